@@ -1,0 +1,30 @@
+# make run   - install what is missing, build, start Tavrix
+# make test  - install what is missing, build, run every test
+# make bench - build and run the benchmarks
+PRESET ?= default
+BUILD  := build
+JOBS   ?= $(shell nproc)
+
+.PHONY: deps configure build run test bench clean
+
+deps:
+	@bash scripts/install-deps
+
+configure: deps
+	@cmake --preset $(PRESET) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/tavrix $(ARGS)
+
+# Tests fetch only from loopback and get fresh home, config, data, cache and runtime folders.
+test: build
+	@bash scripts/run-tests $(BUILD) $(JOBS)
+
+bench: build
+	@bash scripts/run-bench $(BUILD)
+
+clean:
+	rm -rf $(BUILD) build-debug

@@ -1,0 +1,45 @@
+#include "Util/MainQueue.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <cmath>
+
+namespace MainQueue {
+
+void async(std::function<void()> block)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(block), Qt::QueuedConnection);
+}
+
+void async(const QObject* guard, std::function<void()> block)
+{
+    QPointer<const QObject> weak(guard);
+    async([weak, block = std::move(block)] {
+        if (weak)
+            block();
+    });
+}
+
+void after(double seconds, const QObject* guard, std::function<void()> block)
+{
+    QPointer<const QObject> weak(guard);
+    const int ms = static_cast<int>(std::lround(std::max(0.0, seconds) * 1000.0));
+    async([weak, ms, block = std::move(block)] {
+        if (!weak)
+            return;
+        QTimer::singleShot(ms, QCoreApplication::instance(), [weak, block] {
+            if (weak)
+                block();
+        });
+    });
+}
+
+bool isCurrent()
+{
+    auto* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace MainQueue

@@ -1,0 +1,78 @@
+#include "Util/SerialQueue.h"
+
+#include <exception>
+#include <future>
+#include <pthread.h>
+
+SerialQueue::SerialQueue(std::string label)
+    : label_(std::move(label))
+{
+    thread_ = std::thread([this] { run(); });
+    // Thread names are limited to 15 bytes; keep the end of the label, which names the area.
+    std::string name = label_.size() > 15 ? label_.substr(label_.size() - 15) : label_;
+    pthread_setname_np(thread_.native_handle(), name.c_str());
+}
+
+SerialQueue::~SerialQueue()
+{
+    {
+        std::lock_guard guard(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) {
+        if (isCurrent())
+            thread_.detach();
+        else
+            thread_.join();
+    }
+}
+
+bool SerialQueue::isCurrent() const
+{
+    return std::this_thread::get_id() == thread_.get_id();
+}
+
+void SerialQueue::async(std::function<void()> block)
+{
+    {
+        std::lock_guard guard(mutex_);
+        blocks_.push_back(std::move(block));
+    }
+    wake_.notify_one();
+}
+
+void SerialQueue::sync(const std::function<void()>& block)
+{
+    if (isCurrent()) {
+        block();
+        return;
+    }
+    std::promise<void> done;
+    auto finished = done.get_future();
+    async([&] {
+        try {
+            block();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    finished.get();
+}
+
+void SerialQueue::run()
+{
+    for (;;) {
+        std::function<void()> block;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !blocks_.empty(); });
+            if (blocks_.empty())
+                return;
+            block = std::move(blocks_.front());
+            blocks_.pop_front();
+        }
+        block();
+    }
+}

@@ -1,0 +1,47 @@
+// Entry point of every test program: each process gets fresh home, config, data, cache and runtime
+// folders, so no test reads or writes the machine's own settings or library.
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "Util/ProcessArguments.h"
+
+namespace {
+
+void isolateEnvironment(const QString& root)
+{
+    const struct { const char* name; const char* folder; } vars[] = {
+        {"HOME", "home"},
+        {"XDG_CONFIG_HOME", "config"},
+        {"XDG_DATA_HOME", "data"},
+        {"XDG_CACHE_HOME", "cache"},
+        {"XDG_RUNTIME_DIR", "runtime"},
+    };
+    for (const auto& v : vars) {
+        const QString path = root + "/" + v.folder;
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        setenv(v.name, QFile::encodeName(path).constData(), 1);
+    }
+    if (!getenv("TAVRIX_FETCH_POLICY"))
+        setenv("TAVRIX_FETCH_POLICY", "loopback", 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ProcessArguments::set(argc, argv);
+    QTemporaryDir root(QDir::tempPath() + "/tavrix-test-XXXXXX");
+    if (!root.isValid())
+        return 2;
+    isolateEnvironment(root.path());
+    if (!getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setDesktopFileName("app.tavrix.Tavrix");
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "Util/SerialQueue.h"
+
+TEST(SerialQueue, RunsBlocksInOrderOnOneThread)
+{
+    SerialQueue queue("app.tavrix.test");
+    std::vector<int> order;
+    std::thread::id worker;
+    for (int i = 0; i < 100; ++i)
+        queue.async([&, i] {
+            if (i == 0)
+                worker = std::this_thread::get_id();
+            EXPECT_EQ(worker, std::this_thread::get_id());
+            order.push_back(i);
+        });
+    queue.sync([] {});
+    ASSERT_EQ(order.size(), 100u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(order[i], i);
+    EXPECT_NE(worker, std::this_thread::get_id());
+}
+
+TEST(SerialQueue, SyncOnItsOwnThreadRunsAtOnce)
+{
+    SerialQueue queue("app.tavrix.test");
+    int value = 0;
+    queue.sync([&] {
+        EXPECT_TRUE(queue.isCurrent());
+        queue.sync([&] { value = 1; }); // would deadlock if it were queued
+        EXPECT_EQ(value, 1);
+    });
+    EXPECT_EQ(queue.syncResult([] { return 42; }), 42);
+}
+
+TEST(SerialQueue, SyncPassesExceptionsToTheCaller)
+{
+    SerialQueue queue("app.tavrix.test");
+    EXPECT_THROW(queue.sync([] { throw std::runtime_error("boom"); }), std::runtime_error);
+    std::atomic<bool> ran{false};
+    queue.sync([&] { ran = true; }); // the queue keeps working
+    EXPECT_TRUE(ran);
+}
