@@ -1,0 +1,122 @@
+#include "Model/ClipItem.h"
+
+#include <QTextBoundaryFinder>
+#include <QUuid>
+
+namespace {
+
+bool isPresent(const std::optional<QString>& value)
+{
+    return value && !value->isEmpty();
+}
+
+std::optional<QString> trimmedIfPresent(const std::optional<QString>& value)
+{
+    if (!value)
+        return std::nullopt;
+    QString t = trimmed(*value);
+    if (t.isEmpty())
+        return std::nullopt;
+    return t;
+}
+
+bool isLineBreak(char32_t c)
+{
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Spaces and tabs, without line breaks.
+bool isSpaceOrTab(QChar c)
+{
+    return c.isSpace() && !isLineBreak(c.unicode());
+}
+
+} // namespace
+
+QString trimmed(const QString& text)
+{
+    return text.trimmed();
+}
+
+QString firstLine(const QString& text, int limit)
+{
+    // Skip leading white space (line breaks included).
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start).isSpace())
+        ++start;
+    if (start == text.size())
+        return {};
+    // Every line break begins a grapheme cluster, so a scan by code unit finds the line's end.
+    qsizetype end = start;
+    while (end < text.size() && !isLineBreak(text.at(end).unicode()))
+        ++end;
+    while (end > start && isSpaceOrTab(text.at(end - 1)))
+        --end;
+    const QString line = text.mid(start, end - start);
+
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
+    int count = 0;
+    qsizetype cut = -1;
+    while (graphemes.toNextBoundary() != -1) {
+        ++count;
+        if (count == limit)
+            cut = graphemes.position();
+        if (count > limit)
+            return line.left(cut) + QChar(0x2026);
+    }
+    return line;
+}
+
+QString ClipItem::makeID()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString ClipItem::displayTitle() const
+{
+    if (auto t = trimmedIfPresent(title))
+        return *t;
+    if (isPresent(fileName))
+        return *fileName;
+
+    const QString word = ItemKinds::word(kind);
+    switch (kind) {
+    case ItemKind::image:
+    case ItemKind::screenshot:
+        if (auto t = trimmedIfPresent(source.pageTitle))
+            return *t;
+        if (source.domain)
+            return word + " from " + *source.domain;
+        if (source.appName)
+            return word + " from " + *source.appName;
+        return word;
+    case ItemKind::color:
+        return text ? text->toUpper() : word;
+    case ItemKind::link:
+        if (auto t = trimmedIfPresent(source.pageTitle))
+            return *t;
+        if (source.domain)
+            return *source.domain;
+        if (text)
+            return *text;
+        return word;
+    case ItemKind::text:
+    case ItemKind::code:
+    case ItemKind::file:
+    case ItemKind::app:
+        break;
+    }
+    if (text) {
+        QString line = firstLine(*text, 120);
+        if (!line.isEmpty())
+            return line;
+    }
+    if (ocrText) {
+        QString line = firstLine(*ocrText, 120);
+        if (!line.isEmpty())
+            return line;
+    }
+    if (auto t = trimmedIfPresent(source.pageTitle))
+        return *t;
+    return word;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <optional>
+
+#include "Model/EnrichmentState.h"
+#include "Model/ItemKind.h"
+#include "Model/SourceContext.h"
+
+// One clipping. Created memberwise; equal when every field is equal.
+struct ClipItem {
+    QString id; // upper-case UUID, 36 characters
+    ItemKind kind = ItemKind::text;
+    double createdAt = 0;
+    double updatedAt = 0;
+    std::optional<double> lastAccessedAt;
+    std::optional<QString> title;
+    std::optional<QString> text;
+    std::optional<QString> ocrText;
+    SourceContext source;
+    std::optional<QString> blobPath;      // relative to the library root
+    std::optional<QString> thumbnailPath; // relative to the library root
+    std::optional<QString> fileName;
+    std::optional<QString> uti;
+    std::optional<int64_t> byteSize;
+    bool isSaved = false;
+    std::optional<QString> contentHash;
+    EnrichmentState enrichment;
+    std::map<QString, QString> metadata;
+
+    bool operator==(const ClipItem&) const = default;
+
+    // The one title shown for the item wherever a single title is shown.
+    QString displayTitle() const;
+
+    // A new identity in the standard upper-case UUID form.
+    static QString makeID();
+};
+
+// The first non-blank line of `text`, trimmed, cut to `limit` user-perceived characters plus "…" when longer.
+QString firstLine(const QString& text, int limit);
+
+// `text` without white space and line breaks at either end.
+QString trimmed(const QString& text);
