@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+// Bookkeeping of the preview-latency probe and the diagnostics' one-line writer. Everything but `write`
+// and `mediaTime` belongs to the main thread.
+namespace PreviewDiagnostics {
+
+struct Mark {
+    QString itemID;
+    double start = 0; // media-clock seconds
+};
+
+// Appends a line break and writes the UTF-8 text to standard error in one write; text that cannot be
+// encoded (a lone surrogate) is dropped.
+void write(const QString& line);
+
+// True when the process arguments hold "--preview-benchmark" or "--debug-performance"; decided once.
+bool enabled();
+// For tests of the stamping rules, which otherwise need a process started with the switch.
+void setEnabledForTesting(bool on);
+
+// Seconds of a monotonic process-wide clock.
+double mediaTime();
+
+// The selection or preview opening whose first render is awaited.
+std::optional<Mark>& pending();
+// Stamps `pending` with the item and the current media time, only while enabled.
+void mark(const QString& itemID);
+
+// Render latencies in milliseconds, appended by `probe`.
+std::vector<double>& renderLatencies();
+
+// The probe's one check, made when a preview card for `itemID` is created or updated: when enabled and
+// `pending` names this item, records the latency and clears the mark. Never fails.
+void probe(const QString& itemID);
+
+} // namespace PreviewDiagnostics
