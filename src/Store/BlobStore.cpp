@@ -1,0 +1,87 @@
+#include "Store/BlobStore.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <filesystem>
+#include <stdexcept>
+
+#include "Store/Database.h"
+
+struct BlobStore::Lease::Table {
+    std::mutex mutex;
+    QHash<QString, int> counts;
+
+    void add(const QString& path)
+    {
+        std::lock_guard guard(mutex);
+        ++counts[path];
+    }
+    void release(const QStringList& paths)
+    {
+        std::lock_guard guard(mutex);
+        for (const QString& path : paths)
+            if (--counts[path] <= 0)
+                counts.remove(path);
+    }
+};
+
+BlobStore::Lease::~Lease()
+{
+    if (table_)
+        table_->release(paths_);
+}
+
+BlobStore::BlobStore(LibraryPaths paths, Database* db)
+    : paths_(std::move(paths))
+    , db_(db)
+    , leases_(std::make_shared<Lease::Table>())
+{
+}
+
+QString BlobStore::hash(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+bool BlobStore::isLeased(const QString& relativePath) const
+{
+    std::lock_guard guard(leases_->mutex);
+    return leases_->counts.contains(relativePath);
+}
+
+QString BlobStore::store(const QByteArray& bytes, const QString& extension, Directory kind, Lease* lease)
+{
+    if (extension.contains(QLatin1Char('/')) || extension.contains(QChar(0)))
+        throw std::runtime_error("content file extension may not contain '/' or NUL");
+    const QString digest = hash(bytes);
+    const QString folder = kind == Directory::thumbnails ? QStringLiteral("Thumbnails") : QStringLiteral("Blobs");
+    const QString relative = folder + QLatin1Char('/') + digest.left(2) + QLatin1Char('/') + digest
+        + QLatin1Char('.') + extension;
+    const QString target = paths_.root + QLatin1Char('/') + relative;
+
+    // Without a caller's lease, one lasts until this call returns.
+    Lease local;
+    Lease& held = lease ? *lease : local;
+    if (held.table_ && held.table_ != leases_)
+        throw std::logic_error("a lease belongs to one BlobStore");
+    held.table_ = leases_;
+
+    // Registering the lease and testing for the file happen together, under the lock that the removal
+    // of unreferenced files also holds: a file found here is never removed before its row is written.
+    const auto leaseAndCheck = [&] {
+        leases_->add(relative);
+        held.paths_.append(relative);
+        const QFileInfo info(target);
+        return info.exists() || info.isSymLink();
+    };
+    const bool exists = db_ ? db_->locked(leaseAndCheck) : leaseAndCheck();
+    if (exists)
+        return relative;
+
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(QFileInfo(target).path()).toStdString()));
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(("could not write " + relative + ": " + file.errorString()).toStdString());
+    return relative;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+
+#include "Store/LibraryPaths.h"
+
+class Database;
+
+// Content files named by the SHA-256 of their bytes, written once each. Reuse of an existing file and the
+// store's removal of unreferenced files run under the connection's lock, and a lease keeps a file from
+// being removed until the caller's row that refers to it has been written.
+class BlobStore {
+public:
+    enum class Directory { blobs, thumbnails };
+
+    // Held by a caller from `store` until its row or record refers to the file.
+    class Lease {
+    public:
+        Lease() = default;
+        ~Lease();
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+
+    private:
+        friend class BlobStore;
+        struct Table;
+        std::shared_ptr<Table> table_;
+        QStringList paths_;
+    };
+
+    explicit BlobStore(LibraryPaths paths, Database* db = nullptr);
+
+    // Writes the bytes as Blobs|Thumbnails/xx/<64 hex>.<extension> unless something is there already, and
+    // answers that relative path. Throws std::runtime_error when the file cannot be written or the
+    // extension holds "/" or NUL.
+    QString store(const QByteArray& bytes, const QString& extension, Directory kind, Lease* lease = nullptr);
+    // True while a lease covers the relative path. Call under the connection's lock.
+    bool isLeased(const QString& relativePath) const;
+
+    // SHA-256 as 64 lower-case hexadecimal digits.
+    static QString hash(const QByteArray& bytes);
+
+    const LibraryPaths& paths() const { return paths_; }
+
+private:
+    LibraryPaths paths_;
+    Database* db_;
+    std::shared_ptr<Lease::Table> leases_;
+};

@@ -1,0 +1,243 @@
+#include "Store/Database.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+// SQLite copies text and blob bytes before the bind call returns.
+const sqlite3_destructor_type kTransient = SQLITE_TRANSIENT;
+
+QString fromUtf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
+
+SQLValue columnValue(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER: return SQLValue::Int{sqlite3_column_int64(statement, column)};
+    case SQLITE_FLOAT: return SQLValue::Double{sqlite3_column_double(statement, column)};
+    case SQLITE_TEXT: {
+        // Read by byte length so that a text holding NUL comes back whole.
+        auto text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return SQLValue::Text{QString::fromUtf8(text, sqlite3_column_bytes(statement, column))};
+    }
+    case SQLITE_BLOB: {
+        auto bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+        const int size = sqlite3_column_bytes(statement, column);
+        return SQLValue::Blob{bytes && size > 0 ? QByteArray(bytes, size) : QByteArray()};
+    }
+    default: return SQLValue::Null{};
+    }
+}
+
+Row makeRow(sqlite3_stmt* statement)
+{
+    Row row;
+    const int count = sqlite3_column_count(statement);
+    for (int column = 0; column < count; ++column)
+        row.values.insert(fromUtf8(sqlite3_column_name(statement, column)), columnValue(statement, column));
+    return row;
+}
+
+} // namespace
+
+// Finalises its statement on every path.
+class Database::Statement {
+public:
+    explicit Statement(sqlite3_stmt* statement) : statement_(statement) {}
+    Statement(Statement&& other) noexcept : statement_(std::exchange(other.statement_, nullptr)) {}
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(statement_); }
+    sqlite3_stmt* get() const { return statement_; }
+
+private:
+    sqlite3_stmt* statement_;
+};
+
+// One open level of `write`: undoes it on destruction unless it was closed.
+class Database::Level {
+public:
+    Level(Database& db, int depth) : db_(db), depth_(depth) { db_.transactionDepth_ = depth + 1; }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+    ~Level()
+    {
+        if (!closed_) {
+            try {
+                db_.executeUnsafe(depth_ == 0 ? QStringLiteral("ROLLBACK;")
+                                              : QStringLiteral("ROLLBACK TO sp%1; RELEASE sp%1;").arg(depth_));
+            } catch (const SQLiteError&) {
+                // The undo's own failure is never reported: the error that caused it is.
+            }
+        }
+        db_.transactionDepth_ = depth_;
+    }
+    void close()
+    {
+        db_.executeUnsafe(depth_ == 0 ? QStringLiteral("COMMIT;") : QStringLiteral("RELEASE sp%1;").arg(depth_));
+        closed_ = true;
+    }
+
+private:
+    Database& db_;
+    int depth_;
+    bool closed_ = false;
+};
+
+Database::Database(const QString& path)
+{
+    sqlite3* handle = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr) != SQLITE_OK) {
+        const QString message = handle ? fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("unknown");
+        sqlite3_close_v2(handle);
+        throw SQLiteError::Open(message);
+    }
+    handle_ = handle;
+    sqlite3_busy_timeout(handle_, 5000);
+    for (const char* pragma : {"PRAGMA journal_mode=WAL;", "PRAGMA synchronous=NORMAL;", "PRAGMA foreign_keys=ON;",
+             "PRAGMA temp_store=MEMORY;"}) {
+        try {
+            executeUnsafe(QString::fromLatin1(pragma));
+        } catch (const SQLiteError&) {
+            // A pragma that fails never fails the opening.
+        }
+    }
+}
+
+Database::~Database()
+{
+    queue_.sync([this] { sqlite3_close_v2(handle_); handle_ = nullptr; });
+}
+
+QString Database::lastError() const
+{
+    return handle_ ? fromUtf8(sqlite3_errmsg(handle_)) : QStringLiteral("no handle");
+}
+
+void Database::executeUnsafe(const QString& sql)
+{
+    if (!handle_)
+        throw SQLiteError::Step(QStringLiteral("no handle"));
+    char* error = nullptr;
+    if (sqlite3_exec(handle_, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString message = error ? fromUtf8(error) : lastError();
+        sqlite3_free(error);
+        throw SQLiteError::Step(message);
+    }
+}
+
+Database::Statement Database::prepare(const QString& sql, const Bindings& bindings)
+{
+    sqlite3_stmt* raw = nullptr;
+    if (!handle_ || sqlite3_prepare_v2(handle_, sql.toUtf8().constData(), -1, &raw, nullptr) != SQLITE_OK || !raw) {
+        sqlite3_finalize(raw);
+        throw SQLiteError::Prepare(lastError(), sql);
+    }
+    Statement statement(raw);
+    for (size_t i = 0; i < bindings.size(); ++i) {
+        const int index = int(i) + 1;
+        // Texts and blobs go by byte length, so embedded NULs are kept; every bind is checked, so a
+        // value that cannot be bound fails the call instead of running the statement with NULL.
+        const int code = std::visit(
+            [&](const auto& v) -> int {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, SQLValue::Int>) {
+                    return sqlite3_bind_int64(raw, index, v.value);
+                } else if constexpr (std::is_same_v<T, SQLValue::Double>) {
+                    return sqlite3_bind_double(raw, index, v.value);
+                } else if constexpr (std::is_same_v<T, SQLValue::Text>) {
+                    const QByteArray utf8 = v.value.toUtf8();
+                    return sqlite3_bind_text64(raw, index, utf8.constData() ? utf8.constData() : "",
+                        sqlite3_uint64(utf8.size()), kTransient, SQLITE_UTF8);
+                } else if constexpr (std::is_same_v<T, SQLValue::Blob>) {
+                    if (v.value.isEmpty())
+                        return sqlite3_bind_zeroblob(raw, index, 0);
+                    return sqlite3_bind_blob64(raw, index, v.value.constData(), sqlite3_uint64(v.value.size()),
+                        kTransient);
+                } else {
+                    return sqlite3_bind_null(raw, index);
+                }
+            },
+            bindings[i].storage());
+        if (code != SQLITE_OK)
+            throw SQLiteError::Prepare(QStringLiteral("binding parameter %1: %2").arg(index).arg(fromUtf8(sqlite3_errstr(code))), sql);
+    }
+    return statement;
+}
+
+void Database::execute(const QString& sql)
+{
+    queue_.sync([&] { executeUnsafe(sql); });
+}
+
+qint64 Database::run(const QString& sql, const Bindings& bindings)
+{
+    return queue_.syncResult([&]() -> qint64 {
+        Statement statement = prepare(sql, bindings);
+        const int code = sqlite3_step(statement.get());
+        if (code != SQLITE_ROW && code != SQLITE_DONE)
+            throw SQLiteError::Step(lastError());
+        return sqlite3_changes64(handle_);
+    });
+}
+
+std::vector<Row> Database::query(const QString& sql, const Bindings& bindings)
+{
+    return queue_.syncResult([&] {
+        Statement statement = prepare(sql, bindings);
+        std::vector<Row> rows;
+        int code;
+        while ((code = sqlite3_step(statement.get())) == SQLITE_ROW)
+            rows.push_back(makeRow(statement.get()));
+        if (code != SQLITE_DONE)
+            throw SQLiteError::Step(lastError());
+        return rows;
+    });
+}
+
+std::optional<qint64> Database::scalarInt(const QString& sql, const Bindings& bindings)
+{
+    try {
+        const auto rows = query(sql, bindings);
+        if (rows.empty())
+            return std::nullopt;
+        if (auto value = rows.front().value(QStringLiteral("value")).intValue())
+            return value;
+        return rows.front().value(QStringLiteral("count")).intValue();
+    } catch (const SQLiteError&) {
+        return std::nullopt;
+    }
+}
+
+qint64 Database::userVersion()
+{
+    try {
+        const auto rows = query(QStringLiteral("PRAGMA user_version;"));
+        if (!rows.empty())
+            return rows.front().value(QStringLiteral("user_version")).intValue().value_or(0);
+    } catch (const SQLiteError&) {
+    }
+    return 0;
+}
+
+void Database::setUserVersion(qint64 version)
+{
+    try {
+        execute(QStringLiteral("PRAGMA user_version=%1;").arg(version));
+    } catch (const SQLiteError&) {
+    }
+}
+
+int Database::transactionDepth()
+{
+    return queue_.syncResult([this] { return transactionDepth_; });
+}
+
+void Database::writeLevel(const std::function<void()>& body)
+{
+    const int depth = transactionDepth_;
+    executeUnsafe(depth == 0 ? QStringLiteral("BEGIN IMMEDIATE;") : QStringLiteral("SAVEPOINT sp%1;").arg(depth));
+    Level level(*this, depth);
+    body();
+    level.close(); // a failed COMMIT or RELEASE leaves the level open, and the guard undoes it
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+#include "Store/Row.h"
+#include "Store/SQLValue.h"
+#include "Store/SQLiteError.h"
+#include "Util/SerialQueue.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One SQLite connection with its own serial queue "app.tavrix.sqlite". Every call runs its statements on
+// that queue while the caller waits; a call made from a block the queue is already running (a nested
+// call inside a `write` body) runs at once, so a whole transaction never interleaves with another
+// thread's statements. `write` nests by savepoints.
+class Database {
+public:
+    using Bindings = std::vector<SQLValue>;
+
+    explicit Database(const QString& path); // throws SQLiteError::Open
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Runs a script of one or more statements.
+    void execute(const QString& sql);
+    // Runs one statement, one step; answers the number of rows changed.
+    qint64 run(const QString& sql, const Bindings& bindings = {});
+    std::vector<Row> query(const QString& sql, const Bindings& bindings = {});
+    // The integer in the column "value", else "count", of the first row; empty on any failure.
+    std::optional<qint64> scalarInt(const QString& sql, const Bindings& bindings = {});
+    qint64 userVersion();
+    void setUserVersion(qint64 version); // failures are ignored
+
+    // Runs `body` in a transaction (outermost) or a savepoint (nested) and answers its result. A body
+    // that throws undoes its level and the error reaches the caller.
+    template <typename F>
+    auto write(F&& body) -> decltype(body())
+    {
+        using R = decltype(body());
+        if constexpr (std::is_void_v<R>) {
+            queue_.sync([&] { writeLevel([&] { body(); }); });
+        } else {
+            std::optional<R> result;
+            queue_.sync([&] { writeLevel([&] { result.emplace(body()); }); });
+            return std::move(*result);
+        }
+    }
+
+    // Runs `fn` alone on the connection's queue: the one lock that makes content-file reuse and removal
+    // atomic with respect to each other and to transactions.
+    template <typename F>
+    auto locked(F&& fn) -> decltype(fn())
+    {
+        return queue_.syncResult(std::forward<F>(fn));
+    }
+
+    // Levels of `write` now open; 0 outside any transaction.
+    int transactionDepth();
+    // The raw connection, for diagnostics and tests (tracing, authorizers). Use it only on the queue.
+    sqlite3* rawHandle() const { return handle_; }
+
+private:
+    class Statement;
+    class Level;
+
+    void writeLevel(const std::function<void()>& body);
+    Statement prepare(const QString& sql, const Bindings& bindings);
+    void executeUnsafe(const QString& sql);
+    QString lastError() const;
+
+    sqlite3* handle_ = nullptr;
+    SerialQueue queue_{"app.tavrix.sqlite"};
+    int transactionDepth_ = 0;
+};

@@ -1,0 +1,19 @@
+#include "Store/SQLiteError.h"
+
+SQLiteError::SQLiteError(Kind kind, QString message, QString sql)
+    : kind_(kind)
+    , message_(std::move(message))
+    , sql_(std::move(sql))
+{
+    what_ = description().toUtf8();
+}
+
+QString SQLiteError::description() const
+{
+    switch (kind_) {
+    case Kind::Open: return QStringLiteral("sqlite open failed: ") + message_;
+    case Kind::Step: return QStringLiteral("sqlite step failed: ") + message_;
+    case Kind::Prepare: return QStringLiteral("sqlite prepare failed: ") + message_ + QStringLiteral("\nSQL: ") + sql_;
+    }
+    return message_;
+}

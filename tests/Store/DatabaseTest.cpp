@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <atomic>
+#include <mutex>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <thread>
+
+#include "Store/Database.h"
+
+namespace {
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath("test.sqlite"); }
+};
+
+// Records every statement the connection runs, in order, as SQLite reports it.
+class StatementLog {
+public:
+    explicit StatementLog(Database& db) : db_(db)
+    {
+        db_.locked([this] { sqlite3_trace_v2(db_.rawHandle(), SQLITE_TRACE_STMT, &StatementLog::trace, this); });
+    }
+    ~StatementLog()
+    {
+        db_.locked([this] { sqlite3_trace_v2(db_.rawHandle(), 0, nullptr, nullptr); });
+    }
+    // Transaction statements only: BEGIN, COMMIT, ROLLBACK, SAVEPOINT, RELEASE.
+    QStringList transactionStatements()
+    {
+        std::lock_guard guard(mutex_);
+        QStringList out;
+        for (const QString& s : statements_)
+            for (const char* word : {"BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE"})
+                if (s.startsWith(QLatin1String(word)))
+                    out << s;
+        return out;
+    }
+
+private:
+    static int trace(unsigned, void* context, void* statement, void*)
+    {
+        auto self = static_cast<StatementLog*>(context);
+        std::lock_guard guard(self->mutex_);
+        self->statements_ << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))).trimmed();
+        return 0;
+    }
+
+    Database& db_;
+    std::mutex mutex_;
+    QStringList statements_;
+};
+
+qint64 count(Database& db) { return db.scalarInt("SELECT COUNT(*) AS count FROM t").value_or(-1); }
+
+} // namespace
+
+TEST_F(DatabaseTest, OpeningCreatesAnEmptyDatabaseInWalModeWithForeignKeys)
+{
+    Database db(path());
+    EXPECT_TRUE(QFileInfo::exists(path()));
+    EXPECT_EQ(db.userVersion(), 0);
+    EXPECT_EQ(db.query("PRAGMA journal_mode;").at(0).value("journal_mode"), SQLValue("wal"));
+    EXPECT_EQ(db.query("PRAGMA foreign_keys;").at(0).value("foreign_keys"), SQLValue(1));
+    db.setUserVersion(3);
+    EXPECT_EQ(db.userVersion(), 3);
+}
+
+TEST_F(DatabaseTest, NestedWritesUseSavepointsInOrder)
+{
+    Database db(path());
+    db.execute("CREATE TABLE t (v INTEGER);");
+    StatementLog log(db);
+    const int result = db.write([&] {
+        db.run("INSERT INTO t VALUES (1)");
+        db.write([&] {
+            db.run("INSERT INTO t VALUES (2)");
+            EXPECT_EQ(db.transactionDepth(), 2);
+            db.write([&] { EXPECT_EQ(db.transactionDepth(), 3); });
+        });
+        return 7;
+    });
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(log.transactionStatements(),
+        QStringList({"BEGIN IMMEDIATE;", "SAVEPOINT sp1;", "SAVEPOINT sp2;", "RELEASE sp2;", "RELEASE sp1;", "COMMIT;"}));
+    EXPECT_EQ(count(db), 2);
+    EXPECT_EQ(db.transactionDepth(), 0);
+}
+
+TEST_F(DatabaseTest, AFailedNestedLevelUndoesOnlyItsOwnChanges)
+{
+    Database db(path());
+    db.execute("CREATE TABLE t (v INTEGER);");
+    StatementLog log(db);
+    db.write([&] {
+        db.run("INSERT INTO t VALUES (1)");
+        try {
+            db.write([&] {
+                db.run("INSERT INTO t VALUES (2)");
+                throw std::runtime_error("inner");
+            });
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(db.transactionDepth(), 1);
+    });
+    EXPECT_EQ(log.transactionStatements(),
+        QStringList({"BEGIN IMMEDIATE;", "SAVEPOINT sp1;", "ROLLBACK TO sp1;", "RELEASE sp1;", "COMMIT;"}));
+    EXPECT_EQ(db.query("SELECT v FROM t").size(), 1u);
+    EXPECT_EQ(db.scalarInt("SELECT v AS value FROM t"), 1);
+    EXPECT_EQ(db.transactionDepth(), 0);
+}
+
+TEST_F(DatabaseTest, AFailedOutermostBodyLeavesNoTraceAndItsOwnErrorReachesTheCaller)
+{
+    Database db(path());
+    db.execute("CREATE TABLE t (v INTEGER);");
+    StatementLog log(db);
+    EXPECT_THROW(db.write([&] {
+        db.run("INSERT INTO t VALUES (1)");
+        db.write([&] { db.run("INSERT INTO t VALUES (2)"); });
+        throw std::out_of_range("outer");
+    }),
+        std::out_of_range);
+    EXPECT_EQ(log.transactionStatements(),
+        QStringList({"BEGIN IMMEDIATE;", "SAVEPOINT sp1;", "RELEASE sp1;", "ROLLBACK;"}));
+    EXPECT_EQ(count(db), 0);
+    EXPECT_EQ(db.transactionDepth(), 0);
+}
+
+// A COMMIT that fails (here a deferred foreign key) must roll the level back and report the COMMIT's error.
+TEST_F(DatabaseTest, AFailedCommitRollsBackAndThrowsTheCommitError)
+{
+    Database db(path());
+    db.execute("CREATE TABLE p (id INTEGER PRIMARY KEY);"
+               "CREATE TABLE t (v INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED);");
+    try {
+        db.write([&] { db.run("INSERT INTO t VALUES (5)"); });
+        FAIL() << "the commit should fail";
+    } catch (const SQLiteError& e) {
+        EXPECT_EQ(e.kind(), SQLiteError::Kind::Step);
+        EXPECT_EQ(e.description(), "sqlite step failed: FOREIGN KEY constraint failed");
+    }
+    EXPECT_EQ(count(db), 0);
+    EXPECT_EQ(db.transactionDepth(), 0);
+    db.write([&] { db.run("INSERT INTO p VALUES (5)"); db.run("INSERT INTO t VALUES (5)"); });
+    EXPECT_EQ(count(db), 1);
+}
+
+TEST_F(DatabaseTest, ABodySeesItsOwnUncommittedChanges)
+{
+    Database db(path());
+    db.execute("CREATE TABLE t (v INTEGER);");
+    db.write([&] {
+        db.run("INSERT INTO t VALUES (1)");
+        EXPECT_EQ(count(db), 1);
+    });
+}
+
+TEST_F(DatabaseTest, AnotherThreadsQueryDuringAWriteSeesOnlyTheCommittedResult)
+{
+    Database db(path());
+    db.execute("CREATE TABLE t (v INTEGER);");
+    std::atomic<bool> asking{false};
+    qint64 seen = -1;
+    std::thread reader;
+    db.write([&] {
+        db.run("INSERT INTO t VALUES (1)");
+        reader = std::thread([&] {
+            asking = true;
+            seen = count(db);
+        });
+        while (!asking)
+            std::this_thread::yield();
+        // Give the reader every chance to slip in between the two inserts.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        db.run("INSERT INTO t VALUES (2)");
+    });
+    reader.join();
+    EXPECT_EQ(seen, 2);
+}
+
+TEST_F(DatabaseTest, TransactionsFromManyThreadsNeverInterleave)
+{
+    Database db(path());
+    db.execute("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (0);");
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            for (int n = 0; n < 50; ++n)
+                db.write([&] {
+                    const qint64 v = *db.scalarInt("SELECT v AS value FROM t");
+                    db.run("UPDATE t SET v = ?1", {v + 1});
+                });
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(db.scalarInt("SELECT v AS value FROM t"), 200);
+}
+
+TEST_F(DatabaseTest, ValuesRoundTripByStorageClass)
+{
+    Database db(path());
+    db.execute("CREATE TABLE t (v);");
+    const struct {
+        const char* name;
+        SQLValue value;
+        const char* storageClass;
+    } cases[] = {
+        {"int", SQLValue(qint64(-9223372036854775807LL - 1)), "integer"},
+        {"int max", SQLValue(qint64(9223372036854775807LL)), "integer"},
+        {"double", SQLValue(1734300000.123456789), "real"},
+        {"text", SQLValue(QString::fromUtf8("Café \xF0\x9F\x98\x80")), "text"},
+        {"text with NUL", SQLValue(QString::fromUtf8("a\0b", 3)), "text"},
+        {"empty text", SQLValue(QString("")), "text"},
+        {"empty blob", SQLValue(QByteArray()), "blob"},
+        {"blob with NUL", SQLValue(QByteArray("\x00\x01\xff", 3)), "blob"},
+        {"null", SQLValue(), "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.run("DELETE FROM t");
+        EXPECT_EQ(db.run("INSERT INTO t VALUES (?1)", {c.value}), 1);
+        const auto rows = db.query("SELECT v, typeof(v) AS type, length(CAST(v AS BLOB)) AS bytes FROM t");
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].value("v"), c.value);
+        EXPECT_EQ(rows[0].value("type"), SQLValue(c.storageClass));
+    }
+    // The whole text went in, not just the part before the NUL.
+    db.run("DELETE FROM t");
+    db.run("INSERT INTO t VALUES (?1)", {QString::fromUtf8("a\0b", 3)});
+    EXPECT_EQ(db.scalarInt("SELECT length(CAST(v AS BLOB)) AS value FROM t"), 3);
+}
+
+TEST_F(DatabaseTest, ErrorTextsAreExact)
+{
+    Database db(path());
+    db.execute("CREATE TABLE t (id INTEGER PRIMARY KEY);");
+    const auto description = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const SQLiteError& e) {
+            EXPECT_STREQ(e.what(), e.description().toUtf8().constData());
+            return e.description();
+        }
+        return QString("no error");
+    };
+    EXPECT_EQ(description([&] { db.query("SELEC 1"); }), "sqlite prepare failed: near \"SELEC\": syntax error\nSQL: SELEC 1");
+    EXPECT_EQ(description([&] { db.run("  "); }), "sqlite prepare failed: not an error\nSQL:   ");
+    db.run("INSERT INTO t VALUES (1)");
+    EXPECT_EQ(description([&] { db.run("INSERT INTO t VALUES (1)"); }), "sqlite step failed: UNIQUE constraint failed: t.id");
+    EXPECT_EQ(description([&] { db.execute("CREATE TABLE t (x);"); }), "sqlite step failed: table t already exists");
+    EXPECT_EQ(description([&] { Database(dir.filePath("missing/folder/x.sqlite")); }),
+        "sqlite open failed: unable to open database file");
+}
+
+// A value that cannot be bound must fail the call, not run the statement with NULL in its place.
+TEST_F(DatabaseTest, AFailedBindIsAnError)
+{
+    Database db(path());
+    db.execute("CREATE TABLE t (v);");
+    EXPECT_THROW(db.run("INSERT INTO t VALUES (?1)", {1, 2}), SQLiteError);
+    EXPECT_EQ(count(db), 0);
+}
+
+TEST_F(DatabaseTest, ScalarIntAndRunResults)
+{
+    Database db(path());
+    db.execute("CREATE TABLE t (v); INSERT INTO t VALUES (1), (2);");
+    EXPECT_EQ(db.scalarInt("SELECT COUNT(*) AS count FROM t"), 2);
+    EXPECT_EQ(db.scalarInt("SELECT 5 AS value, 6 AS count"), 5);
+    EXPECT_EQ(db.scalarInt("SELECT 'x' AS value, 6 AS count"), 6);
+    EXPECT_EQ(db.scalarInt("SELECT 5 AS other"), std::nullopt);
+    EXPECT_EQ(db.scalarInt("SELECT v AS value FROM t WHERE v > 9"), std::nullopt);
+    EXPECT_EQ(db.scalarInt("SELECT nonsense"), std::nullopt);
+    EXPECT_EQ(db.run("UPDATE t SET v = 3 WHERE v = 9"), 0);
+    EXPECT_EQ(db.run("UPDATE t SET v = v + 10"), 2);
+    EXPECT_EQ(db.query("SELECT 1 AS a, 2 AS a").at(0).value("a"), SQLValue(2));
+}
