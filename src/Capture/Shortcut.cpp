@@ -1,0 +1,98 @@
+#include "Capture/Shortcut.h"
+
+#include <QHash>
+#include <iterator>
+
+namespace {
+
+// Key code, display name, Linux evdev code. Keypad keys carry the names of their main-keyboard twins; the
+// keypad Clear key sits where PC keyboards have Num Lock, the Help key where they have Insert.
+constexpr Shortcut::Key keyTable[] = {
+    {0, "A", 30}, {1, "S", 31}, {2, "D", 32}, {3, "F", 33}, {4, "H", 35}, {5, "G", 34}, {6, "Z", 44},
+    {7, "X", 45}, {8, "C", 46}, {9, "V", 47}, {11, "B", 48}, {12, "Q", 16}, {13, "W", 17}, {14, "E", 18},
+    {15, "R", 19}, {16, "Y", 21}, {17, "T", 20}, {18, "1", 2}, {19, "2", 3}, {20, "3", 4}, {21, "4", 5},
+    {22, "6", 7}, {23, "5", 6}, {24, "=", 13}, {25, "9", 10}, {26, "7", 8}, {27, "-", 12}, {28, "8", 9},
+    {29, "0", 11}, {30, "]", 27}, {31, "O", 24}, {32, "U", 22}, {33, "[", 26}, {34, "I", 23}, {35, "P", 25},
+    {36, "↩", 28}, {37, "L", 38}, {38, "J", 36}, {39, "'", 40}, {40, "K", 37}, {41, ";", 39}, {42, "\\", 43},
+    {43, ",", 51}, {44, "/", 53}, {45, "N", 49}, {46, "M", 50}, {47, ".", 52}, {48, "⇥", 15},
+    {49, "Space", 57}, {50, "`", 41}, {51, "⌫", 14}, {53, "⎋", 1}, {65, ".", 83}, {67, "*", 55},
+    {69, "+", 78}, {71, "⌧", 69}, {75, "/", 98}, {76, "↩", 96}, {78, "-", 74}, {81, "=", 117}, {82, "0", 82},
+    {83, "1", 79}, {84, "2", 80}, {85, "3", 81}, {86, "4", 75}, {87, "5", 76}, {88, "6", 77}, {89, "7", 71},
+    {91, "8", 72}, {92, "9", 73}, {96, "F5", 63}, {97, "F6", 64}, {98, "F7", 65}, {99, "F3", 61},
+    {100, "F8", 66}, {101, "F9", 67}, {103, "F11", 87}, {105, "F13", 183}, {107, "F14", 184},
+    {109, "F10", 68}, {111, "F12", 88}, {113, "F15", 185}, {114, "Help", 110}, {115, "↖", 102},
+    {116, "⇞", 104}, {117, "⌦", 111}, {118, "F4", 62}, {119, "↘", 107}, {120, "F2", 60}, {121, "⇟", 109},
+    {122, "F1", 59}, {123, "←", 105}, {124, "→", 106}, {125, "↓", 108}, {126, "↑", 103},
+};
+
+const Shortcut::Key* findByKeyCode(std::uint16_t keyCode)
+{
+    static const QHash<std::uint16_t, const Shortcut::Key*> index = [] {
+        QHash<std::uint16_t, const Shortcut::Key*> map;
+        for (const auto& key : keyTable)
+            map.insert(key.keyCode, &key);
+        return map;
+    }();
+    return index.value(keyCode, nullptr);
+}
+
+} // namespace
+
+std::optional<Shortcut> Shortcut::fromNumbers(std::int64_t keyCode, std::int64_t modifiers)
+{
+    if (keyCode < 0 || keyCode > 0xFFFF || modifiers < 0)
+        return std::nullopt;
+    const Shortcut shortcut{static_cast<std::uint16_t>(keyCode),
+                            static_cast<std::uint64_t>(modifiers) & deviceIndependentMask};
+    if (!shortcut.isValid())
+        return std::nullopt;
+    return shortcut;
+}
+
+bool Shortcut::isValid() const
+{
+    return (modifiers & requiredModifiers) != 0 && findByKeyCode(keyCode) != nullptr;
+}
+
+QString Shortcut::displayString() const
+{
+    QStringList parts;
+    if (modifiers & command)
+        parts << QStringLiteral("Super");
+    if (modifiers & control)
+        parts << QStringLiteral("Ctrl");
+    if (modifiers & option)
+        parts << QStringLiteral("Alt");
+    if (modifiers & shift)
+        parts << QStringLiteral("Shift");
+    parts << keyName(keyCode).value_or(QStringLiteral("?"));
+    return parts.join(QLatin1Char('+'));
+}
+
+std::optional<QString> Shortcut::keyName(std::uint16_t keyCode)
+{
+    if (const Key* key = findByKeyCode(keyCode))
+        return QString::fromUtf8(key->name);
+    return std::nullopt;
+}
+
+std::span<const Shortcut::Key> Shortcut::keys()
+{
+    return keyTable;
+}
+
+std::optional<std::uint16_t> Shortcut::evdevCode(std::uint16_t keyCode)
+{
+    if (const Key* key = findByKeyCode(keyCode))
+        return key->evdevCode;
+    return std::nullopt;
+}
+
+std::optional<std::uint16_t> Shortcut::keyCodeForEvdev(std::uint16_t evdevCode)
+{
+    for (const auto& key : keyTable) {
+        if (key.evdevCode == evdevCode)
+            return key.keyCode;
+    }
+    return std::nullopt;
+}
