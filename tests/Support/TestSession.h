@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include "Enrichment/HttpClient.h"
+
+class LocalHttpServer;
+
+// HTTP client settings for tests: loopback only, time-outs of a few seconds, and when a TLS server is
+// given, its certificate trusted and 127.0.0.1's standard https port sent to it.
+HttpClient::Settings testClientSettings(const LocalHttpServer* tlsServer = nullptr);
+
+// Makes a client with those settings the shared session of LinkMetadata for the life of this object.
+class TestSession {
+public:
+    explicit TestSession(const LocalHttpServer* tlsServer = nullptr);
+    explicit TestSession(HttpClient::Settings settings);
+    ~TestSession();
+    HttpClient& client() { return *client_; }
+
+private:
+    std::shared_ptr<HttpClient> client_;
+};
