@@ -1,0 +1,60 @@
+#include "Panel/ThumbnailRequests.h"
+
+ThumbnailRequests::ThumbnailRequests(ThumbnailCache& cache) : cache_(cache) {}
+
+ThumbnailRequests::~ThumbnailRequests()
+{
+    *alive_ = false;
+}
+
+void ThumbnailRequests::setPaths(const std::optional<QString>& path, const std::optional<QString>& detailPath)
+{
+    const bool pathChanged = path != path_;
+    const bool detailChanged = detailPath != detailPath_;
+    path_ = path;
+    detailPath_ = detailPath;
+    if (pathChanged) {
+        image_.reset();
+        if (onChange)
+            onChange();
+        load();
+    } else if (detailChanged) {
+        loadDetail();
+    }
+}
+
+void ThumbnailRequests::show(const std::optional<QImage>& image, int generation)
+{
+    if (generation != requestGeneration_ || !image)
+        return;
+    image_ = image;
+    if (onChange)
+        onChange();
+}
+
+void ThumbnailRequests::load()
+{
+    const int generation = ++requestGeneration_;
+    if (!path_)
+        return;
+    std::weak_ptr<bool> alive = alive_;
+    cache_.image(path_, [this, alive, generation](std::optional<QImage> image) {
+        if (alive.expired() || generation != requestGeneration_ || !image)
+            return;
+        show(image, generation);
+        loadDetail();
+    });
+}
+
+void ThumbnailRequests::loadDetail()
+{
+    if (!detailPath_)
+        return;
+    const int generation = requestGeneration_;
+    std::weak_ptr<bool> alive = alive_;
+    cache_.detailImage(*detailPath_, ThumbnailCache::detailPixelSize,
+        [this, alive, generation](std::optional<QImage> image) {
+            if (!alive.expired())
+                show(image, generation);
+        });
+}

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <semaphore>
+
+#include "Panel/ImageCache.h"
+#include "Panel/ThumbnailCache.h"
+#include "Panel/ThumbnailRequests.h"
+
+namespace {
+
+// A content-file path of the form the library writes.
+QString thumbPath(const char* name)
+{
+    const QString hash = QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("Thumbnails/%1/%2.png").arg(hash.left(2), hash);
+}
+
+QImage solid(int w, int h, QColor c = Qt::red)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(c);
+    return img;
+}
+
+struct Library {
+    QTemporaryDir dir;
+    LibraryPaths paths{dir.path()};
+    void write(const QString& rel, const QImage& img)
+    {
+        QDir().mkpath(QFileInfo(paths.root + "/" + rel).path());
+        ASSERT_TRUE(img.save(paths.root + "/" + rel, "PNG"));
+    }
+};
+
+// A decoder that counts its calls and can hold every decode until released.
+struct CountingDecoder {
+    std::atomic<int> calls{0};
+    std::counting_semaphore<100> gate{0};
+    bool held = false;
+    ThumbnailCache::Decoder fn()
+    {
+        return [this](const QString& file, int maxPixelSize) -> std::optional<QImage> {
+            ++calls;
+            if (held)
+                gate.acquire();
+            return ThumbnailCache::decodeFile(file, maxPixelSize);
+        };
+    }
+};
+
+} // namespace
+
+TEST(ThumbnailCache, TenRequestsForOnePathDecodeOnceAndAnswerAllInOrder)
+{
+    Library lib;
+    lib.write(thumbPath("a"), solid(4, 3));
+    CountingDecoder decoder;
+    decoder.held = true;
+    ThumbnailCache cache(decoder.fn());
+    cache.setLibrary(lib.paths);
+
+    std::vector<int> order;
+    std::vector<QSize> sizes;
+    for (int i = 0; i < 10; ++i)
+        cache.image(thumbPath("a"), [&, i](std::optional<QImage> img) {
+            order.push_back(i);
+            sizes.push_back(img ? img->size() : QSize());
+        });
+    cache.prefetch({thumbPath("a"), thumbPath("a")}); // joins the running load
+    EXPECT_EQ(cache.inFlightCount(), 1u);
+    decoder.gate.release(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 10; }));
+    EXPECT_EQ(decoder.calls.load(), 1);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(order[i], i);
+        EXPECT_EQ(sizes[i], QSize(4, 3));
+    }
+    EXPECT_EQ(cache.inFlightCount(), 0u);
+
+    // Cached now: answered before image() returns, without decoding again.
+    bool answered = false;
+    cache.image(thumbPath("a"), [&](std::optional<QImage> img) { answered = img.has_value(); });
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(decoder.calls.load(), 1);
+}
+
+TEST(ThumbnailCache, WithoutALibraryEveryRequestIsAnsweredWithNothingAtOnce)
+{
+    CountingDecoder decoder;
+    ThumbnailCache cache(decoder.fn());
+    std::optional<std::optional<QImage>> got;
+    cache.image(thumbPath("a"), [&](std::optional<QImage> img) { got = img; });
+    ASSERT_TRUE(got.has_value());
+    EXPECT_FALSE(got->has_value());
+    EXPECT_EQ(cache.inFlightCount(), 0u);
+
+    got.reset();
+    cache.image(std::nullopt, [&](std::optional<QImage> img) { got = img; });
+    ASSERT_TRUE(got.has_value());
+    EXPECT_FALSE(got->has_value());
+
+    bool detail = false;
+    cache.detailImage(thumbPath("a"), 2400, [&](std::optional<QImage> img) { detail = !img; });
+    EXPECT_TRUE(detail);
+    EXPECT_EQ(decoder.calls.load(), 0);
+}
+
+TEST(ThumbnailCache, AMissingFileGivesNothingUntilItExistsAndFailuresAreNotRemembered)
+{
+    Library lib;
+    ThumbnailCache cache;
+    cache.setLibrary(lib.paths);
+    std::optional<std::optional<QImage>> got;
+    cache.image(thumbPath("later"), [&](std::optional<QImage> img) { got = img; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }));
+    EXPECT_FALSE(got->has_value());
+
+    lib.write(thumbPath("later"), solid(8, 8));
+    got.reset();
+    cache.image(thumbPath("later"), [&](std::optional<QImage> img) { got = img; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }));
+    ASSERT_TRUE(got->has_value());
+    EXPECT_EQ((*got)->size(), QSize(8, 8));
+}
+
+TEST(ThumbnailCache, PathsOutsideTheLibraryAreNeverRead)
+{
+    Library lib;
+    QTemporaryDir outside;
+    solid(2, 2).save(outside.path() + "/secret.png");
+    lib.write(thumbPath("inside"), solid(2, 2));
+    CountingDecoder decoder;
+    ThumbnailCache cache(decoder.fn());
+    cache.setLibrary(lib.paths);
+    const QString escapes[] = {"../x.png", outside.path() + "/secret.png", "Thumbnails/../../secret.png", ""};
+    for (const QString& path : escapes) {
+        std::optional<std::optional<QImage>> got;
+        cache.image(path, [&](std::optional<QImage> img) { got = img; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); })) << path.toStdString();
+        EXPECT_FALSE(got->has_value()) << path.toStdString();
+    }
+    EXPECT_EQ(decoder.calls.load(), 0);
+}
+
+TEST(ThumbnailCache, DetailImagesFitTheMaximumAndAreCachedByTheirOwnKey)
+{
+    Library lib;
+    lib.write(thumbPath("big"), solid(300, 150));
+    ThumbnailCache cache;
+    cache.setLibrary(lib.paths);
+    std::optional<QImage> got;
+    cache.detailImage(thumbPath("big"), 100, [&](std::optional<QImage> img) { got = img; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }));
+    EXPECT_EQ(got->size(), QSize(100, 50));
+    EXPECT_TRUE(cache.cached(ThumbnailCache::detailKey(thumbPath("big"), 100)));
+    EXPECT_FALSE(cache.cached(thumbPath("big")));
+
+    got.reset();
+    cache.detailImage(thumbPath("big"), 1000, [&](std::optional<QImage> img) { got = img; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }));
+    EXPECT_EQ(got->size(), QSize(300, 150)); // never enlarged
+}
+
+TEST(ThumbnailCache, EvictDropsTheImageSoTheNextRequestDecodesAgain)
+{
+    Library lib;
+    lib.write(thumbPath("e"), solid(3, 3));
+    CountingDecoder decoder;
+    ThumbnailCache cache(decoder.fn());
+    cache.setLibrary(lib.paths);
+    cache.prefetch({thumbPath("e")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cache.inFlightCount() == 0; }));
+    EXPECT_TRUE(cache.cached(thumbPath("e")));
+    cache.evict(thumbPath("e"));
+    EXPECT_FALSE(cache.cached(thumbPath("e")));
+    bool done = false;
+    cache.image(thumbPath("e"), [&](std::optional<QImage>) { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }));
+    EXPECT_EQ(decoder.calls.load(), 2);
+}
+
+TEST(ImageCache, RespectsBothTheEntryAndTheCostLimit)
+{
+    ImageCache byCount(3, 1000);
+    for (int i = 0; i < 5; ++i)
+        byCount.insert(QString::number(i), solid(1, 1), 10);
+    EXPECT_EQ(byCount.count(), 3u);
+    EXPECT_FALSE(byCount.find("0"));
+    EXPECT_FALSE(byCount.find("1"));
+    EXPECT_TRUE(byCount.find("2")); // now the most recently used
+    byCount.insert("5", solid(1, 1), 10);
+    EXPECT_TRUE(byCount.find("2"));
+    EXPECT_FALSE(byCount.find("3"));
+
+    ImageCache byCost(100, 100);
+    byCost.insert("a", solid(1, 1), 60);
+    byCost.insert("b", solid(1, 1), 30);
+    byCost.insert("c", solid(1, 1), 30); // 120 > 100: "a" goes
+    EXPECT_FALSE(byCost.find("a"));
+    EXPECT_EQ(byCost.totalCost(), 60);
+    byCost.insert("zero", solid(1, 1), 0); // costs at least 1
+    EXPECT_EQ(byCost.totalCost(), 61);
+    byCost.insert("b", solid(1, 1), 5); // replacing an entry replaces its cost
+    EXPECT_EQ(byCost.totalCost(), 36);
+}
+
+TEST(ThumbnailRequests, APathChangedWhileLoadingNeverShowsTheOldImage)
+{
+    Library lib;
+    lib.write(thumbPath("A"), solid(10, 10, Qt::red));
+    lib.write(thumbPath("B"), solid(20, 20, Qt::blue));
+    CountingDecoder decoder;
+    decoder.held = true;
+    ThumbnailCache cache(decoder.fn());
+    cache.setLibrary(lib.paths);
+
+    ThumbnailRequests view(cache);
+    std::vector<QSize> shown;
+    view.onChange = [&] { shown.push_back(view.image() ? view.image()->size() : QSize()); };
+    view.setPaths(thumbPath("A"), std::nullopt);
+    view.setPaths(thumbPath("B"), std::nullopt);
+    decoder.gate.release(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.image().has_value(); }));
+    QTest::qWait(20); // let A's late answer arrive too
+    ASSERT_TRUE(view.image());
+    EXPECT_EQ(view.image()->size(), QSize(20, 20));
+    for (const QSize& s : shown)
+        EXPECT_NE(s, QSize(10, 10));
+
+    // A path that becomes none shows only the background; a failed detail keeps the thumbnail.
+    view.setPaths(std::nullopt, std::nullopt);
+    EXPECT_FALSE(view.image());
+    decoder.held = false;
+    view.setPaths(thumbPath("A"), thumbPath("missing"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.image().has_value(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(view.image()->size(), QSize(10, 10));
+}
+
+TEST(ThumbnailRequests, TheDetailImageReplacesTheThumbnail)
+{
+    Library lib;
+    lib.write(thumbPath("thumb"), solid(10, 10));
+    lib.write(thumbPath("full"), solid(40, 30));
+    ThumbnailCache cache;
+    cache.setLibrary(lib.paths);
+    ThumbnailRequests view(cache);
+    view.setPaths(thumbPath("thumb"), thumbPath("full"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.image() && view.image()->size() == QSize(40, 30); }));
+}
