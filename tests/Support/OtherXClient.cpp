@@ -1,0 +1,36 @@
+#include "Support/OtherXClient.h"
+
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+OtherXClient::OtherXClient()
+    : connection_(xcb_connect(nullptr, nullptr))
+{
+    if (isConnected())
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+}
+
+OtherXClient::~OtherXClient()
+{
+    xcb_disconnect(connection_);
+}
+
+bool OtherXClient::isConnected() const
+{
+    return connection_ && !xcb_connection_has_error(connection_);
+}
+
+bool OtherXClient::grabKey(std::uint8_t keycode, std::uint16_t modifiers)
+{
+    const auto cookie = xcb_grab_key_checked(connection_, 0, root_, modifiers, keycode, XCB_GRAB_MODE_ASYNC,
+                                             XCB_GRAB_MODE_ASYNC);
+    xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
+    free(error);
+    return error == nullptr;
+}
+
+void OtherXClient::ungrabKey(std::uint8_t keycode, std::uint16_t modifiers)
+{
+    xcb_ungrab_key(connection_, keycode, root_, modifiers);
+    xcb_flush(connection_);
+}
