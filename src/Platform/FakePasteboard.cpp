@@ -1,0 +1,63 @@
+#include "Platform/FakePasteboard.h"
+
+#include <QMimeData>
+#include <memory>
+
+FakePasteboard::FakePasteboard(QObject* parent) : Pasteboard(parent) {}
+
+void FakePasteboard::setForeign(const PasteboardSnapshot& contents)
+{
+    contents_ = contents;
+    ownedByUs_ = false;
+    unreadable_.clear();
+    reportedSizes_.clear();
+    noteChange();
+}
+
+void FakePasteboard::setForeignText(const QString& text)
+{
+    setForeign({{{QStringLiteral("text/plain;charset=utf-8"), text.toUtf8()},
+        {QStringLiteral("text/plain"), text.toUtf8()}}});
+}
+
+void FakePasteboard::makeUnreadable(const QString& type)
+{
+    unreadable_.insert(type);
+}
+
+void FakePasteboard::setReportedSize(const QString& type, qint64 bytes)
+{
+    reportedSizes_.insert(type, bytes);
+}
+
+QStringList FakePasteboard::types() const
+{
+    QStringList list;
+    for (const auto& entry : contents_.formats)
+        list.append(entry.first);
+    return list;
+}
+
+std::optional<QByteArray> FakePasteboard::data(const QString& type) const
+{
+    ++dataReads_;
+    if (unreadable_.contains(type) || reportedSizes_.value(type, 0) > maximumReadBytes)
+        return std::nullopt;
+    for (const auto& [name, bytes] : contents_.formats) {
+        if (name == type)
+            return bytes.size() > maximumReadBytes ? std::nullopt : std::optional<QByteArray>(bytes);
+    }
+    return std::nullopt;
+}
+
+void FakePasteboard::setContents(QMimeData* contents)
+{
+    std::unique_ptr<QMimeData> owned(contents);
+    contents_.formats.clear();
+    for (const QString& type : owned->formats())
+        contents_.formats.emplace_back(type, owned->data(type));
+    ownedByUs_ = !contents_.formats.empty();
+    unreadable_.clear();
+    reportedSizes_.clear();
+    noteChange();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QSet>
+
+#include "Platform/Pasteboard.h"
+
+// An in-memory clipboard for tests. `setForeign` plays another application copying; formats can be made
+// unreadable (as a silent or vanished owner) or counted as oversized without holding the bytes.
+class FakePasteboard : public Pasteboard {
+    Q_OBJECT
+public:
+    explicit FakePasteboard(QObject* parent = nullptr);
+
+    // Another application puts these formats on the clipboard.
+    void setForeign(const PasteboardSnapshot& contents);
+    void setForeignText(const QString& text);
+    // Reads of `type` fail from now on, as when its owner stops answering.
+    void makeUnreadable(const QString& type);
+    // `type` reports this size; above `maximumReadBytes` it is not read.
+    void setReportedSize(const QString& type, qint64 bytes);
+    // How many reads of format data were made, for tests that check nothing was read.
+    int dataReads() const { return dataReads_; }
+
+    QStringList types() const override;
+    std::optional<QByteArray> data(const QString& type) const override;
+    bool ownsContents() const override { return ownedByUs_; }
+
+protected:
+    void setContents(QMimeData* contents) override;
+
+private:
+    PasteboardSnapshot contents_;
+    bool ownedByUs_ = false;
+    QSet<QString> unreadable_;
+    QHash<QString, qint64> reportedSizes_;
+    mutable int dataReads_ = 0;
+};

@@ -1,0 +1,97 @@
+#include "Platform/Pasteboard.h"
+
+#include <QMimeData>
+#include <memory>
+
+#include "Platform/SystemPasteboard.h"
+
+namespace {
+
+Pasteboard* installed = nullptr;
+
+} // namespace
+
+Pasteboard::Pasteboard(QObject* parent) : QObject(parent) {}
+
+Pasteboard::~Pasteboard()
+{
+    if (installed == this)
+        installed = nullptr;
+}
+
+Pasteboard& Pasteboard::general()
+{
+    if (installed)
+        return *installed;
+    static SystemPasteboard* system = new SystemPasteboard(); // lives as long as the process
+    return *system;
+}
+
+void Pasteboard::setGeneral(Pasteboard* pasteboard)
+{
+    installed = pasteboard;
+}
+
+std::optional<QString> Pasteboard::text() const
+{
+    const QStringList offered = types();
+    for (const char* type : {"text/plain;charset=utf-8", "text/plain"}) {
+        if (!offered.contains(QLatin1String(type)))
+            continue;
+        if (auto bytes = data(QLatin1String(type)))
+            return QString::fromUtf8(*bytes); // invalid sequences become U+FFFD
+    }
+    return std::nullopt;
+}
+
+void Pasteboard::write(QMimeData* contents)
+{
+    SelfWrite own(*this);
+    setContents(contents);
+}
+
+PasteboardSnapshot Pasteboard::snapshot() const
+{
+    PasteboardSnapshot snapshot;
+    for (const QString& type : types()) {
+        if (auto bytes = data(type))
+            snapshot.formats.emplace_back(type, std::move(*bytes));
+    }
+    return snapshot;
+}
+
+void Pasteboard::restore(const PasteboardSnapshot& snapshot)
+{
+    write(mimeData(snapshot));
+}
+
+QMimeData* Pasteboard::mimeData(const PasteboardSnapshot& snapshot)
+{
+    auto contents = std::make_unique<QMimeData>();
+    for (const auto& [type, bytes] : snapshot.formats)
+        contents->setData(type, bytes);
+    return contents.release();
+}
+
+bool Pasteboard::isOwnChange() const
+{
+    return ownsContents() || lastOwnChange_ == changeCount();
+}
+
+void Pasteboard::noteChange()
+{
+    const qint64 count = ++changeCount_;
+    if (selfWriteDepth_ > 0)
+        lastOwnChange_ = count;
+    Q_EMIT changed();
+}
+
+Pasteboard::SelfWrite::SelfWrite(Pasteboard& pasteboard) : pasteboard_(pasteboard)
+{
+    ++pasteboard_.selfWriteDepth_;
+}
+
+Pasteboard::SelfWrite::~SelfWrite()
+{
+    --pasteboard_.selfWriteDepth_;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QMimeData;
+
+// Every format on the clipboard at one moment, in the order offered (concealment markers included).
+struct PasteboardSnapshot {
+    std::vector<std::pair<QString, QByteArray>> formats;
+
+    bool isEmpty() const { return formats.empty(); }
+    bool operator==(const PasteboardSnapshot&) const = default;
+};
+
+// The general clipboard (the X11 CLIPBOARD selection; the primary selection is never used).
+// Formats are named by MIME type ("text/plain;charset=utf-8", "image/png", "text/uri-list") or by the
+// marker names applications offer as they are ("x-kde-passwordManagerHint").
+// Used on the main thread.
+class Pasteboard : public QObject {
+    Q_OBJECT
+public:
+    // A format larger than this is not read.
+    static constexpr qint64 maximumReadBytes = 100LL * 1024 * 1024;
+    // How long one read may wait for a clipboard owner that sends nothing.
+    static constexpr double readTimeout = 1.0;
+    // How long one read may take in all, however steadily the owner sends.
+    static constexpr double transferTimeout = 5.0;
+
+    explicit Pasteboard(QObject* parent = nullptr);
+    ~Pasteboard() override;
+
+    // The process's clipboard. Created on first use (on the main thread); tests may install their own.
+    static Pasteboard& general();
+    static void setGeneral(Pasteboard* pasteboard); // not owned; nullptr restores the system one
+
+    // Bumped once for every change of the clipboard's contents, by anyone; starts at 0.
+    qint64 changeCount() const { return changeCount_.load(); }
+
+    // The formats offered now; empty when there is nothing or the owner does not answer in time.
+    virtual QStringList types() const = 0;
+    // One format's bytes; none when absent, above `maximumReadBytes`, refused or not sent in time.
+    virtual std::optional<QByteArray> data(const QString& type) const = 0;
+    // True while Tavrix itself holds the clipboard.
+    virtual bool ownsContents() const = 0;
+
+    // The plain text offered ("text/plain;charset=utf-8", else "text/plain"), decoded as UTF-8.
+    std::optional<QString> text() const;
+    bool hasType(const QString& type) const { return types().contains(type); }
+
+    // Puts `contents` on the clipboard as Tavrix's own write (takes ownership).
+    void write(QMimeData* contents);
+    // Every readable format now on the clipboard.
+    PasteboardSnapshot snapshot() const;
+    // Puts every format of `snapshot` back, as Tavrix's own write; an empty snapshot clears the clipboard.
+    void restore(const PasteboardSnapshot& snapshot);
+
+    // True when the current contents were written by Tavrix (through `write`, `restore` or while a
+    // `SelfWrite` guard was alive), so a clipboard watcher must not take them as a new clipping.
+    bool isOwnChange() const;
+
+    // While alive, every clipboard change counts as Tavrix's own.
+    class SelfWrite {
+    public:
+        explicit SelfWrite(Pasteboard& pasteboard);
+        ~SelfWrite();
+        SelfWrite(const SelfWrite&) = delete;
+        SelfWrite& operator=(const SelfWrite&) = delete;
+
+    private:
+        Pasteboard& pasteboard_;
+    };
+
+    static QMimeData* mimeData(const PasteboardSnapshot& snapshot);
+
+Q_SIGNALS:
+    // Emitted after `changeCount` moved.
+    void changed();
+
+protected:
+    // Implementations call this for every change of the contents.
+    void noteChange();
+    virtual void setContents(QMimeData* contents) = 0;
+
+private:
+    std::atomic<qint64> changeCount_{0};
+    int selfWriteDepth_ = 0;
+    qint64 lastOwnChange_ = -1;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+struct xcb_connection_t;
+
+// Reads the CLIPBOARD selection of another X client over a connection of its own, so a slow, silent or
+// vanishing owner costs at most the given time and a huge one at most the given byte count.
+class X11SelectionReader {
+public:
+    enum class Status { ok, absent, refused, tooLarge, timedOut, failed };
+    struct Result {
+        Status status = Status::failed;
+        QByteArray bytes;
+    };
+    struct Limits {
+        int64_t maximumBytes;
+        double idleSeconds;  // longest wait for the owner's next step
+        double totalSeconds; // longest whole transfer
+    };
+
+    // None when no X server can be reached.
+    static std::unique_ptr<X11SelectionReader> connect();
+    ~X11SelectionReader();
+
+    // The target names the owner offers; none when there is no owner or it does not answer.
+    std::optional<QStringList> targets(const Limits& limits);
+    Result read(const QString& target, const Limits& limits);
+
+private:
+    explicit X11SelectionReader(xcb_connection_t* connection, uint32_t root);
+    Result convert(uint32_t target, const Limits& limits);
+    uint32_t atom(const QString& name);
+    QString atomName(uint32_t atom);
+
+    xcb_connection_t* connection_;
+    uint32_t root_;
+    uint32_t clipboard_;
+    uint32_t property_;
+    uint32_t incr_;
+    std::mutex mutex_;
+    QHash<QString, uint32_t> atoms_;
+    QHash<uint32_t, QString> names_;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
+
+struct xcb_connection_t;
+
+// Another X client that owns the CLIPBOARD selection with the given targets, served from a thread of
+// its own. A silent owner takes the selection and never answers; `vanish` drops the connection at once.
+class X11ClipboardOwner {
+public:
+    enum class Behaviour { answers, silent };
+    using Formats = std::vector<std::pair<QString, QByteArray>>;
+
+    explicit X11ClipboardOwner(Formats formats, Behaviour behaviour = Behaviour::answers);
+    ~X11ClipboardOwner();
+    X11ClipboardOwner(const X11ClipboardOwner&) = delete;
+    X11ClipboardOwner& operator=(const X11ClipboardOwner&) = delete;
+
+    bool isValid() const { return connection_ != nullptr; }
+    void vanish();
+
+private:
+    void serve();
+
+    Formats formats_;
+    Behaviour behaviour_;
+    xcb_connection_t* connection_ = nullptr;
+    uint32_t window_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
