@@ -100,7 +100,9 @@ TEST(PasteboardX11, SurvivesAnOwnerThatVanishes)
     EXPECT_EQ(pasteboard.text(), QString("short-lived"));
     owner.vanish();
     EXPECT_EQ(pasteboard.data("text/plain;charset=utf-8"), std::nullopt);
-    EXPECT_TRUE(pasteboard.types().isEmpty() || pasteboard.changeCount() > before + 1);
+    // The owner's departure is a change of its own, after which nothing is offered.
+    ASSERT_TRUE(waitForChange(pasteboard, before + 1));
+    EXPECT_TRUE(pasteboard.types().isEmpty());
 }
 
 TEST(PasteboardX11, RestoresEveryFormatIncludingMarkers)
