@@ -21,13 +21,16 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(root.isValid());
+        previousRoot = UserDefaults::configRoot();
         UserDefaults::setConfigRoot(root.path());
     }
+    void TearDown() override { UserDefaults::setConfigRoot(previousRoot); }
 
     std::shared_ptr<UserDefaults> standard() const { return std::make_shared<UserDefaults>(); }
     UserDefaults legacy() const { return UserDefaults(QString::fromLatin1(Settings::legacyDomain)); }
 
     QTemporaryDir root;
+    QString previousRoot;
 };
 
 double now() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
