@@ -1,0 +1,252 @@
+// Opening, change events and writes of the library store.
+#include "Store/ClipStore.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QSet>
+
+#include "Util/Log.h"
+#include "Util/MainQueue.h"
+
+namespace {
+
+// SQLite allows many more, but batches keep each statement small.
+constexpr qsizetype kBatch = 500;
+
+const LibraryPaths& withFolders(const LibraryPaths& paths)
+{
+    paths.createDirectories();
+    return paths;
+}
+
+// "?1,?2,…,?n": numbered so that one list may appear several times in a statement.
+QString placeholders(qsizetype n)
+{
+    QStringList marks;
+    for (qsizetype i = 1; i <= n; ++i)
+        marks << QStringLiteral("?%1").arg(i);
+    return marks.join(QLatin1Char(','));
+}
+
+Database::Bindings texts(const QStringList& values)
+{
+    return Database::Bindings(values.begin(), values.end());
+}
+
+std::vector<QStringList> batches(const QStringList& values)
+{
+    std::vector<QStringList> out;
+    for (qsizetype i = 0; i < values.size(); i += kBatch)
+        out.push_back(values.mid(i, kBatch));
+    return out;
+}
+
+QStringList idsFrom(const std::vector<Row>& rows)
+{
+    QStringList ids;
+    for (const Row& row : rows)
+        if (auto id = row.value(QStringLiteral("id")).textValue())
+            ids << *id;
+    return ids;
+}
+
+const QString kInsert = QStringLiteral(
+    "INSERT INTO items (id, kind, created_at, updated_at, last_accessed_at, title, text, ocr_text, "
+    "source_app, source_bundle_id, source_url, source_domain, source_title, blob_path, thumb_path, "
+    "file_name, uti, byte_size, is_saved, content_hash, enrichment, metadata_json) "
+    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+
+const QString kRewrite = QStringLiteral(
+    "UPDATE items SET kind=?2, created_at=?3, updated_at=?4, last_accessed_at=?5, title=?6, text=?7, "
+    "ocr_text=?8, source_app=?9, source_bundle_id=?10, source_url=?11, source_domain=?12, source_title=?13, "
+    "blob_path=?14, thumb_path=?15, file_name=?16, uti=?17, byte_size=?18, is_saved=?19, content_hash=?20, "
+    "enrichment=?21, metadata_json=?22 WHERE id=?1");
+
+} // namespace
+
+ClipStore::ClipStore(const LibraryPaths& libraryPaths)
+    : paths(withFolders(libraryPaths))
+    , db(paths.databaseFile())
+    , blobs(paths, &db)
+    , clock_([] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; })
+{
+    migrate();
+    tieFullTextRows();
+}
+
+void ClipStore::setClock(std::function<double()> clock) { clock_ = std::move(clock); }
+
+double ClipStore::now() const { return clock_(); }
+
+QUuid ClipStore::observe(Handler handler)
+{
+    const QUuid token = QUuid::createUuid();
+    std::lock_guard guard(observerLock);
+    observers.emplace(token, std::move(handler));
+    return token;
+}
+
+void ClipStore::removeObserver(const QUuid& token)
+{
+    std::lock_guard guard(observerLock);
+    observers.erase(token);
+}
+
+void ClipStore::notify(const Change& change)
+{
+    std::vector<Handler> handlers;
+    {
+        std::lock_guard guard(observerLock);
+        for (const auto& [token, handler] : observers)
+            handlers.push_back(handler);
+    }
+    if (handlers.empty() || !QCoreApplication::instance())
+        return; // without an event loop there is no main thread to deliver to
+    MainQueue::async([handlers = std::move(handlers), change] {
+        for (const Handler& handler : handlers)
+            handler(change);
+    });
+}
+
+void ClipStore::insert(const ClipItem& item)
+{
+    // The item row and its full-text row are written together or not at all.
+    db.write([&] {
+        db.run(kInsert, bindings(item));
+        index(item);
+    });
+    notify({Change::Inserted{item}});
+}
+
+std::optional<ClipItem> ClipStore::rewrite(const ClipItem& item)
+{
+    ClipItem copy = item;
+    copy.updatedAt = now();
+    if (db.run(kRewrite, bindings(copy)) == 0)
+        return std::nullopt;
+    index(copy);
+    return copy;
+}
+
+void ClipStore::update(const ClipItem& item)
+{
+    if (auto copy = db.write([&] { return rewrite(item); }))
+        notify({Change::Updated{*copy}});
+}
+
+void ClipStore::touch(const QString& id)
+{
+    try {
+        db.run(QStringLiteral("UPDATE items SET last_accessed_at=?2 WHERE id=?1"), {id, now()});
+    } catch (const SQLiteError&) {
+    }
+}
+
+void ClipStore::setSaved(bool saved, const QStringList& ids)
+{
+    for (const QString& id : ids) {
+        // Read and rewrite in one transaction, so that a write-back made meanwhile is not lost.
+        auto copy = db.write([&]() -> std::optional<ClipItem> {
+            auto current = item(id);
+            if (!current)
+                return std::nullopt;
+            current->isSaved = saved;
+            return rewrite(*current);
+        });
+        if (copy)
+            notify({Change::Updated{*copy}});
+    }
+}
+
+qint64 ClipStore::deleteItems(const QStringList& ids)
+{
+    if (ids.isEmpty())
+        return 0;
+    const QStringList unique = QStringList(QSet<QString>(ids.begin(), ids.end()).values());
+    QStringList candidates;
+    const qint64 deleted = db.write([&] {
+        qint64 rows = 0;
+        for (const QStringList& batch : batches(unique)) {
+            const QString list = placeholders(batch.size());
+            for (const Row& row : db.query("SELECT blob_path, thumb_path FROM items WHERE id IN (" + list + ")", texts(batch)))
+                for (const char* column : {"blob_path", "thumb_path"})
+                    if (auto path = row.value(QString::fromLatin1(column)).textValue(); path && !path->isEmpty())
+                        candidates << *path;
+            db.run("DELETE FROM items_fts WHERE rowid IN (SELECT rowid FROM items WHERE id IN (" + list + "))", texts(batch));
+            rows += db.run("DELETE FROM items WHERE id IN (" + list + ")", texts(batch));
+        }
+        return rows;
+    });
+    candidates.removeDuplicates();
+    removeUnreferencedFiles(candidates);
+    for (const QString& id : ids)
+        notify({Change::Deleted{id}});
+    return deleted;
+}
+
+void ClipStore::removeUnreferencedFiles(const QStringList& candidates)
+{
+    // Under the lock that content-file reuse also takes, so a file is never removed between a capture
+    // finding it present and that capture's row being written (the capture holds a lease meanwhile).
+    db.locked([&] {
+        for (const QStringList& batch : batches(candidates)) {
+            const QString list = placeholders(batch.size());
+            QSet<QString> referenced;
+            try {
+                const auto rows = db.query(
+                    "SELECT blob_path AS path FROM items WHERE blob_path IN (" + list + ")"
+                    " UNION SELECT thumb_path FROM items WHERE thumb_path IN (" + list + ")"
+                    " UNION SELECT path FROM favicons WHERE path IN (" + list + ")"
+                    " UNION SELECT CASE WHEN json_valid(metadata_json) THEN json_extract(metadata_json, '$.faviconPath') END AS p"
+                    " FROM items WHERE p IN (" + list + ")",
+                    texts(batch));
+                for (const Row& row : rows)
+                    if (auto path = row.value(QStringLiteral("path")).textValue())
+                        referenced.insert(*path);
+            } catch (const SQLiteError& e) {
+                Log::warning(Log::store(), "kept content files whose references could not be read: %s", e.what());
+                continue;
+            }
+            for (const QString& path : batch) {
+                if (referenced.contains(path) || blobs.isLeased(path))
+                    continue;
+                if (auto file = paths.resolve(path))
+                    QFile::remove(*file);
+            }
+        }
+    });
+}
+
+qint64 ClipStore::pruneHistory(qint64 olderThanDays)
+{
+    if (olderThanDays < 1)
+        return 0;
+    const double cutoff = now() - double(olderThanDays) * 86400.0;
+    try {
+        return deleteItems(idsFrom(db.query(QStringLiteral("SELECT id FROM items WHERE is_saved=0 AND created_at < ?1"), {cutoff})));
+    } catch (const SQLiteError& e) {
+        Log::error(Log::store(), "could not prune history: %s", e.what());
+        return 0;
+    }
+}
+
+qint64 ClipStore::deleteHistory(bool includingPinned)
+{
+    qint64 deleted = 0;
+    try {
+        deleted = deleteItems(idsFrom(db.query(includingPinned ? QStringLiteral("SELECT id FROM items")
+                                                               : QStringLiteral("SELECT id FROM items WHERE is_saved = 0"))));
+    } catch (const SQLiteError& e) {
+        Log::error(Log::store(), "could not delete history: %s", e.what());
+    }
+    // Give the space back; in WAL mode the main file shrinks only at a checkpoint.
+    for (const char* statement : {"VACUUM;", "PRAGMA wal_checkpoint(TRUNCATE);"}) {
+        try {
+            db.execute(QString::fromLatin1(statement));
+        } catch (const SQLiteError&) {
+        }
+    }
+    tieFullTextRows(); // VACUUM may renumber rowids
+    return deleted;
+}

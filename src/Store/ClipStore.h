@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "Model/ClipItem.h"
+#include "Store/BlobStore.h"
+#include "Store/Database.h"
+#include "Store/LibraryPaths.h"
+
+// Which items a listing, search or count covers (ClipStore::Filter).
+struct ClipStoreFilter {
+    bool savedOnly = false;
+    QSet<ItemKind> kinds; // empty: every kind
+    std::optional<QString> collectionID;
+    qint64 limit = 500;
+    qint64 offset = 0;
+};
+
+// The library store: one per open library, the only way to its database and content files. Any thread
+// may call it; change events reach observers on the main thread, asynchronously.
+class ClipStore {
+public:
+    struct Change {
+        struct Inserted { ClipItem item; bool operator==(const Inserted&) const = default; };
+        struct Updated { ClipItem item; bool operator==(const Updated&) const = default; };
+        struct Deleted { QString id; bool operator==(const Deleted&) const = default; };
+        struct Bulk { bool operator==(const Bulk&) const = default; };
+        std::variant<Inserted, Updated, Deleted, Bulk> value;
+        bool operator==(const Change&) const = default;
+    };
+    using Handler = std::function<void(const Change&)>;
+
+    using Filter = ClipStoreFilter;
+
+    struct Collection {
+        QString id;
+        QString name;
+        double createdAt = 0;
+        qint64 itemCount = 0;
+        bool operator==(const Collection&) const = default;
+    };
+
+    // Creates the folders, opens the database and brings its schema to the current version; throws the
+    // first failure, and then no store exists.
+    explicit ClipStore(const LibraryPaths& paths);
+    ClipStore(const ClipStore&) = delete;
+    ClipStore& operator=(const ClipStore&) = delete;
+
+    LibraryPaths paths;
+    Database db;
+    BlobStore blobs;
+
+    // Observers. Handlers should hold their owner weakly.
+    QUuid observe(Handler handler);
+    void removeObserver(const QUuid& token);
+    // Delivers the change to every handler registered now, later, on the main thread.
+    void notify(const Change& change);
+
+    // Rows.
+    std::vector<SQLValue> bindings(const ClipItem& item) const;
+    static ClipItem decode(const Row& row);
+    // Writes the item's full-text row, replacing any earlier one; nothing when the item has no row.
+    void index(const ClipItem& item);
+
+    // Writes. Throwing ones throw SQLiteError and leave the library as it was.
+    void insert(const ClipItem& item);
+    // Stamps updatedAt and rewrites the row and its full-text row; an id with no row writes nothing.
+    void update(const ClipItem& item);
+    void touch(const QString& id);
+    void setSaved(bool saved, const QStringList& ids);
+    // Deletes the items, their full-text rows and the content files nothing else refers to; answers
+    // how many rows were deleted.
+    qint64 deleteItems(const QStringList& ids);
+    qint64 pruneHistory(qint64 olderThanDays);
+    qint64 deleteHistory(bool includingPinned);
+
+    // Reads. None throws: a failure reads as empty, absent or 0.
+    std::vector<ClipItem> items(const Filter& filter = {});
+    std::vector<ClipItem> search(const QString& query, const Filter& filter = {});
+    static QString ftsQuery(const QString& query);
+    qint64 count(const Filter& filter = {});
+    std::optional<ClipItem> item(const QString& id);
+    std::optional<ClipItem> recentItem(const QString& contentHash, double within);
+    qint64 databaseSizeBytes() const;
+
+    // Collections and site-icon records. None throws.
+    std::optional<Collection> createCollection(const QString& name);
+    void add(const QStringList& itemIDs, const QString& collectionID);
+    void remove(const QStringList& itemIDs, const QString& collectionID);
+    std::vector<Collection> collections();
+    QSet<QString> collectionIDs(const QString& itemID);
+    void recordFavicon(const QString& host, const std::optional<QString>& path);
+    QStringList hostsAwaitingFavicon(qint64 limit);
+    std::map<QString, QString> favicons();
+
+    // The clock behind every "now" of the store, seconds since 1970; tests fix it.
+    void setClock(std::function<double()> clock);
+    double now() const;
+
+private:
+    void migrate();
+    // Makes sure every item has exactly one full-text row, tied to it by rowid; rebuilds them if not.
+    void tieFullTextRows();
+    // Rewrites the row inside the caller's transaction; answers the stamped copy, or none when no row
+    // has the id.
+    std::optional<ClipItem> rewrite(const ClipItem& item);
+    void removeUnreferencedFiles(const QStringList& candidates);
+
+    std::function<double()> clock_;
+    std::mutex observerLock;
+    std::map<QUuid, Handler> observers;
+};

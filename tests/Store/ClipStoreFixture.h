@@ -1,0 +1,98 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <memory>
+#include <sqlite3.h>
+
+#include "Store/ClipStore.h"
+#include "Util/MainQueue.h"
+
+// A store on a fresh library folder with a clock the test sets, and the change events it delivered.
+class ClipStoreFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        paths = LibraryPaths{dir.filePath("library")};
+        open();
+    }
+
+    void open()
+    {
+        store.reset();
+        store = std::make_shared<ClipStore>(paths);
+        store->setClock([this] { return clock; });
+        store->observe([this](const ClipStore::Change& change) {
+            EXPECT_TRUE(MainQueue::isCurrent());
+            events.push_back(change);
+        });
+    }
+
+    // Runs the main loop until every event posted so far has been delivered.
+    std::vector<ClipStore::Change> deliveredEvents()
+    {
+        bool done = false;
+        MainQueue::async([&] { done = true; });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return std::exchange(events, {});
+    }
+
+    ClipItem makeItem(const QString& text, ItemKind kind = ItemKind::text, double createdAt = 0)
+    {
+        ClipItem item;
+        item.id = ClipItem::makeID();
+        item.kind = kind;
+        item.createdAt = createdAt ? createdAt : clock;
+        item.updatedAt = item.createdAt;
+        item.text = text;
+        return item;
+    }
+
+    ClipItem inserted(const QString& text, ItemKind kind = ItemKind::text, double createdAt = 0)
+    {
+        ClipItem item = makeItem(text, kind, createdAt);
+        store->insert(item);
+        return item;
+    }
+
+    QStringList foundTexts(const QString& query, const ClipStore::Filter& filter = {})
+    {
+        QStringList texts;
+        for (const ClipItem& item : store->search(query, filter))
+            texts << item.text.value_or("<none>");
+        return texts;
+    }
+
+    static ClipStore::Filter savedOnly()
+    {
+        ClipStore::Filter filter;
+        filter.savedOnly = true;
+        return filter;
+    }
+
+    qint64 fullTextRows() { return store->db.scalarInt("SELECT COUNT(*) AS count FROM items_fts").value_or(-1); }
+
+    // Refuses every write to the full-text table, as a full disk or a corrupt index would.
+    void denyFullTextWrites()
+    {
+        store->db.locked([&] {
+            sqlite3_set_authorizer(
+                store->db.rawHandle(),
+                [](void*, int action, const char* table, const char*, const char*, const char*) {
+                    const bool write = action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE;
+                    return write && table && QByteArray(table) == "items_fts" ? SQLITE_DENY : SQLITE_OK;
+                },
+                nullptr);
+        });
+    }
+
+    QTemporaryDir dir;
+    LibraryPaths paths;
+    double clock = 1'700'000'000.25;
+    std::shared_ptr<ClipStore> store;
+    std::vector<ClipStore::Change> events;
+};

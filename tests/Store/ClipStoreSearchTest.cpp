@@ -1,0 +1,206 @@
+#include "Store/ClipStoreFixture.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+using ClipStoreSearch = ClipStoreFixture;
+using ClipStoreReads = ClipStoreFixture;
+
+TEST(ClipStoreFtsQuery, WordsBecomeQuotedPrefixesJoinedByAnd)
+{
+    const struct {
+        QString input;
+        QString expected;
+    } cases[] = {
+        {" dynam ", R"("dynam"*)"},
+        {"Dynamic Island", R"("Dynamic"* AND "Island"*)"},
+        {"example.com", R"("example"* AND "com"*)"},
+        {"!?-", ""},
+        {"", ""},
+        {QString::fromUcs4(U"\U00020000"), QString::fromUcs4(U"\"\U00020000\"*")},
+        {QString::fromUtf8("e\xCC\x81"), QString::fromUtf8("\"e\xCC\x81\"*")},
+        {"Café 42", QString::fromUtf8("\"Café\"* AND \"42\"*")},
+        {"OR", R"("OR"*)"},
+        {"title:foo", R"("title"* AND "foo"*)"},
+        {"a*b", R"("a"* AND "b"*)"},
+        {"\"", ""},
+        {"NEAR(a b)", R"("NEAR"* AND "a"* AND "b"*)"},
+        {"x' OR 1=1 --", R"("x"* AND "OR"* AND "1"* AND "1"*)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClipStore::ftsQuery(c.input), c.expected) << c.input.toStdString();
+}
+
+TEST_F(ClipStoreSearch, FindsWordsPrefixesAndEveryColumn)
+{
+    inserted("the dynamic island animates");
+    ClipItem shot = makeItem("", ItemKind::screenshot);
+    shot.text.reset();
+    shot.ocrText = "quarterly revenue chart";
+    store->insert(shot);
+    ClipItem web = makeItem("copied sentence");
+    web.source.domain = "wikipedia.org";
+    store->insert(web);
+    inserted("Café au lait");
+
+    const struct {
+        QString query;
+        int found;
+    } cases[] = {
+        {"dynamic", 1}, {"dynam", 1}, {"ISLAND anim", 1}, {"revenue", 1}, {"wikipedia", 1},
+        {"screenshot", 1}, {"CAFÉ", 1}, {"cafe", 1}, {"Text", 3}, {"nowhere", 0}, {"dynamic revenue", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(store->search(c.query).size(), size_t(c.found)) << c.query.toStdString();
+}
+
+TEST_F(ClipStoreSearch, SyntaxInTheQueryIsInertAndNeverFails)
+{
+    inserted(R"(say "hello" OR NEAR( ) : - * world)");
+    const struct {
+        QString query;
+        size_t found;
+    } cases[] = {
+        {R"(" * OR NEAR( ) : -)", 1}, {R"("hello")", 1}, {"hello OR", 1}, {"NEAR(hello world)", 1}, {"hello*", 1},
+        {"-world", 1}, {"world:", 1}, {"^hello", 1}, {"\"\"\"", 1}, {"'); DROP TABLE items; --", 0},
+        {"hello AND NOT world", 0}, {"hello NOT", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(store->search(c.query).size(), c.found) << c.query.toStdString();
+    EXPECT_EQ(store->count(), 1);
+}
+
+TEST_F(ClipStoreSearch, RandomTextNeverMakesTheMatchFail)
+{
+    inserted("anything at all");
+    QRandomGenerator random(20240611);
+    for (int n = 0; n < 500; ++n) {
+        std::u32string text;
+        const int length = random.bounded(1, 12);
+        for (int i = 0; i < length; ++i) {
+            // Mostly ASCII punctuation and letters, sometimes any scalar value outside the surrogates.
+            char32_t c = random.bounded(4) ? char32_t(random.bounded(0x20, 0x7F)) : char32_t(random.bounded(0x80, 0x10FFFF));
+            if (c >= 0xD800 && c <= 0xDFFF)
+                c = U'x';
+            text += c;
+        }
+        const QString match = ClipStore::ftsQuery(QString::fromStdU32String(text));
+        if (match.isEmpty())
+            continue;
+        // Run the statement itself, which throws where search would quietly answer nothing.
+        EXPECT_NO_THROW(store->db.query("SELECT rowid FROM items_fts WHERE items_fts MATCH ?1", {match})) << match.toStdString();
+    }
+}
+
+TEST_F(ClipStoreSearch, ATitleMatchRanksAboveABodyMatch)
+{
+    ClipItem body = makeItem("notes from the meeting about many things and the budget for next year");
+    body.title = "Meeting notes";
+    store->insert(body);
+    ClipItem title = makeItem("figures for next year, checked twice by finance and the board members");
+    title.title = "Budget";
+    store->insert(title);
+    const auto found = store->search("budget");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].id, title.id);
+}
+
+TEST_F(ClipStoreSearch, SavedOnlyIgnoresKindsAndOffset)
+{
+    ClipItem pinned = makeItem("apple pinned", ItemKind::code);
+    pinned.isSaved = true;
+    store->insert(pinned);
+    inserted("apple loose");
+    ClipStore::Filter filter = savedOnly();
+    filter.kinds = {ItemKind::link};
+    filter.offset = 5;
+    EXPECT_EQ(foundTexts("apple", filter), QStringList{"apple pinned"});
+    filter.limit = 0;
+    EXPECT_TRUE(foundTexts("apple", filter).isEmpty());
+}
+
+TEST_F(ClipStoreSearch, AQueryWithoutWordsListsLikeBrowsing)
+{
+    inserted("older", ItemKind::text, clock - 10);
+    inserted("newer link", ItemKind::link, clock - 5);
+    inserted("newest", ItemKind::text, clock);
+    ClipStore::Filter filter;
+    filter.offset = 1;
+    EXPECT_EQ(foundTexts("", filter), QStringList({"newer link", "older"}));
+    EXPECT_EQ(foundTexts("  ?! ", filter), QStringList({"newer link", "older"}));
+    filter.offset = 0;
+    filter.kinds = {ItemKind::link};
+    EXPECT_EQ(foundTexts("", filter), QStringList{"newer link"});
+}
+
+TEST_F(ClipStoreReads, ItemsFilterByKindsCollectionAndOffset)
+{
+    const ClipItem text = inserted("t", ItemKind::text, clock - 4);
+    const ClipItem link = inserted("l", ItemKind::link, clock - 3);
+    const ClipItem image = inserted("i", ItemKind::image, clock - 2);
+    const ClipItem link2 = inserted("l2", ItemKind::link, clock - 1);
+    const auto ids = [](const std::vector<ClipItem>& items) {
+        QStringList out;
+        for (const auto& i : items)
+            out << i.id;
+        return out;
+    };
+    ClipStore::Filter filter;
+    EXPECT_EQ(ids(store->items(filter)), QStringList({link2.id, image.id, link.id, text.id}));
+    filter.kinds = {ItemKind::image, ItemKind::link};
+    EXPECT_EQ(ids(store->items(filter)), QStringList({link2.id, image.id, link.id}));
+    filter.offset = 1;
+    filter.limit = 1;
+    EXPECT_EQ(ids(store->items(filter)), QStringList({image.id}));
+
+    const auto empty = store->createCollection("Empty");
+    const auto some = store->createCollection("Some");
+    store->add({text.id, image.id}, some->id);
+    ClipStore::Filter inCollection;
+    inCollection.collectionID = empty->id;
+    EXPECT_TRUE(store->items(inCollection).empty());
+    inCollection.collectionID = some->id;
+    EXPECT_EQ(ids(store->items(inCollection)), QStringList({image.id, text.id}));
+    inCollection.kinds = {ItemKind::text};
+    EXPECT_EQ(ids(store->items(inCollection)), QStringList({text.id}));
+}
+
+TEST_F(ClipStoreReads, CountsAndSingleReads)
+{
+    EXPECT_EQ(store->count(), 0);
+    ClipItem pinned = makeItem("p");
+    pinned.isSaved = true;
+    store->insert(pinned);
+    const ClipItem loose = inserted("l");
+    EXPECT_EQ(store->count(), 2);
+    EXPECT_EQ(store->count(savedOnly()), 1);
+    EXPECT_EQ(store->item(loose.id), loose);
+    store->deleteItems({loose.id});
+    EXPECT_EQ(store->item(loose.id), std::nullopt);
+}
+
+TEST_F(ClipStoreReads, RecentItemLooksBackWithinTheWindowInclusively)
+{
+    const QString hash(64, 'a');
+    ClipItem recent = makeItem("recent", ItemKind::text, clock - 10);
+    recent.contentHash = hash;
+    ClipItem old = makeItem("old", ItemKind::text, clock - 300);
+    old.contentHash = hash;
+    ClipItem edge = makeItem("edge", ItemKind::text, clock - 90);
+    edge.contentHash = QString(64, 'b');
+    for (const ClipItem& item : {recent, old, edge})
+        store->insert(item);
+    EXPECT_EQ(store->recentItem(hash, 90), recent);
+    EXPECT_EQ(store->recentItem(hash, 5), std::nullopt);
+    EXPECT_EQ(store->recentItem(QString(64, 'b'), 90), edge);
+    EXPECT_EQ(store->recentItem(QString(64, 'c'), 90), std::nullopt);
+}
+
+TEST_F(ClipStoreReads, DatabaseSizeIsTheMainFileOnly)
+{
+    for (int i = 0; i < 50; ++i)
+        inserted(QString("filler text number %1 ").arg(i).repeated(20));
+    ASSERT_GT(QFileInfo(paths.databaseFile() + "-wal").size(), 0);
+    EXPECT_EQ(store->databaseSizeBytes(), QFileInfo(paths.databaseFile()).size());
+    EXPECT_EQ(ClipStoreFixture::store->paths, paths);
+}

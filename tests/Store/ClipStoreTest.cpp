@@ -1,0 +1,366 @@
+#include "Store/ClipStoreFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QStringList schemaObjects(Database& db, const char* type)
+{
+    QStringList names;
+    for (const Row& row : db.query("SELECT name FROM sqlite_master WHERE type=?1 AND name NOT LIKE 'sqlite_%' ORDER BY name", {type}))
+        names << *row.value("name").textValue();
+    return names;
+}
+
+ClipItem fullItem()
+{
+    ClipItem item;
+    item.id = ClipItem::makeID();
+    item.kind = ItemKind::link;
+    item.createdAt = 1734300000.123456789;
+    item.updatedAt = 1734300001.5;
+    item.lastAccessedAt = 1734300002.25;
+    item.title = "Dynamic Island";
+    item.text = "https://example.com/a?b=c";
+    item.ocrText = "recognised";
+    item.source = {"Firefox", "org.mozilla.firefox", "https://example.com/", "example.com", "Example"};
+    item.blobPath = "Blobs/ab/x.png";
+    item.thumbnailPath = "Thumbnails/cd/y.jpg";
+    item.fileName = "a file.txt";
+    item.uti = "public.url";
+    item.byteSize = 1234567890123;
+    item.isSaved = true;
+    item.contentHash = QString(64, 'f');
+    item.enrichment = EnrichmentState({EnrichmentState::thumbnail, EnrichmentState::linkMetadata});
+    item.enrichment.rawValue |= 64; // unknown bits are kept
+    item.metadata = {{"language", "swift"}, {"service", "github"}, {"quote", "a\"b\\c\n"}};
+    return item;
+}
+
+} // namespace
+
+using ClipStoreOpening = ClipStoreFixture;
+using ClipStoreRows = ClipStoreFixture;
+using ClipStoreWrites = ClipStoreFixture;
+
+TEST_F(ClipStoreOpening, AnEmptyFolderGetsTheCurrentSchema)
+{
+    EXPECT_TRUE(QFileInfo(paths.blobsDir()).isDir());
+    EXPECT_TRUE(QFileInfo(paths.thumbnailsDir()).isDir());
+    EXPECT_TRUE(QFileInfo(paths.databaseFile()).isFile());
+    EXPECT_EQ(store->db.userVersion(), 3);
+    EXPECT_EQ(schemaObjects(store->db, "table"),
+        QStringList({"collection_items", "collections", "favicons", "items", "items_fts", "items_fts_config",
+            "items_fts_content", "items_fts_data", "items_fts_docsize", "items_fts_idx"}));
+    EXPECT_EQ(schemaObjects(store->db, "index"),
+        QStringList({"idx_items_created", "idx_items_hash", "idx_items_kind", "idx_items_saved"}));
+}
+
+TEST_F(ClipStoreOpening, AFolderThatCannotBeMadeFailsTheOpening)
+{
+    QFile blocker(dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_THROW(ClipStore(LibraryPaths{dir.filePath("file/library")}), std::exception);
+}
+
+TEST_F(ClipStoreOpening, AVersionOneLibraryIsMigratedKeepingEveryRow)
+{
+    store.reset();
+    ASSERT_TRUE(QDir(paths.root).removeRecursively());
+    paths.createDirectories();
+    {
+        Database old(paths.databaseFile());
+        // The base schema of version 1 plus the shelf columns that version 2 removed.
+        ClipStore scratch(LibraryPaths{dir.filePath("scratch")});
+        for (const Row& row : scratch.db.query("SELECT sql FROM sqlite_master WHERE name IN "
+                                               "('items','idx_items_created','idx_items_saved','idx_items_hash',"
+                                               "'idx_items_kind','items_fts','collections','collection_items') ORDER BY rowid"))
+            old.execute(*row.value("sql").textValue() + ";");
+        old.execute("ALTER TABLE items ADD COLUMN is_in_shelf INTEGER NOT NULL DEFAULT 0;"
+                    "ALTER TABLE items ADD COLUMN shelf_x REAL; ALTER TABLE items ADD COLUMN shelf_y REAL;"
+                    "ALTER TABLE items ADD COLUMN shelf_w REAL; ALTER TABLE items ADD COLUMN shelf_h REAL;"
+                    "ALTER TABLE items ADD COLUMN shelf_z INTEGER;"
+                    "CREATE INDEX idx_items_shelf ON items(is_in_shelf, shelf_z);"
+                    "INSERT INTO items (id, kind, created_at, updated_at, text, is_saved, is_in_shelf, shelf_x, metadata_json) "
+                    "VALUES ('A', 'text', 10, 11, 'alpha words', 1, 1, 2.5, '{}'), ('B', 'code', 20, 21, 'beta code', 0, 0, NULL, NULL);"
+                    // Full-text rows of the old kind: rowids of their own.
+                    "INSERT INTO items_fts (rowid, item_id, title, body, ocr, url, app) VALUES (900, 'A', 'alpha words', 'alpha words', NULL, '', 'Text');"
+                    "INSERT INTO collections VALUES ('C', 'Work', 5);"
+                    "INSERT INTO collection_items VALUES ('C', 'A', 6);"
+                    "PRAGMA user_version=1;");
+    }
+    open();
+    EXPECT_EQ(store->db.userVersion(), 3);
+    const auto columns = store->db.query("PRAGMA table_info(items)");
+    EXPECT_EQ(columns.size(), 22u);
+    EXPECT_FALSE(schemaObjects(store->db, "index").contains("idx_items_shelf"));
+    EXPECT_TRUE(schemaObjects(store->db, "table").contains("favicons"));
+    const auto a = store->item("A");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->text, "alpha words");
+    EXPECT_TRUE(a->isSaved);
+    EXPECT_EQ(a->createdAt, 10);
+    EXPECT_EQ(store->item("B")->kind, ItemKind::code);
+    EXPECT_EQ(store->collectionIDs("A"), QSet<QString>{"C"});
+    // Both rows are found, each once: the full-text rows were rebuilt and tied to their items.
+    EXPECT_EQ(foundTexts("alpha"), QStringList{"alpha words"});
+    EXPECT_EQ(foundTexts("beta"), QStringList{"beta code"});
+    EXPECT_EQ(fullTextRows(), 2);
+}
+
+TEST_F(ClipStoreOpening, AVersionTwoLibraryOnlyGainsFavicons)
+{
+    inserted("kept");
+    store->db.execute("DROP TABLE favicons;");
+    store->db.setUserVersion(2);
+    open();
+    EXPECT_EQ(store->db.userVersion(), 3);
+    EXPECT_TRUE(schemaObjects(store->db, "table").contains("favicons"));
+    EXPECT_EQ(foundTexts("kept"), QStringList{"kept"});
+}
+
+TEST_F(ClipStoreOpening, ANewerLibraryOpensUnchanged)
+{
+    store->db.setUserVersion(7);
+    store->db.execute("DROP TABLE favicons;");
+    open();
+    EXPECT_EQ(store->db.userVersion(), 7);
+    EXPECT_FALSE(schemaObjects(store->db, "table").contains("favicons"));
+}
+
+TEST_F(ClipStoreOpening, ReopeningChangesNothing)
+{
+    const ClipItem item = inserted("same");
+    const auto before = store->db.query("SELECT name, sql FROM sqlite_master ORDER BY name");
+    open();
+    const auto after = store->db.query("SELECT name, sql FROM sqlite_master ORDER BY name");
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(before[i].values, after[i].values);
+    EXPECT_EQ(store->item(item.id), item);
+}
+
+TEST_F(ClipStoreOpening, UntiedFullTextRowsAreRebuilt)
+{
+    const ClipItem a = inserted("first apple");
+    const ClipItem b = inserted("second banana");
+    store->db.execute("DELETE FROM items_fts;");
+    store->db.run("INSERT INTO items_fts (rowid, item_id, title, body, ocr, url, app) VALUES (77, ?1, 'x', 'first apple', NULL, '', 'Text')", {a.id});
+    store->db.run("INSERT INTO items_fts (rowid, item_id, title, body, ocr, url, app) VALUES (78, ?1, 'x', 'first apple', NULL, '', 'Text')", {a.id});
+    store->db.run("INSERT INTO items_fts (item_id, title, body, ocr, url, app) VALUES ('gone', 'x', 'orphan', NULL, '', 'Text')");
+    open();
+    EXPECT_EQ(fullTextRows(), 2);
+    EXPECT_EQ(foundTexts("apple"), QStringList{"first apple"});
+    EXPECT_EQ(foundTexts("banana"), QStringList{"second banana"});
+    EXPECT_TRUE(foundTexts("orphan").isEmpty());
+}
+
+TEST_F(ClipStoreOpening, DeletingAnItemOrACollectionRemovesItsMemberships)
+{
+    const ClipItem a = inserted("a");
+    const ClipItem b = inserted("b");
+    const auto c = store->createCollection("C");
+    ASSERT_TRUE(c);
+    store->add({a.id, b.id}, c->id);
+    store->db.run("DELETE FROM items WHERE id=?1", {a.id});
+    EXPECT_EQ(store->db.scalarInt("SELECT COUNT(*) AS count FROM collection_items"), 1);
+    store->db.run("DELETE FROM collections WHERE id=?1", {c->id});
+    EXPECT_EQ(store->db.scalarInt("SELECT COUNT(*) AS count FROM collection_items"), 0);
+}
+
+TEST_F(ClipStoreRows, ItemsRoundTripExactly)
+{
+    ClipItem minimal;
+    minimal.id = ClipItem::makeID();
+    minimal.title = "";
+    minimal.text = QString::fromUtf8("before\0after", 12);
+    minimal.byteSize = 0;
+    for (const ClipItem& item : {fullItem(), minimal}) {
+        store->insert(item);
+        EXPECT_EQ(store->item(item.id), item);
+    }
+    EXPECT_EQ(store->db.query("SELECT metadata_json FROM items WHERE id=?1", {minimal.id}).at(0).value("metadata_json"), SQLValue("{}"));
+    const auto bound = store->bindings(fullItem());
+    ASSERT_EQ(bound.size(), 22u);
+    EXPECT_EQ(bound[2], SQLValue(1734300000.123456789));
+    EXPECT_EQ(bound[18], SQLValue(1));
+}
+
+TEST_F(ClipStoreRows, DecodeToleratesMissingAndOddValues)
+{
+    const auto decoded = [](QHash<QString, SQLValue> values) { return ClipStore::decode(Row{std::move(values)}); };
+    EXPECT_EQ(decoded({{"kind", SQLValue("nonsense")}}).kind, ItemKind::text);
+    EXPECT_EQ(decoded({}).kind, ItemKind::text);
+    EXPECT_EQ(decoded({{"kind", SQLValue("screenshot")}}).kind, ItemKind::screenshot);
+    EXPECT_EQ(decoded({{"created_at", SQLValue(12)}}).createdAt, 12.0);
+    EXPECT_EQ(decoded({{"created_at", SQLValue(12.5)}}).createdAt, 12.5);
+    EXPECT_GT(decoded({}).createdAt, 1.6e9);
+    EXPECT_GT(decoded({}).updatedAt, 1.6e9);
+    EXPECT_TRUE(decoded({{"is_saved", SQLValue(2)}}).isSaved);
+    EXPECT_FALSE(decoded({{"is_saved", SQLValue(1.0)}}).isSaved);
+    EXPECT_FALSE(decoded({{"is_saved", SQLValue("1")}}).isSaved);
+    EXPECT_EQ(decoded({{"byte_size", SQLValue(0)}}).byteSize, 0);
+    EXPECT_EQ(decoded({{"byte_size", SQLValue(5.0)}}).byteSize, std::nullopt);
+    EXPECT_EQ(decoded({{"title", SQLValue("")}}).title, "");
+    EXPECT_EQ(decoded({{"title", SQLValue(3)}}).title, std::nullopt);
+    EXPECT_EQ(decoded({{"enrichment", SQLValue(7)}}).enrichment.rawValue, 7);
+    EXPECT_EQ(decoded({{"metadata_json", SQLValue(R"({"a":"1","b":"2"})")}}).metadata,
+        (std::map<QString, QString>{{"a", "1"}, {"b", "2"}}));
+    EXPECT_TRUE(decoded({{"metadata_json", SQLValue(R"({"a":"1","n":2})")}}).metadata.empty());
+    EXPECT_TRUE(decoded({{"metadata_json", SQLValue("not json")}}).metadata.empty());
+    EXPECT_TRUE(decoded({{"metadata_json", SQLValue(R"(["a"])")}}).metadata.empty());
+    EXPECT_EQ(decoded({{"id", SQLValue("")}}).id, "");
+    const QString first = decoded({}).id;
+    EXPECT_EQ(first.size(), 36);
+    EXPECT_NE(first, decoded({}).id);
+    EXPECT_EQ(decoded({{"text", SQLValue("x")}, {"rank", SQLValue(-1.5)}}).text, "x");
+}
+
+TEST_F(ClipStoreRows, FullTextRowsComposeUrlAndAppColumns)
+{
+    ClipItem link = makeItem("https://example.com/page", ItemKind::link);
+    link.source.url = "https://example.com/page";
+    link.source.domain = "example.com";
+    ClipItem image = makeItem("", ItemKind::image);
+    image.text.reset();
+    image.source.appName = "Preview";
+    ClipItem file = makeItem("", ItemKind::file);
+    file.fileName = "report.pdf";
+    const struct {
+        ClipItem item;
+        QString url, app;
+    } cases[] = {
+        {link, "https://example.com/page example.com", "Link"},
+        {image, "", "Preview Image"},
+        {file, "", "report.pdf File"},
+    };
+    for (const auto& c : cases) {
+        store->insert(c.item);
+        const auto rows = store->db.query("SELECT url, app, title FROM items_fts WHERE item_id=?1", {c.item.id});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].value("url"), SQLValue(c.url));
+        EXPECT_EQ(rows[0].value("app"), SQLValue(c.app));
+        EXPECT_EQ(rows[0].value("title"), SQLValue(c.item.displayTitle()));
+    }
+}
+
+TEST_F(ClipStoreWrites, InsertedItemsAreReadFoundAndAnnouncedOnTheMainThread)
+{
+    const ClipItem item = inserted("a dynamic island");
+    EXPECT_EQ(store->item(item.id), item);
+    EXPECT_EQ(foundTexts("dynam"), QStringList{"a dynamic island"});
+    EXPECT_EQ(deliveredEvents(), std::vector<ClipStore::Change>{{ClipStore::Change::Inserted{item}}});
+}
+
+TEST_F(ClipStoreWrites, EventsArriveLaterEvenForWritesOnTheMainThread)
+{
+    inserted("x");
+    EXPECT_TRUE(events.empty()); // not delivered during the call
+    EXPECT_EQ(deliveredEvents().size(), 1u);
+}
+
+TEST_F(ClipStoreWrites, ARemovedObserverGetsNothing)
+{
+    int calls = 0;
+    const QUuid token = store->observe([&](const ClipStore::Change&) { ++calls; });
+    inserted("one");
+    deliveredEvents();
+    store->removeObserver(token);
+    store->removeObserver(QUuid::createUuid());
+    inserted("two");
+    deliveredEvents();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ClipStoreWrites, ADuplicateIdFailsAndLeavesTheFirstUnchanged)
+{
+    const ClipItem first = inserted("first");
+    deliveredEvents();
+    ClipItem second = makeItem("second");
+    second.id = first.id;
+    EXPECT_THROW(store->insert(second), SQLiteError);
+    EXPECT_EQ(store->item(first.id), first);
+    EXPECT_TRUE(deliveredEvents().empty());
+    EXPECT_EQ(fullTextRows(), 1);
+}
+
+// The item row and its full-text row are one transaction: a failed full-text write stores nothing.
+TEST_F(ClipStoreWrites, AFailedFullTextWriteStoresNothing)
+{
+    const ClipItem old = inserted("old words");
+    deliveredEvents();
+    denyFullTextWrites();
+    EXPECT_THROW(store->insert(makeItem("new")), SQLiteError);
+    EXPECT_EQ(store->count(), 1);
+    ClipItem changed = old;
+    changed.text = "replacement";
+    clock += 5;
+    EXPECT_THROW(store->update(changed), SQLiteError);
+    EXPECT_EQ(store->item(old.id), old);
+    EXPECT_TRUE(deliveredEvents().empty());
+}
+
+TEST_F(ClipStoreWrites, InsertsInsideAnEnclosingWriteAreFoundAfterItCommits)
+{
+    store->db.write([&] {
+        for (const char* text : {"batch one", "batch two", "batch three"})
+            inserted(text);
+    });
+    EXPECT_EQ(foundTexts("batch").size(), 3);
+    EXPECT_EQ(fullTextRows(), 3);
+}
+
+TEST_F(ClipStoreWrites, UpdateReindexesStampsAndAnnounces)
+{
+    ClipItem item = inserted("original wording");
+    deliveredEvents();
+    item.text = "replacement wording";
+    clock += 10;
+    store->update(item);
+    EXPECT_EQ(foundTexts("replacement"), QStringList{"replacement wording"});
+    EXPECT_TRUE(foundTexts("original").isEmpty());
+    EXPECT_EQ(fullTextRows(), 1);
+    const auto stored = store->item(item.id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->updatedAt, clock);
+    item.updatedAt = clock;
+    EXPECT_EQ(deliveredEvents(), std::vector<ClipStore::Change>{{ClipStore::Change::Updated{item}}});
+}
+
+TEST_F(ClipStoreWrites, UpdatingAMissingIdWritesNothingAndSendsNothing)
+{
+    store->update(makeItem("ghost"));
+    EXPECT_EQ(store->count(), 0);
+    EXPECT_EQ(fullTextRows(), 0);
+    EXPECT_TRUE(deliveredEvents().empty());
+}
+
+TEST_F(ClipStoreWrites, TouchChangesOnlyTheAccessTime)
+{
+    const ClipItem item = inserted("touched");
+    deliveredEvents();
+    clock += 42;
+    store->touch(item.id);
+    ClipItem expected = item;
+    expected.lastAccessedAt = clock;
+    EXPECT_EQ(store->item(item.id), expected);
+    EXPECT_TRUE(deliveredEvents().empty());
+}
+
+TEST_F(ClipStoreWrites, SetSavedPinsStoredItemsAndSkipsUnknownIds)
+{
+    const ClipItem item = inserted("pin me");
+    deliveredEvents();
+    clock += 1;
+    store->setSaved(true, {"unknown", item.id});
+    const auto stored = store->item(item.id);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->isSaved);
+    EXPECT_EQ(stored->updatedAt, clock);
+    const auto sent = deliveredEvents();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::get<ClipStore::Change::Updated>(sent[0].value).item, *stored);
+    EXPECT_EQ(store->count(savedOnly()), 1);
+}
