@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// The installed applications' desktop entries ($XDG_DATA_HOME and $XDG_DATA_DIRS "applications"
+// folders), read once. An application's identity is its desktop-file id without ".desktop".
+class DesktopEntryIndex {
+public:
+    struct Entry {
+        QString identity;
+        QString path;
+        QString name; // localised Name=, else Name=
+        QString startupWMClass;
+        QString icon;
+    };
+
+    DesktopEntryIndex(); // scans the standard folders
+    explicit DesktopEntryIndex(const QStringList& applicationFolders);
+
+    // The process-wide index, built on first use.
+    static const DesktopEntryIndex& shared();
+
+    const Entry* entry(const QString& identity) const;
+    // The identity of a window's WM_CLASS: an entry whose StartupWMClass is the instance, then the class;
+    // then one whose identity is the instance, then the class (also without regard to case).
+    std::optional<QString> identityForWindowClass(const QString& instance, const QString& windowClass) const;
+    static std::optional<Entry> parse(const QString& path, const QString& identity);
+
+private:
+    void scan(const QString& folder);
+
+    std::vector<Entry> entries_;
+    QHash<QString, qsizetype> byIdentity_;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// The application whose window is active, as the window manager reports it.
+struct FrontmostApplication {
+    std::optional<QString> name;        // the desktop entry's localised name, else the window class
+    std::optional<QString> identity;    // desktop-file id without ".desktop", e.g. "org.keepassxc.KeePassXC"
+    std::optional<QString> windowTitle; // the active window's title
+    std::optional<uint32_t> windowID;   // the active (client) window
+
+    bool operator==(const FrontmostApplication&) const = default;
+};
+
+// The desktop around Tavrix: which application is in front and who it is. Safe on any thread.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    // The process's workspace (X11, or one that sees nothing without an X server); tests may install their own.
+    static Workspace& shared();
+    static void setShared(Workspace* workspace); // not owned; nullptr restores the system one
+
+    // All fields absent when no window is active (or the session offers no way to tell).
+    virtual FrontmostApplication frontmostApplication() const = 0;
+
+    // Tavrix's own identity, reported for its own windows.
+    static QString ownIdentity() { return QStringLiteral("app.tavrix.Tavrix"); }
+};

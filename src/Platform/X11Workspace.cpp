@@ -1,0 +1,142 @@
+#include "Platform/X11Workspace.h"
+
+#include <xcb/xcb.h>
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QWindow>
+#include <cstdlib>
+#include <unistd.h>
+
+X11Workspace::X11Workspace() : X11Workspace(nullptr) {}
+
+X11Workspace::X11Workspace(const DesktopEntryIndex* index) : index_(index) {}
+
+X11Workspace::~X11Workspace()
+{
+    if (connection_)
+        xcb_disconnect(connection_);
+}
+
+bool X11Workspace::connect() const
+{
+    if (triedConnecting_)
+        return connection_ != nullptr;
+    triedConnecting_ = true;
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false; // Wayland or headless: no way to see the active window
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c)
+            xcb_disconnect(c);
+        return false;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem) {
+        xcb_disconnect(c);
+        return false;
+    }
+    root_ = it.data->root;
+    connection_ = c;
+    return true;
+}
+
+uint32_t X11Workspace::atom(const char* name) const
+{
+    const QByteArray key(name);
+    if (auto it = atoms_.constFind(key); it != atoms_.constEnd())
+        return *it;
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 1, static_cast<uint16_t>(key.size()), key.constData()), nullptr);
+    const uint32_t value = reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
+    free(reply);
+    if (value != XCB_ATOM_NONE)
+        atoms_.insert(key, value);
+    return value;
+}
+
+std::optional<QByteArray> X11Workspace::property(uint32_t window, const char* name, uint32_t type) const
+{
+    const uint32_t prop = atom(name);
+    if (prop == XCB_ATOM_NONE)
+        return std::nullopt;
+    // Titles and class names are short; 64 KiB is far beyond any real one.
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, prop, type, 0, 16384), nullptr);
+    if (!reply)
+        return std::nullopt;
+    std::optional<QByteArray> value;
+    if (reply->type != XCB_ATOM_NONE)
+        value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    free(reply);
+    return value;
+}
+
+bool X11Workspace::isOwnWindow(uint32_t window) const
+{
+    if (auto pid = property(window, "_NET_WM_PID", XCB_ATOM_CARDINAL); pid && pid->size() == 4) {
+        if (*reinterpret_cast<const uint32_t*>(pid->constData()) == uint32_t(getpid()))
+            return true;
+    }
+    return false;
+}
+
+FrontmostApplication X11Workspace::frontmostApplication() const
+{
+    std::lock_guard lock(mutex_);
+    if (!connect())
+        return {};
+    const auto active = property(root_, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+    if (!active || active->size() < 4)
+        return {};
+    const uint32_t window = *reinterpret_cast<const uint32_t*>(active->constData());
+    if (window == XCB_WINDOW_NONE)
+        return {};
+    FrontmostApplication app;
+    app.windowID = window;
+    if (isOwnWindow(window)) {
+        app.identity = ownIdentity();
+        app.name = QGuiApplication::applicationDisplayName();
+    } else {
+        const uint32_t utf8 = atom("UTF8_STRING");
+        auto text = [&](const char* name) -> QString {
+            auto bytes = property(window, name, utf8);
+            return bytes ? QString::fromUtf8(*bytes).section(QChar(0), 0, 0).trimmed() : QString();
+        };
+        QString identity = text("_GTK_APPLICATION_ID");
+        if (identity.isEmpty()) {
+            // KDE names the file, sometimes with its folder or suffix.
+            identity = QFileInfo(text("_KDE_NET_WM_DESKTOP_FILE")).fileName();
+            if (identity.endsWith(QLatin1String(".desktop")))
+                identity.chop(8);
+        }
+        QString instance;
+        QString windowClass;
+        if (auto wmClass = property(window, "WM_CLASS", XCB_ATOM_STRING)) {
+            const QList<QByteArray> parts = wmClass->split('\0');
+            instance = parts.value(0).isEmpty() ? QString() : QString::fromLocal8Bit(parts.value(0));
+            windowClass = parts.value(1).isEmpty() ? QString() : QString::fromLocal8Bit(parts.value(1));
+        }
+        const DesktopEntryIndex& index = index_ ? *index_ : DesktopEntryIndex::shared();
+        if (identity.isEmpty())
+            identity = index.identityForWindowClass(instance, windowClass).value_or(windowClass);
+        if (!identity.isEmpty())
+            app.identity = identity;
+        if (const DesktopEntryIndex::Entry* entry = identity.isEmpty() ? nullptr : index.entry(identity);
+            entry && !entry->name.isEmpty())
+            app.name = entry->name;
+        else if (!windowClass.isEmpty())
+            app.name = windowClass;
+    }
+    QString title;
+    if (auto netName = property(window, "_NET_WM_NAME", atom("UTF8_STRING")))
+        title = QString::fromUtf8(*netName);
+    else if (auto wmName = property(window, "WM_NAME", XCB_ATOM_STRING))
+        title = QString::fromLatin1(*wmName);
+    if (!title.isEmpty())
+        app.windowTitle = title;
+    return app;
+}

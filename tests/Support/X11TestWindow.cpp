@@ -1,0 +1,75 @@
+#include "Support/X11TestWindow.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+} // namespace
+
+X11TestWindow::X11TestWindow(const Properties& properties)
+{
+    connection_ = xcb_connect(nullptr, nullptr);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    root_ = screen->root;
+    window_ = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 100, 100, 300, 200, 0,
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    if (!properties.wmClass.isEmpty() || !properties.wmInstance.isEmpty()) {
+        const QByteArray value = properties.wmInstance + '\0' + properties.wmClass + '\0';
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+            uint32_t(value.size()), value.constData());
+    }
+    if (!properties.gtkApplicationID.isEmpty())
+        setUtf8("_GTK_APPLICATION_ID", properties.gtkApplicationID);
+    if (!properties.kdeDesktopFile.isEmpty())
+        setUtf8("_KDE_NET_WM_DESKTOP_FILE", properties.kdeDesktopFile);
+    if (!properties.title.isEmpty())
+        setTitle(properties.title);
+    xcb_map_window(connection_, window_);
+    xcb_flush(connection_);
+}
+
+X11TestWindow::~X11TestWindow()
+{
+    xcb_disconnect(connection_);
+}
+
+void X11TestWindow::setUtf8(const char* name, const QByteArray& value)
+{
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, intern(connection_, name),
+        intern(connection_, "UTF8_STRING"), 8, uint32_t(value.size()), value.constData());
+    xcb_flush(connection_);
+}
+
+void X11TestWindow::setTitle(const QString& title)
+{
+    setUtf8("_NET_WM_NAME", title.toUtf8());
+}
+
+void X11TestWindow::activate()
+{
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window_;
+    message.type = intern(connection_, "_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2; // from a pager: the window manager obeys without focus-stealing checks
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection_, 0, root_,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
+    xcb_flush(connection_);
+}

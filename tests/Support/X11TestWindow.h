@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+struct xcb_connection_t;
+
+// A top-level window of another X client, with the identity properties a test gives it.
+class X11TestWindow {
+public:
+    struct Properties {
+        QByteArray wmInstance;
+        QByteArray wmClass;
+        QByteArray gtkApplicationID;
+        QByteArray kdeDesktopFile;
+        QString title;
+    };
+
+    explicit X11TestWindow(const Properties& properties);
+    ~X11TestWindow();
+    X11TestWindow(const X11TestWindow&) = delete;
+    X11TestWindow& operator=(const X11TestWindow&) = delete;
+
+    uint32_t id() const { return window_; }
+    // Asks the window manager to activate the window (as a pager would).
+    void activate();
+    void setTitle(const QString& title);
+
+private:
+    void setUtf8(const char* name, const QByteArray& value);
+
+    xcb_connection_t* connection_ = nullptr;
+    uint32_t root_ = 0;
+    uint32_t window_ = 0;
+};
