@@ -29,7 +29,7 @@ public:
     // A format larger than this is not read.
     static constexpr qint64 maximumReadBytes = 100LL * 1024 * 1024;
     // How long one read may wait for a clipboard owner that sends nothing.
-    static constexpr double readTimeout = 1.0;
+    static constexpr double readTimeout = 2.0;
     // How long one read may take in all, however steadily the owner sends.
     static constexpr double transferTimeout = 5.0;
 
