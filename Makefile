@@ -13,7 +13,10 @@ deps:
 configure: deps
 	@cmake --preset $(PRESET) >/dev/null
 
+# Qt's moc step is forced to rescan: with globbed sources, a header that newly declares Q_OBJECT is
+# otherwise missed by an incremental build.
 build: configure
+	@rm -f $(BUILD)/tavrix_core_autogen/timestamp $(BUILD)/tests/*_autogen/timestamp
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build

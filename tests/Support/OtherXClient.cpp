@@ -31,6 +31,6 @@ bool OtherXClient::grabKey(std::uint8_t keycode, std::uint16_t modifiers)
 
 void OtherXClient::ungrabKey(std::uint8_t keycode, std::uint16_t modifiers)
 {
-    xcb_ungrab_key(connection_, keycode, root_, modifiers);
-    xcb_flush(connection_);
+    // Checked, so the server has processed the release before another client asks for the key.
+    free(xcb_request_check(connection_, xcb_ungrab_key_checked(connection_, keycode, root_, modifiers)));
 }
