@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+// Whether Tavrix may type into other applications' windows. On this platform that is not a permission
+// the user grants: it holds in an X11 session whose server offers the XTEST extension, and it cannot
+// change while the program runs.
+class Accessibility {
+public:
+    enum class Access {
+        granted,      // X11 with XTEST
+        wayland,      // a Wayland session: other windows cannot be typed into
+        noXTest,      // X11 without the XTEST extension
+        otherDisplay, // neither X11 nor Wayland (e.g. an offscreen platform): nowhere to type
+    };
+
+    virtual ~Accessibility() = default;
+    virtual Access access() const = 0;
+    bool isTrusted() const { return access() == Access::granted; }
+
+    static std::unique_ptr<Accessibility> makeDefault();
+};
+
+// The session as it is: environment, Qt platform and the X server's extensions.
+class SystemAccessibility final : public Accessibility {
+public:
+    Access access() const override;
+};

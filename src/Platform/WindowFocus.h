@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <memory>
+
+// Bringing a top-level window of another application to the front, and asking where the keyboard focus is.
+// Window ids are X window ids: the application's client window (as the window manager's active-window
+// property names it) or any window inside it.
+class WindowFocus : public QObject {
+    Q_OBJECT
+public:
+    using WindowId = uint32_t;
+
+    ~WindowFocus() override = default;
+
+    // Whether the window still exists (a closed window does not).
+    virtual bool exists(WindowId window) = 0;
+    // Whether the keyboard focus is inside that window's top-level.
+    virtual bool hasFocus(WindowId window) = 0;
+    // Asks the window manager to activate the window (raise it and give it the focus). Returns at once;
+    // whether it worked shows later through `hasFocus`, usually with an `activeWindowChanged` first.
+    virtual void activate(WindowId window, uint32_t timestamp = 0) = 0;
+
+    // The X11 implementation on an X11 display; elsewhere one that knows no windows.
+    static std::unique_ptr<WindowFocus> makeDefault();
+
+Q_SIGNALS:
+    // The window manager announced a different active window.
+    void activeWindowChanged();
+};

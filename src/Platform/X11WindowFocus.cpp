@@ -1,0 +1,150 @@
+#include "Platform/X11WindowFocus.h"
+
+#include "Platform/XcbSession.h"
+#include "Util/Log.h"
+
+#include <QSocketNotifier>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+namespace {
+
+class NoWindowFocus final : public WindowFocus {
+public:
+    bool exists(WindowId) override { return false; }
+    bool hasFocus(WindowId) override { return false; }
+    void activate(WindowId, uint32_t) override {}
+};
+
+} // namespace
+
+std::unique_ptr<WindowFocus> WindowFocus::makeDefault()
+{
+    if (xcb_connection_t* c = XcbSession::connection())
+        return std::make_unique<X11WindowFocus>(c);
+    return std::make_unique<NoWindowFocus>();
+}
+
+X11WindowFocus::X11WindowFocus(xcb_connection_t* connection) : connection_(connection)
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    root_ = it.rem ? it.data->root : 0;
+    activeAtom_ = XcbSession::atom(connection_, "_NET_ACTIVE_WINDOW");
+    watchRoot();
+}
+
+X11WindowFocus::~X11WindowFocus()
+{
+    delete notifier_;
+    if (watch_)
+        xcb_disconnect(watch_);
+}
+
+void X11WindowFocus::watchRoot()
+{
+    watch_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(watch_)) {
+        Log::warning(Log::ui(), "cannot open a second X connection; activation is noticed by polling only");
+        xcb_disconnect(watch_);
+        watch_ = nullptr;
+        return;
+    }
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(watch_, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(watch_);
+    notifier_ = new QSocketNotifier(xcb_get_file_descriptor(watch_), QSocketNotifier::Read);
+    connect(notifier_, &QSocketNotifier::activated, this, &X11WindowFocus::readWatchEvents);
+}
+
+void X11WindowFocus::readWatchEvents()
+{
+    bool changed = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(watch_)) {
+        if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+            auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            changed = changed || property->atom == activeAtom_;
+        }
+        std::free(event);
+    }
+    if (xcb_connection_has_error(watch_)) {
+        notifier_->setEnabled(false);
+        return;
+    }
+    if (changed)
+        Q_EMIT activeWindowChanged();
+}
+
+bool X11WindowFocus::exists(WindowId window)
+{
+    if (window == XCB_WINDOW_NONE)
+        return false;
+    xcb_get_window_attributes_reply_t* reply =
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+    const bool found = reply != nullptr;
+    std::free(reply);
+    return found;
+}
+
+bool X11WindowFocus::hasFocus(WindowId window)
+{
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    if (!focus)
+        return false;
+    uint32_t focused = focus->focus;
+    std::free(focus);
+    if (focused == XCB_INPUT_FOCUS_POINTER_ROOT) {
+        // The focus follows the pointer: it is in whichever top-level the pointer is over.
+        xcb_query_pointer_reply_t* pointer =
+            xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+        focused = pointer ? pointer->child : uint32_t(XCB_WINDOW_NONE);
+        std::free(pointer);
+    }
+    if (focused == XCB_WINDOW_NONE || focused == root_)
+        return false;
+    const uint32_t target = XcbSession::topLevelOf(connection_, window);
+    return target != 0 && target != root_ && XcbSession::topLevelOf(connection_, focused) == target;
+}
+
+bool X11WindowFocus::windowManagerSupportsActivation()
+{
+    const uint32_t supported = XcbSession::atom(connection_, "_NET_SUPPORTED");
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, root_, supported, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    bool found = false;
+    if (reply) {
+        const auto* atoms = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        for (int i = 0; i < count && !found; ++i)
+            found = atoms[i] == activeAtom_;
+    }
+    std::free(reply);
+    return found;
+}
+
+void X11WindowFocus::activate(WindowId window, uint32_t timestamp)
+{
+    if (!windowManagerSupportsActivation()) {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, window,
+            timestamp ? timestamp : XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+        return;
+    }
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = activeAtom_;
+    message.data.data32[0] = 2; // source: a pager, which window managers obey without focus-stealing checks
+    message.data.data32[1] = timestamp;
+    message.data.data32[2] = 0;
+    xcb_send_event(connection_, 0, root_,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
+    xcb_flush(connection_);
+}

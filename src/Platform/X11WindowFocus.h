@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Platform/WindowFocus.h"
+
+class QSocketNotifier;
+struct xcb_connection_t;
+
+// WindowFocus over EWMH: `_NET_ACTIVE_WINDOW` requests to the window manager, and the root window's
+// property changes read on a connection of our own, so Qt's event mask on the root stays untouched.
+// Without an EWMH window manager the focus is set directly.
+class X11WindowFocus final : public WindowFocus {
+    Q_OBJECT
+public:
+    explicit X11WindowFocus(xcb_connection_t* connection);
+    ~X11WindowFocus() override;
+
+    bool exists(WindowId window) override;
+    bool hasFocus(WindowId window) override;
+    void activate(WindowId window, uint32_t timestamp) override;
+
+private:
+    void watchRoot();
+    void readWatchEvents();
+    bool windowManagerSupportsActivation();
+
+    xcb_connection_t* connection_;
+    uint32_t root_ = 0;
+    uint32_t activeAtom_ = 0;
+    xcb_connection_t* watch_ = nullptr;
+    QSocketNotifier* notifier_ = nullptr;
+};

@@ -1,0 +1,113 @@
+#include "Platform/XTestKeySynth.h"
+
+#include "Platform/XcbSession.h"
+#include "Util/Log.h"
+
+#include <X11/keysym.h>
+#include <cstdlib>
+#include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+namespace {
+
+class NoKeySynth final : public KeySynth {
+public:
+    bool sendPaste() override { return false; }
+    bool modifiersHeld() override { return false; }
+};
+
+// The first key code that gives `keysym` in the current keymap, in any group or level; 0 when none does.
+xcb_keycode_t keycodeFor(xcb_connection_t* c, xcb_keysym_t keysym)
+{
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
+    if (!symbols)
+        return 0;
+    xcb_keycode_t result = 0;
+    if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym)) {
+        result = codes[0] == XCB_NO_SYMBOL ? 0 : codes[0];
+        std::free(codes);
+    }
+    xcb_key_symbols_free(symbols);
+    return result;
+}
+
+bool fakeKey(xcb_connection_t* c, uint8_t type, xcb_keycode_t code)
+{
+    xcb_void_cookie_t cookie = xcb_test_fake_input_checked(c, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+        Log::warning(Log::ui(), "XTest refused a key event (error %d)", int(error->error_code));
+        std::free(error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<KeySynth> KeySynth::makeDefault()
+{
+    if (xcb_connection_t* c = XcbSession::connection())
+        return std::make_unique<XTestKeySynth>(c);
+    return std::make_unique<NoKeySynth>();
+}
+
+XTestKeySynth::XTestKeySynth(xcb_connection_t* connection) : connection_(connection) {}
+
+bool XTestKeySynth::sendPaste()
+{
+    const xcb_keycode_t control = keycodeFor(connection_, XK_Control_L);
+    xcb_keycode_t v = keycodeFor(connection_, XK_v);
+    if (!v)
+        v = keycodeFor(connection_, XK_V);
+    if (!control || !v) {
+        Log::warning(Log::ui(), "no key code for Ctrl+V in the current keymap; nothing typed");
+        return false;
+    }
+    bool sent = fakeKey(connection_, XCB_KEY_PRESS, control);
+    sent = sent && fakeKey(connection_, XCB_KEY_PRESS, v);
+    // Keys pressed are always released, even after a refusal, so no key is left held.
+    const bool releasedV = fakeKey(connection_, XCB_KEY_RELEASE, v);
+    const bool releasedControl = fakeKey(connection_, XCB_KEY_RELEASE, control);
+    xcb_flush(connection_);
+    return sent && releasedV && releasedControl;
+}
+
+bool XTestKeySynth::modifiersHeld()
+{
+    xcb_connection_t* c = connection_;
+    xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
+    xcb_get_modifier_mapping_reply_t* mapping =
+        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
+    if (!keymap || !mapping) {
+        std::free(keymap);
+        std::free(mapping);
+        return false;
+    }
+    const xcb_keycode_t numLock = keycodeFor(c, XK_Num_Lock);
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping);
+    const int perModifier = mapping->keycodes_per_modifier;
+    // Which of the eight modifiers carries Num Lock differs between keymaps: find it rather than assume Mod2.
+    std::vector<bool> skip(8, false);
+    skip[1] = true; // Lock
+    for (int m = 0; m < 8; ++m)
+        for (int k = 0; k < perModifier; ++k)
+            if (numLock && codes[m * perModifier + k] == numLock)
+                skip[m] = true;
+    bool held = false;
+    for (int m = 0; m < 8 && !held; ++m) {
+        if (skip[m])
+            continue;
+        for (int k = 0; k < perModifier; ++k) {
+            const xcb_keycode_t code = codes[m * perModifier + k];
+            if (code && (keymap->keys[code / 8] >> (code % 8)) & 1) {
+                held = true;
+                break;
+            }
+        }
+    }
+    std::free(keymap);
+    std::free(mapping);
+    return held;
+}

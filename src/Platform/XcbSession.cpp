@@ -1,0 +1,60 @@
+#include "Platform/XcbSession.h"
+
+#include <QGuiApplication>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+namespace XcbSession {
+
+xcb_connection_t* connection()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+uint32_t rootWindow()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return 0;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    return it.rem ? it.data->root : 0;
+}
+
+uint32_t atom(xcb_connection_t* c, const char* name)
+{
+    if (!c)
+        return 0;
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const uint32_t result = reply ? reply->atom : 0;
+    std::free(reply);
+    return result;
+}
+
+uint32_t topLevelOf(xcb_connection_t* c, uint32_t window)
+{
+    if (!c || window == XCB_WINDOW_NONE)
+        return 0;
+    uint32_t current = window;
+    // A window tree is shallow; the bound only guards against a server that answers nonsense.
+    for (int depth = 0; depth < 64; ++depth) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr);
+        if (!tree)
+            return 0;
+        const uint32_t parent = tree->parent;
+        const uint32_t root = tree->root;
+        std::free(tree);
+        if (current == root || parent == root || parent == XCB_WINDOW_NONE)
+            return current;
+        current = parent;
+    }
+    return 0;
+}
+
+} // namespace XcbSession

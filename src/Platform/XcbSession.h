@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+struct xcb_connection_t;
+
+// The X connection Qt's xcb platform already holds, for the platform classes that talk X11 themselves.
+// Everything answers "absent" on any other platform (offscreen, Wayland).
+namespace XcbSession {
+
+// Qt's own connection, or null when the application does not run on xcb.
+xcb_connection_t* connection();
+// The root window of the default screen, or 0.
+uint32_t rootWindow();
+// The atom of that name (created when missing), or 0 without a connection.
+uint32_t atom(xcb_connection_t* connection, const char* name);
+// The child of the root window that holds `window` (its frame, under a reparenting window manager),
+// or 0 when the window does not exist. The root itself maps to itself.
+uint32_t topLevelOf(xcb_connection_t* connection, uint32_t window);
+
+} // namespace XcbSession
