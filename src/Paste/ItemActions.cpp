@@ -1,14 +1,14 @@
 #include "Paste/ItemActions.h"
 
 #include "Paste/ActionStore.h"
+#include "Paste/ClipStoreActions.h"
 #include "Paste/DocumentName.h"
 #include "Paste/OpenableCopies.h"
 #include "Platform/Opener.h"
+#include "Platform/Pasteboard.h"
 
-#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QMimeDatabase>
 #include <algorithm>
@@ -99,6 +99,11 @@ QString ItemActions::OpenTarget::describe() const
 
 ItemActions::ItemActions(std::shared_ptr<ActionStore> store, std::shared_ptr<Opener> opener)
     : store_(std::move(store)), opener_(std::move(opener))
+{
+}
+
+ItemActions::ItemActions(std::shared_ptr<ClipStore> store)
+    : ItemActions(std::make_shared<ClipStoreActions>(std::move(store)), Opener::makeDefault())
 {
 }
 
@@ -243,7 +248,7 @@ void ItemActions::perform(const Primary& action, const ClipItem& item) const
             opener_->reveal(action.url);
         break;
     case Primary::Kind::copy:
-        QGuiApplication::clipboard()->setMimeData(pasteboardObjects(item).release(), QClipboard::Clipboard);
+        Pasteboard::general().write(pasteboardObjects(item).release());
         break;
     }
     if (store_)

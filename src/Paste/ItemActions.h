@@ -10,11 +10,13 @@
 #include <vector>
 
 class ActionStore;
+class ClipStore;
 class Opener;
 
 // What can be done with one clipping besides pasting it: open it (writing a temporary document first for
 // text, code and images), open it with another application, reveal its file, copy it, its clipboard
-// formats, pin or unpin items, delete them. Cheap to copy; main thread only.
+// formats, pin or unpin items, delete them. Cheap to copy; main thread only. Copies go to the process's
+// clipboard (`Pasteboard::general()`) as Tavrix's own writes, so they are never captured again.
 class ItemActions {
 public:
     // What opening an item means.
@@ -43,6 +45,8 @@ public:
         static Primary copy() { return {Kind::copy, {}}; }
     };
 
+    // Over the library store, opening with the desktop's applications.
+    explicit ItemActions(std::shared_ptr<ClipStore> store);
     ItemActions(std::shared_ptr<ActionStore> store, std::shared_ptr<Opener> opener);
 
     std::optional<OpenTarget> openTarget(const ClipItem& item) const;

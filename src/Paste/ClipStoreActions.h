@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Paste/ActionStore.h"
+
+#include <memory>
+
+class ClipStore;
+
+// The library store and the display-thumbnail cache as the item actions and the paster use them.
+// Store errors are logged and dropped: the store's change events tell the panel what happened.
+class ClipStoreActions final : public ActionStore {
+public:
+    explicit ClipStoreActions(std::shared_ptr<ClipStore> store);
+
+    void touch(const QString& id) override;
+    void setSaved(bool saved, const QStringList& ids) override;
+    void deleteItems(const QStringList& ids) override;
+    std::optional<QString> resolve(const QString& relativePath) const override;
+    void evictThumbnail(const QString& relativePath) override;
+
+    const std::shared_ptr<ClipStore>& store() const { return store_; }
+
+private:
+    std::shared_ptr<ClipStore> store_;
+};

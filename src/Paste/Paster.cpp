@@ -1,0 +1,201 @@
+#include "Paste/Paster.h"
+
+#include "Paste/ActionStore.h"
+#include "Paste/PasteClock.h"
+#include "Platform/Accessibility.h"
+#include "Platform/KeySynth.h"
+#include "Platform/Pasteboard.h"
+#include "Util/Log.h"
+
+#include <QMimeData>
+
+// One paste in progress: what it restores, how far it got, and the one completion it owes.
+struct Paster::Job {
+    WindowFocus::WindowId window = 0;
+    Snapshot snapshot;
+    qint64 ownChange = 0; // the clipboard's change count right after our write
+    std::function<void(Outcome)> completion;
+    double focusDeadline = 0;
+    double modifierDeadline = 0;
+    QMetaObject::Connection notice;
+    bool waitingForFocus = false;
+    std::optional<Outcome> outcome; // set once, when finished
+};
+
+Paster::Snapshot Paster::Snapshot::take(const Pasteboard& pasteboard)
+{
+    // A format that cannot be read (refused, too large, or its owner too slow) leaves the snapshot
+    // incomplete; putting back only part of what was there would lose the rest, so nothing is put back.
+    Snapshot snapshot;
+    for (const QString& type : pasteboard.types()) {
+        std::optional<QByteArray> bytes = pasteboard.data(type);
+        if (!bytes) {
+            snapshot.complete = false;
+            break;
+        }
+        snapshot.contents.emplace_back(type, std::move(*bytes));
+    }
+    return snapshot;
+}
+
+void Paster::Snapshot::restore(Pasteboard& pasteboard) const
+{
+    if (contents.empty())
+        return;
+    pasteboard.restore(PasteboardSnapshot{contents});
+}
+
+Paster::Services Paster::Services::system()
+{
+    return {std::shared_ptr<Accessibility>(Accessibility::makeDefault()),
+        std::shared_ptr<WindowFocus>(WindowFocus::makeDefault()), std::shared_ptr<KeySynth>(KeySynth::makeDefault()),
+        &Pasteboard::general(), PasteClock::mainLoop()};
+}
+
+Paster::Paster(ItemActions actions, Services services, QObject* parent)
+    : QObject(parent), actions_(std::move(actions)), services_(std::move(services))
+{
+}
+
+Paster::Paster(std::shared_ptr<ClipStore> store, QObject* parent)
+    : QObject(parent), actions_(std::move(store))
+{
+}
+
+Paster::Services& Paster::services()
+{
+    // The real services open a second X connection and take the clipboard: not before the first paste.
+    if (!services_.pasteboard)
+        services_ = Services::system();
+    return services_;
+}
+
+Paster::~Paster() = default;
+
+std::unique_ptr<QMimeData> Paster::objects(const ClipItem& item, bool plainText) const
+{
+    if (!plainText)
+        return actions_.pasteboardObjects(item);
+    auto data = std::make_unique<QMimeData>();
+    data->setText(item.text ? *item.text : item.ocrText ? *item.ocrText : item.displayTitle());
+    return data;
+}
+
+Paster::Outcome Paster::paste(const ClipItem& item, std::optional<WindowFocus::WindowId> target, bool plainText,
+    std::function<void(Outcome)> completion)
+{
+    Pasteboard& pasteboard = *services().pasteboard;
+    auto job = std::make_shared<Job>();
+    job->snapshot = Snapshot::take(pasteboard);
+    pasteboard.write(objects(item, plainText).release());
+    job->ownChange = pasteboard.changeCount();
+    job->completion = std::move(completion);
+    if (const auto& store = actions_.store())
+        store->touch(item.id);
+
+    switch (services().accessibility->access()) {
+    case Accessibility::Access::granted:
+        break;
+    case Accessibility::Access::noXTest:
+        finish(job, Outcome::needsAccessibility);
+        return *job->outcome;
+    case Accessibility::Access::wayland:
+    case Accessibility::Access::otherDisplay:
+        finish(job, Outcome::copiedOnly);
+        return *job->outcome;
+    }
+    if (!target || !services().focus->exists(*target)) {
+        finish(job, Outcome::copiedOnly);
+        return *job->outcome;
+    }
+    job->window = *target;
+    waitForFocus(job);
+    return job->outcome.value_or(Outcome::pasted);
+}
+
+void Paster::waitForFocus(const std::shared_ptr<Job>& job)
+{
+    if (services().focus->hasFocus(job->window)) {
+        waitForModifiers(job);
+        return;
+    }
+    job->waitingForFocus = true;
+    job->focusDeadline = services().clock->now() + activationWait;
+    std::weak_ptr<Job> weak = job;
+    job->notice = connect(services().focus.get(), &WindowFocus::activeWindowChanged, this, [this, weak] {
+        if (auto job = weak.lock())
+            checkFocus(job, false);
+    });
+    services().focus->activate(job->window);
+    services().clock->after(pollInterval, this, [this, job] { checkFocus(job, true); });
+}
+
+void Paster::checkFocus(const std::shared_ptr<Job>& job, bool fromPoll)
+{
+    if (!job->waitingForFocus)
+        return;
+    if (services().focus->hasFocus(job->window)) {
+        job->waitingForFocus = false;
+        disconnect(job->notice);
+        waitForModifiers(job);
+        return;
+    }
+    if (!fromPoll)
+        return;
+    if (services().clock->now() >= job->focusDeadline) {
+        // Typing now would paste into whatever has the focus instead, possibly another application.
+        job->waitingForFocus = false;
+        disconnect(job->notice);
+        Log::info(Log::ui(), "the window to paste into never took the focus; the item stays on the clipboard");
+        finish(job, Outcome::copiedOnly);
+        return;
+    }
+    services().clock->after(pollInterval, this, [this, job] { checkFocus(job, true); });
+}
+
+void Paster::waitForModifiers(const std::shared_ptr<Job>& job)
+{
+    if (job->modifierDeadline == 0)
+        job->modifierDeadline = services().clock->now() + modifierWait;
+    if (!services().keys->modifiersHeld()) {
+        typeKeystroke(job);
+        return;
+    }
+    // A held key would turn Ctrl+V into another shortcut (Ctrl+Shift+V, Ctrl+Alt+V).
+    if (services().clock->now() >= job->modifierDeadline) {
+        Log::info(Log::ui(), "modifier keys stayed down; the item stays on the clipboard");
+        finish(job, Outcome::copiedOnly);
+        return;
+    }
+    services().clock->after(pollInterval, this, [this, job] { waitForModifiers(job); });
+}
+
+void Paster::typeKeystroke(const std::shared_ptr<Job>& job)
+{
+    if (!services().focus->hasFocus(job->window)) {
+        Log::info(Log::ui(), "the window to paste into lost the focus; the item stays on the clipboard");
+        finish(job, Outcome::copiedOnly);
+        return;
+    }
+    if (!services().keys->sendPaste()) {
+        finish(job, Outcome::copiedOnly);
+        return;
+    }
+    finish(job, Outcome::pasted);
+    services().clock->after(restoreDelay, this, [this, job] {
+        Pasteboard& pasteboard = *services().pasteboard;
+        // Someone else wrote since (possibly the target itself): their contents stay.
+        if (pasteboard.changeCount() != job->ownChange || !pasteboard.ownsContents() || !job->snapshot.complete)
+            return;
+        job->snapshot.restore(pasteboard);
+    });
+}
+
+void Paster::finish(const std::shared_ptr<Job>& job, Outcome outcome)
+{
+    if (job->outcome)
+        return;
+    job->outcome = outcome;
+    if (auto completion = std::move(job->completion))
+        completion(outcome);
+}

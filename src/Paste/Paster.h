@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Model/ClipItem.h"
+#include "Paste/ItemActions.h"
+#include "Platform/WindowFocus.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Accessibility;
+class ClipStore;
+class KeySynth;
+class Pasteboard;
+class PasteClock;
+
+// Pastes a stored item into the window that was in front before the panel: writes it to the clipboard,
+// marks it used, brings that window back, types Ctrl+V into it and, 0.4 s later, puts back what the
+// clipboard held before unless something else has changed it meanwhile. The keystroke is only typed
+// once the window has the keyboard focus and no modifier key is held; when that does not happen in time,
+// or typing is not possible here, the item stays on the clipboard and the outcome says so.
+// Main thread only.
+class Paster : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome {
+        pasted,             // the keystroke was typed into the window (or is on its way, see `paste`)
+        needsAccessibility, // copied only: this display cannot be typed into (an X server without XTEST)
+        copiedOnly,         // copied only: no window to return to, or it never took the focus in time
+    };
+
+    // What the clipboard held before a paste: every format, in order, with a flag telling whether every
+    // one of them could be read. Only a complete snapshot is ever put back.
+    struct Snapshot {
+        std::vector<std::pair<QString, QByteArray>> contents;
+        bool complete = true;
+
+        static Snapshot take(const Pasteboard& pasteboard);
+        // Nothing at all for an empty snapshot; otherwise every format, in order, as Tavrix's own write.
+        void restore(Pasteboard& pasteboard) const;
+    };
+
+    // The platform services a paste uses; `system()` gives the real ones.
+    struct Services {
+        std::shared_ptr<Accessibility> accessibility;
+        std::shared_ptr<WindowFocus> focus;
+        std::shared_ptr<KeySynth> keys;
+        Pasteboard* pasteboard = nullptr;
+        std::shared_ptr<PasteClock> clock;
+
+        static Services system();
+    };
+
+    static constexpr double activationWait = 0.5; // for the window to take the focus
+    static constexpr double modifierWait = 1.0;   // for held modifier keys to be released
+    static constexpr double restoreDelay = 0.4;   // from the keystroke to putting the old contents back
+    static constexpr double pollInterval = 0.01;
+
+    // Over the library store, with the item actions over the same store and the real platform services.
+    explicit Paster(std::shared_ptr<ClipStore> store, QObject* parent = nullptr);
+    Paster(ItemActions actions, Services services, QObject* parent = nullptr);
+    ~Paster() override;
+
+    // `completion` runs exactly once with the final outcome: before `paste` returns when the item can only
+    // be copied or the window already had the focus, else once the keystroke was typed or given up.
+    // The answer is the final outcome when it is already known, else `pasted` (on its way).
+    Outcome paste(const ClipItem& item, std::optional<WindowFocus::WindowId> target, bool plainText,
+        std::function<void(Outcome)> completion = {});
+
+    // The clipboard contents for the item: all its formats, or only its plain text (its text, else its
+    // recognised text, else its title).
+    std::unique_ptr<QMimeData> objects(const ClipItem& item, bool plainText) const;
+
+    const ItemActions& actions() const { return actions_; }
+
+private:
+    struct Job;
+    Services& services();
+    void waitForFocus(const std::shared_ptr<Job>& job);
+    void checkFocus(const std::shared_ptr<Job>& job, bool fromPoll);
+    void waitForModifiers(const std::shared_ptr<Job>& job);
+    void typeKeystroke(const std::shared_ptr<Job>& job);
+    void finish(const std::shared_ptr<Job>& job, Outcome outcome);
+
+    ItemActions actions_;
+    Services services_;
+};

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include "Paste/Paster.h"
+#include "Platform/FakePasteboard.h"
+#include "Support/FakeAccessibility.h"
+#include "Support/FakeActionStore.h"
+#include "Support/FakeKeySynth.h"
+#include "Support/FakeOpener.h"
+#include "Support/FakeWindowFocus.h"
+#include "Support/ManualClock.h"
+
+#include <QMimeData>
+
+namespace {
+
+constexpr WindowFocus::WindowId target = 0x400007;
+constexpr WindowFocus::WindowId panel = 0x600003;
+using Outcome = Paster::Outcome;
+
+const PasteboardSnapshot earlier{{{"text/plain;charset=utf-8", "earlier"}, {"text/html", "<b>earlier</b>"},
+    {"x-kde-passwordManagerHint", "secret"}, {"org.nspasteboard.ConcealedType", ""}}};
+
+class PasterTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeActionStore> store = std::make_shared<FakeActionStore>();
+    std::shared_ptr<FakeAccessibility> accessibility = std::make_shared<FakeAccessibility>();
+    std::shared_ptr<FakeWindowFocus> focus = std::make_shared<FakeWindowFocus>();
+    std::shared_ptr<FakeKeySynth> keys = std::make_shared<FakeKeySynth>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    FakePasteboard pasteboard;
+    Paster paster{ItemActions(store, std::make_shared<FakeOpener>()),
+        Paster::Services{accessibility, focus, keys, &pasteboard, clock}};
+
+    ClipItem item;
+    std::vector<Outcome> completions;
+    std::vector<double> keystrokeTimes;
+
+    void SetUp() override
+    {
+        item.id = ClipItem::makeID();
+        item.text = "the item";
+        focus->windows = {target, panel};
+        focus->focused = target;
+        pasteboard.setForeign(earlier);
+        keys->onSend = [this] { keystrokeTimes.push_back(clock->now()); };
+    }
+
+    Outcome paste(bool plainText = false)
+    {
+        return paster.paste(item, target, plainText, [this](Outcome o) { completions.push_back(o); });
+    }
+
+    bool holdsItem() const { return pasteboard.text() == QString("the item"); }
+};
+
+} // namespace
+
+TEST_F(PasterTest, WhenTypingIsNotPossibleTheItemIsOnlyCopied)
+{
+    const struct {
+        Accessibility::Access access;
+        Outcome expected;
+    } cases[] = {
+        {Accessibility::Access::wayland, Outcome::copiedOnly},
+        {Accessibility::Access::otherDisplay, Outcome::copiedOnly},
+        {Accessibility::Access::noXTest, Outcome::needsAccessibility},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.access));
+        accessibility->value = c.access;
+        completions.clear();
+        pasteboard.setForeign(earlier);
+        EXPECT_EQ(paste(), c.expected);
+        EXPECT_EQ(completions, std::vector{c.expected}); // before return
+        clock->advance(2);
+        EXPECT_TRUE(holdsItem());
+        EXPECT_EQ(keys->pastes, 0);
+    }
+    EXPECT_EQ(store->touched.size(), 3);
+}
+
+TEST_F(PasterTest, NoWindowOrAClosedOneIsCopiedOnly)
+{
+    EXPECT_EQ(paster.paste(item, std::nullopt, false, [this](Outcome o) { completions.push_back(o); }),
+        Outcome::copiedOnly);
+    focus->windows.erase(target);
+    EXPECT_EQ(paste(), Outcome::copiedOnly);
+    EXPECT_EQ(completions, (std::vector{Outcome::copiedOnly, Outcome::copiedOnly}));
+    EXPECT_TRUE(focus->activations.empty());
+    EXPECT_TRUE(holdsItem());
+    EXPECT_EQ(store->touched, (QStringList{item.id, item.id}));
+}
+
+TEST_F(PasterTest, FocusedWindowGetsTheKeystrokeAtOnceAndTheEarlierContentsComeBack)
+{
+    EXPECT_EQ(paste(), Outcome::pasted);
+    EXPECT_EQ(completions, std::vector{Outcome::pasted});
+    EXPECT_EQ(keystrokeTimes, std::vector{100.0});
+    EXPECT_TRUE(focus->activations.empty());
+    EXPECT_TRUE(holdsItem());
+    clock->advance(0.39);
+    EXPECT_TRUE(holdsItem());
+    clock->advance(0.01);
+    EXPECT_EQ(pasteboard.snapshot(), earlier); // every format, the zero-byte marker included, in order
+    EXPECT_TRUE(pasteboard.isOwnChange());
+    EXPECT_EQ(store->touched, QStringList{item.id});
+}
+
+TEST_F(PasterTest, BackgroundWindowIsActivatedAndTypedIntoAtItsNotice)
+{
+    focus->focused = panel;
+    clock->at(100.03, [this] { focus->focusAndNotify(target); });
+    EXPECT_EQ(paste(), Outcome::pasted);
+    EXPECT_TRUE(completions.empty());
+    EXPECT_EQ(focus->activations, std::vector{target});
+    clock->advance(1.0);
+    EXPECT_EQ(keystrokeTimes, std::vector{100.03});
+    EXPECT_EQ(completions, std::vector{Outcome::pasted});
+    EXPECT_EQ(pasteboard.snapshot(), earlier);
+}
+
+TEST_F(PasterTest, FocusArrivingWithoutANoticeIsFoundByPolling)
+{
+    focus->focused = panel;
+    clock->at(100.2, [this] { focus->focused = target; });
+    paste();
+    clock->advance(0.25);
+    ASSERT_EQ(keystrokeTimes.size(), 1u);
+    EXPECT_NEAR(keystrokeTimes[0], 100.2, 0.011);
+    EXPECT_EQ(completions, std::vector{Outcome::pasted});
+}
+
+TEST_F(PasterTest, WindowThatNeverTakesTheFocusGetsNoKeystroke)
+{
+    focus->focused = panel;
+    paste();
+    clock->advance(0.49);
+    EXPECT_TRUE(completions.empty());
+    clock->advance(0.02);
+    EXPECT_EQ(completions, std::vector{Outcome::copiedOnly});
+    focus->focusAndNotify(target); // a late notice changes nothing
+    clock->advance(2);
+    EXPECT_EQ(keys->pastes, 0);
+    EXPECT_EQ(completions.size(), 1u);
+    EXPECT_TRUE(holdsItem());
+}
+
+TEST_F(PasterTest, HeldModifiersDelayTheKeystrokeUntilReleasedOrGiveUp)
+{
+    const struct {
+        double release;
+        Outcome expected;
+    } cases[] = {{0.3, Outcome::pasted}, {1.2, Outcome::copiedOnly}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.release);
+        completions.clear();
+        keystrokeTimes.clear();
+        pasteboard.setForeign(earlier);
+        keys->held = true;
+        const double start = clock->now();
+        clock->at(start + c.release, [this] { keys->held = false; });
+        EXPECT_EQ(paste(), Outcome::pasted); // on its way
+        clock->advance(2);
+        EXPECT_EQ(completions, std::vector{c.expected});
+        if (c.expected == Outcome::pasted) {
+            ASSERT_EQ(keystrokeTimes.size(), 1u);
+            EXPECT_NEAR(keystrokeTimes[0], start + c.release, 0.011);
+            EXPECT_EQ(pasteboard.snapshot(), earlier);
+        } else {
+            EXPECT_TRUE(keystrokeTimes.empty());
+            EXPECT_TRUE(holdsItem());
+        }
+    }
+}
+
+TEST_F(PasterTest, FocusLostWhileModifiersAreHeldGetsNoKeystroke)
+{
+    keys->held = true;
+    clock->at(100.1, [this] { focus->focused = panel; });
+    clock->at(100.2, [this] { keys->held = false; });
+    paste();
+    clock->advance(2);
+    EXPECT_EQ(keys->pastes, 0);
+    EXPECT_EQ(completions, std::vector{Outcome::copiedOnly});
+}
+
+TEST_F(PasterTest, AKeystrokeThatCannotBeMadeIsNotAPaste)
+{
+    keys->sendSucceeds = false;
+    EXPECT_EQ(paste(), Outcome::copiedOnly);
+    EXPECT_EQ(completions, std::vector{Outcome::copiedOnly});
+    clock->advance(1);
+    EXPECT_TRUE(holdsItem());
+}
+
+TEST_F(PasterTest, AnotherWriteWithinTheDelayIsKept)
+{
+    paste();
+    clock->advance(0.2);
+    pasteboard.setForeignText("written by the target");
+    clock->advance(0.5);
+    EXPECT_EQ(pasteboard.text(), QString("written by the target"));
+}
+
+TEST_F(PasterTest, EmptyOrUnreadableEarlierContentsLeaveTheItem)
+{
+    pasteboard.setForeign({});
+    paste();
+    clock->advance(1);
+    EXPECT_TRUE(holdsItem());
+
+    pasteboard.setForeign(earlier);
+    pasteboard.makeUnreadable("text/html");
+    paste();
+    clock->advance(1);
+    EXPECT_TRUE(holdsItem()); // never a restore of only part of what was there
+}
+
+TEST_F(PasterTest, OverlappingPastesRestoreTheFirstItem)
+{
+    paste();
+    clock->advance(0.1);
+    ClipItem second = item;
+    second.id = ClipItem::makeID();
+    second.text = "second";
+    paster.paste(second, target, false);
+    clock->advance(1);
+    EXPECT_TRUE(holdsItem());
+    EXPECT_EQ(keys->pastes, 2);
+}
+
+TEST_F(PasterTest, PlainTextIsTheTextElseRecognisedTextElseTitle)
+{
+    ClipItem image;
+    image.kind = ItemKind::image;
+    image.source.domain = "example.com";
+    EXPECT_EQ(paster.objects(image, true)->text(), "Image from example.com");
+    EXPECT_EQ(paster.objects(image, true)->formats(), QStringList{"text/plain"});
+    image.ocrText = "recognised";
+    EXPECT_EQ(paster.objects(image, true)->text(), "recognised");
+    image.text = "";
+    EXPECT_TRUE(paster.objects(image, true)->hasText());
+    EXPECT_EQ(paster.objects(image, true)->text(), "");
+}

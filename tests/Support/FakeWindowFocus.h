@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Platform/WindowFocus.h"
+
+#include <set>
+#include <vector>
+
+// Windows that exist and the one that has the focus, as the test sets them. Activation only records the
+// request; tests move the focus themselves, with or without the window manager's notice.
+class FakeWindowFocus final : public WindowFocus {
+    Q_OBJECT
+public:
+    std::set<WindowId> windows;
+    WindowId focused = 0;
+    std::vector<WindowId> activations;
+
+    bool exists(WindowId window) override { return windows.count(window) > 0; }
+    bool hasFocus(WindowId window) override { return window != 0 && window == focused; }
+    void activate(WindowId window, uint32_t) override { activations.push_back(window); }
+
+    // The window manager moves the focus and announces it.
+    void focusAndNotify(WindowId window)
+    {
+        focused = window;
+        Q_EMIT activeWindowChanged();
+    }
+};
