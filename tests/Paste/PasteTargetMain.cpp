@@ -1,0 +1,63 @@
+// A small application the paste tests type into, run as a process of its own:
+//   paste_target --field          a window with a text field; prints "window <id>" once the field has the
+//                                 focus, then "text <percent-encoded text>" after every change
+//   paste_target --offer <text>   owns the clipboard with the text, HTML and two password-manager markers
+//                                 (one of them zero bytes); prints "offered"
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+
+void say(const QByteArray& line)
+{
+    std::fputs((line + "\n").constData(), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+
+    if (args.size() >= 3 && args[1] == "--offer") {
+        auto* data = new QMimeData;
+        data->setText(args[2]);
+        data->setHtml("<b>" + args[2] + "</b>");
+        data->setData("x-kde-passwordManagerHint", "secret");
+        data->setData("org.nspasteboard.ConcealedType", QByteArray());
+        QApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+        say("offered");
+        return app.exec();
+    }
+
+    QWidget window;
+    window.setWindowTitle("Paste target");
+    auto* field = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(field);
+    window.resize(400, 80);
+    QObject::connect(field, &QLineEdit::textChanged, [](const QString& text) {
+        say("text " + QUrl::toPercentEncoding(text));
+    });
+    window.show();
+    window.activateWindow();
+    field->setFocus();
+    QTimer ready;
+    QObject::connect(&ready, &QTimer::timeout, [&] {
+        if (window.isActiveWindow() && field->hasFocus()) {
+            ready.stop();
+            say("window " + QByteArray::number(qulonglong(window.winId())));
+        }
+    });
+    ready.start(20);
+    return app.exec();
+}

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "Paste/Paster.h"
+#include "Platform/WindowFocus.h"
+#include "Store/ClipStore.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+// Pasting into another application on a real X server: the target is a second process with a text field,
+// the earlier clipboard belongs to a third one, keys are typed and held through XTest.
+namespace {
+
+using Outcome = Paster::Outcome;
+
+// A process of the test helper, with its output read line by line.
+class Helper {
+public:
+    explicit Helper(const QStringList& arguments)
+    {
+        process.start(PASTE_TARGET_PROGRAM, arguments);
+        process.waitForStarted();
+    }
+    ~Helper()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    // The rest of the first line starting with `prefix`, waiting for it (while the event loop runs).
+    std::optional<QByteArray> waitForLine(const QByteArray& prefix, int ms = 10000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            while (process.canReadLine()) {
+                const QByteArray line = process.readLine().trimmed();
+                lines.append(line);
+                if (line.startsWith(prefix))
+                    return line.mid(prefix.size());
+            }
+            QTest::qWait(10);
+        }
+        return std::nullopt;
+    }
+
+    // The field's text as last reported.
+    QString lastText()
+    {
+        while (process.canReadLine())
+            lines.append(process.readLine().trimmed());
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+            if (it->startsWith("text "))
+                return QUrl::fromPercentEncoding(it->mid(5));
+        return {};
+    }
+
+    bool waitForText(const QString& text, int ms = 10000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired() && lastText() != text)
+            QTest::qWait(10);
+        return lastText() == text;
+    }
+
+    QProcess process;
+    QList<QByteArray> lines;
+};
+
+// What another client reads from the clipboard now, as `xclip` sees it. The event loop keeps running
+// meanwhile, since Tavrix may be the owner that has to answer.
+QByteArray clipboardAs(const QString& target)
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", "clipboard", "-o", "-t", target});
+    QDeadlineTimer deadline(10000);
+    while (xclip.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(10);
+    return xclip.readAllStandardOutput();
+}
+
+void run(const QStringList& command)
+{
+    QProcess process;
+    process.start(command.first(), command.mid(1));
+    process.waitForFinished();
+}
+
+class PasterX11Test : public ::testing::Test {
+protected:
+    QTemporaryDir library;
+    std::shared_ptr<ClipStore> store = std::make_shared<ClipStore>(LibraryPaths{library.path()});
+    Paster paster{store};
+    std::unique_ptr<WindowFocus> focus = WindowFocus::makeDefault();
+    ClipItem item;
+    QWidget panel; // stands in for Tavrix's panel, which has the focus when an item is chosen
+
+    std::optional<Helper> earlier;
+    std::optional<Helper> target;
+    WindowFocus::WindowId targetWindow = 0;
+
+    void SetUp() override
+    {
+        item.id = ClipItem::makeID();
+        item.text = "the item";
+        item.createdAt = item.updatedAt = 1700000000;
+        store->insert(item);
+
+        earlier.emplace(QStringList{"--offer", "earlier"});
+        ASSERT_TRUE(earlier->waitForLine("offered"));
+        ASSERT_TRUE(waitFor([] { return clipboardAs("text/html") == "<b>earlier</b>"; }));
+
+        target.emplace(QStringList{"--field"});
+        const auto id = target->waitForLine("window ");
+        ASSERT_TRUE(id);
+        targetWindow = WindowFocus::WindowId(id->toULongLong());
+
+        panel.setWindowTitle("Tavrix panel");
+        panel.resize(300, 200);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        focus->activate(WindowFocus::WindowId(panel.winId()));
+        ASSERT_TRUE(waitFor([&] { return focus->hasFocus(WindowFocus::WindowId(panel.winId())); }));
+        ASSERT_FALSE(focus->hasFocus(targetWindow));
+    }
+
+    static bool waitFor(const std::function<bool()>& condition, int ms = 10000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!condition() && !deadline.hasExpired())
+            QTest::qWait(10);
+        return condition();
+    }
+
+    std::optional<Outcome> pasteAndWait()
+    {
+        std::optional<Outcome> final;
+        paster.paste(item, targetWindow, false, [&](Outcome o) { final = o; });
+        waitFor([&] { return final.has_value(); });
+        return final;
+    }
+
+    void expectEarlierClipboardBack()
+    {
+        EXPECT_TRUE(waitFor([] { return clipboardAs("text/plain") == "earlier"; }));
+        EXPECT_EQ(clipboardAs("text/html"), "<b>earlier</b>");
+        EXPECT_EQ(clipboardAs("x-kde-passwordManagerHint"), "secret");
+        EXPECT_TRUE(clipboardAs("TARGETS").contains("org.nspasteboard.ConcealedType"));
+    }
+};
+
+} // namespace
+
+TEST_F(PasterX11Test, PastesIntoTheWindowThatWasInFrontAndPutsTheEarlierClipboardBack)
+{
+    EXPECT_EQ(pasteAndWait(), Outcome::pasted);
+    EXPECT_TRUE(target->waitForText("the item"));
+    EXPECT_TRUE(focus->hasFocus(targetWindow));
+    QTest::qWait(int(Paster::restoreDelay * 1000) + 100);
+    expectEarlierClipboardBack();
+    EXPECT_TRUE(store->item(item.id)->lastAccessedAt.has_value());
+}
+
+TEST_F(PasterX11Test, AClosedWindowIsNotPastedIntoAndTheItemStaysOnTheClipboard)
+{
+    target->process.terminate();
+    ASSERT_TRUE(target->process.waitForFinished());
+    ASSERT_TRUE(waitFor([&] { return !focus->exists(targetWindow); }));
+    std::optional<Outcome> final;
+    EXPECT_EQ(paster.paste(item, targetWindow, false, [&](Outcome o) { final = o; }), Outcome::copiedOnly);
+    EXPECT_EQ(final, Outcome::copiedOnly);
+    QTest::qWait(int(Paster::restoreDelay * 1000) + 100);
+    EXPECT_EQ(clipboardAs("text/plain"), "the item");
+}
+
+TEST_F(PasterX11Test, HeldShiftDelaysTheKeystrokeUntilItIsReleased)
+{
+    run({"xdotool", "keydown", "shift"});
+    QTimer::singleShot(300, [] { run({"xdotool", "keyup", "shift"}); });
+    EXPECT_EQ(pasteAndWait(), Outcome::pasted);
+    EXPECT_TRUE(target->waitForText("the item"));
+    QTest::qWait(int(Paster::restoreDelay * 1000) + 100);
+    expectEarlierClipboardBack();
+}
+
+TEST_F(PasterX11Test, ShiftHeldTooLongMeansCopiedOnlyAndNothingTyped)
+{
+    run({"xdotool", "keydown", "shift"});
+    EXPECT_EQ(pasteAndWait(), Outcome::copiedOnly);
+    run({"xdotool", "keyup", "shift"});
+    QTest::qWait(int(Paster::restoreDelay * 1000) + 100);
+    EXPECT_EQ(target->lastText(), "");
+    EXPECT_EQ(clipboardAs("text/plain"), "the item");
+}
