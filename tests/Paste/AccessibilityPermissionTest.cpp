@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "Paste/AccessibilityPermission.h"
+#include "Support/FakeAccessibility.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+std::shared_ptr<FakeAccessibility> access(Accessibility::Access value)
+{
+    auto fake = std::make_shared<FakeAccessibility>();
+    fake->value = value;
+    return fake;
+}
+
+QStringList labelTexts(QWidget* window)
+{
+    QStringList texts;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        texts << label->text();
+    return texts;
+}
+
+} // namespace
+
+TEST(AccessibilityPermission, NothingShowsWhenPastingWorks)
+{
+    AccessibilityPermission permission(access(Accessibility::Access::granted));
+    permission.present();
+    EXPECT_TRUE(permission.window.isNull());
+}
+
+TEST(AccessibilityPermission, OneWindowUntilOKThenAFreshOne)
+{
+    AccessibilityPermission permission(access(Accessibility::Access::wayland));
+    bool granted = false;
+    permission.present([&] { granted = true; });
+    QPointer<QDialog> first = permission.window;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowTitle(), "Quick Paste");
+    EXPECT_EQ(first->size(), QSize(420, 290));
+    EXPECT_TRUE(first->isVisible());
+
+    first->close(); // the title bar's close button hides and keeps it
+    EXPECT_FALSE(first->isVisible());
+    permission.present();
+    EXPECT_EQ(permission.window, first);
+    EXPECT_TRUE(first->isVisible());
+
+    QPushButton* ok = first->findChild<QPushButton*>();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->text(), "OK");
+    ok->click();
+    EXPECT_TRUE(permission.window.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    permission.present();
+    EXPECT_TRUE(permission.window);
+    EXPECT_FALSE(granted); // nothing is ever granted here
+}
+
+TEST(AccessibilityPermission, ReturnPressesOK)
+{
+    AccessibilityPermission permission(access(Accessibility::Access::noXTest));
+    permission.present();
+    ASSERT_TRUE(permission.window);
+    QTest::keyClick(permission.window.data(), Qt::Key_Return);
+    EXPECT_TRUE(permission.window.isNull());
+}
+
+// The texts say what holds on this desktop: Ctrl+V, no other system's settings or keys, and no claim
+// about what leaves the computer (link pages and icons are fetched).
+TEST(AccessibilityPermission, TextsPerSituation)
+{
+    const struct {
+        Accessibility::Access access;
+        int paragraphs;
+        const char* mentions;
+    } cases[] = {
+        {Accessibility::Access::wayland, 3, "Wayland"},
+        {Accessibility::Access::noXTest, 2, "XTEST"},
+        {Accessibility::Access::otherDisplay, 2, "type into"},
+    };
+    for (const auto& c : cases) {
+        AccessibilityPermission permission(access(c.access));
+        permission.present();
+        ASSERT_TRUE(permission.window);
+        const QString text = labelTexts(permission.window).join("\n");
+        EXPECT_EQ(AccessibilityPermission::paragraphs(c.access).size(), c.paragraphs);
+        EXPECT_TRUE(text.contains(AccessibilityPermission::headline()));
+        EXPECT_TRUE(text.contains(c.mentions)) << text.toStdString();
+        EXPECT_TRUE(text.contains("Ctrl+V"));
+        for (const char* untrue : {"Mac", "\u2318", "System Settings", "leaves", "Accessibility"})
+            EXPECT_FALSE(text.contains(QString::fromUtf8(untrue))) << untrue;
+    }
+}
