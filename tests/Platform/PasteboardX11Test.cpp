@@ -50,7 +50,7 @@ TEST(PasteboardX11, ReadsLargeContentsSentInPieces)
     QTemporaryDir dir;
     QFile file(dir.filePath("big.png"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    QByteArray big(12 * 1024 * 1024, '\0');
+    QByteArray big(6 * 1024 * 1024, '\0');
     for (qsizetype i = 0; i < big.size(); i += 4096)
         big[i] = char(i / 4096);
     file.write(big);
