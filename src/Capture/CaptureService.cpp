@@ -1,0 +1,267 @@
+#include "Capture/CaptureService.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <exception>
+
+#include "App/Settings.h"
+#include "Capture/CaptureNotifier.h"
+#include "Capture/ContentClassifier.h"
+#include "Capture/ServiceIdentity.h"
+#include "Platform/DesktopEntryIndex.h"
+#include "Store/ClipStore.h"
+#include "Util/Log.h"
+#include "Util/TextUnits.h"
+
+namespace {
+
+QString hashOf(const QString& text)
+{
+    return BlobStore::hash(text.toUtf8());
+}
+
+const QMimeDatabase& mimeDatabase()
+{
+    static const QMimeDatabase db;
+    return db;
+}
+
+// Type identifiers of other platforms, as the diagnostics and pasteboard readers name them.
+QString extensionForTypeIdentifier(const QString& uti)
+{
+    static const QHash<QString, QString> table = {
+        {"public.png", "png"}, {"public.jpeg", "jpg"}, {"public.tiff", "tiff"}, {"com.compuserve.gif", "gif"},
+        {"org.webmproject.webp", "webp"}, {"public.heic", "heic"}, {"public.heif", "heif"}, {"public.avif", "avif"},
+        {"com.microsoft.bmp", "bmp"}, {"public.svg-image", "svg"},
+    };
+    if (auto it = table.constFind(uti); it != table.constEnd())
+        return *it;
+    const QMimeType type = mimeDatabase().mimeTypeForName(uti);
+    return type.isValid() ? type.preferredSuffix() : QString();
+}
+
+} // namespace
+
+CaptureService::CaptureService(ClipStore& store, Settings& settings) : store(store), settings(settings) {}
+
+std::optional<ClipItem> CaptureService::captureSynchronously(const CaptureRequest& original)
+{
+    if (!original.isExplicit && !settings.shouldCapture(original.source.appBundleID))
+        return std::nullopt;
+
+    CaptureRequest request = original;
+    if (request.source.appBundleID == Settings::ownBundleID()) {
+        request.source.appName.reset();
+        request.source.appBundleID.reset();
+    }
+
+    BlobStore::Lease lease; // keeps a new blob file until the row refers to it
+    std::optional<ClipItem> built = build(request, lease);
+    if (!built)
+        return std::nullopt;
+    ClipItem item = std::move(*built);
+
+    if (item.contentHash) {
+        if (std::optional<ClipItem> twin = store.recentItem(*item.contentHash, repeatWindow)) {
+            if (request.isExplicit && !twin->isSaved) {
+                twin->isSaved = true;
+                try {
+                    store.update(*twin);
+                } catch (const std::exception&) {
+                    // The pin is best effort; the twin is still the answer.
+                }
+                return twin;
+            }
+            return std::nullopt;
+        }
+    }
+
+    item.isSaved = request.isExplicit;
+    try {
+        store.insert(item);
+    } catch (const std::exception& error) {
+        Log::error(Log::capture(), "capture failed to store: %s", error.what());
+        return std::nullopt;
+    }
+    if (enricher)
+        enricher(item);
+    Q_EMIT CaptureNotifier::shared().didCapture(item.id);
+    return item;
+}
+
+std::optional<ClipItem> CaptureService::build(const CaptureRequest& request, BlobStore::Lease& lease)
+{
+    if (request.fileURL)
+        return buildFile(*request.fileURL, request, lease);
+    if (request.data && !request.data->isEmpty())
+        return buildImage(*request.data, request, lease);
+    if (request.text) {
+        const QString trimmed = request.text->trimmed();
+        if (!trimmed.isEmpty())
+            return buildText(trimmed, request);
+    }
+    return std::nullopt;
+}
+
+ClipItem CaptureService::newItem(ItemKind kind, const CaptureRequest& request) const
+{
+    ClipItem item;
+    item.id = ClipItem::makeID();
+    item.kind = kind;
+    item.createdAt = request.createdAt;
+    item.updatedAt = store.now();
+    item.title = request.title;
+    item.source = request.source;
+    item.metadata = request.metadata;
+    return item;
+}
+
+std::optional<ClipItem> CaptureService::buildText(const QString& text, const CaptureRequest& request)
+{
+    if (!TextUnits::hasFewerGraphemes(text, maximumTextLength + 1))
+        return std::nullopt;
+    const ItemKind kind = request.kind.value_or(ContentClassifier::classify(text, request.source.appBundleID));
+    ClipItem item = newItem(kind, request);
+    item.text = text;
+    item.contentHash = hashOf(text);
+
+    switch (kind) {
+    case ItemKind::code:
+        if (auto language = ContentClassifier::inferLanguage(text))
+            item.metadata["language"] = *language;
+        else
+            item.metadata.erase("language");
+        break;
+    case ItemKind::color:
+        // Every spelling of one colour shares its stored form and hash.
+        item.text = ContentClassifier::normalizedColor(text).value_or(text);
+        item.contentHash = hashOf(*item.text);
+        break;
+    case ItemKind::link:
+        if (auto address = ContentClassifier::url(text)) {
+            if (!item.source.url)
+                item.source.url = address->toString(QUrl::FullyEncoded);
+            item.source.domain = ContentClassifier::domainOf(*address);
+            if (!item.title)
+                item.title = ContentClassifier::provisionalTitle(*address);
+            if (auto service = ServiceIdentities::forDomain(item.source.domain))
+                item.metadata["service"] = ServiceIdentities::rawValue(*service);
+            else
+                item.metadata.erase("service");
+        }
+        break;
+    default:
+        break;
+    }
+    return item;
+}
+
+std::optional<ClipItem> CaptureService::buildImage(
+    const QByteArray& bytes, const CaptureRequest& request, BlobStore::Lease& lease)
+{
+    const QString extension = imageExtension(bytes, request.uti);
+    QString blobPath;
+    try {
+        blobPath = store.blobs.store(bytes, extension, BlobStore::Directory::blobs, &lease);
+    } catch (const std::exception&) {
+        Log::error(Log::capture(), "could not write image blob");
+        return std::nullopt;
+    }
+    ClipItem item = newItem(request.kind.value_or(ItemKind::image), request);
+    item.blobPath = blobPath;
+    item.fileName = request.fileName;
+    item.uti = request.uti;
+    item.byteSize = bytes.size();
+    item.contentHash = BlobStore::hash(bytes);
+    if (auto size = pixelSize(bytes)) {
+        item.metadata["width"] = QString::number(size->width());
+        item.metadata["height"] = QString::number(size->height());
+    }
+    return item;
+}
+
+std::optional<ClipItem> CaptureService::buildFile(const QUrl& fileURL, const CaptureRequest& request, BlobStore::Lease& lease)
+{
+    const ItemKind kind = request.kind.value_or(ContentClassifier::classify(fileURL));
+    const QString path = fileURL.toLocalFile();
+    const QFileInfo info(path);
+    const QString lastComponent = QFileInfo(fileURL.path()).fileName();
+
+    // Resource values: size, content type and the name people see; all absent when the file cannot be read.
+    std::optional<qint64> fileSize;
+    std::optional<QString> contentType;
+    std::optional<QString> localisedName;
+    if (info.exists()) {
+        fileSize = info.size();
+        const QMimeType type = mimeDatabase().mimeTypeForFile(info);
+        if (type.isValid())
+            contentType = type.name();
+        localisedName = info.fileName();
+        if (contentType == QLatin1String("application/x-desktop")) {
+            if (auto entry = DesktopEntryIndex::parse(path, info.completeBaseName()); entry && !entry->name.isEmpty())
+                localisedName = entry->name;
+        }
+    }
+
+    if ((kind == ItemKind::image || kind == ItemKind::screenshot) && info.isFile() && info.size() <= maximumImageFileBytes) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.read(maximumImageFileBytes + 1);
+            if (file.error() == QFileDevice::NoError && bytes.size() <= maximumImageFileBytes && !bytes.isEmpty()) {
+                CaptureRequest imageRequest = request;
+                imageRequest.kind = kind;
+                imageRequest.fileName = lastComponent;
+                imageRequest.uti = contentType;
+                std::optional<ClipItem> item = buildImage(bytes, imageRequest, lease);
+                if (!item)
+                    return std::nullopt;
+                item->metadata["originalPath"] = path;
+                return item;
+            }
+        }
+    }
+
+    // Other files, and image files too large or unreadable, are kept by their path.
+    ClipItem item = newItem(kind, request);
+    item.text = path;
+    item.fileName = localisedName.value_or(lastComponent);
+    item.uti = contentType;
+    item.byteSize = fileSize;
+    item.contentHash = hashOf(path);
+    item.metadata["path"] = path;
+    return item;
+}
+
+std::optional<QSize> CaptureService::pixelSize(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&buffer);
+    const QSize size = reader.size(); // from the header; nothing is decoded
+    if (!size.isValid())
+        return std::nullopt;
+    return size;
+}
+
+QString CaptureService::imageExtension(const QByteArray& bytes, const std::optional<QString>& uti)
+{
+    if (uti && !uti->isEmpty()) {
+        const QString extension = extensionForTypeIdentifier(*uti);
+        if (!extension.isEmpty())
+            return extension;
+    }
+    if (bytes.startsWith("\x89PNG"))
+        return QStringLiteral("png");
+    if (bytes.startsWith("\xFF\xD8\xFF"))
+        return QStringLiteral("jpg");
+    if (bytes.startsWith("GIF"))
+        return QStringLiteral("gif");
+    if (bytes.size() >= 13 && bytes.mid(8, 4) == "WEBP")
+        return QStringLiteral("webp");
+    return QStringLiteral("png");
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <functional>
+#include <optional>
+
+#include "Capture/CaptureRequest.h"
+#include "Model/ClipItem.h"
+#include "Store/BlobStore.h"
+
+class ClipStore;
+class Settings;
+
+// Turns one capture request into a stored item: capture gate, classification, payload file and content
+// hash, the 90-second repeat window, insert, hand-off to enrichment, announcement. One per store.
+class CaptureService {
+public:
+    static constexpr double repeatWindow = 90;
+    static constexpr int maximumTextLength = 1'999'999;       // user-perceived characters
+    static constexpr qint64 maximumImageFileBytes = 67'108'863; // larger image files stay file items
+
+    CaptureService(ClipStore& store, Settings& settings);
+
+    ClipStore& store;
+    Settings& settings;
+    // Called on the capturing thread with every newly stored item; set once before captures start.
+    std::function<void(const ClipItem&)> enricher;
+
+    // The stored item; for an explicit request meeting a recent unpinned twin, that twin now pinned;
+    // otherwise none. Runs on the caller's thread and never throws.
+    std::optional<ClipItem> captureSynchronously(const CaptureRequest& request);
+
+    // Width and height from the image header; none when the bytes are no readable image.
+    static std::optional<QSize> pixelSize(const QByteArray& bytes);
+    // The file extension for image bytes: the type's own, else from the bytes' signature, else "png".
+    static QString imageExtension(const QByteArray& bytes, const std::optional<QString>& uti);
+
+private:
+    std::optional<ClipItem> build(const CaptureRequest& request, BlobStore::Lease& lease);
+    std::optional<ClipItem> buildText(const QString& text, const CaptureRequest& request);
+    std::optional<ClipItem> buildImage(const QByteArray& bytes, const CaptureRequest& request, BlobStore::Lease& lease);
+    std::optional<ClipItem> buildFile(const QUrl& fileURL, const CaptureRequest& request, BlobStore::Lease& lease);
+    ClipItem newItem(ItemKind kind, const CaptureRequest& request) const;
+};
