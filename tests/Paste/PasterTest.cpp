@@ -98,6 +98,7 @@ TEST_F(PasterTest, FocusedWindowGetsTheKeystrokeAtOnceAndTheEarlierContentsComeB
     EXPECT_EQ(keystrokeTimes, std::vector{100.0});
     EXPECT_TRUE(focus->activations.empty());
     EXPECT_TRUE(holdsItem());
+    EXPECT_TRUE(pasteboard.isOwnChange()); // the clipboard watcher takes no new clipping from it
     clock->advance(0.39);
     EXPECT_TRUE(holdsItem());
     clock->advance(0.01);
