@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+#include <deque>
+#include <mutex>
+#include <QTest>
+
+#include "Capture/ClipboardMonitorFixture.h"
+#include "Platform/FakePasteboard.h"
+#include "Platform/FakeWorkspace.h"
+
+namespace {
+
+QByteArray imageBytes(const char* format, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray utf16le(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// Answers each frontmost query with the next application in the list, then keeps the last one.
+class ScriptedWorkspace : public Workspace {
+public:
+    explicit ScriptedWorkspace(std::deque<FrontmostApplication> answers) : answers_(std::move(answers)) {}
+    FrontmostApplication frontmostApplication() const override
+    {
+        std::lock_guard lock(mutex_);
+        FrontmostApplication next = answers_.front();
+        if (answers_.size() > 1)
+            answers_.pop_front();
+        return next;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::deque<FrontmostApplication> answers_;
+};
+
+class ClipboardMonitorTest : public ClipboardMonitorFixture {
+protected:
+    void SetUp() override
+    {
+        ClipboardMonitorFixture::SetUp();
+        Workspace::setShared(&workspace);
+    }
+    void TearDown() override
+    {
+        ClipboardMonitorFixture::TearDown();
+        Workspace::setShared(nullptr);
+    }
+
+    // Copies a plain text and waits for it: everything copied before it has been dealt with by then.
+    std::optional<ClipItem> copyMarker(const QString& text, size_t expectedCount)
+    {
+        pasteboard.setForeignText(text);
+        return waitForItems(expectedCount);
+    }
+
+    FakePasteboard pasteboard;
+    FakeWorkspace workspace;
+};
+
+} // namespace
+
+TEST_F(ClipboardMonitorTest, ReadsTheBestFormatFirst)
+{
+    const QByteArray tiff = imageBytes("TIFF", 30, 10);
+    const QByteArray png = imageBytes("PNG", 8, 8);
+    const struct {
+        const char* label;
+        PasteboardSnapshot contents;
+        ItemKind kind;
+        std::optional<QString> text;
+        std::optional<QString> title;
+        std::optional<QSize> imageSize;
+    } cases[] = {
+        {"a file beats an image and a text",
+            {{{"text/uri-list", "# comment\r\nfile:///tmp/report.pdf\r\n"}, {"image/png", png},
+                {"text/plain", "report.pdf"}}},
+            ItemKind::file, "/tmp/report.pdf", std::nullopt, std::nullopt},
+        {"TIFF is converted before PNG is taken", {{{"image/png", png}, {"image/tiff", tiff}}}, ItemKind::image,
+            std::nullopt, std::nullopt, QSize(30, 10)},
+        {"undecodable TIFF leaves the PNG", {{{"image/tiff", "not a tiff"}, {"image/png", png}}}, ItemKind::image,
+            std::nullopt, std::nullopt, QSize(8, 8)},
+        {"a link copied with its text", {{{"text/plain", "Docs\nmore"}, {"text/uri-list", "https://Example.com/docs\r\n"}}},
+            ItemKind::link, "https://Example.com/docs", "Docs", std::nullopt},
+        {"a browser's link with its title",
+            {{{"text/plain", "Read me"}, {"text/x-moz-url", utf16le("https://example.org/read\nRead me")}}},
+            ItemKind::link, "https://example.org/read", "Read me", std::nullopt},
+        {"an address copied as itself",
+            {{{"text/plain", "https://example.net/a/12345"}, {"text/uri-list", "https://example.net/a/12345"}}},
+            ItemKind::link, "https://example.net/a/12345", "example.net", std::nullopt},
+        {"blank text with an address", {{{"text/plain", "  "}, {"text/uri-list", "https://example.com/only"}}},
+            ItemKind::link, "https://example.com/only", "Only", std::nullopt},
+        {"a file manager's copy", {{{"x-special/gnome-copied-files", "copy\nfile:///tmp/a%20b.txt"}}}, ItemKind::file,
+            "/tmp/a b.txt", std::nullopt, std::nullopt},
+        {"an unreadable list does not make a link", {{{"text/plain", "words"}, {"text/uri-list", "::not an address"}}},
+            ItemKind::text, "words", std::nullopt, std::nullopt},
+        {"a colour", {{{"text/plain;charset=utf-8", " #ff8800 "}}}, ItemKind::color, "#FF8800", std::nullopt,
+            std::nullopt},
+    };
+    startMonitor(&pasteboard);
+    size_t count = 0;
+    for (const auto& c : cases) {
+        pasteboard.setForeign(c.contents);
+        const auto item = waitForItems(++count);
+        ASSERT_TRUE(item) << c.label;
+        EXPECT_EQ(item->kind, c.kind) << c.label;
+        EXPECT_EQ(item->text, c.text) << c.label;
+        EXPECT_EQ(item->title, c.title) << c.label;
+        if (c.imageSize) {
+            EXPECT_EQ(item->uti, QString("public.png")) << c.label;
+            QImageReader reader(store->paths.root + "/" + item->blobPath.value_or(""));
+            EXPECT_EQ(reader.format(), "png") << c.label;
+            EXPECT_EQ(reader.size(), *c.imageSize) << c.label;
+        }
+    }
+}
+
+TEST_F(ClipboardMonitorTest, NeverReadsConcealedClippings)
+{
+    startMonitor(&pasteboard);
+    for (const QString& marker : QStringList{"x-kde-passwordManagerHint", "org.nspasteboard.ConcealedType"}) {
+        for (const QByteArray value : {"secret", "public"}) {
+            pasteboard.setForeign({{{"text/plain", "hunter2"}, {marker, value}}});
+            const int readsBefore = pasteboard.dataReads();
+            QTest::qWait(3 * ClipboardMonitor::pollIntervalMilliseconds);
+            EXPECT_EQ(pasteboard.dataReads(), readsBefore) << marker.toStdString();
+        }
+    }
+    ASSERT_TRUE(copyMarker("after the secrets", 1));
+    EXPECT_TRUE(store->search("hunter2").empty());
+}
+
+TEST_F(ClipboardMonitorTest, TakesOnlyNewCopiesAndNotItsOwnWrites)
+{
+    pasteboard.setForeignText("there before the start");
+    startMonitor(&pasteboard);
+    // Two copies within one tick make one item, of the second.
+    pasteboard.setForeignText("first of two");
+    pasteboard.setForeignText("second of two");
+    auto item = waitForItems(1);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text, QString("second of two"));
+
+    auto own = new QMimeData;
+    own->setText("written by Tavrix");
+    pasteboard.write(own);
+    item = copyMarker("copied by someone", 2);
+    ASSERT_TRUE(item);
+    for (const ClipItem& stored : items())
+        EXPECT_NE(stored.text, QString("written by Tavrix"));
+    EXPECT_NE(items().back().text, QString("there before the start"));
+}
+
+TEST_F(ClipboardMonitorTest, PassesOverCopiesWhileCaptureIsOff)
+{
+    startMonitor(&pasteboard);
+    Settings& settings = Settings::shared();
+    const struct { const char* label; std::function<void()> off; std::function<void()> on; } switches[] = {
+        {"paused", [&] { settings.pause(std::nullopt); }, [&] { settings.setPausedUntil(std::nullopt); }},
+        {"capture off", [&] { settings.defaults().setBool(Settings::captureEnabledKey, false); },
+            [&] { settings.defaults().setBool(Settings::captureEnabledKey, true); }},
+        {"clipboard capture off", [&] { settings.defaults().setBool(Settings::captureClipboardKey, false); },
+            [&] { settings.defaults().setBool(Settings::captureClipboardKey, true); }},
+    };
+    size_t count = 0;
+    for (const auto& s : switches) {
+        s.off();
+        pasteboard.setForeignText(QString("while ") + s.label);
+        QTest::qWait(3 * ClipboardMonitor::pollIntervalMilliseconds);
+        s.on();
+        QTest::qWait(3 * ClipboardMonitor::pollIntervalMilliseconds);
+        const auto item = copyMarker(QString("after ") + s.label, ++count);
+        ASSERT_TRUE(item) << s.label;
+        EXPECT_EQ(item->text, QString("after ") + s.label);
+    }
+}
+
+TEST_F(ClipboardMonitorTest, SkipsExcludedApplicationsAndTavrixItself)
+{
+    startMonitor(&pasteboard);
+    for (const char* identity : {"org.keepassxc.KeePassXC", "app.tavrix.Tavrix"}) {
+        workspace.setFrontmost({"Somebody", QString(identity), "window", 5});
+        pasteboard.setForeignText(QString("copied in ") + identity);
+        QTest::qWait(3 * ClipboardMonitor::pollIntervalMilliseconds);
+    }
+    workspace.setFrontmost({"Text Editor", QString("org.gnome.TextEditor"), "notes", 6});
+    const auto item = copyMarker("copied in an editor", 1);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->source.appBundleID, QString("org.gnome.TextEditor"));
+    EXPECT_EQ(item->source.appName, QString("Text Editor"));
+}
+
+TEST_F(ClipboardMonitorTest, AttachesTheBrowserPageOnlyWhileTheBrowserIsInFront)
+{
+    const FrontmostApplication firefox{"Firefox", QString("firefox"), "Example Domain — Mozilla Firefox", 10};
+    const FrontmostApplication terminal{"Terminal", QString("org.gnome.Terminal"), "~", 11};
+    const PasteboardSnapshot copy{{{"text/plain", "some words on a page"},
+        {"text/x-moz-url-priv", utf16le("https://www.example.com/article")}}};
+    workspace.setFrontmost(firefox);
+    startMonitor(&pasteboard);
+
+    pasteboard.setForeign(copy);
+    auto item = waitForItems(1);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->source.url, QString("https://www.example.com/article"));
+    EXPECT_EQ(item->source.domain, QString("example.com"));
+    EXPECT_EQ(item->source.pageTitle, QString("Example Domain"));
+
+    // The browser is in front at the tick but another application by the time the page is attached.
+    ScriptedWorkspace switching({firefox, terminal});
+    Workspace::setShared(&switching);
+    pasteboard.setForeign({{{"text/plain", "other words"}, {"text/x-moz-url-priv", utf16le("https://example.com/b")}}});
+    item = waitForItems(2);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->source.appBundleID, QString("firefox"));
+    EXPECT_EQ(item->source.url, std::nullopt);
+    EXPECT_EQ(item->source.pageTitle, std::nullopt);
+    Workspace::setShared(&workspace);
+}
+
+TEST_F(ClipboardMonitorTest, LetsBadClipboardsPass)
+{
+    startMonitor(&pasteboard);
+    pasteboard.setForeign({{{"text/plain", "never arrives"}}});
+    pasteboard.makeUnreadable("text/plain");
+    QTest::qWait(3 * ClipboardMonitor::pollIntervalMilliseconds);
+    pasteboard.setForeign({{{"image/png", "png"}}});
+    pasteboard.setReportedSize("image/png", 200LL * 1000 * 1000);
+    QTest::qWait(3 * ClipboardMonitor::pollIntervalMilliseconds);
+    pasteboard.setForeign({{{"text/plain", QByteArray("caf\xc3 \xff ok")}}});
+    const auto replaced = waitForItems(1);
+    ASSERT_TRUE(replaced);
+    EXPECT_TRUE(replaced->text->contains(QChar(0xFFFD)));
+    pasteboard.setForeign({{{"text/plain", QByteArray(10 * 1024 * 1024, 'x')}}});
+    QTest::qWait(3 * ClipboardMonitor::pollIntervalMilliseconds);
+    ASSERT_TRUE(copyMarker("still capturing", 2));
+}
+
+TEST(ClipboardMonitorUriList, ReadsEntriesOnlyWhenAllAreAddresses)
+{
+    const struct { QByteArray bytes; std::optional<std::vector<QString>> entries; } cases[] = {
+        {"file:///a\r\n# comment\r\nhttps://b.example/\r\n", std::vector<QString>{"file:///a", "https://b.example/"}},
+        {"file:///a\nnot an address\n", std::nullopt},
+        {"", std::vector<QString>{}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClipboardMonitor::uriListEntries(c.bytes), c.entries) << c.bytes.toStdString();
+}
