@@ -1,0 +1,125 @@
+#include "Panel/PanelCommands.h"
+
+#include "Panel/PanelModel.h"
+#include "Panel/PanelWindow.h"
+#include "Util/MainQueue.h"
+
+using K = PanelCommand::Kind;
+
+PanelCommands::PanelCommands(PanelModel& model, PanelWindow& window) : model_(model), window_(window) {}
+
+PanelKeyMap::Context PanelCommands::context(bool caretIsAtEnd, bool isComposing) const
+{
+    return PanelKeyMap::Context{model_.query().isEmpty(), caretIsAtEnd, model_.previewIsVisible(),
+        model_.expandedIsVisible(), model_.isTyping(), isComposing};
+}
+
+bool PanelCommands::handle(const PanelKeyMap::KeyPress& press, bool caretIsAtEnd, bool isComposing, bool isAutoRepeat)
+{
+    const auto command = PanelKeyMap::command(press, context(caretIsAtEnd, isComposing));
+    if (!command) {
+        if (!model_.isTyping())
+            model_.setTyping(true);
+        return false;
+    }
+    if (isAutoRepeat && command->kind == K::deleteItem)
+        return true;
+    if (command->endsTyping() && model_.isTyping())
+        model_.setTyping(false);
+    perform(*command);
+    return true;
+}
+
+void PanelCommands::perform(const PanelCommand& command)
+{
+    model_.setNotice(std::nullopt);
+    const auto selected = model_.selectedItem();
+    switch (command.kind) {
+    case K::moveUp: model_.move(-1); break;
+    case K::moveDown: model_.move(1); break;
+    case K::moveToTop: model_.moveToEdge(PanelModel::Edge::top); break;
+    case K::moveToBottom: model_.moveToEdge(PanelModel::Edge::bottom); break;
+    case K::openPreview: model_.setPreview(true); break;
+    case K::closePreview: closePreview(); break;
+    case K::toggleExpanded: toggleExpanded(); break;
+    case K::collapsePreview: window_.setExpanded(false); break;
+    case K::paste:
+    case K::pastePlainText:
+        if (selected)
+            pasteItem(*selected, command.kind == K::pastePlainText);
+        break;
+    case K::copy:
+        if (selected) {
+            model_.actions().copy(*selected);
+            window_.hide(); // focus stays where it is
+        }
+        break;
+    case K::togglePin:
+        if (selected) {
+            const bool wasPinned = selected->isSaved;
+            model_.actions().toggleSaved({*selected});
+            model_.setNotice(wasPinned ? QStringLiteral("Unpinned") : QStringLiteral("Pinned"));
+        }
+        break;
+    case K::deleteItem:
+        if (selected)
+            model_.deleteItem(*selected);
+        break;
+    case K::open:
+        if (selected && model_.actions().open(*selected, std::nullopt))
+            window_.hide();
+        break;
+    case K::escape: escape(); break;
+    case K::dismiss: window_.dismissPanel(); break;
+    case K::quickPaste:
+        if (command.position >= 1 && size_t(command.position) <= model_.items().size())
+            pasteItem(model_.items()[size_t(command.position) - 1], false);
+        break;
+    }
+}
+
+void PanelCommands::closePreview()
+{
+    model_.setPreviewRequestedWhenReady(false);
+    model_.setPresentation(PreviewPresentation::closed);
+}
+
+void PanelCommands::escape()
+{
+    // Peels one layer: the expanded card, the query, the preview, then the panel.
+    if (model_.expandedIsVisible())
+        window_.setExpanded(false);
+    else if (!model_.query().isEmpty())
+        model_.setQuery(QString());
+    else if (model_.presentation() != PreviewPresentation::closed)
+        closePreview();
+    else
+        window_.dismissPanel();
+}
+
+void PanelCommands::toggleExpanded()
+{
+    switch (model_.presentation()) {
+    case PreviewPresentation::side: window_.setExpanded(true); break;
+    case PreviewPresentation::expanded: window_.setExpanded(false); break;
+    case PreviewPresentation::closed:
+        model_.setPreview(true);
+        // Expanding needs the side card laid out first; the window does nothing if it never opened.
+        MainQueue::async(&model_, [this, alive = std::weak_ptr<int>(alive_)] {
+            if (!alive.expired())
+                window_.setExpanded(true);
+        });
+        break;
+    }
+}
+
+void PanelCommands::pasteItem(const ClipItem& item, bool plainText)
+{
+    const auto target = window_.pasteTarget();
+    const uint64_t generation = ++pasteGeneration_;
+    window_.hide();
+    model_.paste(item, target, plainText, [this, generation, alive = std::weak_ptr<int>(alive_)](bool pasted) {
+        if (!pasted && !alive.expired() && generation == pasteGeneration_)
+            window_.showAgain(); // with the notice, and the item on the clipboard
+    });
+}

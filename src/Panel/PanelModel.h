@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QObject>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QUuid>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Model/ClipItem.h"
+#include "Panel/OpenOptions.h"
+#include "Panel/PanelActions.h"
+#include "Panel/PreviewPresentation.h"
+#include "Util/SerialQueue.h"
+
+class ClipStore;
+class ThumbnailCache;
+
+// The observable state behind the floating panel: the list (browse or search), the selection, the
+// preview state, the footer notice and typing mode, plus the item commands. Main thread only; lists for
+// searches and library changes are built on the "app.tavrix.panel.search" queue, and a newer load always
+// wins over an older one. Every published field emits its signal on every assignment.
+class PanelModel : public QObject {
+    Q_OBJECT
+public:
+    struct Row {
+        QString id;
+        ClipItem item;
+        std::optional<int> shortcut;       // 1 to 9 on the first nine rows of the whole list
+        std::optional<QString> header;     // the section title on a titled section's first row
+        std::vector<ClipItem> collapsed;   // older copies of the same content folded into this row
+        bool operator==(const Row&) const = default;
+    };
+
+    struct Section {
+        QString id;
+        std::optional<QString> title;
+        std::vector<ClipItem> items;
+        std::map<QString, std::vector<ClipItem>> collapsed; // by kept item id
+    };
+
+    enum class Edge { top, bottom };
+
+    PanelModel(std::shared_ptr<ClipStore> store, std::shared_ptr<PanelActions> actions,
+        ThumbnailCache* thumbnails = nullptr, QObject* parent = nullptr);
+    ~PanelModel() override;
+
+    // Lists.
+    static std::vector<Section> build(const QString& query, ClipStore& store);
+    // Drops later copies of the same content (content hash, else blob path, else text, else id); when
+    // `folded` is given, records the dropped items under the kept item's id.
+    static std::vector<ClipItem> collapse(const std::vector<ClipItem>& list,
+        std::map<QString, std::vector<ClipItem>>* folded = nullptr);
+    static std::vector<Section> groupedByTime(const std::vector<ClipItem>& items, const std::function<double()>& now);
+
+    const QString& query() const { return query_; }
+    void setQuery(const QString& text);
+    const std::vector<Row>& rows() const { return rows_; }
+    const std::vector<ClipItem>& items() const { return items_; }
+    void prepare();
+
+    // Selection and typing mode.
+    const std::optional<QString>& selectedID() const { return selectedID_; }
+    void setSelectedID(const std::optional<QString>& id);
+    std::optional<ClipItem> selectedItem() const;
+    int selectedIndex() const;
+    void select(const ClipItem& item);
+    void move(int by);
+    void moveToEdge(Edge edge);
+    bool isTyping() const { return isTyping_; }
+    void setTyping(bool typing);
+
+    // Notice.
+    const std::optional<QString>& notice() const { return notice_; }
+    void setNotice(const std::optional<QString>& text);
+    static QString needsAccessibilityNotice();
+    static QString copiedOnlyNotice();
+
+    // Preview.
+    PreviewPresentation presentation() const { return presentation_; }
+    void setPresentation(PreviewPresentation presentation);
+    void setPreview(bool open);
+    bool previewIsVisible() const;
+    bool expandedIsVisible() const;
+    bool previewRequestedWhenReady() const { return previewRequestedWhenReady_; }
+    void setPreviewRequestedWhenReady(bool requested) { previewRequestedWhenReady_ = requested; }
+    // The model's part of switching between the side and the expanded card: nothing while closed.
+    void setExpandedPresentation(bool expanded);
+
+    // Geometry.
+    double listHeight() const;
+    double listCardHeight() const;
+    double listAreaHeight() const;
+    double panelHeight(bool previewOpen) const;
+    QRectF previewCardRect();
+    std::optional<double> presentedListCardHeight() const { return presentedListCardHeight_; }
+    QSizeF canvasInset() const { return canvasInset_; }
+    void setCanvasInset(QSizeF inset);
+    QRectF expandedScreen() const { return expandedScreen_; }
+    // Clears the expanded-card cache when the usable screen area changes.
+    void setExpandedScreen(const QRectF& screen);
+    void clearExpandedRectCache() { expandedRectCache_.reset(); }
+
+    std::function<void()> onLayoutChange;
+
+    // Item commands.
+    void paste(const ClipItem& item, std::optional<PanelActions::WindowId> target, bool plainText,
+        std::function<void(bool pasted)> done);
+    void deleteItem(const ClipItem& item);
+    void reveal(const ClipItem& item);
+    std::optional<OpenOptions> openOptions(const ClipItem& item);
+
+    PanelActions& actions() const { return *actions_; }
+    ClipStore& store() const { return *store_; }
+    int64_t generation() const { return generation_; }
+    // Runs the queued list builds and applies what they bring back, with the library's pending change
+    // events (tests and the self-checks).
+    void flushPendingWork();
+
+Q_SIGNALS:
+    void queryChanged();
+    void rowsChanged();
+    void itemsChanged();
+    void selectedIDChanged();
+    void noticeChanged();
+    void presentationChanged();
+    void isTypingChanged();
+    void canvasInsetChanged();
+
+private:
+    using SearchRequest = std::shared_ptr<std::atomic<bool>>;
+
+    void onQueryChanged();
+    void scheduleReload();
+    void reloadNow();
+    void restoreBrowse();
+    void apply(const std::vector<Section>& sections);
+    void cancelPendingReload();
+    void openSide();
+    const Row* row(const QString& id) const;
+
+    QString query_;
+    std::vector<Row> rows_;
+    std::vector<ClipItem> items_;
+    std::optional<QString> selectedID_;
+    std::optional<QString> notice_;
+    PreviewPresentation presentation_ = PreviewPresentation::closed;
+    bool isTyping_ = true;
+    QRectF expandedScreen_;
+    QSizeF canvasInset_{0, 0};
+    std::optional<std::pair<QString, QRectF>> expandedRectCache_;
+    std::shared_ptr<ClipStore> store_;
+    std::shared_ptr<PanelActions> actions_;
+    ThumbnailCache* thumbnails_;
+    std::optional<QUuid> observerToken_;
+    SearchRequest reloadWork_;
+    int64_t generation_ = 0;
+    std::optional<double> presentedListCardHeight_;
+    bool previewRequestedWhenReady_ = false;
+    std::optional<std::pair<QString, std::optional<OpenOptions>>> openOptionsCache_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0); // held weakly by work coming back to the main thread
+    SerialQueue queue_{"app.tavrix.panel.search"};           // last: its thread stops first at teardown
+};
