@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+#include <QTest>
+
+#include "Capture/ClipboardMonitorFixture.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/Workspace.h"
+#include "Support/X11ClipboardOwner.h"
+#include "Support/X11TestWindow.h"
+
+// The whole road of a copy on a real X server: another process owns the clipboard, the monitor reads it
+// through the X11 clipboard and the item lands in a real library.
+namespace {
+
+QByteArray pngBytes(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class ClipboardMonitorX11Test : public ClipboardMonitorFixture {
+protected:
+    // Waits a few polls so that whatever the monitor would do with the last copy has been done.
+    static void letTheMonitorLook() { QTest::qWait(4 * ClipboardMonitor::pollIntervalMilliseconds); }
+
+    std::optional<ClipItem> copyAndWait(const QByteArray& text, size_t expectedCount)
+    {
+        EXPECT_TRUE(Xclip::copy(text));
+        return waitForItems(expectedCount);
+    }
+};
+
+} // namespace
+
+TEST_F(ClipboardMonitorX11Test, StoresWhatAnotherProcessCopies)
+{
+    QFile notes(dir.filePath("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("meeting notes");
+    notes.close();
+    const QByteArray png = pngBytes(24, 16);
+    const struct {
+        const char* label;
+        QByteArray bytes;
+        QString target;
+        ItemKind kind;
+        std::optional<QString> text;
+    } cases[] = {
+        {"text", "Plain words from a terminal", "", ItemKind::text, "Plain words from a terminal"},
+        {"address", "https://github.com/apple/swift", "", ItemKind::link, "https://github.com/apple/swift"},
+        {"image", png, "image/png", ItemKind::image, std::nullopt},
+        {"file list", QUrl::fromLocalFile(notes.fileName()).toEncoded() + "\r\n", "text/uri-list", ItemKind::file,
+            notes.fileName()},
+        {"colour", "#1d1d1f", "", ItemKind::color, "#1D1D1F"},
+    };
+    startMonitor();
+    size_t count = 0;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Xclip::copy(c.bytes, c.target)) << c.label;
+        const auto item = waitForItems(++count);
+        ASSERT_TRUE(item) << c.label;
+        EXPECT_EQ(item->kind, c.kind) << c.label;
+        EXPECT_EQ(item->text, c.text) << c.label;
+        if (c.kind == ItemKind::image) {
+            QFile blob(store->paths.root + "/" + item->blobPath.value_or("?"));
+            ASSERT_TRUE(blob.open(QIODevice::ReadOnly));
+            EXPECT_EQ(blob.readAll(), png);
+            EXPECT_EQ(item->metadata.at("width"), "24");
+        }
+        if (c.kind == ItemKind::link) {
+            EXPECT_EQ(item->metadata.at("service"), "github");
+            EXPECT_EQ(item->title, QString("apple/swift"));
+        }
+    }
+}
+
+TEST_F(ClipboardMonitorX11Test, LeavesOutWhatWasThereAtTheStartAndItsOwnWrites)
+{
+    const qint64 before = Pasteboard::general().changeCount();
+    ASSERT_TRUE(Xclip::copy("there before the start"));
+    ASSERT_TRUE(waitUntil([&] { return Pasteboard::general().changeCount() > before; }));
+    startMonitor();
+    letTheMonitorLook();
+    auto own = new QMimeData;
+    own->setText("written by Tavrix");
+    Pasteboard::general().write(own);
+    letTheMonitorLook();
+    const auto item = copyAndWait("copied afterwards", 1);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text, QString("copied afterwards"));
+}
+
+TEST_F(ClipboardMonitorX11Test, NeverStoresAPasswordManagersCopy)
+{
+    startMonitor();
+    for (const QByteArray value : {"secret", "public"}) {
+        X11ClipboardOwner owner(X11ClipboardOwner::Formats{
+            {"text/plain;charset=utf-8", "hunter2"}, {"UTF8_STRING", "hunter2"}, {"x-kde-passwordManagerHint", value}});
+        ASSERT_TRUE(owner.isValid());
+        letTheMonitorLook();
+    }
+    ASSERT_TRUE(copyAndWait("an ordinary copy", 1));
+    EXPECT_TRUE(store->search("hunter2").empty());
+    EXPECT_EQ(store->count(), 1);
+}
+
+TEST_F(ClipboardMonitorX11Test, SkipsCopiesWhileAnExcludedApplicationIsInFront)
+{
+    startMonitor();
+    X11TestWindow keyring({"keepassxc", "KeePassXC", "org.keepassxc.KeePassXC", "", "Passwords"});
+    keyring.activate();
+    ASSERT_TRUE(waitUntil([&] {
+        return Workspace::shared().frontmostApplication().identity == QString("org.keepassxc.KeePassXC");
+    }));
+    ASSERT_TRUE(Xclip::copy("copied from the vault"));
+    letTheMonitorLook();
+
+    X11TestWindow editor({"gnome-text-editor", "Gnome-text-editor", "org.gnome.TextEditor", "", "notes"});
+    editor.activate();
+    ASSERT_TRUE(waitUntil([&] {
+        return Workspace::shared().frontmostApplication().identity == QString("org.gnome.TextEditor");
+    }));
+    const auto item = copyAndWait("copied from the editor", 1);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text, QString("copied from the editor"));
+    EXPECT_EQ(item->source.appBundleID, QString("org.gnome.TextEditor"));
+}
+
+TEST_F(ClipboardMonitorX11Test, NeverCatchesUpACopyMadeWhilePaused)
+{
+    startMonitor();
+    Settings::shared().pause(std::nullopt);
+    ASSERT_TRUE(Xclip::copy("copied while paused"));
+    letTheMonitorLook();
+    Settings::shared().setPausedUntil(std::nullopt);
+    letTheMonitorLook();
+    EXPECT_EQ(store->count(), 0);
+    const auto item = copyAndWait("copied after the pause", 1);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text, QString("copied after the pause"));
+}
+
+TEST_F(ClipboardMonitorX11Test, SurvivesHugeSilentVanishingAndMalformedClipboards)
+{
+    startMonitor();
+    size_t stored = 0;
+
+    // A 200 MB image is not read; the library is untouched and capture goes on.
+    QFile huge(dir.filePath("huge.png"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write(pngBytes(4, 4));
+    ASSERT_TRUE(huge.resize(200LL * 1000 * 1000));
+    huge.close();
+    ASSERT_TRUE(Xclip::copyFile(huge.fileName(), "image/png"));
+    letTheMonitorLook();
+    ASSERT_TRUE(copyAndWait("after the huge image", ++stored));
+
+    // An owner that never answers, and one that disappears.
+    {
+        X11ClipboardOwner silent(X11ClipboardOwner::Formats{{"UTF8_STRING", "never sent"}},
+            X11ClipboardOwner::Behaviour::silent);
+        letTheMonitorLook();
+    }
+    {
+        X11ClipboardOwner vanishing(X11ClipboardOwner::Formats{{"UTF8_STRING", "gone"}});
+        vanishing.vanish();
+        letTheMonitorLook();
+    }
+    ASSERT_TRUE(copyAndWait("after the silent owners", ++stored));
+
+    // Invalid UTF-8 becomes replacement characters; ten megabytes of text are over the length limit.
+    const auto malformed = copyAndWait(QByteArray("caf\xc3 na\xefve \xff\xfe end"), ++stored);
+    ASSERT_TRUE(malformed);
+    EXPECT_TRUE(malformed->text->contains(QChar(0xFFFD)));
+    ASSERT_TRUE(Xclip::copy(QByteArray(10 * 1024 * 1024, 'x')));
+    letTheMonitorLook();
+    const auto last = copyAndWait("the last copy", ++stored);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->text, QString("the last copy"));
+
+    // Everything stored reads back whole.
+    const auto all = items();
+    ASSERT_EQ(all.size(), stored);
+    for (const ClipItem& item : all)
+        EXPECT_EQ(store->item(item.id), item);
+}
