@@ -16,7 +16,7 @@ struct Paster::Job {
     qint64 ownChange = 0; // the clipboard's change count right after our write
     std::function<void(Outcome)> completion;
     double focusDeadline = 0;
-    double modifierDeadline = 0;
+    std::optional<double> modifierDeadline; // set when the wait for released modifiers begins
     QMetaObject::Connection notice;
     bool waitingForFocus = false;
     std::optional<Outcome> outcome; // set once, when finished
@@ -155,14 +155,14 @@ void Paster::checkFocus(const std::shared_ptr<Job>& job, bool fromPoll)
 
 void Paster::waitForModifiers(const std::shared_ptr<Job>& job)
 {
-    if (job->modifierDeadline == 0)
+    if (!job->modifierDeadline)
         job->modifierDeadline = services().clock->now() + modifierWait;
     if (!services().keys->modifiersHeld()) {
         typeKeystroke(job);
         return;
     }
     // A held key would turn Ctrl+V into another shortcut (Ctrl+Shift+V, Ctrl+Alt+V).
-    if (services().clock->now() >= job->modifierDeadline) {
+    if (services().clock->now() >= *job->modifierDeadline) {
         Log::info(Log::ui(), "modifier keys stayed down; the item stays on the clipboard");
         finish(job, Outcome::copiedOnly);
         return;
