@@ -79,12 +79,21 @@ std::vector<ClipItem> ClipStore::search(const QString& query, const Filter& filt
     const QString match = ftsQuery(query);
     if (match.isEmpty())
         return items(filter);
-    QString sql = QStringLiteral("SELECT items.*, bm25(items_fts, 8.0, 4.0, 3.0, 2.0, 1.0) AS rank\n"
-                                 "FROM items_fts JOIN items ON items.id = items_fts.item_id\n"
-                                 "WHERE items_fts MATCH ?1");
-    if (filter.savedOnly)
-        sql += QStringLiteral(" AND items.is_saved = 1");
-    sql += QStringLiteral(" ORDER BY rank LIMIT %1").arg(filter.limit);
+    // Rank the full-text rows alone and join only the best ones: joining every match before sorting
+    // copies each matching item row into the sorter, which for a one-letter prefix is most of the library.
+    QString sql;
+    if (filter.savedOnly) {
+        sql = QStringLiteral("SELECT items.*, bm25(items_fts, 8.0, 4.0, 3.0, 2.0, 1.0) AS rank\n"
+                             "FROM items_fts JOIN items ON items.id = items_fts.item_id\n"
+                             "WHERE items_fts MATCH ?1 AND items.is_saved = 1 ORDER BY rank LIMIT %1")
+                  .arg(filter.limit);
+    } else {
+        sql = QStringLiteral("SELECT items.*, ranked.rank FROM (\n"
+                             "SELECT item_id, bm25(items_fts, 8.0, 4.0, 3.0, 2.0, 1.0) AS rank FROM items_fts\n"
+                             "WHERE items_fts MATCH ?1 ORDER BY rank LIMIT %1) AS ranked\n"
+                             "JOIN items ON items.id = ranked.item_id ORDER BY ranked.rank")
+                  .arg(filter.limit);
+    }
     try {
         return decodeAll(db.query(sql, {match}));
     } catch (const SQLiteError&) {

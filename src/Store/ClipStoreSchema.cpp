@@ -34,15 +34,7 @@ CREATE INDEX IF NOT EXISTS idx_items_created ON items(created_at DESC);
 CREATE INDEX IF NOT EXISTS idx_items_saved ON items(is_saved, created_at DESC);
 CREATE INDEX IF NOT EXISTS idx_items_hash ON items(content_hash, created_at DESC);
 CREATE INDEX IF NOT EXISTS idx_items_kind ON items(kind, created_at DESC);
-CREATE VIRTUAL TABLE IF NOT EXISTS items_fts USING fts5(
-  item_id UNINDEXED,
-  title,
-  body,
-  ocr,
-  url,
-  app,
-  tokenize = 'unicode61 remove_diacritics 2'
-);
+%FULLTEXT%
 CREATE TABLE IF NOT EXISTS collections (
   id TEXT PRIMARY KEY,
   name TEXT NOT NULL,
@@ -56,6 +48,24 @@ CREATE TABLE IF NOT EXISTS collection_items (
 );
 )SQL";
 
+// The prefix index of one- and two-letter prefixes keeps the first letters of a search fast: without it
+// FTS5 merges the entries of every word that begins with them.
+const char* const kFullTextTable = R"SQL(CREATE VIRTUAL TABLE IF NOT EXISTS items_fts USING fts5(
+  item_id UNINDEXED,
+  title,
+  body,
+  ocr,
+  url,
+  app,
+  tokenize = 'unicode61 remove_diacritics 2',
+  prefix = '1 2'
+);)SQL";
+
+QString schemaScript()
+{
+    return QString::fromLatin1(kSchema).replace(QStringLiteral("%FULLTEXT%"), QString::fromLatin1(kFullTextTable));
+}
+
 const char* const kFavicons =
     "CREATE TABLE IF NOT EXISTS favicons (host TEXT PRIMARY KEY, path TEXT, attempted_at REAL NOT NULL);";
 
@@ -66,7 +76,7 @@ const char* const kLegacyShelfColumns[] = {"is_in_shelf", "shelf_x", "shelf_y", 
 void ClipStore::migrate()
 {
     if (db.userVersion() < 1) {
-        db.execute(QString::fromLatin1(kSchema));
+        db.execute(schemaScript());
         db.setUserVersion(1);
     }
     if (db.userVersion() < 2) {
@@ -92,19 +102,28 @@ void ClipStore::migrate()
 void ClipStore::tieFullTextRows()
 {
     try {
-        const auto rows = db.query(QStringLiteral(
-            "SELECT (SELECT COUNT(*) FROM items) AS a, (SELECT COUNT(*) FROM items_fts) AS b, "
-            "(SELECT COUNT(*) FROM items_fts f WHERE NOT EXISTS "
-            "(SELECT 1 FROM items i WHERE i.rowid = f.rowid AND i.id = f.item_id)) AS bad"));
-        if (rows.empty())
+        // Libraries made before the prefix index get a new full-text table.
+        const auto table = db.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'items_fts'"));
+        const bool current = !table.empty() && table.front().value("sql").textValue().value_or(QString()).contains(QStringLiteral("prefix"));
+        bool tied = current;
+        if (current) {
+            const auto rows = db.query(QStringLiteral(
+                "SELECT (SELECT COUNT(*) FROM items) AS a, (SELECT COUNT(*) FROM items_fts) AS b, "
+                "(SELECT COUNT(*) FROM items_fts f WHERE NOT EXISTS "
+                "(SELECT 1 FROM items i WHERE i.rowid = f.rowid AND i.id = f.item_id)) AS bad"));
+            tied = !rows.empty() && rows.front().value("a") == rows.front().value("b")
+                && rows.front().value("bad") == SQLValue(0);
+        }
+        if (tied)
             return;
-        const Row& r = rows.front();
-        if (r.value("a") == r.value("b") && r.value("bad") == SQLValue(0))
-            return;
-        Log::info(Log::store(), "rebuilding the full-text rows of %lld items",
-            static_cast<long long>(r.value("a").intValue().value_or(0)));
+        Log::info(Log::store(), "rebuilding the full-text rows of %lld items", static_cast<long long>(count()));
         db.write([&] {
-            db.execute(QStringLiteral("DELETE FROM items_fts;"));
+            if (current) {
+                db.execute(QStringLiteral("DELETE FROM items_fts;"));
+            } else {
+                db.execute(QStringLiteral("DROP TABLE IF EXISTS items_fts;"));
+                db.execute(QString::fromLatin1(kFullTextTable));
+            }
             for (const Row& row : db.query(QStringLiteral("SELECT * FROM items")))
                 index(decode(row));
         });

@@ -95,4 +95,5 @@ protected:
     double clock = 1'700'000'000.25;
     std::shared_ptr<ClipStore> store;
     std::vector<ClipStore::Change> events;
+    std::vector<std::shared_ptr<BlobStore::Lease>> leases;
 };

@@ -76,8 +76,11 @@ TEST_F(ClipStoreOpening, AVersionOneLibraryIsMigratedKeepingEveryRow)
         ClipStore scratch(LibraryPaths{dir.filePath("scratch")});
         for (const Row& row : scratch.db.query("SELECT sql FROM sqlite_master WHERE name IN "
                                                "('items','idx_items_created','idx_items_saved','idx_items_hash',"
-                                               "'idx_items_kind','items_fts','collections','collection_items') ORDER BY rowid"))
+                                               "'idx_items_kind','collections','collection_items') ORDER BY rowid"))
             old.execute(*row.value("sql").textValue() + ";");
+        // The full-text table as libraries of that time have it: no prefix index.
+        old.execute("CREATE VIRTUAL TABLE items_fts USING fts5(item_id UNINDEXED, title, body, ocr, url, app, "
+                    "tokenize = 'unicode61 remove_diacritics 2');");
         old.execute("ALTER TABLE items ADD COLUMN is_in_shelf INTEGER NOT NULL DEFAULT 0;"
                     "ALTER TABLE items ADD COLUMN shelf_x REAL; ALTER TABLE items ADD COLUMN shelf_y REAL;"
                     "ALTER TABLE items ADD COLUMN shelf_w REAL; ALTER TABLE items ADD COLUMN shelf_h REAL;"
@@ -108,6 +111,8 @@ TEST_F(ClipStoreOpening, AVersionOneLibraryIsMigratedKeepingEveryRow)
     EXPECT_EQ(foundTexts("alpha"), QStringList{"alpha words"});
     EXPECT_EQ(foundTexts("beta"), QStringList{"beta code"});
     EXPECT_EQ(fullTextRows(), 2);
+    EXPECT_TRUE(store->db.query("SELECT sql FROM sqlite_master WHERE name='items_fts'").at(0).value("sql").textValue()->contains("prefix"));
+    EXPECT_EQ(foundTexts("a"), QStringList{"alpha words"});
 }
 
 TEST_F(ClipStoreOpening, AVersionTwoLibraryOnlyGainsFavicons)

@@ -1,0 +1,223 @@
+// Library store speed at 10,000 and 100,000 items: insert, update, searches and the browse listing.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+
+#include "Store/ClipStore.h"
+
+namespace {
+
+// Common English words, most frequent first; drawn with a Zipf-like weight.
+const char* const kCommon[] = {"the", "of", "and", "to", "in", "is", "you", "that", "it", "he", "was", "for", "on",
+    "are", "as", "with", "his", "they", "at", "be", "this", "have", "from", "or", "one", "had", "by", "word", "but",
+    "not", "what", "all", "were", "we", "when", "your", "can", "said", "there", "use", "an", "each", "which", "she",
+    "do", "how", "their", "if", "will", "up", "other", "about", "out", "many", "then", "them", "these", "so", "some",
+    "her", "would", "make", "like", "him", "into", "time", "has", "look", "two", "more", "write", "go", "see",
+    "number", "no", "way", "could", "people", "my", "than", "first", "water", "been", "call", "who", "oil", "its",
+    "now", "find", "long", "down", "day", "did", "get", "come", "made", "may", "part", "over", "new", "sound",
+    "take", "only", "little", "work", "know", "place", "year", "live", "me", "back", "give", "most", "very", "after",
+    "thing", "our", "just", "name", "good", "sentence", "man", "think", "say", "great", "where", "help", "through",
+    "much", "before", "line", "right", "too", "mean", "old", "any", "same", "tell", "boy", "follow", "came", "want",
+    "show", "also", "around", "form", "three", "small", "set", "put", "end", "does", "another", "well", "large",
+    "must", "big", "even", "such", "because", "turn", "here", "why", "ask", "went", "men", "read", "need", "land",
+    "different", "home", "us", "move", "try", "kind", "hand", "picture", "again", "change", "off", "play", "spell",
+    "air", "away", "animal", "house", "point", "page", "letter", "mother", "answer", "found", "study", "still",
+    "learn", "should", "america", "world", "high", "every", "near", "add", "food", "between", "own", "below",
+    "country", "plant", "last", "school", "father", "keep", "tree", "never", "start", "city", "earth", "eye", "light",
+    "thought", "head", "under", "story", "saw", "left", "few", "while", "along", "might", "close", "something",
+    "seem", "next", "hard", "open", "example", "begin", "life", "always", "those", "both", "paper", "together", "got",
+    "group", "often", "run", "important", "until", "children", "side", "feet", "car", "mile", "night", "walk",
+    "white", "sea", "began", "grow", "took", "river", "four", "carry", "state", "once", "book", "hear", "stop",
+    "without", "second", "later", "miss", "idea", "enough", "eat", "face", "watch", "far", "really", "almost",
+    "let", "above", "girl", "sometimes", "mountain", "cut", "young", "talk", "soon", "list", "song", "being",
+    "leave", "family", "meeting", "project", "budget", "invoice", "password", "address", "phone", "email", "report",
+    "schedule", "review", "design", "release", "customer", "order", "payment", "account", "server", "deploy"};
+const char* const kCode[] = {"func", "let", "var", "return", "if", "else", "for", "while", "struct", "class",
+    "import", "const", "auto", "std::vector<int>", "nullptr", "self", "async", "await", "try", "catch", "print",
+    "console.log", "def", "lambda", "map", "filter", "reduce", "{", "}", "(", ")", ";", "=", "==", "+=", "->",
+    "string", "int", "bool", "true", "false", "null", "result", "value", "index", "count", "items", "error"};
+const char* const kDomains[] = {"github.com", "stackoverflow.com", "en.wikipedia.org", "news.ycombinator.com",
+    "docs.qt.io", "www.youtube.com", "developer.mozilla.org", "www.reddit.com", "medium.com", "example.org"};
+const char* const kApps[] = {"Firefox", "Terminal", "Text Editor", "Files", "Chromium", "Slack", "Thunderbird"};
+const char* const kSyllables[] = {"ka", "lo", "mi", "ter", "van", "sol", "dri", "pen", "qua", "rix", "bel", "tor",
+    "nu", "fen", "gal", "sho", "zy", "mar", "cle", "dun", "ost", "phi", "ra", "wen"};
+
+class Corpus {
+public:
+    explicit Corpus(quint32 seed) : random_(seed)
+    {
+        // A long tail of rarer words, as real text has.
+        for (int i = 0; i < 30000; ++i) {
+            QString w;
+            const int parts = 2 + i % 3;
+            for (int p = 0; p < parts; ++p)
+                w += QLatin1String(kSyllables[(i * 7 + p * 13 + i / 24 * p) % std::size(kSyllables)]);
+            tail_ << w + QString::number(i % 97);
+        }
+    }
+
+    QString word()
+    {
+        // Zipf-like: index ~ N^u - 1 falls off steeply; one word in six comes from the tail.
+        if (random_.bounded(6) == 0)
+            return tail_[int(std::pow(double(tail_.size()), random_.generateDouble())) - 1];
+        const int n = int(std::size(kCommon));
+        return QLatin1String(kCommon[int(std::pow(double(n), random_.generateDouble())) - 1]);
+    }
+
+    QString words(int count)
+    {
+        QStringList out;
+        for (int i = 0; i < count; ++i)
+            out << word();
+        return out.join(' ');
+    }
+
+    ClipItem item(double createdAt)
+    {
+        ClipItem item;
+        item.id = ClipItem::makeID();
+        item.createdAt = item.updatedAt = createdAt;
+        item.source.appName = QLatin1String(kApps[random_.bounded(int(std::size(kApps)))]);
+        const int roll = random_.bounded(100);
+        if (roll < 60) {
+            item.kind = ItemKind::text;
+            // A few words, a sentence or two, or a few paragraphs.
+            const int shape = random_.bounded(10);
+            item.text = shape < 4 ? words(random_.bounded(2, 6)) : shape < 8 ? words(random_.bounded(10, 40))
+                                                                             : words(random_.bounded(80, 300));
+        } else if (roll < 75) {
+            item.kind = ItemKind::link;
+            const QString domain = QLatin1String(kDomains[random_.bounded(int(std::size(kDomains)))]);
+            item.text = "https://" + domain + "/" + word() + "/" + word() + "-" + word();
+            item.title = words(random_.bounded(3, 9));
+            item.source.domain = domain;
+        } else if (roll < 90) {
+            item.kind = ItemKind::code;
+            QStringList tokens;
+            const int n = random_.bounded(10, 120);
+            for (int i = 0; i < n; ++i)
+                tokens << (random_.bounded(3) ? QLatin1String(kCode[random_.bounded(int(std::size(kCode)))]) : word());
+            item.text = tokens.join(' ');
+            item.metadata["language"] = "swift";
+        } else {
+            item.kind = ItemKind::screenshot;
+            item.ocrText = words(random_.bounded(5, 60));
+            item.blobPath = "Blobs/00/" + QString(64, '0') + ".png";
+        }
+        item.isSaved = random_.bounded(50) == 0;
+        item.contentHash = BlobStore::hash(item.text.value_or(item.ocrText.value_or("")).toUtf8());
+        return item;
+    }
+
+    QString tailWord(int rank) const { return tail_[rank]; }
+
+private:
+    QRandomGenerator random_;
+    QStringList tail_;
+};
+
+struct Library {
+    QTemporaryDir dir;
+    std::unique_ptr<ClipStore> store;
+    std::vector<ClipItem> items;
+    Corpus corpus{7};
+};
+
+// Built once per size and kept for every benchmark of that size.
+Library& library(int size)
+{
+    static std::map<int, std::unique_ptr<Library>> libraries;
+    auto& slot = libraries[size];
+    if (!slot) {
+        slot = std::make_unique<Library>();
+        slot->store = std::make_unique<ClipStore>(LibraryPaths{slot->dir.filePath("library")});
+        const double start = 1'700'000'000;
+        slot->store->db.write([&] {
+            for (int i = 0; i < size; ++i) {
+                ClipItem item = slot->corpus.item(start + i);
+                slot->store->insert(item);
+                if (i % 97 == 0)
+                    slot->items.push_back(std::move(item));
+            }
+        });
+        slot->store->db.execute("PRAGMA wal_checkpoint(TRUNCATE);");
+    }
+    return *slot;
+}
+
+void BM_Insert(benchmark::State& state)
+{
+    Library& lib = library(int(state.range(0)));
+    double t = 1'800'000'000;
+    for (auto _ : state)
+        lib.store->insert(lib.corpus.item(t++));
+}
+
+void BM_Update(benchmark::State& state)
+{
+    Library& lib = library(int(state.range(0)));
+    size_t i = 0;
+    for (auto _ : state) {
+        ClipItem item = lib.items[i++ % lib.items.size()];
+        item.text = lib.corpus.words(30);
+        lib.store->update(item);
+    }
+}
+
+void search(benchmark::State& state, const QString& query)
+{
+    Library& lib = library(int(state.range(0)));
+    ClipStore::Filter filter;
+    filter.limit = 200; // what the panel asks for
+    size_t found = 0;
+    for (auto _ : state)
+        found = lib.store->search(query, filter).size();
+    state.counters["found"] = double(found);
+}
+
+void BM_SearchCommonWord(benchmark::State& state) { search(state, "time"); }
+void BM_SearchRareWord(benchmark::State& state) { search(state, library(int(state.range(0))).corpus.tailWord(20000)); }
+void BM_SearchOneLetter(benchmark::State& state) { search(state, "s"); }
+void BM_SearchTwoLetters(benchmark::State& state) { search(state, "co"); }
+void BM_SearchPhrase(benchmark::State& state) { search(state, "the new project"); }
+
+void BM_Browse(benchmark::State& state)
+{
+    Library& lib = library(int(state.range(0)));
+    ClipStore::Filter pinned;
+    pinned.savedOnly = true;
+    pinned.limit = 20;
+    ClipStore::Filter recent;
+    recent.limit = 150;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(lib.store->items(pinned));
+        benchmark::DoNotOptimize(lib.store->items(recent));
+    }
+}
+
+// Statements run on the connection's own thread, so wall time is what a caller waits.
+#define SIZES ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_Insert) SIZES;
+BENCHMARK(BM_Update) SIZES;
+BENCHMARK(BM_SearchCommonWord) SIZES;
+BENCHMARK(BM_SearchRareWord) SIZES;
+BENCHMARK(BM_SearchOneLetter) SIZES;
+BENCHMARK(BM_SearchTwoLetters) SIZES;
+BENCHMARK(BM_SearchPhrase) SIZES;
+BENCHMARK(BM_Browse) SIZES;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,166 @@
+#include "Store/ClipStoreFixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+class ClipStoreDeletion : public ClipStoreFixture {
+protected:
+    QString stored(const QByteArray& bytes, BlobStore::Directory kind = BlobStore::Directory::blobs)
+    {
+        return store->blobs.store(bytes, "png", kind);
+    }
+    bool fileExists(const QString& rel) { return QFileInfo::exists(paths.root + "/" + rel); }
+    ClipItem withFiles(const std::optional<QString>& blob, const std::optional<QString>& thumb = std::nullopt)
+    {
+        ClipItem item = makeItem("image", ItemKind::image);
+        item.blobPath = blob;
+        item.thumbnailPath = thumb;
+        store->insert(item);
+        return item;
+    }
+};
+
+} // namespace
+
+TEST_F(ClipStoreDeletion, FilesGoOnlyWhenNothingRefersToThem)
+{
+    // Each case: the items made, which of them are deleted, and whether the shared file stays.
+    struct Case {
+        const char* name;
+        std::function<QStringList(const QString& file)> setUp; // answers the ids to delete
+        bool kept;
+    };
+    const Case cases[] = {
+        {"two items share a blob, both deleted",
+            [&](const QString& f) { return QStringList{withFiles(f).id, withFiles(f).id}; }, false},
+        {"two items share a blob, one deleted",
+            [&](const QString& f) { withFiles(f); return QStringList{withFiles(f).id}; }, true},
+        {"one item's thumbnail is another's blob",
+            [&](const QString& f) { withFiles(f); return QStringList{withFiles(std::nullopt, f).id}; }, true},
+        {"a site icon record names it",
+            [&](const QString& f) { store->recordFavicon("example.com", f); return QStringList{withFiles(f).id}; }, true},
+        {"an item's metadata names it as its site icon",
+            [&](const QString& f) {
+                ClipItem link = makeItem("https://example.com", ItemKind::link);
+                link.metadata["faviconPath"] = f;
+                store->insert(link);
+                return QStringList{withFiles(std::nullopt, f).id};
+            },
+            true},
+        {"a lease is held while the last item goes",
+            [&](const QString& f) {
+                auto lease = std::make_shared<BlobStore::Lease>();
+                store->blobs.store("shared bytes", "png", BlobStore::Directory::blobs, lease.get());
+                leases.push_back(lease);
+                return QStringList{withFiles(f).id};
+            },
+            true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(); // a fresh library for each case
+        store->deleteHistory(true);
+        store->db.execute("DELETE FROM favicons;");
+        const QString file = stored("shared bytes");
+        const QStringList ids = c.setUp(file);
+        store->deleteItems(ids);
+        EXPECT_EQ(fileExists(file), c.kept);
+        leases.clear();
+    }
+}
+
+TEST_F(ClipStoreDeletion, APathOutsideTheLibraryIsNeverRemoved)
+{
+    const QString outside = dir.filePath("outside");
+    QFile file(outside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const ClipItem a = withFiles("../outside");
+    const ClipItem b = withFiles(outside, "Blobs/../../outside");
+    EXPECT_EQ(store->deleteItems({a.id, b.id}), 2);
+    EXPECT_TRUE(QFileInfo::exists(outside));
+}
+
+TEST_F(ClipStoreDeletion, DeletionRemovesRowsFullTextAndMembershipsAndAnnouncesEveryId)
+{
+    const QString file = stored("bytes");
+    const ClipItem a = withFiles(file, stored("thumb", BlobStore::Directory::thumbnails));
+    const ClipItem b = inserted("second words");
+    const auto c = store->createCollection("C");
+    store->add({a.id, b.id}, c->id);
+    deliveredEvents();
+    EXPECT_EQ(store->deleteItems({a.id, "unknown", b.id}), 2);
+    EXPECT_EQ(store->count(), 0);
+    EXPECT_EQ(fullTextRows(), 0);
+    EXPECT_TRUE(foundTexts("second").isEmpty());
+    EXPECT_EQ(store->db.scalarInt("SELECT COUNT(*) AS count FROM collection_items"), 0);
+    EXPECT_FALSE(fileExists(file));
+    EXPECT_EQ(deliveredEvents(), (std::vector<ClipStore::Change>{
+        {ClipStore::Change::Deleted{a.id}}, {ClipStore::Change::Deleted{"unknown"}}, {ClipStore::Change::Deleted{b.id}}}));
+    EXPECT_EQ(store->deleteItems({}), 0);
+    EXPECT_TRUE(deliveredEvents().empty());
+}
+
+TEST_F(ClipStoreDeletion, AFailedDeletionTouchesNothing)
+{
+    const QString file = stored("bytes");
+    const ClipItem a = withFiles(file);
+    deliveredEvents();
+    denyFullTextWrites();
+    EXPECT_THROW(store->deleteItems({a.id}), SQLiteError);
+    EXPECT_EQ(store->item(a.id), a);
+    EXPECT_TRUE(fileExists(file));
+    EXPECT_TRUE(deliveredEvents().empty());
+}
+
+TEST_F(ClipStoreDeletion, LongListsAreDeletedInBatches)
+{
+    QStringList ids;
+    store->db.write([&] {
+        for (int i = 0; i < 1203; ++i)
+            ids << inserted(QString("item %1").arg(i)).id;
+    });
+    EXPECT_EQ(store->deleteItems(ids), 1203);
+    EXPECT_EQ(store->count(), 0);
+    EXPECT_EQ(fullTextRows(), 0);
+}
+
+TEST_F(ClipStoreDeletion, PruneDeletesOnlyUnpinnedItemsPastTheCutOff)
+{
+    const double day = 86400;
+    const ClipItem old = inserted("old", ItemKind::text, clock - 31 * day);
+    ClipItem pinned = makeItem("pinned", ItemKind::text, clock - 400 * day);
+    pinned.isSaved = true;
+    store->insert(pinned);
+    const ClipItem edge = inserted("edge", ItemKind::text, clock - 30 * day);
+    const ClipItem fresh = inserted("fresh");
+    EXPECT_EQ(store->pruneHistory(0), 0);
+    EXPECT_EQ(store->pruneHistory(-3), 0);
+    EXPECT_EQ(store->count(), 4);
+    EXPECT_EQ(store->pruneHistory(30), 1);
+    EXPECT_FALSE(store->item(old.id));
+    for (const ClipItem& kept : {pinned, edge, fresh})
+        EXPECT_TRUE(store->item(kept.id));
+    EXPECT_EQ(store->pruneHistory(30), 0);
+}
+
+TEST_F(ClipStoreDeletion, DeleteHistoryKeepsPinnedItemsUnlessAskedAndCompactsTheFile)
+{
+    ClipItem pinned = makeItem("pinned");
+    pinned.isSaved = true;
+    store->insert(pinned);
+    store->db.write([&] {
+        for (int i = 0; i < 300; ++i)
+            inserted(QString("filler paragraph %1 ").arg(i).repeated(30));
+    });
+    EXPECT_EQ(store->deleteHistory(false), 300);
+    EXPECT_EQ(store->count(), 1);
+    EXPECT_EQ(foundTexts("pinned"), QStringList{"pinned"});
+    EXPECT_EQ(store->databaseSizeBytes(), QFileInfo(paths.databaseFile()).size());
+    EXPECT_LT(store->databaseSizeBytes(), 200 * 1024);
+    EXPECT_EQ(QFileInfo(paths.databaseFile() + "-wal").size(), 0);
+    EXPECT_EQ(store->deleteHistory(true), 1);
+    EXPECT_EQ(store->count(), 0);
+}
