@@ -150,23 +150,44 @@ Library& library(int size)
     return *slot;
 }
 
+// Every loop runs on the connection's own thread (calls made there run at once), so the CPU column is
+// the one core that does the work, and the time column what a caller waits, on a loaded machine too.
+template <typename F>
+void onConnectionThread(Library& lib, F&& loop)
+{
+    lib.store->db.locked(std::forward<F>(loop));
+}
+
 void BM_Insert(benchmark::State& state)
 {
     Library& lib = library(int(state.range(0)));
-    double t = 1'800'000'000;
-    for (auto _ : state)
-        lib.store->insert(lib.corpus.item(t++));
+    std::vector<ClipItem> fresh;
+    for (int i = 0; i < 2000; ++i)
+        fresh.push_back(lib.corpus.item(1'800'000'000 + i));
+    size_t i = 0;
+    onConnectionThread(lib, [&] {
+        for (auto _ : state) {
+            ClipItem item = fresh[i++ % fresh.size()];
+            item.id = ClipItem::makeID();
+            lib.store->insert(item);
+        }
+    });
 }
 
 void BM_Update(benchmark::State& state)
 {
     Library& lib = library(int(state.range(0)));
+    std::vector<QString> texts;
+    for (int i = 0; i < 500; ++i)
+        texts.push_back(lib.corpus.words(30));
     size_t i = 0;
-    for (auto _ : state) {
-        ClipItem item = lib.items[i++ % lib.items.size()];
-        item.text = lib.corpus.words(30);
-        lib.store->update(item);
-    }
+    onConnectionThread(lib, [&] {
+        for (auto _ : state) {
+            ClipItem item = lib.items[i % lib.items.size()];
+            item.text = texts[i++ % texts.size()];
+            lib.store->update(item);
+        }
+    });
 }
 
 void search(benchmark::State& state, const QString& query)
@@ -175,8 +196,10 @@ void search(benchmark::State& state, const QString& query)
     ClipStore::Filter filter;
     filter.limit = 200; // what the panel asks for
     size_t found = 0;
-    for (auto _ : state)
-        found = lib.store->search(query, filter).size();
+    onConnectionThread(lib, [&] {
+        for (auto _ : state)
+            found = lib.store->search(query, filter).size();
+    });
     state.counters["found"] = double(found);
 }
 
@@ -194,14 +217,15 @@ void BM_Browse(benchmark::State& state)
     pinned.limit = 20;
     ClipStore::Filter recent;
     recent.limit = 150;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(lib.store->items(pinned));
-        benchmark::DoNotOptimize(lib.store->items(recent));
-    }
+    onConnectionThread(lib, [&] {
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(lib.store->items(pinned));
+            benchmark::DoNotOptimize(lib.store->items(recent));
+        }
+    });
 }
 
-// Statements run on the connection's own thread, so wall time is what a caller waits.
-#define SIZES ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
+#define SIZES ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Insert) SIZES;
 BENCHMARK(BM_Update) SIZES;
 BENCHMARK(BM_SearchCommonWord) SIZES;
