@@ -64,20 +64,7 @@ TEST(PasteboardX11, ReadsLargeContentsSentInPieces)
     EXPECT_TRUE(*bytes == big);
 }
 
-TEST(PasteboardX11, DoesNotReadAFormatAboveTheLimit)
-{
-    SystemPasteboard pasteboard;
-    QTemporaryDir dir;
-    QFile file(dir.filePath("huge.png"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(file.resize(200LL * 1000 * 1000));
-    file.close();
-    const qint64 before = pasteboard.changeCount();
-    ASSERT_TRUE(Xclip::copyFile(file.fileName(), "image/png"));
-    ASSERT_TRUE(waitForChange(pasteboard, before));
-    EXPECT_TRUE(pasteboard.hasType("image/png"));
-    EXPECT_EQ(pasteboard.data("image/png"), std::nullopt);
-}
+// A format above the read limit is covered end to end in ClipboardMonitorX11Test (a 200 MB image).
 
 TEST(PasteboardX11, GivesUpOnASilentOwner)
 {
