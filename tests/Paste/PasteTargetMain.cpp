@@ -1,6 +1,7 @@
 // A small application the paste tests type into, run as a process of its own:
 //   paste_target --field          a window with a text field; prints "window <id>" once the field has the
-//                                 focus, then "text <percent-encoded text>" after every change
+//                                 focus, then "text <percent-encoded text>" for every paste into it, after
+//                                 which the field is emptied again
 //   paste_target --offer <text>   owns the clipboard with the text, HTML and two password-manager markers
 //                                 (one of them zero bytes); prints "offered"
 #include <QApplication>
@@ -45,8 +46,11 @@ int main(int argc, char** argv)
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(field);
     window.resize(400, 80);
-    QObject::connect(field, &QLineEdit::textChanged, [](const QString& text) {
+    QObject::connect(field, &QLineEdit::textChanged, field, [field](const QString& text) {
+        if (text.isEmpty())
+            return;
         say("text " + QUrl::toPercentEncoding(text));
+        QTimer::singleShot(0, field, &QLineEdit::clear);
     });
     window.show();
     window.activateWindow();

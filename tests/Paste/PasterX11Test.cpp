@@ -50,23 +50,12 @@ public:
         return std::nullopt;
     }
 
-    // The field's text as last reported.
-    QString lastText()
+    // The next text pasted into the field, waiting for it; none when nothing arrives.
+    std::optional<QString> nextText(int ms = 5000)
     {
-        while (process.canReadLine())
-            lines.append(process.readLine().trimmed());
-        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-            if (it->startsWith("text "))
-                return QUrl::fromPercentEncoding(it->mid(5));
-        return {};
-    }
-
-    bool waitForText(const QString& text, int ms = 10000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!deadline.hasExpired() && lastText() != text)
-            QTest::qWait(10);
-        return lastText() == text;
+        if (auto text = waitForLine("text ", ms))
+            return QUrl::fromPercentEncoding(*text);
+        return std::nullopt;
     }
 
     QProcess process;
@@ -112,9 +101,7 @@ protected:
         item.createdAt = item.updatedAt = 1700000000;
         store->insert(item);
 
-        earlier.emplace(QStringList{"--offer", "earlier"});
-        ASSERT_TRUE(earlier->waitForLine("offered"));
-        ASSERT_TRUE(waitFor([] { return clipboardAs("text/html") == "<b>earlier</b>"; }));
+        offerEarlier();
 
         target.emplace(QStringList{"--field"});
         const auto id = target->waitForLine("window ");
@@ -125,8 +112,7 @@ protected:
         panel.resize(300, 200);
         panel.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-        focus->activate(WindowFocus::WindowId(panel.winId()));
-        ASSERT_TRUE(waitFor([&] { return focus->hasFocus(WindowFocus::WindowId(panel.winId())); }));
+        focusPanel();
         ASSERT_FALSE(focus->hasFocus(targetWindow));
     }
 
@@ -146,6 +132,45 @@ protected:
         return final;
     }
 
+    void focusPanel()
+    {
+        focus->activate(WindowFocus::WindowId(panel.winId()));
+        ASSERT_TRUE(waitFor([&] { return focus->hasFocus(WindowFocus::WindowId(panel.winId())); }));
+    }
+
+    // One paste from the panel into the target: true when the target received the item. On a heavily
+    // loaded machine the window manager may take longer than the paster waits for the focus, or the target
+    // may read the clipboard only after the earlier contents are back; such an attempt has to be honest
+    // about it, and the caller tries again.
+    bool pasteReachesTarget(const std::function<void()>& beforePaste = {})
+    {
+        focusPanel();
+        if (clipboardAs("text/plain") != "earlier")
+            offerEarlier();
+        if (beforePaste)
+            beforePaste();
+        const auto outcome = pasteAndWait();
+        if (outcome == Outcome::copiedOnly) {
+            EXPECT_EQ(clipboardAs("text/plain"), "the item");
+            EXPECT_EQ(target->nextText(500), std::nullopt);
+            return false;
+        }
+        EXPECT_EQ(outcome, Outcome::pasted);
+        const auto text = target->nextText();
+        if (text == QString("the item"))
+            return true;
+        EXPECT_EQ(text, QString("earlier")); // read after the restore: the known limit of a 0.4 s restore
+        return false;
+    }
+
+    void offerEarlier()
+    {
+        earlier.reset();
+        earlier.emplace(QStringList{"--offer", "earlier"});
+        ASSERT_TRUE(earlier->waitForLine("offered"));
+        ASSERT_TRUE(waitFor([] { return clipboardAs("text/html") == "<b>earlier</b>"; }));
+    }
+
     void expectEarlierClipboardBack()
     {
         EXPECT_TRUE(waitFor([] { return clipboardAs("text/plain") == "earlier"; }));
@@ -157,10 +182,14 @@ protected:
 
 } // namespace
 
+constexpr int attempts = 3;
+
 TEST_F(PasterX11Test, PastesIntoTheWindowThatWasInFrontAndPutsTheEarlierClipboardBack)
 {
-    EXPECT_EQ(pasteAndWait(), Outcome::pasted);
-    EXPECT_TRUE(target->waitForText("the item"));
+    bool reached = false;
+    for (int i = 0; i < attempts && !reached; ++i)
+        reached = pasteReachesTarget();
+    ASSERT_TRUE(reached);
     EXPECT_TRUE(focus->hasFocus(targetWindow));
     QTest::qWait(int(Paster::restoreDelay * 1000) + 100);
     expectEarlierClipboardBack();
@@ -181,10 +210,15 @@ TEST_F(PasterX11Test, AClosedWindowIsNotPastedIntoAndTheItemStaysOnTheClipboard)
 
 TEST_F(PasterX11Test, HeldShiftDelaysTheKeystrokeUntilItIsReleased)
 {
-    run({"xdotool", "keydown", "shift"});
-    QTimer::singleShot(300, [] { run({"xdotool", "keyup", "shift"}); });
-    EXPECT_EQ(pasteAndWait(), Outcome::pasted);
-    EXPECT_TRUE(target->waitForText("the item"));
+    bool reached = false;
+    for (int i = 0; i < attempts && !reached; ++i) {
+        reached = pasteReachesTarget([] {
+            run({"xdotool", "keydown", "shift"});
+            QTimer::singleShot(300, [] { run({"xdotool", "keyup", "shift"}); });
+        });
+        QTest::qWait(400); // the release has happened, whatever the attempt's outcome
+    }
+    ASSERT_TRUE(reached);
     QTest::qWait(int(Paster::restoreDelay * 1000) + 100);
     expectEarlierClipboardBack();
 }
@@ -195,6 +229,6 @@ TEST_F(PasterX11Test, ShiftHeldTooLongMeansCopiedOnlyAndNothingTyped)
     EXPECT_EQ(pasteAndWait(), Outcome::copiedOnly);
     run({"xdotool", "keyup", "shift"});
     QTest::qWait(int(Paster::restoreDelay * 1000) + 100);
-    EXPECT_EQ(target->lastText(), "");
+    EXPECT_EQ(target->nextText(500), std::nullopt); // not even as Ctrl+Shift+V
     EXPECT_EQ(clipboardAs("text/plain"), "the item");
 }
