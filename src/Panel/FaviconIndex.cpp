@@ -1,11 +1,18 @@
 #include "Panel/FaviconIndex.h"
 
+#include "Store/ClipStore.h"
+
 namespace FaviconIndex {
 
 std::map<QString, QString>& pathsByHost()
 {
     static std::map<QString, QString> paths;
     return paths;
+}
+
+void load(ClipStore& store)
+{
+    merge(store.favicons());
 }
 
 void merge(const std::map<QString, QString>& records)

@@ -32,8 +32,8 @@ public:
     virtual void deleteItems(const std::vector<ClipItem>& items) = 0;
     // The item's file when it has one that exists.
     virtual std::optional<QUrl> fileURL(const ClipItem& item) = 0;
-    // Shows the file in the file manager.
-    virtual void reveal(const QUrl& file) = 0;
+    // Shows the item's file in the file manager and marks the item used.
+    virtual void reveal(const ClipItem& item, const QUrl& file) = 0;
     // The desktop entry (a file URL) that opens the item by default, and the others that can.
     virtual std::optional<QUrl> defaultApplication(const ClipItem& item) = 0;
     virtual std::vector<QUrl> alternativeApplications(const ClipItem& item) = 0;

@@ -527,7 +527,7 @@ void PanelModel::deleteItem(const ClipItem& item)
 void PanelModel::reveal(const ClipItem& item)
 {
     if (auto url = actions_->fileURL(item))
-        actions_->reveal(*url);
+        actions_->reveal(item, *url);
 }
 
 std::optional<OpenOptions> PanelModel::openOptions(const ClipItem& item)

@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QSet>
 
+#include "Store/ClipStore.h"
 #include "Util/MainQueue.h"
 
 ThumbnailCache& ThumbnailCache::shared()
@@ -28,6 +29,11 @@ void ThumbnailCache::setLibrary(std::optional<LibraryPaths> library)
 {
     std::lock_guard guard(state_->stateLock);
     state_->library = std::move(library);
+}
+
+void ThumbnailCache::setStore(const ClipStore* store)
+{
+    setLibrary(store ? std::optional<LibraryPaths>(store->paths) : std::nullopt);
 }
 
 std::optional<QImage> ThumbnailCache::cached(const QString& key)

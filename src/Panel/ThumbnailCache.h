@@ -14,6 +14,8 @@
 #include "Panel/ImageCache.h"
 #include "Store/LibraryPaths.h"
 
+class ClipStore;
+
 // Decodes the library's display images off the main thread and keeps them in memory: one process-wide
 // instance. Requests and completions are on the main thread; decoding runs on a pool of two threads, and
 // each path is decoded once at a time however many requests wait for it. Stored paths are read only
@@ -35,6 +37,7 @@ public:
 
     // The library the stored paths are relative to; none until the application hands it over.
     void setLibrary(std::optional<LibraryPaths> library);
+    void setStore(const ClipStore* store);
 
     void image(const std::optional<QString>& path, Completion completion);
     void detailImage(const QString& path, int maxPixelSize, Completion completion);

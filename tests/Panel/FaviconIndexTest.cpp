@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "Panel/FaviconIndex.h"
+#include "Store/ClipStore.h"
 
 namespace {
 
@@ -42,4 +45,15 @@ TEST(FaviconIndex, FirstLearnedWinsTheStoreWinsAndEmptyValuesAddNothing)
     // A later load replaces what items taught.
     FaviconIndex::merge({{"a.example", "Thumbnails/loaded.png"}});
     EXPECT_EQ(FaviconIndex::pathsByHost().at("a.example"), "Thumbnails/loaded.png");
+}
+
+TEST(FaviconIndex, LoadsTheLibrarysSiteIconRecords)
+{
+    QTemporaryDir dir;
+    ClipStore store(LibraryPaths{dir.path()});
+    store.recordFavicon("site.example", QString("Thumbnails/site.png"));
+    FaviconIndex::pathsByHost().clear();
+    FaviconIndex::learn({site("site.example", "Thumbnails/item.png")});
+    FaviconIndex::load(store);
+    EXPECT_EQ(FaviconIndex::pathsByHost().at("site.example"), "Thumbnails/site.png");
 }

@@ -48,7 +48,7 @@ std::optional<QUrl> FakePanelActions::fileURL(const ClipItem&)
     return file;
 }
 
-void FakePanelActions::reveal(const QUrl& f)
+void FakePanelActions::reveal(const ClipItem&, const QUrl& f)
 {
     log << QStringLiteral("reveal %1").arg(f.toString());
 }

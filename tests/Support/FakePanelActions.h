@@ -20,7 +20,7 @@ public:
     void toggleSaved(const std::vector<ClipItem>& items) override;
     void deleteItems(const std::vector<ClipItem>& items) override;
     std::optional<QUrl> fileURL(const ClipItem& item) override;
-    void reveal(const QUrl& file) override;
+    void reveal(const ClipItem& item, const QUrl& file) override;
     std::optional<QUrl> defaultApplication(const ClipItem& item) override;
     std::vector<QUrl> alternativeApplications(const ClipItem& item) override;
 
