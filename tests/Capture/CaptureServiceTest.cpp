@@ -27,6 +27,9 @@ protected:
         service = std::make_unique<CaptureService>(*store, settings);
     }
 
+    // The store's change events hold the fixture; let them arrive while it still exists.
+    void TearDown() override { deliveredEvents(); }
+
     CaptureRequest textRequest(const QString& text, bool isExplicit = false)
     {
         CaptureRequest request;

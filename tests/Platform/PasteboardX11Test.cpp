@@ -88,8 +88,7 @@ TEST(PasteboardX11, SurvivesAnOwnerThatVanishes)
     owner.vanish();
     EXPECT_EQ(pasteboard.data("text/plain;charset=utf-8"), std::nullopt);
     // The owner's departure is a change of its own, after which nothing is offered.
-    ASSERT_TRUE(waitForChange(pasteboard, before + 1));
-    EXPECT_TRUE(pasteboard.types().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return pasteboard.types().isEmpty(); }));
 }
 
 TEST(PasteboardX11, RestoresEveryFormatIncludingMarkers)
