@@ -135,6 +135,24 @@ void ClipStore::update(const ClipItem& item)
         notify({Change::Updated{*copy}});
 }
 
+std::optional<ClipItem> ClipStore::updateMerging(
+    const QString& id, const std::function<std::optional<ClipItem>(const ClipItem& stored)>& merge)
+{
+    auto copy = db.write([&]() -> std::optional<ClipItem> {
+        const std::optional<ClipItem> current = item(id);
+        if (!current)
+            return std::nullopt;
+        std::optional<ClipItem> merged = merge(*current);
+        if (!merged)
+            return std::nullopt;
+        merged->id = current->id;
+        return rewrite(*merged);
+    });
+    if (copy)
+        notify({Change::Updated{*copy}});
+    return copy;
+}
+
 void ClipStore::touch(const QString& id)
 {
     try {

@@ -76,6 +76,12 @@ public:
     void insert(const ClipItem& item);
     // Stamps updatedAt and rewrites the row and its full-text row; an id with no row writes nothing.
     void update(const ClipItem& item);
+    // Reads the stored item, hands it to `merge` and writes what that answers (stamped, as update does),
+    // all in one write transaction: a change another writer makes meanwhile waits for it and is never
+    // overwritten by an older copy. Nothing is written when the id has no row or `merge` answers none.
+    // Answers the written item; throws like update.
+    std::optional<ClipItem> updateMerging(const QString& id,
+                                          const std::function<std::optional<ClipItem>(const ClipItem& stored)>& merge);
     void touch(const QString& id);
     void setSaved(bool saved, const QStringList& ids);
     // Deletes the items, their full-text rows and the content files nothing else refers to; answers
