@@ -126,8 +126,7 @@ TEST(HttpClientTest, ProductionPolicyRefusesLoopbackAtTheConnection)
 {
     LocalHttpServer server;
     server.route("/", LocalHttpServer::page("private"));
-    HttpClient::Settings settings = testClientSettings();
-    settings.policy = FetchPolicy(FetchPolicy::Mode::production);
+    const HttpClient::Settings settings = testClientSettings(nullptr, FetchPolicy::Mode::production);
     HttpClient client(settings);
     // "localhost" is a name, so it passes the first test; curl answers it without a lookup, and the
     // socket check refuses the loopback address it gets.
@@ -158,8 +157,7 @@ TEST(HttpClientTest, OffPolicyFetchesNothing)
 {
     LocalHttpServer server;
     server.route("/", LocalHttpServer::page("hello"));
-    HttpClient::Settings settings = testClientSettings();
-    settings.policy = FetchPolicy(FetchPolicy::Mode::off);
+    const HttpClient::Settings settings = testClientSettings(nullptr, FetchPolicy::Mode::off);
     HttpClient client(settings);
     const Response response = get(client, server.url("/"));
     EXPECT_FALSE(response.ok);

@@ -253,8 +253,7 @@ TEST(LinkMetadataPolicyTest, ProductionPolicyNeverConnectsToLoopback)
 {
     LocalHttpServer server;
     server.route("/hero.png", LocalHttpServer::content("PNG", "image/png"));
-    HttpClient::Settings settings = testClientSettings();
-    settings.policy = FetchPolicy(FetchPolicy::Mode::production);
+    const HttpClient::Settings settings = testClientSettings(nullptr, FetchPolicy::Mode::production);
     TestSession session(settings);
     EXPECT_FALSE(fetchImage(server.url("/hero.png")).has_value());
     EXPECT_FALSE(fetchPage(server.url("/hero.png")).has_value());
@@ -265,8 +264,7 @@ TEST(LinkMetadataPolicyTest, OffPolicyFetchesNothing)
 {
     LocalHttpServer server;
     server.route("/", LocalHttpServer::page("<title>Home</title>"));
-    HttpClient::Settings settings = testClientSettings();
-    settings.policy = FetchPolicy(FetchPolicy::Mode::off);
+    const HttpClient::Settings settings = testClientSettings(nullptr, FetchPolicy::Mode::off);
     TestSession session(settings);
     EXPECT_FALSE(fetchPage(server.url("/")).has_value());
     EXPECT_FALSE(fetchImage(server.url("/")).has_value());

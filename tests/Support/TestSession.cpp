@@ -3,10 +3,10 @@
 #include "Enrichment/LinkMetadata.h"
 #include "Support/LocalHttpServer.h"
 
-HttpClient::Settings testClientSettings(const LocalHttpServer* tlsServer)
+HttpClient::Settings testClientSettings(const LocalHttpServer* tlsServer, FetchPolicy::Mode mode)
 {
     HttpClient::Settings settings;
-    settings.policy = FetchPolicy(FetchPolicy::Mode::loopback);
+    settings.policy = FetchPolicy(mode);
     settings.connectTimeoutMs = 5000;
     settings.idleTimeoutSeconds = 5;
     settings.totalTimeoutMs = 10000;

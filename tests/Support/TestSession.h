@@ -8,7 +8,8 @@ class LocalHttpServer;
 
 // HTTP client settings for tests: loopback only, time-outs of a few seconds, and when a TLS server is
 // given, its certificate trusted and 127.0.0.1's standard https port sent to it.
-HttpClient::Settings testClientSettings(const LocalHttpServer* tlsServer = nullptr);
+HttpClient::Settings testClientSettings(const LocalHttpServer* tlsServer = nullptr,
+                                        FetchPolicy::Mode mode = FetchPolicy::Mode::loopback);
 
 // Makes a client with those settings the shared session of LinkMetadata for the life of this object.
 class TestSession {
