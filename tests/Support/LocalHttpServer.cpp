@@ -69,7 +69,10 @@ std::pair<SSL_CTX*, QByteArray> makeTlsContext()
     X509V3_CTX v3;
     X509V3_set_ctx_nodb(&v3);
     X509V3_set_ctx(&v3, certificate, certificate, nullptr, nullptr, 0);
-    for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+    QByteArray names;
+    for (int n = 1; n <= 40; ++n)
+        names += (n > 1 ? ",IP:127.0.0." : "IP:127.0.0.") + QByteArray::number(n);
+    for (auto [nid, value] : {std::pair{NID_subject_alt_name, names.constData()},
                               std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
         X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &v3, nid, value);
         X509_add_ext(certificate, extension, -1);
@@ -136,8 +139,13 @@ LocalHttpServer::~LocalHttpServer()
 
 void LocalHttpServer::route(const QByteArray& path, Handler handler)
 {
+    route({}, path, std::move(handler));
+}
+
+void LocalHttpServer::route(const QByteArray& host, const QByteArray& path, Handler handler)
+{
     std::lock_guard guard(mutex_);
-    routes_[path] = std::move(handler);
+    routes_[host + " " + path] = std::move(handler);
 }
 
 QUrl LocalHttpServer::url(const QString& pathAndQuery) const
@@ -146,10 +154,10 @@ QUrl LocalHttpServer::url(const QString& pathAndQuery) const
     return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port_).arg(pathAndQuery));
 }
 
-QByteArray LocalHttpServer::standardPortRedirect() const
+QByteArray LocalHttpServer::standardPortRedirect(const QByteArray& host) const
 {
     const int standard = transport_ == Transport::tls ? 443 : 80;
-    return QByteArray("127.0.0.1:") + QByteArray::number(standard) + ":127.0.0.1:" + QByteArray::number(port_);
+    return host + ":" + QByteArray::number(standard) + ":127.0.0.1:" + QByteArray::number(port_);
 }
 
 QList<LocalHttpServer::Request> LocalHttpServer::requests() const
@@ -210,11 +218,16 @@ void LocalHttpServer::serve(Connection* connection)
             if (colon > 0)
                 request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
         }
+        const QByteArray host = request.headers.value("host");
+        request.host = host.startsWith('[') ? host.left(host.indexOf(']') + 1)
+                                            : host.left(host.contains(':') ? host.indexOf(':') : host.size());
         Handler handler;
         {
             std::lock_guard guard(mutex_);
             requests_.append(request);
-            auto found = routes_.find(request.path);
+            auto found = routes_.find(request.host + " " + request.path);
+            if (found == routes_.end())
+                found = routes_.find(" " + request.path);
             if (found != routes_.end())
                 handler = found->second;
         }

@@ -16,7 +16,7 @@
 #include <vector>
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests, plain or over TLS with a certificate of its own made at
-// start. Each connection carries one request (the answer closes it) and runs on its own thread, so
+// start (valid for 127.0.0.1 to 127.0.0.40, which connect-to entries may all send here). Each connection carries one request (the answer closes it) and runs on its own thread, so
 // handlers may stall, stream or stop half-way.
 class LocalHttpServer {
 public:
@@ -27,6 +27,7 @@ public:
         QByteArray method;
         QByteArray target; // path and query, as sent
         QByteArray path;   // without the query
+        QByteArray host;   // the Host header without its port
         QMap<QByteArray, QByteArray> headers; // names in lower case
     };
 
@@ -56,13 +57,15 @@ public:
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
-    // Paths without a route answer 404.
+    // Paths without a route answer 404. A route for a host (the request's Host header without its port)
+    // wins over the route for the path alone.
     void route(const QByteArray& path, Handler handler);
+    void route(const QByteArray& host, const QByteArray& path, Handler handler);
     quint16 port() const { return port_; }
     QUrl url(const QString& pathAndQuery) const;
     QByteArray certificatePem() const { return certificatePem_; }
     // curl connect-to entry that sends the standard port of this server's scheme on 127.0.0.1 here.
-    QByteArray standardPortRedirect() const;
+    QByteArray standardPortRedirect(const QByteArray& host = "127.0.0.1") const;
 
     QList<Request> requests() const;
     int requestCount(const QByteArray& path) const;

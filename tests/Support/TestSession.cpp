@@ -12,7 +12,9 @@ HttpClient::Settings testClientSettings(const LocalHttpServer* tlsServer, FetchP
     settings.totalTimeoutMs = 10000;
     if (tlsServer) {
         settings.trustedCertificatePem = tlsServer->certificatePem();
-        settings.connectTo = {tlsServer->standardPortRedirect()};
+        // Sites 127.0.0.1 to 127.0.0.40 all answer from the one server.
+        for (int n = 1; n <= 40; ++n)
+            settings.connectTo.append(tlsServer->standardPortRedirect("127.0.0." + QByteArray::number(n)));
     }
     return settings;
 }

@@ -7,7 +7,7 @@
 class LocalHttpServer;
 
 // HTTP client settings for tests: loopback only, time-outs of a few seconds, and when a TLS server is
-// given, its certificate trusted and 127.0.0.1's standard https port sent to it.
+// given, its certificate trusted and the standard https port of 127.0.0.1 to 127.0.0.40 sent to it.
 HttpClient::Settings testClientSettings(const LocalHttpServer* tlsServer = nullptr,
                                         FetchPolicy::Mode mode = FetchPolicy::Mode::loopback);
 

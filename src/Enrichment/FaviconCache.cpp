@@ -1,0 +1,66 @@
+#include "Enrichment/FaviconCache.h"
+
+#include <exception>
+
+#include "Enrichment/LinkMetadata.h"
+#include "Enrichment/ThumbnailMaker.h"
+#include "Store/ClipStore.h"
+
+FaviconCache& FaviconCache::shared()
+{
+    static FaviconCache cache;
+    return cache;
+}
+
+std::optional<QString> FaviconCache::storeIcon(const std::optional<QByteArray>& bytes, BlobStore& blobs,
+                                               BlobStore::Lease* lease)
+{
+    if (!bytes || bytes->size() < minimumIconBytes)
+        return std::nullopt;
+    const auto thumbnail = ThumbnailMaker::thumbnailData(*bytes);
+    if (!thumbnail)
+        return std::nullopt;
+    try {
+        return blobs.store(*thumbnail, ThumbnailMaker::fileExtension(*thumbnail), BlobStore::Directory::thumbnails,
+                           lease);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void FaviconCache::favicon(const QUrl& url, ClipStore& store, Completion completion)
+{
+    if (url.host().isEmpty()) {
+        completion(std::nullopt);
+        return;
+    }
+    const QString key = url.toString(QUrl::FullyEncoded);
+    {
+        std::unique_lock guard(lock_);
+        if (auto found = pathsByAddress_.find(key); found != pathsByAddress_.end()) {
+            const QString path = found->second;
+            guard.unlock();
+            completion(path);
+            return;
+        }
+        if (auto running = pending_.find(key); running != pending_.end()) {
+            running->second.push_back(std::move(completion));
+            return;
+        }
+        pending_[key].push_back(std::move(completion));
+    }
+    BlobStore* blobs = &store.blobs;
+    LinkMetadata::fetchImage(url, [this, key, blobs](std::optional<QByteArray> bytes) {
+        const std::optional<QString> path = storeIcon(bytes, *blobs);
+        std::vector<Completion> waiting;
+        {
+            std::lock_guard guard(lock_);
+            if (path)
+                pathsByAddress_[key] = *path;
+            waiting = std::move(pending_[key]);
+            pending_.erase(key);
+        }
+        for (const Completion& c : waiting)
+            c(path);
+    });
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "Store/BlobStore.h"
+
+class ClipStore;
+
+// The site icons that link enrichment has stored in this process, keyed by the icon's full address (two
+// sites whose icons live on one shared host keep their own icons). One download per address at a time;
+// a failed address is downloaded again at its next request. Nothing is kept across launches.
+class FaviconCache {
+public:
+    using Completion = std::function<void(std::optional<QString>)>;
+
+    static FaviconCache& shared();
+
+    // The library-relative path of the stored icon, or none. The completion runs exactly once: at once on
+    // the caller's thread for an address without a host or an icon already stored, else on the HTTP
+    // client's delivery queue. The store is used for its content files only.
+    void favicon(const QUrl& url, ClipStore& store, Completion completion);
+
+    // The site-icon acceptance rule: more than 60 bytes that make a thumbnail, which is what is stored,
+    // in the thumbnails folder. None on any failure.
+    static std::optional<QString> storeIcon(const std::optional<QByteArray>& bytes, BlobStore& blobs,
+                                            BlobStore::Lease* lease = nullptr);
+    static constexpr qsizetype minimumIconBytes = 61;
+
+private:
+    std::mutex lock_;
+    std::map<QString, QString> pathsByAddress_;
+    std::map<QString, std::vector<Completion>> pending_;
+};
