@@ -1,4 +1,5 @@
 #include "Platform/X11SelectionReader.h"
+#include "Platform/XcbSession.h"
 
 #include <xcb/xcb.h>
 
@@ -72,21 +73,10 @@ std::optional<QByteArray> takeProperty(xcb_connection_t* c, xcb_window_t window,
 
 std::unique_ptr<X11SelectionReader> X11SelectionReader::connect()
 {
-    int screenNumber = 0;
-    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-    if (!c || xcb_connection_has_error(c)) {
-        if (c)
-            xcb_disconnect(c);
+    const XcbSession::PrivateConnection opened = XcbSession::openPrivateConnection();
+    if (!opened.connection)
         return nullptr;
-    }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem) {
-        xcb_disconnect(c);
-        return nullptr;
-    }
-    return std::unique_ptr<X11SelectionReader>(new X11SelectionReader(c, it.data->root));
+    return std::unique_ptr<X11SelectionReader>(new X11SelectionReader(opened.connection, opened.root));
 }
 
 X11SelectionReader::X11SelectionReader(xcb_connection_t* connection, uint32_t root)
@@ -118,19 +108,22 @@ uint32_t X11SelectionReader::atom(const QString& name)
     return value;
 }
 
-QString X11SelectionReader::atomName(uint32_t value)
+QString X11SelectionReader::rememberName(uint32_t value, xcb_get_atom_name_reply_t* reply)
 {
-    if (auto it = names_.constFind(value); it != names_.constEnd())
-        return *it;
-    xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, value), nullptr);
     if (!reply)
         return {};
-    const QString name =
-        QString::fromUtf8(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
+    const QString name = QString::fromUtf8(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
     free(reply);
     atoms_.insert(name, value);
     names_.insert(value, name);
     return name;
+}
+
+QString X11SelectionReader::atomName(uint32_t value)
+{
+    if (auto it = names_.constFind(value); it != names_.constEnd())
+        return *it;
+    return rememberName(value, xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, value), nullptr));
 }
 
 std::optional<QStringList> X11SelectionReader::targets(const Limits& limits)
@@ -148,13 +141,7 @@ std::optional<QStringList> X11SelectionReader::targets(const Limits& limits)
             pending.emplace_back(values[i], xcb_get_atom_name(connection_, values[i]));
     }
     for (auto& [value, cookie] : pending) {
-        if (xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(connection_, cookie, nullptr)) {
-            const QString name =
-                QString::fromUtf8(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
-            free(reply);
-            atoms_.insert(name, value);
-            names_.insert(value, name);
-        }
+        rememberName(value, xcb_get_atom_name_reply(connection_, cookie, nullptr));
     }
     QStringList list;
     for (qsizetype i = 0; i < count; ++i) {

@@ -10,6 +10,7 @@
 #include <optional>
 
 struct xcb_connection_t;
+struct xcb_get_atom_name_reply_t;
 
 // Reads the CLIPBOARD selection of another X client over a connection of its own, so a slow, silent or
 // vanishing owner costs at most the given time and a huge one at most the given byte count.
@@ -39,6 +40,8 @@ private:
     Result convert(uint32_t target, const Limits& limits);
     uint32_t atom(const QString& name);
     QString atomName(uint32_t atom);
+    // Caches the name in the reply (which it frees) both ways; empty without a reply.
+    QString rememberName(uint32_t atom, xcb_get_atom_name_reply_t* reply);
 
     xcb_connection_t* connection_;
     uint32_t root_;

@@ -1,4 +1,5 @@
 #include "Platform/X11Workspace.h"
+#include "Platform/XcbSession.h"
 
 #include <xcb/xcb.h>
 
@@ -25,22 +26,11 @@ bool X11Workspace::connect() const
     triedConnecting_ = true;
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return false; // Wayland or headless: no way to see the active window
-    int screenNumber = 0;
-    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
-    if (!c || xcb_connection_has_error(c)) {
-        if (c)
-            xcb_disconnect(c);
+    const XcbSession::PrivateConnection opened = XcbSession::openPrivateConnection();
+    if (!opened.connection)
         return false;
-    }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem) {
-        xcb_disconnect(c);
-        return false;
-    }
-    root_ = it.data->root;
-    connection_ = c;
+    root_ = opened.root;
+    connection_ = opened.connection;
     return true;
 }
 

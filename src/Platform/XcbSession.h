@@ -18,4 +18,12 @@ uint32_t atom(xcb_connection_t* connection, const char* name);
 // or 0 when the window does not exist. The root itself maps to itself.
 uint32_t topLevelOf(xcb_connection_t* connection, uint32_t window);
 
+// A new connection of our own to the display, with the root window of its default screen, for work
+// that must not wait behind Qt's event handling. Null (and root 0) when no display can be reached.
+struct PrivateConnection {
+    xcb_connection_t* connection = nullptr;
+    uint32_t root = 0;
+};
+PrivateConnection openPrivateConnection();
+
 } // namespace XcbSession
