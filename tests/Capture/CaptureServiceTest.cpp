@@ -12,6 +12,7 @@
 #include "Store/ClipStore.h"
 #include "Support/LogCapture.h"
 #include "../Store/ClipStoreFixture.h"
+#include "Support/ImageBytes.h"
 
 namespace {
 
@@ -55,13 +56,7 @@ protected:
 
     static QByteArray encoded(const char* format, int width = 40, int height = 30)
     {
-        QImage image(width, height, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, format);
-        return bytes;
+        return ImageBytes::solidBytes(width, height, Qt::darkCyan, format, QImage::Format_RGB32);
     }
 
     std::unique_ptr<CaptureService> service;
@@ -353,12 +348,7 @@ TEST(CaptureServiceImages, NamesExtensionsAndReadsSizes)
     for (const auto& c : cases)
         EXPECT_EQ(CaptureService::imageExtension(c.bytes, c.uti), c.extension) << c.bytes.toHex().toStdString();
 
-    QImage image(7, 5, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray bytes = ImageBytes::solidBytes(7, 5, Qt::red, "PNG", QImage::Format_RGB32);
     EXPECT_EQ(CaptureService::pixelSize(bytes), QSize(7, 5));
     EXPECT_EQ(CaptureService::pixelSize("not an image"), std::nullopt);
 }

@@ -11,18 +11,13 @@
 #include "Capture/ClipboardMonitorFixture.h"
 #include "Platform/FakePasteboard.h"
 #include "Platform/FakeWorkspace.h"
+#include "Support/ImageBytes.h"
 
 namespace {
 
 QByteArray imageBytes(const char* format, int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::magenta);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return ImageBytes::solidBytes(width, height, Qt::magenta, format, QImage::Format_RGB32);
 }
 
 QByteArray utf16le(const QString& text)

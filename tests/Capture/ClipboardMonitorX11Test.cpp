@@ -12,6 +12,7 @@
 #include "Platform/Workspace.h"
 #include "Support/X11ClipboardOwner.h"
 #include "Support/X11TestWindow.h"
+#include "Support/ImageBytes.h"
 
 // The whole road of a copy on a real X server: another process owns the clipboard, the monitor reads it
 // through the X11 clipboard and the item lands in a real library.
@@ -19,13 +20,7 @@ namespace {
 
 QByteArray pngBytes(int width, int height)
 {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return ImageBytes::solidBytes(width, height, Qt::blue, "PNG");
 }
 
 class ClipboardMonitorX11Test : public ClipboardMonitorFixture {

@@ -8,18 +8,13 @@
 #include "Support/Latch.h"
 #include "Support/LocalHttpServer.h"
 #include "Support/TestSession.h"
+#include "Support/ImageBytes.h"
 
 namespace {
 
 QByteArray icon(QColor color)
 {
-    QImage image(QSize(32, 32), QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return ImageBytes::solidBytes(32, 32, color, "PNG", QImage::Format_RGB32);
 }
 
 // Sites are the loopback addresses 127.0.0.N, all served over https by one local server.

@@ -11,6 +11,7 @@
 #include "Support/Latch.h"
 #include "Support/LocalHttpServer.h"
 #include "Support/TestSession.h"
+#include "Support/ImageBytes.h"
 
 namespace {
 
@@ -18,13 +19,7 @@ using Path = std::optional<QString>;
 
 QByteArray pngOf(QSize size, QColor color)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return ImageBytes::solidBytes(size.width(), size.height(), color, "PNG", QImage::Format_RGB32);
 }
 
 // A one-pixel GIF padded after its trailer to `size` bytes.

@@ -13,18 +13,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <sys/stat.h>
+#include "Support/ImageBytes.h"
 
 namespace {
 
 QByteArray encodedImage(const char* format)
 {
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return ImageBytes::solidBytes(4, 3, Qt::red, format, QImage::Format_RGB32);
 }
 
 QByteArray pngBytes() { return encodedImage("PNG"); }

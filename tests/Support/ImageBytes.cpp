@@ -33,9 +33,9 @@ QByteArray chunk(const QByteArray& type, const QByteArray& body)
 
 } // namespace
 
-QImage solid(int width, int height, const QColor& color)
+QImage solid(int width, int height, const QColor& color, QImage::Format pixels)
 {
-    QImage image(width, height, QImage::Format_ARGB32);
+    QImage image(width, height, pixels);
     image.fill(color);
     return image;
 }
@@ -50,9 +50,9 @@ QByteArray encode(const QImage& image, const char* format)
     return bytes;
 }
 
-QByteArray solidBytes(int width, int height, const QColor& color, const char* format)
+QByteArray solidBytes(int width, int height, const QColor& color, const char* format, QImage::Format pixels)
 {
-    return encode(solid(width, height, color), format);
+    return encode(solid(width, height, color, pixels), format);
 }
 
 QImage renderedText(const QString& text, int pixelSize)

@@ -8,9 +8,10 @@
 // Images that tests write themselves, encoded in the format named ("png", "jpeg", "tiff", "webp").
 namespace ImageBytes {
 
-QImage solid(int width, int height, const QColor& color);
+QImage solid(int width, int height, const QColor& color, QImage::Format pixels = QImage::Format_ARGB32);
 QByteArray encode(const QImage& image, const char* format);
-QByteArray solidBytes(int width, int height, const QColor& color, const char* format = "png");
+QByteArray solidBytes(int width, int height, const QColor& color, const char* format = "png",
+                      QImage::Format pixels = QImage::Format_ARGB32);
 
 // Black text on white in a large sans-serif font, as a screenshot of a document would show it.
 QImage renderedText(const QString& text, int pixelSize = 64);
