@@ -20,6 +20,14 @@ protected:
         open();
     }
 
+    // Change events still queued are delivered while the fixture lives: the observer holds `this`, and
+    // would otherwise run in the next test, after this fixture is gone.
+    void TearDown() override
+    {
+        store.reset();
+        deliveredEvents();
+    }
+
     void open()
     {
         store.reset();
