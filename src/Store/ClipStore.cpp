@@ -119,6 +119,22 @@ void ClipStore::insert(const ClipItem& item)
     notify({Change::Inserted{item}});
 }
 
+void ClipStore::insertAll(const std::vector<ClipItem>& items)
+{
+    db.write([&] {
+        for (const ClipItem& item : items) {
+            db.run(kInsert, bindings(item));
+            try {
+                db.write([&] { index(item); });
+            } catch (const SQLiteError& e) {
+                Log::warning(Log::store(), "item %s stored without its full-text row: %s", qUtf8Printable(item.id), e.what());
+            }
+        }
+    });
+    for (const ClipItem& item : items)
+        notify({Change::Inserted{item}});
+}
+
 std::optional<ClipItem> ClipStore::rewrite(const ClipItem& item)
 {
     ClipItem copy = item;

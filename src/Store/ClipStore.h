@@ -74,6 +74,9 @@ public:
 
     // Writes. Throwing ones throw SQLiteError and leave the library as it was.
     void insert(const ClipItem& item);
+    // Inserts every item in one transaction: a row that cannot be written rolls all of them back and
+    // throws; a full-text row that cannot be written leaves that item unindexed. Announces each item.
+    void insertAll(const std::vector<ClipItem>& items);
     // Stamps updatedAt and rewrites the row and its full-text row; an id with no row writes nothing.
     void update(const ClipItem& item);
     // Reads the stored item, hands it to `merge` and writes what that answers (stamped, as update does),
