@@ -1,0 +1,11 @@
+#pragma once
+
+// Whether a compositing manager runs on the display: only then do translucent window margins show
+// what lies behind them. Without one they paint black, so windows with rounded cards mask themselves
+// to their shapes. Asked of the X server each time (a compositor can start or stop at any moment);
+// false on any platform but X11.
+namespace Compositor {
+
+bool isRunning();
+
+} // namespace Compositor
