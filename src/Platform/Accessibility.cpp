@@ -11,13 +11,16 @@ std::unique_ptr<Accessibility> Accessibility::makeDefault()
     return std::make_unique<SystemAccessibility>();
 }
 
+bool Accessibility::isWaylandSession()
+{
+    return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 Accessibility::Access SystemAccessibility::access() const
 {
     // A Wayland session stays one even when Tavrix itself runs through XWayland: XTest there reaches only
     // other XWayland windows, so nothing it types can be trusted to land in the window the user came from.
-    const bool waylandSession = qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        || QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    const bool waylandSession = isWaylandSession() || QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     if (waylandSession)
         return Access::wayland;
     xcb_connection_t* c = XcbSession::connection();

@@ -19,6 +19,8 @@ public:
     bool isTrusted() const { return access() == Access::granted; }
 
     static std::unique_ptr<Accessibility> makeDefault();
+    // Whether the desktop session is a Wayland one, judged from its environment.
+    static bool isWaylandSession();
 };
 
 // The session as it is: environment, Qt platform and the X server's extensions.

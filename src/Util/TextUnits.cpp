@@ -36,6 +36,18 @@ bool hasFewerGraphemes(const QString& text, int limit)
     return true;
 }
 
+QString graphemePrefix(const QString& text, int limit)
+{
+    if (limit <= 0)
+        return QString();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    qsizetype end = 0;
+    while (count < limit && (end = finder.toNextBoundary()) != -1)
+        ++count;
+    return end == -1 ? text : text.left(end);
+}
+
 QStringList nonEmptyLines(const QString& text)
 {
     QStringList lines;

@@ -1,0 +1,195 @@
+#include "Diagnostics/Doctor.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+
+#include "App/LoginItem.h"
+#include "App/Settings.h"
+#include "Panel/PanelModel.h"
+#include "Panel/RowTitle.h"
+#include "Store/ClipStore.h"
+#include "Util/TextUnits.h"
+
+namespace Doctor {
+
+namespace {
+
+constexpr int labelWidth = 20;
+constexpr int listedTitleLimit = 58;
+constexpr int dumpedTitleLimit = 40;
+constexpr int listedRows = 9;
+
+QString padded(const QString& text, int width)
+{
+    const QString cut = TextUnits::graphemePrefix(text, width);
+    return cut + QString(width - TextUnits::graphemeCount(cut), QLatin1Char(' '));
+}
+
+QString cutTitle(const QString& title, int limit)
+{
+    const QString safe = printable(title);
+    return TextUnits::hasFewerGraphemes(safe, limit + 1) ? safe : TextUnits::graphemePrefix(safe, limit) + QStringLiteral("…");
+}
+
+QString accessValue(Accessibility::Access access)
+{
+    switch (access) {
+    case Accessibility::Access::granted: return QStringLiteral("available (X11, XTEST)");
+    case Accessibility::Access::wayland: return QStringLiteral("NOT available: Wayland desktop (paste degrades to copy)");
+    case Accessibility::Access::noXTest: return QStringLiteral("NOT available: no XTEST (paste degrades to copy)");
+    case Accessibility::Access::otherDisplay: break;
+    }
+    return QStringLiteral("NOT available: no display (paste degrades to copy)");
+}
+
+template <typename Body>
+double millisecondsOf(Body body)
+{
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+QString composedList(const std::vector<PanelModel::Section>& sections)
+{
+    QString text;
+    QTextStream out(&text);
+    out << "\nComposed list:\n";
+    std::map<QString, int> rowOfID;
+    int row = 0;
+    int duplicates = 0;
+    for (const PanelModel::Section& section : sections) {
+        out << "  [" << printable(section.title.value_or(QStringLiteral("—"))) << "]\n";
+        for (const ClipItem& item : section.items) {
+            const QString title = TextUnits::graphemePrefix(printable(item.displayTitle()), dumpedTitleLimit);
+            const QString shortID = item.id.left(8);
+            if (const auto seen = rowOfID.find(item.id); seen != rowOfID.end()) {
+                ++duplicates;
+                out << "  ⚠️ " << row << "  id=" << shortID << " DUPLICATE of row " << seen->second << "  " << title << '\n';
+            } else {
+                out << "     " << row << "  id=" << shortID << "  " << padded(ItemKinds::toText(item.kind), 10) << "  "
+                    << title << '\n';
+            }
+            // A repeated id now points at its latest row, so a third copy names the second.
+            rowOfID[item.id] = row;
+            ++row;
+        }
+    }
+    out << "\n  " << row << " rows, " << duplicates << " duplicate ids\n";
+    out.flush();
+    return text;
+}
+
+Probes Probes::system()
+{
+    return {SessionProbe::pasteAccess, SessionProbe::keyboardGrab, [] { return LoginItem::status().isOn(); }};
+}
+
+QString line(const QString& label, const QString& value, bool ok)
+{
+    return QStringLiteral("  %1 %2 %3\n").arg(ok ? QStringLiteral("✓") : QStringLiteral("✗"), padded(label, labelWidth), value);
+}
+
+QString printable(const QString& text)
+{
+    QString safe = text;
+    for (QChar& c : safe) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            c = QChar(0xFFFD);
+    }
+    return safe;
+}
+
+int report(const std::vector<std::string>& arguments, const LibraryPaths& paths, Settings& settings,
+    const Probes& probes, QTextStream& out)
+{
+    out << "Tavrix — diagnostics\n\n";
+
+    const Accessibility::Access access = probes.pasteAccess();
+    const bool canPaste = access == Accessibility::Access::granted;
+    out << line(QStringLiteral("Accessibility"), accessValue(access), canPaste);
+
+    switch (probes.keyboardGrab()) {
+    case SessionProbe::KeyboardGrab::held: out << line(QStringLiteral("Secure input"), QStringLiteral("ON (some app is capturing keys)"), false); break;
+    case SessionProbe::KeyboardGrab::free: out << line(QStringLiteral("Secure input"), QStringLiteral("off"), true); break;
+    case SessionProbe::KeyboardGrab::unchecked: out << line(QStringLiteral("Secure input"), QStringLiteral("not checked (no X11 display)"), true); break;
+    }
+    out << line(QStringLiteral("Open at login"), probes.opensAtLogin() ? QStringLiteral("on") : QStringLiteral("off"), true);
+
+    UserDefaults& defaults = settings.defaults();
+    const bool captureOn = defaults.boolForKey(QString::fromLatin1(Settings::captureEnabledKey))
+        && defaults.boolForKey(QString::fromLatin1(Settings::captureClipboardKey));
+    const bool paused = settings.isPaused();
+    if (!captureOn)
+        out << line(QStringLiteral("Capture"), QStringLiteral("off in settings"), false);
+    else
+        out << line(QStringLiteral("Capture"), paused ? QStringLiteral("paused") : QStringLiteral("running"), !paused);
+    out << line(QStringLiteral("Excluded apps"), QString::number(settings.excludedBundleIDs().size()), true);
+    const qint64 retention = defaults.integerForKey(QString::fromLatin1(Settings::historyRetentionDaysKey));
+    out << line(QStringLiteral("Retention"), retention == 0 ? QStringLiteral("forever") : QStringLiteral("%1 days").arg(retention), true);
+
+    std::unique_ptr<ClipStore> store;
+    try {
+        store = std::make_unique<ClipStore>(paths);
+    } catch (const std::exception& e) {
+        out << line(QStringLiteral("Library"), QStringLiteral("could not open: %1").arg(QString::fromUtf8(e.what())), false);
+        out.flush();
+        return 1;
+    }
+    const qint64 total = store->count();
+    out << line(QStringLiteral("Library"),
+        QStringLiteral("%1 items, %2").arg(total).arg(QLocale().formattedDataSize(store->databaseSizeBytes(), 1, QLocale::DataSizeSIFormat)),
+        true);
+
+    ClipStore::Filter firstPageFilter;
+    firstPageFilter.limit = 150;
+    std::vector<ClipItem> firstPage;
+    const double pageTime = millisecondsOf([&] { firstPage = store->items(firstPageFilter); });
+    out << line(QStringLiteral("First page"), QString::asprintf("%.2f ms for %d rows (budget 16 ms)", pageTime, int(firstPage.size())),
+        pageTime < budgetMilliseconds);
+
+    if (total >= 1) {
+        const QString query = firstPage.empty() ? QStringLiteral("the") : TextUnits::graphemePrefix(firstPage.front().displayTitle(), 4);
+        ClipStore::Filter searchFilter;
+        searchFilter.limit = 500;
+        size_t hits = 0;
+        const double searchTime = millisecondsOf([&] { hits = store->search(query, searchFilter).size(); });
+        out << line(QStringLiteral("Search"),
+            QString::asprintf("%.2f ms, %d hits for \"", searchTime, int(hits)) + printable(query) + QStringLiteral("\" (budget 16 ms)"),
+            searchTime < budgetMilliseconds);
+    }
+
+    const QString shortcut = settings.panelShortcut().displayString();
+    if (!firstPage.empty()) {
+        // The rows the panel would really show first, pinned ones included, numbered as it numbers them.
+        out << "\nWhat " << shortcut << " would show:\n";
+        int n = 0;
+        for (const PanelModel::Section& section : PanelModel::build(QString(), *store))
+            for (const ClipItem& item : section.items)
+                if (++n <= listedRows)
+                    out << "  Ctrl+" << n << "  " << cutTitle(RowTitle::title(item), listedTitleLimit) << '\n';
+    }
+    if (std::find(arguments.begin(), arguments.end(), "--dump-list") != arguments.end())
+        out << composedList(PanelModel::build(QString(), *store));
+
+    out << '\n';
+    if (canPaste && captureOn && !paused)
+        out << "Ready — press " << shortcut << ".\n";
+    else
+        out << "Working, with limits. See the lines marked ✗ above.\n";
+    out.flush();
+    return 0;
+}
+
+int run(const std::vector<std::string>& arguments, QTextStream& out)
+{
+    return report(arguments, LibraryPaths::defaultPaths(), Settings::shared(), Probes::system(), out);
+}
+
+} // namespace Doctor

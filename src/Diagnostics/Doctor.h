@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QTextStream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Panel/PanelModel.h"
+#include "Platform/Accessibility.h"
+#include "Platform/SessionProbe.h"
+
+class Settings;
+struct LibraryPaths;
+
+// `--doctor`: a short report on whether Tavrix can work in this session (paste, keyboard, login, capture
+// settings), the state of the library, how fast it answers the panel's two queries, and what the panel
+// would list first; `--dump-list` adds the whole composed list. Changes nothing.
+namespace Doctor {
+
+inline constexpr double budgetMilliseconds = 16;
+
+// What the report asks of the session; tests give their own answers.
+struct Probes {
+    std::function<Accessibility::Access()> pasteAccess;
+    std::function<SessionProbe::KeyboardGrab()> keyboardGrab;
+    std::function<bool()> opensAtLogin;
+
+    static Probes system();
+};
+
+// "  ✓ <label padded or cut to 20 characters> <value>" (✗ when not ok), with a line feed.
+QString line(const QString& label, const QString& value, bool ok);
+
+// Clipboard text made safe for a terminal: every control character (C0, DEL and C1) becomes U+FFFD, so a
+// copied escape sequence cannot drive it.
+QString printable(const QString& text);
+
+// The "--dump-list" block: every row of the sections with its number, id, kind and title; an id seen
+// before is marked as a duplicate of the row where it last appeared.
+QString composedList(const std::vector<PanelModel::Section>& sections);
+
+// The report over the library at `paths` and `settings`; answers 0, or 1 when the library cannot be opened.
+int report(const std::vector<std::string>& arguments, const LibraryPaths& paths, Settings& settings,
+    const Probes& probes, QTextStream& out);
+
+// The mode: the default library (or "--library"), the user's settings, the session's own probes.
+int run(const std::vector<std::string>& arguments, QTextStream& out);
+
+} // namespace Doctor

@@ -1,0 +1,54 @@
+#include "Platform/SessionProbe.h"
+
+#include <cstdlib>
+#include <memory>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include "Platform/XcbSession.h"
+
+namespace SessionProbe {
+
+namespace {
+
+struct Disconnect {
+    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+};
+using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
+
+} // namespace
+
+Accessibility::Access pasteAccess()
+{
+    if (Accessibility::isWaylandSession())
+        return Accessibility::Access::wayland;
+    const XcbSession::PrivateConnection display = XcbSession::openPrivateConnection();
+    if (!display.connection)
+        return Accessibility::Access::otherDisplay;
+    const Connection owner(display.connection);
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(owner.get(), &xcb_test_id);
+    return xtest && xtest->present ? Accessibility::Access::granted : Accessibility::Access::noXTest;
+}
+
+KeyboardGrab keyboardGrab()
+{
+    const XcbSession::PrivateConnection display = XcbSession::openPrivateConnection();
+    if (!display.connection)
+        return KeyboardGrab::unchecked;
+    const Connection owner(display.connection);
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(owner.get(),
+        xcb_grab_keyboard(owner.get(), 0, display.root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    if (!reply)
+        return KeyboardGrab::unchecked;
+    const uint8_t status = reply->status;
+    std::free(reply);
+    if (status == XCB_GRAB_STATUS_SUCCESS) {
+        xcb_ungrab_keyboard(owner.get(), XCB_CURRENT_TIME);
+        xcb_flush(owner.get());
+        return KeyboardGrab::free;
+    }
+    return status == XCB_GRAB_STATUS_ALREADY_GRABBED ? KeyboardGrab::held : KeyboardGrab::unchecked;
+}
+
+} // namespace SessionProbe

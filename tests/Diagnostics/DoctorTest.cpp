@@ -1,0 +1,191 @@
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+#include "App/Settings.h"
+#include "Diagnostics/Doctor.h"
+#include "Platform/UserDefaults.h"
+#include "Store/ClipStore.h"
+
+namespace {
+
+class DoctorReport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        defaults = std::make_shared<UserDefaults>("doctor." + QUuid::createUuid().toString(QUuid::Id128));
+        settings = std::make_unique<Settings>(defaults);
+        paths = LibraryPaths{dir.filePath("library")};
+    }
+    void TearDown() override
+    {
+        QFile::remove(defaults->path());
+        QLocale::setDefault(QLocale::system());
+    }
+
+    void add(const QString& text, double createdAt, bool saved = false)
+    {
+        ClipStore store(paths);
+        ClipItem item;
+        item.id = ClipItem::makeID();
+        item.text = text;
+        item.createdAt = item.updatedAt = createdAt;
+        item.isSaved = saved;
+        store.insert(item);
+    }
+
+    // The report with its timings masked.
+    QString reported(const std::vector<std::string>& arguments = {"tavrix", "--doctor"}, int expectedStatus = 0)
+    {
+        QString text;
+        QTextStream out(&text);
+        EXPECT_EQ(Doctor::report(arguments, paths, *settings, probes, out), expectedStatus);
+        out.flush();
+        text.replace(QRegularExpression("[0-9]+\\.[0-9]{2} ms"), "T ms");
+        text.replace(QRegularExpression("items, [^\\n]*"), "items, SIZE");
+        return text;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<UserDefaults> defaults;
+    std::unique_ptr<Settings> settings;
+    LibraryPaths paths;
+    Doctor::Probes probes{[] { return Accessibility::Access::granted; },
+        [] { return SessionProbe::KeyboardGrab::free; }, [] { return false; }};
+};
+
+TEST_F(DoctorReport, EmptyLibrary)
+{
+    EXPECT_EQ(reported(),
+        "Tavrix — diagnostics\n"
+        "\n"
+        "  ✓ Accessibility        available (X11, XTEST)\n"
+        "  ✓ Secure input         off\n"
+        "  ✓ Open at login        off\n"
+        "  ✓ Capture              running\n"
+        "  ✓ Excluded apps        " + QString::number(Settings::defaultExclusions().size()) + "\n"
+        "  ✓ Retention            30 days\n"
+        "  ✓ Library              0 items, SIZE\n"
+        "  ✓ First page           T ms for 0 rows (budget 16 ms)\n"
+        "\n"
+        "Ready — press Super+Shift+V.\n");
+}
+
+TEST_F(DoctorReport, ListsWhatThePanelShowsWithSafeTitles)
+{
+    const double now = double(QDateTime::currentSecsSinceEpoch());
+    add("Pinned but older", now - 7200, true);
+    add(QString(70, QLatin1Char('x')), now - 60);
+    add("bad \x1b]0;owned\x07 title", now - 30);
+    add("Hey", now);
+    const QString text = reported();
+    // The query is the newest title's first graphemes, here all three of them.
+    EXPECT_TRUE(text.contains("  ✓ Search               T ms, 1 hits for \"Hey\" (budget 16 ms)\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(
+        "\nWhat Super+Shift+V would show:\n"
+        "  Ctrl+1  Pinned but older\n"
+        "  Ctrl+2  Hey\n"
+        "  Ctrl+3  bad \uFFFD]0;owned\uFFFD title\n"
+        "  Ctrl+4  " + QString(58, QLatin1Char('x')) + "…\n"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QChar(0x1b)));
+    EXPECT_FALSE(text.contains("Composed list"));
+}
+
+TEST_F(DoctorReport, SettingsLines)
+{
+    const struct { qint64 retention; const char* shown; } cases[] = {{0, "forever"}, {-5, "-5 days"}, {365, "365 days"}};
+    for (const auto& c : cases) {
+        defaults->setInteger(Settings::historyRetentionDaysKey, c.retention);
+        EXPECT_TRUE(reported().contains(QStringLiteral("  ✓ Retention            %1\n").arg(c.shown))) << c.shown;
+    }
+    settings->setExcludedBundleIDs({});
+    EXPECT_TRUE(reported().contains("  ✓ Excluded apps        0\n"));
+}
+
+TEST_F(DoctorReport, Verdict)
+{
+    const char* ready = "\nReady — press Super+Shift+V.\n";
+    const char* limited = "\nWorking, with limits. See the lines marked ✗ above.\n";
+    const struct {
+        Accessibility::Access access;
+        bool captureEnabled;
+        bool paused;
+        const char* verdict;
+        const char* captureLine;
+    } cases[] = {
+        {Accessibility::Access::granted, true, false, ready, "  ✓ Capture              running\n"},
+        {Accessibility::Access::wayland, true, false, limited, "  ✓ Capture              running\n"},
+        {Accessibility::Access::granted, false, false, limited, "  ✗ Capture              off in settings\n"},
+        {Accessibility::Access::granted, true, true, limited, "  ✗ Capture              paused\n"},
+    };
+    for (const auto& c : cases) {
+        probes.pasteAccess = [&] { return c.access; };
+        defaults->setBool(Settings::captureEnabledKey, c.captureEnabled);
+        settings->setPausedUntil(c.paused ? std::optional<double>(Settings::distantFuture) : std::nullopt);
+        const QString text = reported();
+        EXPECT_TRUE(text.endsWith(c.verdict)) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.captureLine)) << text.toStdString();
+    }
+    // Secure input and login never enter the verdict.
+    probes.pasteAccess = [] { return Accessibility::Access::noXTest; };
+    EXPECT_TRUE(reported().contains("  ✗ Accessibility        NOT available: no XTEST (paste degrades to copy)\n"));
+    probes.pasteAccess = [] { return Accessibility::Access::granted; };
+    probes.keyboardGrab = [] { return SessionProbe::KeyboardGrab::held; };
+    probes.opensAtLogin = [] { return true; };
+    defaults->setBool(Settings::captureEnabledKey, true);
+    settings->setPausedUntil(std::nullopt);
+    const QString text = reported();
+    EXPECT_TRUE(text.contains("  ✗ Secure input         ON (some app is capturing keys)\n"));
+    EXPECT_TRUE(text.contains("  ✓ Open at login        on\n"));
+    EXPECT_TRUE(text.endsWith(ready));
+}
+
+TEST_F(DoctorReport, UnopenableLibraryEndsAfterItsLine)
+{
+    QFile blocker(paths.root); // a file where the library folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString text = reported({"tavrix", "--doctor"}, 1);
+    EXPECT_TRUE(text.contains("  ✗ Library              could not open: ")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("\n"));
+    EXPECT_EQ(text.count('\n'), 9);
+}
+
+TEST(DoctorLines, LabelsArePaddedOrCutToTwentyCharacters)
+{
+    EXPECT_EQ(Doctor::line("Capture", "running", true), "  ✓ Capture              running\n");
+    EXPECT_EQ(Doctor::line("A label much longer than twenty", "v", false), "  ✗ A label much longer  v\n");
+    EXPECT_EQ(Doctor::line("Ünïcödé 👍🏽", "v", true), "  ✓ Ünïcödé 👍🏽            v\n");
+    EXPECT_EQ(Doctor::printable(QString("a\tb\u0085c\u007f")), QString("a\uFFFDb\uFFFDc\uFFFD"));
+}
+
+TEST(DoctorLines, ComposedListNamesTheLatestRowOfARepeatedID)
+{
+    ClipItem first;
+    first.id = "3F2A9C1B-0000-0000-0000-000000000000";
+    first.text = "Design is how it works.";
+    ClipItem link;
+    link.id = "9C41D2E7-0000-0000-0000-000000000000";
+    link.kind = ItemKind::link;
+    link.text = "https://example.org/a/very/long/address/that/goes/past/forty";
+    std::vector<PanelModel::Section> sections(2);
+    sections[0].title = "Pinned";
+    sections[0].items = {first};
+    sections[1].items = {link, first, first};
+    EXPECT_EQ(Doctor::composedList(sections),
+        "\nComposed list:\n"
+        "  [Pinned]\n"
+        "     0  id=3F2A9C1B  text        Design is how it works.\n"
+        "  [—]\n"
+        "     1  id=9C41D2E7  link        https://example.org/a/very/long/address/\n"
+        "  ⚠️ 2  id=3F2A9C1B DUPLICATE of row 0  Design is how it works.\n"
+        "  ⚠️ 3  id=3F2A9C1B DUPLICATE of row 2  Design is how it works.\n"
+        "\n  4 rows, 2 duplicate ids\n");
+}
+
+} // namespace
