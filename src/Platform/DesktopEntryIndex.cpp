@@ -84,7 +84,8 @@ std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(const QString& 
     }
     if (values.value("Type") != QLatin1String("Application") && !values.value("Type").isEmpty())
         return std::nullopt;
-    return Entry{identity, path, localisedValue(values, "Name"), values.value("StartupWMClass"), values.value("Icon")};
+    const bool hidden = values.value("NoDisplay") == QLatin1String("true") || values.value("Hidden") == QLatin1String("true");
+    return Entry{identity, path, localisedValue(values, "Name"), values.value("StartupWMClass"), values.value("Icon"), hidden};
 }
 
 const DesktopEntryIndex::Entry* DesktopEntryIndex::entry(const QString& identity) const

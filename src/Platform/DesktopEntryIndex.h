@@ -15,6 +15,7 @@ public:
         QString name; // localised Name=, else Name=
         QString startupWMClass;
         QString icon;
+        bool hidden = false; // NoDisplay=true or Hidden=true: not offered in lists of applications
     };
 
     DesktopEntryIndex(); // scans the standard folders
@@ -24,6 +25,8 @@ public:
     static const DesktopEntryIndex& shared();
 
     const Entry* entry(const QString& identity) const;
+    // Every entry found, one per identity, in the order the folders were read.
+    const std::vector<Entry>& entries() const { return entries_; }
     // The identity of a window's WM_CLASS: an entry whose StartupWMClass is the instance, then the class;
     // then one whose identity is the instance, then the class (also without regard to case).
     std::optional<QString> identityForWindowClass(const QString& instance, const QString& windowClass) const;
