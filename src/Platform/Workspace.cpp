@@ -1,7 +1,9 @@
 #include "Platform/Workspace.h"
 
+#include <QRegularExpression>
 #include <atomic>
 
+#include "Platform/DesktopEntryIndex.h"
 #include "Platform/X11Workspace.h"
 
 namespace {
@@ -21,4 +23,15 @@ Workspace& Workspace::shared()
 void Workspace::setShared(Workspace* workspace)
 {
     installed = workspace;
+}
+
+std::optional<QString> Workspace::applicationIconName(const QString& identity) const
+{
+    static const QRegularExpression plainIdentity(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    if (!plainIdentity.match(identity).hasMatch())
+        return std::nullopt;
+    const DesktopEntryIndex::Entry* entry = DesktopEntryIndex::shared().entry(identity);
+    if (!entry || entry->icon.isEmpty())
+        return std::nullopt;
+    return entry->icon;
 }

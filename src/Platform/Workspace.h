@@ -26,6 +26,10 @@ public:
     // All fields absent when no window is active (or the session offers no way to tell).
     virtual FrontmostApplication frontmostApplication() const = 0;
 
+    // The Icon= value of an installed application's desktop entry (an icon-theme name or a file path);
+    // none for an unknown identity or one that is not a plain desktop-file id.
+    virtual std::optional<QString> applicationIconName(const QString& identity) const;
+
     // Tavrix's own identity, reported for its own windows.
     static QString ownIdentity() { return QStringLiteral("app.tavrix.Tavrix"); }
 };

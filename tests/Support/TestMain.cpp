@@ -40,6 +40,8 @@ int main(int argc, char** argv)
     isolateEnvironment(root.path());
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // View tests measure in logical pixels; a desktop's scale factor must not change them.
+    setenv("QT_SCALE_FACTOR", "1", 1);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setDesktopFileName("app.tavrix.Tavrix");

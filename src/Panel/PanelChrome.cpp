@@ -1,0 +1,59 @@
+#include "Panel/PanelChrome.h"
+
+#include "Panel/PanelShadow.h"
+#include "Panel/RoundedShape.h"
+#include "Platform/Fonts.h"
+
+QColor PanelChrome::surfaceFill(const Appearance& appearance)
+{
+    QColor fill = appearance.menuMaterial;
+    if (!appearance.compositing)
+        fill.setAlpha(255);
+    return fill;
+}
+
+QColor PanelChrome::borderColor(const Appearance& appearance)
+{
+    QColor colour = appearance.level(Appearance::Level::Primary);
+    colour.setAlphaF(float(colour.alphaF() * borderOpacity));
+    return colour;
+}
+
+QPainterPath PanelChrome::surfaceShape(const QRectF& card, double cornerRadius)
+{
+    return RoundedShape::continuousRoundedRect(card, cornerRadius);
+}
+
+QMarginsF PanelChrome::surfaceMargins(bool isElevated, const Appearance& appearance)
+{
+    return appearance.compositing ? PanelShadow::margins(isElevated) : QMarginsF();
+}
+
+void paintPanelSurface(QPainter& painter, const QRectF& card, double cornerRadius, bool isElevated,
+    const Appearance& appearance)
+{
+    if (card.isEmpty())
+        return;
+    if (appearance.compositing)
+        PanelShadow::paint(painter, card, cornerRadius, isElevated);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(PanelChrome::surfaceShape(card, cornerRadius), PanelChrome::surfaceFill(appearance));
+    // The border lies wholly inside the edge: its centre line is half its width in.
+    QPen pen(PanelChrome::borderColor(appearance), PanelChrome::borderWidth);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(RoundedShape::insetContinuousRoundedRect(card, cornerRadius, PanelChrome::borderWidth / 2));
+    painter.restore();
+}
+
+QFont panelCaptionFont()
+{
+    return Fonts::ui(11, Fonts::Weight::Regular);
+}
+
+QColor panelCaptionColor(const Appearance& appearance)
+{
+    return appearance.level(Appearance::Level::Secondary);
+}
