@@ -19,6 +19,7 @@
 #include "Enrichment/EnrichmentPipeline.h"
 #include "Panel/PanelModel.h"
 #include "Store/ClipStore.h"
+#include "Util/ProcessArguments.h"
 #include "Store/SQLiteError.h"
 
 namespace LoadTest {
@@ -66,20 +67,18 @@ void print(QTextStream& out, const QStringList& lines)
 
 std::optional<QString> argumentAfter(const std::vector<std::string>& arguments, const std::string& flag)
 {
-    const auto it = std::find(arguments.begin(), arguments.end(), flag);
-    if (it == arguments.end() || std::next(it) == arguments.end())
-        return std::nullopt;
-    return QString::fromStdString(*std::next(it));
+    const std::optional<std::string> value = ProcessArguments::valueIn(arguments, flag);
+    return value ? std::optional<QString>(QString::fromStdString(*value)) : std::nullopt;
 }
 
 } // namespace
 
 std::optional<int64_t> parsedNumber(const std::vector<std::string>& arguments, const std::string& flag)
 {
-    const auto it = std::find(arguments.begin(), arguments.end(), flag);
-    if (it == arguments.end() || std::next(it) == arguments.end())
+    const std::optional<std::string> argument = ProcessArguments::valueIn(arguments, flag);
+    if (!argument)
         return std::nullopt;
-    std::string text = *std::next(it);
+    std::string text = *argument;
     // from_chars takes a "-" but no "+"; a sign alone, or a second one, is not a number.
     if (!text.empty() && text[0] == '+') {
         text.erase(0, 1);

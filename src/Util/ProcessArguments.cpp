@@ -37,7 +37,11 @@ bool contains(const std::string& flag)
 
 std::optional<std::string> value(const std::string& flag)
 {
-    const auto& args = all();
+    return valueIn(all(), flag);
+}
+
+std::optional<std::string> valueIn(const std::vector<std::string>& args, const std::string& flag)
+{
     auto it = std::find(args.begin(), args.end(), flag);
     if (it == args.end() || std::next(it) == args.end())
         return std::nullopt;

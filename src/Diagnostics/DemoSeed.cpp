@@ -1,0 +1,152 @@
+#include "Diagnostics/DemoSeed.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+
+#include "App/Settings.h"
+#include "Capture/CaptureService.h"
+#include "Diagnostics/ScratchFolder.h"
+#include "Diagnostics/SelfTestFixtures.h"
+#include "Enrichment/EnrichmentPipeline.h"
+#include "Store/ClipStore.h"
+#include "Util/ProcessArguments.h"
+
+namespace DemoSeed {
+
+namespace {
+
+constexpr const char* forumLink = "https://www.reddit.com/r/linux/comments/1c2d3e/a_clipboard_panel_that_stays_out_of_the_way/";
+
+SourceContext browser(std::optional<QString> url = {}, std::optional<QString> domain = {})
+{
+    SourceContext source;
+    source.appName = QStringLiteral("Firefox");
+    source.appBundleID = QStringLiteral("org.mozilla.firefox");
+    source.url = std::move(url);
+    source.domain = std::move(domain);
+    return source;
+}
+
+SourceContext app(const char* name, const char* id)
+{
+    SourceContext source;
+    source.appName = QString::fromUtf8(name);
+    source.appBundleID = QString::fromUtf8(id);
+    return source;
+}
+
+CaptureRequest text(const QString& content, double createdAt, bool isExplicit, SourceContext source = {})
+{
+    CaptureRequest request;
+    request.text = content;
+    request.createdAt = createdAt;
+    request.isExplicit = isExplicit;
+    request.source = std::move(source);
+    return request;
+}
+
+std::optional<QString> argumentAfter(const std::vector<std::string>& arguments, const std::string& flag)
+{
+    const std::optional<std::string> value = ProcessArguments::valueIn(arguments, flag);
+    return value ? std::optional<QString>(QString::fromStdString(*value)) : std::nullopt;
+}
+
+} // namespace
+
+std::vector<CaptureRequest> samples(double start)
+{
+    const QString code = QStringList{
+        "func capture(_ request: CaptureRequest) -> ClipItem? {",
+        "    guard let item = build(from: request) else { return nil }",
+        "    try? store.insert(item)",
+        "    enricher?(item)",
+        "    return item",
+        "}",
+    }.join(QLatin1Char('\n'));
+
+    CaptureRequest screenshot;
+    screenshot.kind = ItemKind::screenshot;
+    screenshot.data = SelfTest::checkerboardPNG();
+    screenshot.uti = QStringLiteral("public.png");
+    screenshot.createdAt = start - 21600;
+    screenshot.source = browser({}, QStringLiteral("reddit.com"));
+
+    SourceContext notesSource;
+    notesSource.appName = QStringLiteral("Firefox");
+    notesSource.domain = QStringLiteral("notes.example.net");
+
+    return {
+        text("The best tools feel invisible until the moment you need them.", start - 4320, true,
+            browser(QStringLiteral("https://essays.example.com/invisible-tools"), QStringLiteral("essays.example.com"))),
+        text("https://github.com/qt/qtbase", start - 8640, true),
+        text(QString::fromLatin1(forumLink), start - 11160, false),
+        text("#1D1D1F", start - 16200, false),
+        text(code, start - 18000, true, app("Builder", "org.gnome.Builder")),
+        screenshot,
+        text("Recognition over recall. People remember what a thing looked like before they remember what it was called.",
+            start - 93600, false, app("Notes", "org.gnome.Notes")),
+        text("https://news.ycombinator.com/item?id=12345", start - 108000, false),
+        text("rgb(255, 59, 48)", start - 187200, true),
+        text("Spatial memory is underused in software. Where a thing is tells you what it is.", start - 288000, false,
+            notesSource),
+    };
+}
+
+int seed(ClipStore& store, Settings& settings, QTextStream& out, double enrichSeconds)
+{
+    CaptureService capture(store, settings);
+    EnrichmentPipeline pipeline(store, [] { return true; });
+    capture.enricher = [&pipeline](const ClipItem& item) { pipeline.enrich(item); };
+
+    const std::vector<CaptureRequest> requests = samples(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+    int stored = 0;
+    for (const CaptureRequest& request : requests)
+        if (capture.captureSynchronously(request))
+            ++stored;
+    out << "Seeded " << stored << " items into " << store.paths.root << '\n';
+    if (const int refused = int(requests.size()) - stored; refused > 0)
+        out << "  (" << refused << " samples refused by the capture gate or dropped as duplicates)\n";
+    out.flush();
+
+    // Page titles, thumbnails, recognised text and site icons arrive in the background meanwhile.
+    QEventLoop loop;
+    QTimer::singleShot(int(enrichSeconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+    return 0;
+}
+
+int run(const std::vector<std::string>& arguments, QTextStream& out)
+{
+    const std::optional<QString> settingsFolder = ScratchFolder::create(QStringLiteral("fenwix-settings-"));
+    if (!settingsFolder) {
+        out << "✗ could not make scratch settings\n";
+        return 1;
+    }
+    ScratchFolder::useScratchSettings(*settingsFolder);
+    int status = 1;
+    {
+        std::optional<QString> root = argumentAfter(arguments, "--library");
+        if (!root)
+            root = ScratchFolder::create(QStringLiteral("fenwix-seed-"));
+        std::unique_ptr<ClipStore> store;
+        QString error = QStringLiteral("no scratch folder");
+        try {
+            if (root)
+                store = std::make_unique<ClipStore>(LibraryPaths{*root});
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (store)
+            status = seed(*store, Settings::shared(), out);
+        else
+            out << "✗ could not open the library: " << error << '\n';
+    }
+    out.flush();
+    ScratchFolder::remove(*settingsFolder);
+    return status;
+}
+
+} // namespace DemoSeed
