@@ -8,11 +8,10 @@
 
 #include "App/Settings.h"
 #include "Capture/CaptureService.h"
-#include "Diagnostics/ScratchFolder.h"
+#include "Diagnostics/ScratchSession.h"
 #include "Diagnostics/SelfTestFixtures.h"
 #include "Enrichment/EnrichmentPipeline.h"
 #include "Store/ClipStore.h"
-#include "Util/ProcessArguments.h"
 
 namespace DemoSeed {
 
@@ -46,12 +45,6 @@ CaptureRequest text(const QString& content, double createdAt, bool isExplicit, S
     request.isExplicit = isExplicit;
     request.source = std::move(source);
     return request;
-}
-
-std::optional<QString> argumentAfter(const std::vector<std::string>& arguments, const std::string& flag)
-{
-    const std::optional<std::string> value = ProcessArguments::valueIn(arguments, flag);
-    return value ? std::optional<QString>(QString::fromStdString(*value)) : std::nullopt;
 }
 
 } // namespace
@@ -120,33 +113,13 @@ int seed(ClipStore& store, Settings& settings, QTextStream& out, double enrichSe
 
 int run(const std::vector<std::string>& arguments, QTextStream& out)
 {
-    const std::optional<QString> settingsFolder = ScratchFolder::create(QStringLiteral("fenwix-settings-"));
-    if (!settingsFolder) {
-        out << "✗ could not make scratch settings\n";
+    const ScratchSession session(arguments, QStringLiteral("fenwix-seed-"));
+    if (!session.store()) {
+        out << "✗ could not open the library: " << session.error() << '\n';
+        out.flush();
         return 1;
     }
-    ScratchFolder::useScratchSettings(*settingsFolder);
-    int status = 1;
-    {
-        std::optional<QString> root = argumentAfter(arguments, "--library");
-        if (!root)
-            root = ScratchFolder::create(QStringLiteral("fenwix-seed-"));
-        std::unique_ptr<ClipStore> store;
-        QString error = QStringLiteral("no scratch folder");
-        try {
-            if (root)
-                store = std::make_unique<ClipStore>(LibraryPaths{*root});
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        }
-        if (store)
-            status = seed(*store, Settings::shared(), out);
-        else
-            out << "✗ could not open the library: " << error << '\n';
-    }
-    out.flush();
-    ScratchFolder::remove(*settingsFolder);
-    return status;
+    return seed(*session.store(), Settings::shared(), out);
 }
 
 } // namespace DemoSeed

@@ -15,7 +15,7 @@
 #include "Capture/CaptureService.h"
 #include "Diagnostics/LoadTestCorpus.h"
 #include "Diagnostics/LoadTestReport.h"
-#include "Diagnostics/ScratchFolder.h"
+#include "Diagnostics/ScratchSession.h"
 #include "Enrichment/EnrichmentPipeline.h"
 #include "Panel/PanelModel.h"
 #include "Store/ClipStore.h"
@@ -265,30 +265,12 @@ int run(const std::vector<std::string>& arguments, QTextStream& out)
         print(out, {QStringLiteral("✗ count must be 0 or more")});
         return 1;
     }
-    const std::optional<QString> settingsFolder = ScratchFolder::create(QStringLiteral("fenwix-settings-"));
-    if (!settingsFolder) {
-        print(out, {QStringLiteral("✗ could not make scratch settings")});
+    const ScratchSession session(arguments, QStringLiteral("fenwix-loadtest-"));
+    if (!session.store()) {
+        print(out, {QStringLiteral("✗ could not open the library")});
         return 1;
     }
-    ScratchFolder::useScratchSettings(*settingsFolder);
-    int status = 1;
-    {
-        std::optional<QString> root = argumentAfter(arguments, "--library");
-        if (!root)
-            root = ScratchFolder::create(QStringLiteral("fenwix-loadtest-"));
-        std::unique_ptr<ClipStore> store;
-        try {
-            if (root)
-                store = std::make_unique<ClipStore>(LibraryPaths{*root});
-        } catch (const std::exception&) {
-        }
-        if (!store)
-            print(out, {QStringLiteral("✗ could not open the library")});
-        else
-            status = report(arguments, *store, Settings::shared(), out);
-    }
-    ScratchFolder::remove(*settingsFolder);
-    return status;
+    return report(arguments, *session.store(), Settings::shared(), out);
 }
 
 } // namespace LoadTest

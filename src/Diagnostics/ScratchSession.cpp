@@ -1,0 +1,36 @@
+#include "Diagnostics/ScratchSession.h"
+
+#include "Diagnostics/ScratchFolder.h"
+#include "Store/ClipStore.h"
+#include "Util/ProcessArguments.h"
+
+ScratchSession::ScratchSession(const std::vector<std::string>& arguments, const QString& libraryPrefix)
+{
+    settingsFolder_ = ScratchFolder::create(QStringLiteral("fenwix-settings-"));
+    if (!settingsFolder_) {
+        error_ = QStringLiteral("no folder for scratch settings");
+        return;
+    }
+    ScratchFolder::useScratchSettings(*settingsFolder_);
+    std::optional<QString> root;
+    if (const auto named = ProcessArguments::valueIn(arguments, "--library"))
+        root = QString::fromStdString(*named);
+    else
+        root = ScratchFolder::create(libraryPrefix);
+    if (!root) {
+        error_ = QStringLiteral("no scratch folder for the library");
+        return;
+    }
+    try {
+        store_ = std::make_unique<ClipStore>(LibraryPaths{*root});
+    } catch (const std::exception& e) {
+        error_ = QString::fromUtf8(e.what());
+    }
+}
+
+ScratchSession::~ScratchSession()
+{
+    store_.reset();
+    if (settingsFolder_)
+        ScratchFolder::remove(*settingsFolder_);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ClipStore;
+
+// What a diagnostic mode that writes works on: scratch settings for the whole process (removed when the
+// session ends), and the library after "--library" or else a new scratch library that is kept, so that
+// a later "--library" can open it.
+class ScratchSession {
+public:
+    ScratchSession(const std::vector<std::string>& arguments, const QString& libraryPrefix);
+    ~ScratchSession();
+    ScratchSession(const ScratchSession&) = delete;
+    ScratchSession& operator=(const ScratchSession&) = delete;
+
+    // The open library, or null; then `error` says why.
+    ClipStore* store() const { return store_.get(); }
+    const QString& error() const { return error_; }
+
+private:
+    std::optional<QString> settingsFolder_;
+    std::unique_ptr<ClipStore> store_;
+    QString error_;
+};
