@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Platform/Appearance.h"
+
+#include <QAbstractButton>
+
+// The onboarding's push buttons, drawn to match its cards: `link` (a plain accent-coloured word, the
+// Back button), `prominent` (filled with the accent, large: Next and Get Started) and `small` (a bordered
+// button of the small control size, in a setup row).
+class OnboardingButton final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    enum class Style { link, prominent, small };
+
+    OnboardingButton(const QString& text, Style style, const Appearance& appearance, QWidget* parent = nullptr);
+
+    Style style() const { return style_; }
+    void setAppearance(const Appearance& appearance);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QFont buttonFont() const;
+
+    Style style_;
+    Appearance appearance_;
+};

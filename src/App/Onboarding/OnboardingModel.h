@@ -1,0 +1,86 @@
+#pragma once
+
+#include "App/Onboarding/OnboardingStep.h"
+#include "App/Onboarding/Spring.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class Accessibility;
+class LoginItemControl;
+class QTimer;
+class Settings;
+
+// What the onboarding screens show and do: the current screen and the direction of the last move, and
+// the live facts the screens follow (the panel shortcut was pressed, pasting into other windows is
+// possible, the login item). One change signal per field; the screens animate each change with the
+// spring the model names for it. Main thread only.
+class OnboardingModel final : public QObject {
+    Q_OBJECT
+
+public:
+    using Step = OnboardingStep;
+    static constexpr int pollIntervalMs = 1000;
+
+    // The springs under which the summon notice and the trust poll change their fields.
+    static const Spring& summonSpring();
+    static const Spring& trustSpring();
+
+    // Starts on the screen "--onboarding-step" names in `arguments`, observes the panel-summoned
+    // announcement and polls the trust every second until markComplete().
+    OnboardingModel(Settings& settings, std::shared_ptr<LoginItemControl> loginItem,
+                    std::shared_ptr<Accessibility> accessibility, const QStringList& arguments);
+    ~OnboardingModel() override;
+
+    Step step() const { return step_; }
+    bool goingForward() const { return goingForward_; }
+    bool shortcutWasPressed() const { return shortcutWasPressed_; }
+    bool accessibilityGranted() const { return accessibilityGranted_; }
+    bool launchAtLogin() const { return launchAtLogin_; }
+    bool loginItemNeedsApproval() const { return loginItemNeedsApproval_; }
+    Settings& settings() const { return settings_; }
+    bool isPolling() const { return permissionPoll_ != nullptr; }
+
+    // What advance() calls on the last screen; the window controller closes the window with it.
+    std::function<void()> onFinish;
+
+    // The next screen, moving forward; on the last screen, onFinish.
+    void advance();
+    // The previous screen, moving backward; nothing on the first.
+    void back();
+    // Stops the poll, stores "hasCompletedOnboarding" and announces a settings change. Repeatable.
+    void markComplete();
+
+    // The login switch: turns the login item on or off when the value really changes. After a failed
+    // change the switch shows what is really set, not what was asked for.
+    void setLaunchAtLogin(bool enabled);
+
+Q_SIGNALS:
+    void stepChanged(OnboardingStep step);
+    void goingForwardChanged(bool goingForward);
+    void shortcutWasPressedChanged(bool pressed);
+    void accessibilityGrantedChanged(bool granted);
+    void launchAtLoginChanged(bool enabled);
+    void loginItemNeedsApprovalChanged(bool needsApproval);
+
+private:
+    void setStep(Step step);
+    void setGoingForward(bool forward);
+    void assignLaunchAtLogin(bool enabled);
+    void setLoginItemNeedsApproval(bool needsApproval);
+    void pollTrust();
+
+    Settings& settings_;
+    std::shared_ptr<LoginItemControl> loginItem_;
+    std::shared_ptr<Accessibility> accessibility_;
+    Step step_ = Step::welcome;
+    bool goingForward_ = true;
+    bool shortcutWasPressed_ = false;
+    bool accessibilityGranted_ = false;
+    bool launchAtLogin_ = false;
+    bool loginItemNeedsApproval_ = false;
+    QTimer* permissionPoll_ = nullptr;
+    QMetaObject::Connection shortcutObserver_;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Platform/Appearance.h"
+
+#include <QAbstractButton>
+
+class SpringAnimation;
+
+// An on/off switch of the small control size. Only a click by the user changes it and emits clicked;
+// setChecked from code moves the knob without announcing anything a caller could mistake for a choice.
+class ToggleSwitch final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit ToggleSwitch(const Appearance& appearance, QWidget* parent = nullptr);
+
+    void setAppearance(const Appearance& appearance);
+    QSize sizeHint() const override { return QSize(32, 18); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void checkStateSet() override;
+
+private:
+    Appearance appearance_;
+    SpringAnimation* knob_;
+};
