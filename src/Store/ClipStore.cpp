@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSet>
 
+#include "Store/FullTextRanking.h"
 #include "Util/Log.h"
 #include "Util/MainQueue.h"
 
@@ -73,6 +74,9 @@ ClipStore::ClipStore(const LibraryPaths& libraryPaths)
 {
     migrate();
     tieFullTextRows();
+    rankingInstalled_ = db.locked([&] { return FullTextRanking::install(db.rawHandle(), "items_fts"); });
+    if (!rankingInstalled_)
+        Log::warning(Log::store(), "search ranks with plain bm25: the ranking function could not be installed");
 }
 
 void ClipStore::setClock(std::function<double()> clock) { clock_ = std::move(clock); }
@@ -274,8 +278,10 @@ qint64 ClipStore::deleteHistory(bool includingPinned)
     } catch (const SQLiteError& e) {
         Log::error(Log::store(), "could not delete history: %s", e.what());
     }
-    // Give the space back; in WAL mode the main file shrinks only at a checkpoint.
-    for (const char* statement : {"VACUUM;", "PRAGMA wal_checkpoint(TRUNCATE);"}) {
+    // Give the space back: merging the full-text index drops the entries of deleted rows, which it
+    // otherwise keeps until later merges; in WAL mode the main file shrinks only at a checkpoint.
+    for (const char* statement : {"INSERT INTO items_fts(items_fts) VALUES('optimize');", "VACUUM;",
+             "PRAGMA wal_checkpoint(TRUNCATE);"}) {
         try {
             db.execute(QString::fromLatin1(statement));
         } catch (const SQLiteError&) {

@@ -124,8 +124,11 @@ private:
     // has the id.
     std::optional<ClipItem> rewrite(const ClipItem& item);
     void removeUnreferencedFiles(const QStringList& candidates);
+    // The statement that ranks the full-text rows of a search: their rowids, best first.
+    QString rankedStatement(const Filter& filter) const;
 
     std::function<double()> clock_;
+    bool rankingInstalled_ = false; // best_bm25 on the connection; else plain bm25
     std::mutex observerLock;
     std::map<QUuid, Handler> observers;
 };

@@ -1,4 +1,4 @@
-// Listing, ranked search, counts and single reads.
+// Listing, counts and single reads.
 #include "Store/ClipStore.h"
 
 #include <QFileInfo>
@@ -12,11 +12,6 @@ std::vector<ClipItem> decodeAll(const std::vector<Row>& rows)
     for (const Row& row : rows)
         items.push_back(ClipStore::decode(row));
     return items;
-}
-
-bool isWordCharacter(char32_t c)
-{
-    return QChar::isLetterOrNumber(c) || QChar::isMark(c);
 }
 
 } // namespace
@@ -47,55 +42,6 @@ std::vector<ClipItem> ClipStore::items(const Filter& filter)
     sql += QStringLiteral(" ORDER BY created_at DESC LIMIT %1 OFFSET %2").arg(filter.limit).arg(filter.offset);
     try {
         return decodeAll(db.query(sql, bindings));
-    } catch (const SQLiteError&) {
-        return {};
-    }
-}
-
-QString ClipStore::ftsQuery(const QString& query)
-{
-    // Only letters, marks and numbers make words; every other character separates them. Each word
-    // becomes a quoted prefix phrase, so nothing typed can form FTS5 syntax.
-    QStringList words;
-    QString word;
-    for (char32_t c : query.toUcs4()) {
-        if (isWordCharacter(c)) {
-            word += QString::fromUcs4(&c, 1);
-        } else if (!word.isEmpty()) {
-            words << word;
-            word.clear();
-        }
-    }
-    if (!word.isEmpty())
-        words << word;
-    QStringList phrases;
-    for (const QString& w : words)
-        phrases << QLatin1Char('"') + w + QStringLiteral("\"*");
-    return phrases.join(QStringLiteral(" AND "));
-}
-
-std::vector<ClipItem> ClipStore::search(const QString& query, const Filter& filter)
-{
-    const QString match = ftsQuery(query);
-    if (match.isEmpty())
-        return items(filter);
-    // Rank the full-text rows alone and join only the best ones: joining every match before sorting
-    // copies each matching item row into the sorter, which for a one-letter prefix is most of the library.
-    QString sql;
-    if (filter.savedOnly) {
-        sql = QStringLiteral("SELECT items.*, bm25(items_fts, 8.0, 4.0, 3.0, 2.0, 1.0) AS rank\n"
-                             "FROM items_fts JOIN items ON items.id = items_fts.item_id\n"
-                             "WHERE items_fts MATCH ?1 AND items.is_saved = 1 ORDER BY rank LIMIT %1")
-                  .arg(filter.limit);
-    } else {
-        sql = QStringLiteral("SELECT items.*, ranked.rank FROM (\n"
-                             "SELECT item_id, bm25(items_fts, 8.0, 4.0, 3.0, 2.0, 1.0) AS rank FROM items_fts\n"
-                             "WHERE items_fts MATCH ?1 ORDER BY rank LIMIT %1) AS ranked\n"
-                             "JOIN items ON items.id = ranked.item_id ORDER BY ranked.rank")
-                  .arg(filter.limit);
-    }
-    try {
-        return decodeAll(db.query(sql, {match}));
     } catch (const SQLiteError&) {
         return {};
     }

@@ -48,7 +48,7 @@ CREATE TABLE IF NOT EXISTS collection_items (
 );
 )SQL";
 
-// The prefix index of one- and two-letter prefixes keeps the first letters of a search fast: without it
+// The prefix index of one- to three-letter prefixes keeps the first letters of a search fast: without it
 // FTS5 merges the entries of every word that begins with them.
 const char* const kFullTextTable = R"SQL(CREATE VIRTUAL TABLE IF NOT EXISTS items_fts USING fts5(
   item_id UNINDEXED,
@@ -58,7 +58,7 @@ const char* const kFullTextTable = R"SQL(CREATE VIRTUAL TABLE IF NOT EXISTS item
   url,
   app,
   tokenize = 'unicode61 remove_diacritics 2',
-  prefix = '1 2'
+  prefix = '1 2 3'
 );)SQL";
 
 QString schemaScript()
@@ -102,9 +102,10 @@ void ClipStore::migrate()
 void ClipStore::tieFullTextRows()
 {
     try {
-        // Libraries made before the prefix index get a new full-text table.
+        // Libraries made before the current prefix index get a new full-text table.
         const auto table = db.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'items_fts'"));
-        const bool current = !table.empty() && table.front().value("sql").textValue().value_or(QString()).contains(QStringLiteral("prefix"));
+        const bool current = !table.empty()
+            && table.front().value("sql").textValue().value_or(QString()).contains(QStringLiteral("prefix = '1 2 3'"));
         bool tied = current;
         if (current) {
             const auto rows = db.query(QStringLiteral(

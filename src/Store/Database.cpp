@@ -95,7 +95,8 @@ Database::Database(const QString& path)
     handle_ = handle;
     sqlite3_busy_timeout(handle_, 5000);
     for (const char* pragma : {"PRAGMA journal_mode=WAL;", "PRAGMA synchronous=NORMAL;", "PRAGMA foreign_keys=ON;",
-             "PRAGMA temp_store=MEMORY;"}) {
+             "PRAGMA temp_store=MEMORY;",
+             "PRAGMA cache_size=-16384;"}) { // 16 MiB: a search's index pages stay cached; more slows writes
         try {
             executeUnsafe(QString::fromLatin1(pragma));
         } catch (const SQLiteError&) {

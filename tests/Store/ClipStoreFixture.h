@@ -33,7 +33,10 @@ protected:
         store.reset();
         store = std::make_shared<ClipStore>(paths);
         store->setClock([this] { return clock; });
-        store->observe([this](const ClipStore::Change& change) {
+        // Events still queued when the test ends arrive after the fixture is gone: they find it expired.
+        store->observe([this, alive = std::weak_ptr<int>(alive_)](const ClipStore::Change& change) {
+            if (alive.expired())
+                return;
             EXPECT_TRUE(MainQueue::isCurrent());
             events.push_back(change);
         });
@@ -104,4 +107,5 @@ protected:
     std::shared_ptr<ClipStore> store;
     std::vector<ClipStore::Change> events;
     std::vector<std::shared_ptr<BlobStore::Lease>> leases;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
