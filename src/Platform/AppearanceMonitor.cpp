@@ -3,11 +3,16 @@
 #include <QEvent>
 #include <QGuiApplication>
 
+#include "Platform/Compositor.h"
 #include "Platform/MotionPreference.h"
 
 AppearanceMonitor& AppearanceMonitor::shared()
 {
-    static AppearanceMonitor* monitor = new AppearanceMonitor(MotionPreference::desktopReducesMotion, qApp);
+    static AppearanceMonitor* monitor = [] {
+        auto* m = new AppearanceMonitor(MotionPreference::desktopReducesMotion, qApp);
+        m->setCompositing(Compositor::isRunning());
+        return m;
+    }();
     return *monitor;
 }
 
