@@ -10,16 +10,6 @@ bool isPresent(const std::optional<QString>& value)
     return value && !value->isEmpty();
 }
 
-std::optional<QString> trimmedIfPresent(const std::optional<QString>& value)
-{
-    if (!value)
-        return std::nullopt;
-    QString t = trimmed(*value);
-    if (t.isEmpty())
-        return std::nullopt;
-    return t;
-}
-
 bool isLineBreak(char32_t c)
 {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -36,6 +26,16 @@ bool isSpaceOrTab(QChar c)
 QString trimmed(const QString& text)
 {
     return text.trimmed();
+}
+
+std::optional<QString> trimmedIfPresent(const std::optional<QString>& value)
+{
+    if (!value)
+        return std::nullopt;
+    QString t = trimmed(*value);
+    if (t.isEmpty())
+        return std::nullopt;
+    return t;
 }
 
 QString firstLine(const QString& text, int limit)

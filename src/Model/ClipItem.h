@@ -44,3 +44,6 @@ QString firstLine(const QString& text, int limit);
 
 // `text` without white space and line breaks at either end.
 QString trimmed(const QString& text);
+
+// The trimmed value, or none when it is missing or blank.
+std::optional<QString> trimmedIfPresent(const std::optional<QString>& value);

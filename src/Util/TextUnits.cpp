@@ -1,6 +1,7 @@
 #include "Util/TextUnits.h"
 
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 namespace TextUnits {
 
@@ -40,12 +41,47 @@ QString graphemePrefix(const QString& text, int limit)
 {
     if (limit <= 0)
         return QString();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    qsizetype end = 0;
-    while (count < limit && (end = finder.toNextBoundary()) != -1)
-        ++count;
-    return end == -1 ? text : text.left(end);
+    const auto length = graphemePrefixLength(text, limit);
+    return length ? text.left(*length) : text;
+}
+
+std::optional<qsizetype> graphemePrefixLength(const QString& text, int count)
+{
+    // A cluster is at least one unit, so a text of at most `count` units has at most `count` clusters.
+    if (count < 0 || text.size() <= count)
+        return std::nullopt;
+    // Analyse a growing prefix: a boundary inside a prefix depends only on what precedes it, so every
+    // boundary short of the prefix's own end is a boundary of the whole text.
+    qsizetype length = std::min<qsizetype>(text.size(), qsizetype(count) * 2 + 16);
+    for (;;) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData(), length);
+        int seen = 0;
+        qsizetype position = 0;
+        while (seen < count && (position = finder.toNextBoundary()) != -1)
+            ++seen;
+        const bool prefixIsWhole = length == text.size();
+        if (seen == count && (position < length || prefixIsWhole)) {
+            if (position >= text.size())
+                return std::nullopt;
+            return position;
+        }
+        if (prefixIsWhole)
+            return std::nullopt;
+        length = std::min<qsizetype>(text.size(), length * 2);
+    }
+}
+
+bool isGraphemeBoundary(QStringView text, qsizetype position)
+{
+    if (position <= 0 || position >= text.size())
+        return true;
+    // Clusters are short: a window around the position decides, apart from runs of regional indicators,
+    // whose pairing is counted from the start of the window (kept long enough for any real flag sequence).
+    const qsizetype start = std::max<qsizetype>(0, position - 64);
+    const qsizetype end = std::min<qsizetype>(text.size(), position + 8);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data() + start, end - start);
+    finder.setPosition(position - start);
+    return finder.isAtBoundary();
 }
 
 QStringList nonEmptyLines(const QString& text)
