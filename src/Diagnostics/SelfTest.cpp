@@ -1,0 +1,131 @@
+#include "Diagnostics/SelfTest.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+#include "App/Settings.h"
+#include "Diagnostics/ScratchFolder.h"
+#include "Store/ClipStore.h"
+
+namespace SelfTest {
+
+namespace {
+
+// The report of the run under way; checks outside a run are counted but printed nowhere.
+struct Report {
+    int checks = 0;
+    int failures = 0;
+    QTextStream* out = nullptr;
+};
+
+Report& report()
+{
+    static Report current;
+    return current;
+}
+
+void print(const QString& text)
+{
+    if (QTextStream* out = report().out) {
+        *out << text;
+        out->flush();
+    }
+}
+
+} // namespace
+
+void expect(bool condition, const QString& label)
+{
+    ++report().checks;
+    if (!condition)
+        ++report().failures;
+    print((condition ? QStringLiteral("  ✓ ") : QStringLiteral("  ✗ ")) + label + QLatin1Char('\n'));
+}
+
+void heading(const QString& title)
+{
+    print(QLatin1Char('\n') + title + QLatin1Char('\n'));
+}
+
+void runMainLoopFor(double seconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(std::max(0, int(seconds * 1000)), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitUntil(double seconds, const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(qint64(seconds * 1000));
+    while (!deadline.hasExpired()) {
+        if (done())
+            return true;
+        runMainLoopFor(0.05);
+    }
+    return done();
+}
+
+std::vector<Group> groups()
+{
+    return {
+        [](Context& c) { storeChecks(c.store); },
+        [](Context& c) { searchChecks(c.store); },
+        [](Context& c) { collectionChecks(c.store); },
+        [](Context& c) { retentionChecks(c.store); },
+        [](Context& c) { captureChecks(c.store, c.settings); },
+        [](Context& c) { enrichmentChecks(c.store, c.settings); },
+    };
+}
+
+int runGroups(const std::vector<Group>& groupList, Settings& settings, QTextStream& out)
+{
+    report() = Report{0, 0, &out};
+    const std::optional<QString> folder = ScratchFolder::create(QStringLiteral("fenwix-selftest-"));
+    {
+        std::unique_ptr<ClipStore> store;
+        QString error = QStringLiteral("no scratch folder in %1").arg(QDir::tempPath());
+        try {
+            if (folder)
+                store = std::make_unique<ClipStore>(LibraryPaths{*folder});
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (!store) {
+            out << "✗ could not open store: " << error << '\n';
+            ++report().checks;
+            ++report().failures;
+        } else {
+            Context context{*store, settings};
+            for (const Group& group : groupList)
+                group(context);
+            // Work the groups handed to the main queue is delivered before the store goes.
+            runMainLoopFor(0);
+        }
+    }
+    if (folder)
+        ScratchFolder::remove(*folder);
+    const Report done = report();
+    out << "\n" << (done.checks - done.failures) << "/" << done.checks << " checks passed\n";
+    out.flush();
+    report().out = nullptr;
+    return done.failures == 0 ? 0 : 1;
+}
+
+int run(QTextStream& out)
+{
+    const std::optional<QString> settingsFolder = ScratchFolder::create(QStringLiteral("fenwix-settings-"));
+    if (settingsFolder)
+        ScratchFolder::useScratchSettings(*settingsFolder);
+    else
+        out << "✗ could not make scratch settings; the checks would touch your own\n";
+    const int status = settingsFolder ? runGroups(groups(), Settings::shared(), out) : 1;
+    if (settingsFolder)
+        ScratchFolder::remove(*settingsFolder);
+    return status;
+}
+
+} // namespace SelfTest

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QTextStream>
+#include <functional>
+#include <string>
+#include <vector>
+
+class ClipStore;
+class Settings;
+
+// `--selftest`: the product's own acceptance checks of every subsystem, run against throw-away
+// libraries and scratch settings. One line per check, a closing count, exit 0 only when all passed.
+namespace SelfTest {
+
+// What a group of checks works on: the main scratch library, shared by the groups in their order, and
+// the settings of the run.
+struct Context {
+    ClipStore& store;
+    Settings& settings;
+};
+using Group = std::function<void(Context&)>;
+
+// Records one check: counted, counted as failed when `condition` is false, printed "  ✓ label" or
+// "  ✗ label". Never throws and never stops the run.
+void expect(bool condition, const QString& label);
+// A group's title: an empty line, then the title.
+void heading(const QString& title);
+// Lets queued main-thread work run for `seconds` (an event loop with a timer, not a busy loop).
+void runMainLoopFor(double seconds);
+// Runs the main loop in short slices until `done` answers true or `seconds` have passed; answers `done`.
+bool waitUntil(double seconds, const std::function<bool()>& done);
+
+// The groups.
+void storeChecks(ClipStore& store);
+void searchChecks(ClipStore& store);
+void collectionChecks(ClipStore& store);
+void retentionChecks(ClipStore& store);
+void captureChecks(ClipStore& store, Settings& settings);
+void enrichmentChecks(ClipStore& store, Settings& settings);
+
+// Every group of the suite, in the order of the report.
+std::vector<Group> groups();
+
+// Opens a new main scratch library, runs the groups in order, prints the summary, removes the scratch
+// library and answers the exit status: 0 when every check passed, 1 otherwise (a library that cannot
+// be opened is one failed check).
+int runGroups(const std::vector<Group>& groups, Settings& settings, QTextStream& out);
+
+// The mode: scratch settings for the whole process, then runGroups over every group.
+int run(QTextStream& out);
+
+} // namespace SelfTest

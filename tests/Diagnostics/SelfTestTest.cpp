@@ -1,0 +1,101 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+#include "App/Settings.h"
+#include "Diagnostics/SelfTest.h"
+#include "Platform/UserDefaults.h"
+#include "Store/ClipStore.h"
+
+namespace {
+
+class SelfTestRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        defaults = std::make_shared<UserDefaults>("selftest." + QUuid::createUuid().toString(QUuid::Id128));
+        settings = std::make_unique<Settings>(defaults);
+    }
+    void TearDown() override { QFile::remove(defaults->path()); }
+
+    int run(const std::vector<SelfTest::Group>& groups)
+    {
+        printed.clear();
+        QTextStream out(&printed);
+        const int status = SelfTest::runGroups(groups, *settings, out);
+        out.flush();
+        return status;
+    }
+
+    static QStringList scratchFolders()
+    {
+        return QDir(QDir::tempPath()).entryList({"fenwix-selftest-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+
+    std::shared_ptr<UserDefaults> defaults;
+    std::unique_ptr<Settings> settings;
+    QString printed;
+};
+
+TEST_F(SelfTestRun, CountsChecksAndAnswersTheExitStatus)
+{
+    const QStringList before = scratchFolders();
+    QStringList roots;
+    const SelfTest::Group passing = [&](SelfTest::Context& c) {
+        roots << c.store.paths.root;
+        SelfTest::heading("One");
+        SelfTest::expect(c.store.count() == 0, "a fresh library");
+        SelfTest::expect(true, "second");
+    };
+    EXPECT_EQ(run({passing}), 0);
+    EXPECT_EQ(printed, "\nOne\n  ✓ a fresh library\n  ✓ second\n\n2/2 checks passed\n");
+
+    const SelfTest::Group failing = [](SelfTest::Context&) { SelfTest::expect(false, "broken rule"); };
+    EXPECT_EQ(run({passing, failing}), 1);
+    EXPECT_TRUE(printed.endsWith("  ✗ broken rule\n\n2/3 checks passed\n")) << printed.toStdString();
+    // Each run has a library of its own, and none is left behind.
+    ASSERT_EQ(roots.size(), 2);
+    EXPECT_NE(roots[0], roots[1]);
+    EXPECT_EQ(scratchFolders(), before);
+}
+
+TEST_F(SelfTestRun, AnUnopenableLibraryIsOneFailedCheck)
+{
+    QTemporaryDir dir;
+    const QString notAFolder = dir.filePath("file");
+    QFile file(notAFolder);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    bool ran = false;
+    const int status = run({[&](SelfTest::Context&) { ran = true; }});
+    qputenv("TMPDIR", tmp);
+    if (tmp.isEmpty())
+        qunsetenv("TMPDIR");
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(printed.startsWith("✗ could not open store: ")) << printed.toStdString();
+    EXPECT_TRUE(printed.endsWith("\n\n0/1 checks passed\n"));
+    EXPECT_EQ(printed.count('\n'), 3);
+}
+
+TEST_F(SelfTestRun, EveryGroupPassesOnAFreshLibrary)
+{
+    EXPECT_EQ(run(SelfTest::groups()), 0) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("✗")) << printed.toStdString();
+    // The summary counts exactly the check lines printed.
+    const qsizetype lines = printed.count(QStringLiteral("\n  ✓ ")) + printed.count(QStringLiteral("\n  ✗ "));
+    EXPECT_TRUE(printed.endsWith(QStringLiteral("\n\n%1/%1 checks passed\n").arg(lines))) << printed.toStdString();
+    for (const char* title : {"Store", "Search", "Collections", "Retention", "Classification", "Capture", "Privacy",
+             "Thumbnails", "Pipeline", "Link metadata parsing", "Resilience"})
+        EXPECT_TRUE(printed.contains(QStringLiteral("\n\n%1\n").arg(title)) || printed.startsWith(QStringLiteral("\n%1\n").arg(title)))
+            << title;
+    // The privacy checks put the exclusions and the pause back as they found them.
+    EXPECT_EQ(settings->excludedBundleIDs(), Settings::defaultExclusions());
+    EXPECT_FALSE(settings->isPaused());
+}
+
+} // namespace
