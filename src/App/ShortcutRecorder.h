@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "Capture/Shortcut.h"
+#include "Model/Shortcut.h"
 
 // The button that shows the global shortcut and records a new one. A click starts recording: the next
 // key press with Super, Ctrl or Alt on a named key becomes the shortcut, Escape cancels, Backspace

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "App/PlatformServices.h"
 #include "Store/ClipStore.h"
 #include "Store/LibraryPaths.h"
 #include "Util/Log.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     ProcessArguments::set(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("Tavrix");
+    PlatformServices::installShared();
 
     const LibraryPaths paths = LibraryPaths::defaultPaths();
     try {

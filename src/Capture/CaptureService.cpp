@@ -7,7 +7,7 @@
 #include <QMimeDatabase>
 #include <exception>
 
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "Capture/CaptureNotifier.h"
 #include "Capture/ContentClassifier.h"
 #include "Capture/ServiceIdentity.h"

@@ -7,7 +7,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "Capture/CaptureService.h"
 #include "Capture/SourceResolver.h"
 #include "Model/ClipItem.h"

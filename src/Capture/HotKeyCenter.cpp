@@ -3,12 +3,6 @@
 #include "Util/Log.h"
 #include "Util/MainQueue.h"
 
-HotKeyCenter& HotKeyCenter::shared()
-{
-    static HotKeyCenter* instance = new HotKeyCenter(HotKeys::createDefault());
-    return *instance;
-}
-
 HotKeyCenter::HotKeyCenter(std::unique_ptr<HotKeys> hotKeys)
     : hotKeys_(std::move(hotKeys))
 {
@@ -31,7 +25,7 @@ bool HotKeyCenter::registerShortcut(const Shortcut& shortcut, std::function<void
     installEventHandlerIfNeeded();
     const HotKeyID id{signature, nextID_++};
     int status = 0;
-    if (!hotKeys_->grab(id, shortcut, &status)) {
+    if (!hotKeys_->grab(id, shortcut.keyCode, shortcut.modifiers, &status)) {
         Log::error(Log::ui(), "could not register shortcut (status %d)", status);
         return false;
     }

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "Capture/Shortcut.h"
+#include "Model/Shortcut.h"
 #include "Platform/HotKeys.h"
 
 // Desktop-wide hot keys that run a function on the main thread when pressed. Main thread only.
@@ -16,7 +16,6 @@ public:
     // "TVRX", the namespace of every registration's id.
     static constexpr std::uint32_t signature = 0x54565258;
 
-    static HotKeyCenter& shared();
     explicit HotKeyCenter(std::unique_ptr<HotKeys> hotKeys);
     ~HotKeyCenter() override;
 

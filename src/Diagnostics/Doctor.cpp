@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "App/LoginItem.h"
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "Panel/PanelModel.h"
 #include "Panel/RowTitle.h"
 #include "Store/ClipStore.h"

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <charconv>
 
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "Capture/CaptureService.h"
 #include "Diagnostics/LoadTestCorpus.h"
 #include "Diagnostics/LoadTestReport.h"

@@ -17,7 +17,7 @@ class QWidget;
 // Main thread only; the owner keeps the instance for as long as its window may show.
 class AccessibilityPermission {
 public:
-    explicit AccessibilityPermission(std::shared_ptr<Accessibility> accessibility = Accessibility::makeDefault());
+    explicit AccessibilityPermission(std::shared_ptr<Accessibility> accessibility);
     ~AccessibilityPermission();
 
     // What callers do: nothing when pasting works here, else keep `granted` and show the window.

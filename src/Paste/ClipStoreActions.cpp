@@ -1,6 +1,5 @@
 #include "Paste/ClipStoreActions.h"
 
-#include "Panel/ThumbnailCache.h"
 #include "Store/ClipStore.h"
 #include "Util/Log.h"
 
@@ -20,7 +19,10 @@ void dropping(const char* what, F&& write)
 
 } // namespace
 
-ClipStoreActions::ClipStoreActions(std::shared_ptr<ClipStore> store) : store_(std::move(store)) {}
+ClipStoreActions::ClipStoreActions(std::shared_ptr<ClipStore> store, ThumbnailEviction evictThumbnail)
+    : store_(std::move(store)), evictThumbnail_(std::move(evictThumbnail))
+{
+}
 
 void ClipStoreActions::touch(const QString& id)
 {
@@ -44,5 +46,6 @@ std::optional<QString> ClipStoreActions::resolve(const QString& relativePath) co
 
 void ClipStoreActions::evictThumbnail(const QString& relativePath)
 {
-    ThumbnailCache::shared().evict(relativePath);
+    if (evictThumbnail_)
+        evictThumbnail_(relativePath);
 }

@@ -2,6 +2,7 @@
 
 #include "Paste/ActionStore.h"
 
+#include <functional>
 #include <memory>
 
 class ClipStore;
@@ -10,7 +11,10 @@ class ClipStore;
 // Store errors are logged and dropped: the store's change events tell the panel what happened.
 class ClipStoreActions final : public ActionStore {
 public:
-    explicit ClipStoreActions(std::shared_ptr<ClipStore> store);
+    // Drops the display cache's thumbnail of a file the actions changed; the panel passes its cache's.
+    using ThumbnailEviction = std::function<void(const QString& relativePath)>;
+
+    explicit ClipStoreActions(std::shared_ptr<ClipStore> store, ThumbnailEviction evictThumbnail = {});
 
     void touch(const QString& id) override;
     void setSaved(bool saved, const QStringList& ids) override;
@@ -22,4 +26,5 @@ public:
 
 private:
     std::shared_ptr<ClipStore> store_;
+    ThumbnailEviction evictThumbnail_;
 };

@@ -102,8 +102,9 @@ ItemActions::ItemActions(std::shared_ptr<ActionStore> store, std::shared_ptr<Ope
 {
 }
 
-ItemActions::ItemActions(std::shared_ptr<ClipStore> store)
-    : ItemActions(std::make_shared<ClipStoreActions>(std::move(store)), Opener::makeDefault())
+ItemActions::ItemActions(std::shared_ptr<ClipStore> store, std::shared_ptr<Opener> opener,
+    std::function<void(const QString&)> evictThumbnail)
+    : ItemActions(std::make_shared<ClipStoreActions>(std::move(store), std::move(evictThumbnail)), std::move(opener))
 {
 }
 

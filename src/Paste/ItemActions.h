@@ -5,6 +5,7 @@
 
 #include <QMimeData>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -45,8 +46,9 @@ public:
         static Primary copy() { return {Kind::copy, {}}; }
     };
 
-    // Over the library store, opening with the desktop's applications.
-    explicit ItemActions(std::shared_ptr<ClipStore> store);
+    // Over the library store (see ClipStoreActions), opening with the given opener.
+    ItemActions(std::shared_ptr<ClipStore> store, std::shared_ptr<Opener> opener,
+        std::function<void(const QString& relativePath)> evictThumbnail = {});
     ItemActions(std::shared_ptr<ActionStore> store, std::shared_ptr<Opener> opener);
 
     std::optional<OpenTarget> openTarget(const ClipItem& item) const;

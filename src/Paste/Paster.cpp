@@ -45,28 +45,20 @@ void Paster::Snapshot::restore(Pasteboard& pasteboard) const
     pasteboard.restore(PasteboardSnapshot{contents});
 }
 
-Paster::Services Paster::Services::system()
-{
-    return {std::shared_ptr<Accessibility>(Accessibility::makeDefault()),
-        std::shared_ptr<WindowFocus>(WindowFocus::makeDefault()), std::shared_ptr<KeySynth>(KeySynth::makeDefault()),
-        &Pasteboard::general(), PasteClock::mainLoop()};
-}
-
 Paster::Paster(ItemActions actions, Services services, QObject* parent)
     : QObject(parent), actions_(std::move(actions)), services_(std::move(services))
 {
 }
 
-Paster::Paster(std::shared_ptr<ClipStore> store, QObject* parent)
-    : QObject(parent), actions_(std::move(store))
+Paster::Paster(ItemActions actions, std::function<Services()> makeServices, QObject* parent)
+    : QObject(parent), actions_(std::move(actions)), makeServices_(std::move(makeServices))
 {
 }
 
 Paster::Services& Paster::services()
 {
-    // The real services open a second X connection and take the clipboard: not before the first paste.
-    if (!services_.pasteboard)
-        services_ = Services::system();
+    if (!services_.pasteboard && makeServices_)
+        services_ = makeServices_();
     return services_;
 }
 

@@ -10,7 +10,6 @@
 #include <optional>
 
 class Accessibility;
-class ClipStore;
 class KeySynth;
 class Pasteboard;
 class PasteClock;
@@ -41,15 +40,13 @@ public:
         void restore(Pasteboard& pasteboard) const;
     };
 
-    // The platform services a paste uses; `system()` gives the real ones.
+    // The platform services a paste uses.
     struct Services {
         std::shared_ptr<Accessibility> accessibility;
         std::shared_ptr<WindowFocus> focus;
         std::shared_ptr<KeySynth> keys;
         Pasteboard* pasteboard = nullptr;
         std::shared_ptr<PasteClock> clock;
-
-        static Services system();
     };
 
     static constexpr double activationWait = 0.5; // for the window to take the focus
@@ -57,9 +54,9 @@ public:
     static constexpr double restoreDelay = 0.4;   // from the keystroke to putting the old contents back
     static constexpr double pollInterval = 0.01;
 
-    // Over the library store, with the item actions over the same store and the real platform services.
-    explicit Paster(std::shared_ptr<ClipStore> store, QObject* parent = nullptr);
     Paster(ItemActions actions, Services services, QObject* parent = nullptr);
+    // With services made at the first paste: the real ones open a second X connection and take the clipboard.
+    Paster(ItemActions actions, std::function<Services()> makeServices, QObject* parent = nullptr);
     ~Paster() override;
 
     // `completion` runs exactly once with the final outcome: before `paste` returns when the item can only
@@ -85,4 +82,5 @@ private:
 
     ItemActions actions_;
     Services services_;
+    std::function<Services()> makeServices_;
 };

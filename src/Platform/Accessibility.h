@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 // Whether Tavrix may type into other applications' windows. On this platform that is not a permission
 // the user grants: it holds in an X11 session whose server offers the XTEST extension, and it cannot
 // change while the program runs.
@@ -17,14 +15,6 @@ public:
     virtual ~Accessibility() = default;
     virtual Access access() const = 0;
     bool isTrusted() const { return access() == Access::granted; }
-
-    static std::unique_ptr<Accessibility> makeDefault();
     // Whether the desktop session is a Wayland one, judged from its environment.
     static bool isWaylandSession();
-};
-
-// The session as it is: environment, Qt platform and the X server's extensions.
-class SystemAccessibility final : public Accessibility {
-public:
-    Access access() const override;
 };

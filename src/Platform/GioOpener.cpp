@@ -73,11 +73,6 @@ bool openWithDefault(const QUrl& url)
 
 } // namespace
 
-std::unique_ptr<Opener> Opener::makeDefault()
-{
-    return std::make_unique<GioOpener>();
-}
-
 QString GioOpener::contentTypeFor(const QUrl& url)
 {
     if (url.isLocalFile())

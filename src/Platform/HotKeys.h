@@ -2,9 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-
-#include "Capture/Shortcut.h"
 
 // A registration of a desktop-wide hot key: a namespace (four characters) and a number within it.
 struct HotKeyID {
@@ -21,16 +18,14 @@ public:
 
     virtual ~HotKeys() = default;
 
-    // Grabs the combination for the whole desktop. False when it cannot be had (another client holds it,
-    // the key has no code here, no display); `status` then tells why (an X error code, or -1).
-    virtual bool grab(HotKeyID id, const Shortcut& shortcut, int* status) = 0;
+    // Grabs the combination of a key code and modifier flags (see KeyCodes) for the whole desktop. False
+    // when it cannot be had (another client holds it, the key has no code here, no display); `status` then
+    // tells why (an X error code, or -1).
+    virtual bool grab(HotKeyID id, std::uint16_t keyCode, std::uint64_t modifiers, int* status) = 0;
     virtual void ungrab(HotKeyID id) = 0;
 
     void setPressHandler(PressHandler handler) { pressHandler_ = std::move(handler); }
     bool hasPressHandler() const { return static_cast<bool>(pressHandler_); }
-
-    // The X11 grabs on an X11 session, otherwise grabs that are always refused.
-    static std::unique_ptr<HotKeys> createDefault();
 
 protected:
     void reportPress(HotKeyID id) const

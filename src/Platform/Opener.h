@@ -3,7 +3,6 @@
 #include "Platform/DesktopApp.h"
 
 #include <QUrl>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,6 +29,4 @@ public:
     virtual bool launch(const DesktopApp& app) = 0;
     // Shows the file selected in a file manager window, else opens its folder.
     virtual void reveal(const QUrl& file) = 0;
-
-    static std::unique_ptr<Opener> makeDefault();
 };

@@ -3,11 +3,10 @@
 #include <QMimeData>
 #include <memory>
 
-#include "Platform/SystemPasteboard.h"
-
 namespace {
 
 Pasteboard* installed = nullptr;
+std::function<Pasteboard*()> systemFactory;
 
 } // namespace
 
@@ -23,8 +22,17 @@ Pasteboard& Pasteboard::general()
 {
     if (installed)
         return *installed;
-    static SystemPasteboard* system = new SystemPasteboard(); // lives as long as the process
+    static Pasteboard* system = [] {
+        if (!systemFactory)
+            qFatal("The system clipboard is used before the application installed it");
+        return systemFactory();
+    }();
     return *system;
+}
+
+void Pasteboard::setSystemFactory(std::function<Pasteboard*()> make)
+{
+    systemFactory = std::move(make);
 }
 
 void Pasteboard::setGeneral(Pasteboard* pasteboard)

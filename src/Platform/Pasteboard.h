@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -36,9 +37,12 @@ public:
     explicit Pasteboard(QObject* parent = nullptr);
     ~Pasteboard() override;
 
-    // The process's clipboard. Created on first use (on the main thread); tests may install their own.
+    // The process's clipboard: the system one, made on first use (on the main thread) by the function the
+    // application installed at start; tests may install their own.
     static Pasteboard& general();
     static void setGeneral(Pasteboard* pasteboard); // not owned; nullptr restores the system one
+    // The system clipboard's maker; what it makes lives as long as the process.
+    static void setSystemFactory(std::function<Pasteboard*()> make);
 
     // Bumped once for every change of the clipboard's contents, by anyone; starts at 0.
     qint64 changeCount() const { return changeCount_.load(); }

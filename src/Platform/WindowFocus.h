@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <cstdint>
-#include <memory>
 
 // Bringing a top-level window of another application to the front, and asking where the keyboard focus is.
 // Window ids are X window ids: the application's client window (as the window manager's active-window
@@ -21,9 +20,6 @@ public:
     // Asks the window manager to activate the window (raise it and give it the focus). Returns at once;
     // whether it worked shows later through `hasFocus`, usually with an `activeWindowChanged` first.
     virtual void activate(WindowId window, uint32_t timestamp = 0) = 0;
-
-    // The X11 implementation on an X11 display; elsewhere one that knows no windows.
-    static std::unique_ptr<WindowFocus> makeDefault();
 
 Q_SIGNALS:
     // The window manager announced a different active window.

@@ -4,11 +4,11 @@
 #include <atomic>
 
 #include "Platform/DesktopEntryIndex.h"
-#include "Platform/X11Workspace.h"
 
 namespace {
 
 std::atomic<Workspace*> installed{nullptr};
+std::function<Workspace*()> systemFactory;
 
 } // namespace
 
@@ -16,8 +16,17 @@ Workspace& Workspace::shared()
 {
     if (Workspace* w = installed.load())
         return *w;
-    static X11Workspace system;
-    return system;
+    static Workspace* system = [] {
+        if (!systemFactory)
+            qFatal("The system workspace is used before the application installed it");
+        return systemFactory();
+    }();
+    return *system;
+}
+
+void Workspace::setSystemFactory(std::function<Workspace*()> make)
+{
+    systemFactory = std::move(make);
 }
 
 void Workspace::setShared(Workspace* workspace)

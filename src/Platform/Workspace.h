@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // The application whose window is active, as the window manager reports it.
@@ -19,9 +20,13 @@ class Workspace {
 public:
     virtual ~Workspace() = default;
 
-    // The process's workspace (X11, or one that sees nothing without an X server); tests may install their own.
+    // The process's workspace: the system one, made on first use by the function the application installed
+    // at start; tests may install their own.
     static Workspace& shared();
     static void setShared(Workspace* workspace); // not owned; nullptr restores the system one
+    // The system workspace's maker; what it makes lives as long as the process. Set before any thread uses
+    // the workspace.
+    static void setSystemFactory(std::function<Workspace*()> make);
 
     // All fields absent when no window is active (or the session offers no way to tell).
     virtual FrontmostApplication frontmostApplication() const = 0;

@@ -6,6 +6,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include "Platform/KeyCodes.h"
+
 namespace {
 
 constexpr std::uint16_t relevantModifiers =
@@ -73,23 +75,23 @@ X11HotKeys::~X11HotKeys()
         ungrab(grabs_.back().id);
 }
 
-std::uint16_t X11HotKeys::modifierMask(const Shortcut& shortcut)
+std::uint16_t X11HotKeys::modifierMask(std::uint64_t modifiers)
 {
     std::uint16_t mask = 0;
-    if (shortcut.modifiers & Shortcut::command)
+    if (modifiers & KeyCodes::commandFlag)
         mask |= XCB_MOD_MASK_4;
-    if (shortcut.modifiers & Shortcut::control)
+    if (modifiers & KeyCodes::controlFlag)
         mask |= XCB_MOD_MASK_CONTROL;
-    if (shortcut.modifiers & Shortcut::option)
+    if (modifiers & KeyCodes::optionFlag)
         mask |= XCB_MOD_MASK_1;
-    if (shortcut.modifiers & Shortcut::shift)
+    if (modifiers & KeyCodes::shiftFlag)
         mask |= XCB_MOD_MASK_SHIFT;
     return mask;
 }
 
-std::optional<std::uint8_t> X11HotKeys::keycode(const Shortcut& shortcut)
+std::optional<std::uint8_t> X11HotKeys::keycode(std::uint16_t keyCode)
 {
-    const auto evdev = Shortcut::evdevCode(shortcut.keyCode);
+    const auto evdev = KeyCodes::evdevCode(keyCode);
     if (!evdev || *evdev + evdevOffset > 255)
         return std::nullopt;
     return static_cast<std::uint8_t>(*evdev + evdevOffset);
@@ -101,15 +103,15 @@ std::vector<std::uint16_t> X11HotKeys::lockVariants() const
     return {0, XCB_MOD_MASK_LOCK, numLock, static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | numLock)};
 }
 
-bool X11HotKeys::grab(HotKeyID id, const Shortcut& shortcut, int* status)
+bool X11HotKeys::grab(HotKeyID id, std::uint16_t keyCode, std::uint64_t modifierFlags, int* status)
 {
-    const auto code = keycode(shortcut);
+    const auto code = keycode(keyCode);
     if (!code) {
         if (status)
             *status = -1;
         return false;
     }
-    const std::uint16_t modifiers = modifierMask(shortcut);
+    const std::uint16_t modifiers = modifierMask(modifierFlags);
     std::vector<std::uint16_t> taken;
     for (const std::uint16_t lock : lockVariants()) {
         const auto cookie = xcb_grab_key_checked(connection_, 0, root_, modifiers | lock, *code,

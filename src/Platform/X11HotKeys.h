@@ -20,12 +20,13 @@ public:
     static std::unique_ptr<X11HotKeys> create();
     ~X11HotKeys() override;
 
-    bool grab(HotKeyID id, const Shortcut& shortcut, int* status) override;
+    bool grab(HotKeyID id, std::uint16_t keyCode, std::uint64_t modifiers, int* status) override;
     void ungrab(HotKeyID id) override;
 
-    // The X modifier mask and keycode of a shortcut; no keycode when the key has no code on X11.
-    static std::uint16_t modifierMask(const Shortcut& shortcut);
-    static std::optional<std::uint8_t> keycode(const Shortcut& shortcut);
+    // The X modifier mask of modifier flags, and the X keycode of a key code; no keycode when the key has
+    // no code on X11.
+    static std::uint16_t modifierMask(std::uint64_t modifiers);
+    static std::optional<std::uint8_t> keycode(std::uint16_t keyCode);
 
 private:
     struct Grab {

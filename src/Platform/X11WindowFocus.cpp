@@ -8,24 +8,6 @@
 #include <cstring>
 #include <xcb/xcb.h>
 
-namespace {
-
-class NoWindowFocus final : public WindowFocus {
-public:
-    bool exists(WindowId) override { return false; }
-    bool hasFocus(WindowId) override { return false; }
-    void activate(WindowId, uint32_t) override {}
-};
-
-} // namespace
-
-std::unique_ptr<WindowFocus> WindowFocus::makeDefault()
-{
-    if (xcb_connection_t* c = XcbSession::connection())
-        return std::make_unique<X11WindowFocus>(c);
-    return std::make_unique<NoWindowFocus>();
-}
-
 X11WindowFocus::X11WindowFocus(xcb_connection_t* connection) : connection_(connection)
 {
     const xcb_setup_t* setup = xcb_get_setup(connection_);

@@ -12,12 +12,6 @@
 
 namespace {
 
-class NoKeySynth final : public KeySynth {
-public:
-    bool sendPaste() override { return false; }
-    bool modifiersHeld() override { return false; }
-};
-
 // The first key code that gives `keysym` in the current keymap, in any group or level; 0 when none does.
 xcb_keycode_t keycodeFor(xcb_connection_t* c, xcb_keysym_t keysym)
 {
@@ -45,13 +39,6 @@ bool fakeKey(xcb_connection_t* c, uint8_t type, xcb_keycode_t code)
 }
 
 } // namespace
-
-std::unique_ptr<KeySynth> KeySynth::makeDefault()
-{
-    if (xcb_connection_t* c = XcbSession::connection())
-        return std::make_unique<XTestKeySynth>(c);
-    return std::make_unique<NoKeySynth>();
-}
 
 XTestKeySynth::XTestKeySynth(xcb_connection_t* connection) : connection_(connection) {}
 

@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <sqlite3.h>
 
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "Capture/CaptureNotifier.h"
 #include "Capture/CaptureService.h"
 #include "Store/ClipStore.h"

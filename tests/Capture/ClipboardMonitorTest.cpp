@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "Capture/ClipboardMonitorFixture.h"
-#include "Platform/FakePasteboard.h"
-#include "Platform/FakeWorkspace.h"
+#include "Support/FakePasteboard.h"
+#include "Support/FakeWorkspace.h"
 #include "Support/ImageBytes.h"
 
 namespace {

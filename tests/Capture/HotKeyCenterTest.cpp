@@ -4,7 +4,7 @@
 #include <QThread>
 
 #include "Capture/HotKeyCenter.h"
-#include "Platform/FakeHotKeys.h"
+#include "Support/FakeHotKeys.h"
 #include "Support/LogCapture.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QThread>
 
+#include "App/PlatformServices.h"
 #include "Capture/HotKeyCenter.h"
 #include "Support/LogCapture.h"
 #include "Support/OtherXClient.h"
@@ -47,7 +48,7 @@ protected:
         ASSERT_TRUE(waitFor(sentinel, target));
     }
 
-    HotKeyCenter center{HotKeys::createDefault()};
+    HotKeyCenter center{PlatformServices::hotKeys()};
     int sentinel = 0;
 };
 
@@ -139,8 +140,8 @@ TEST_F(HotKeyCenterX11, AfterUnregisterAllNothingRunsAndTheKeyIsFreeForOthers)
 TEST(HotKeysX11, KeysAreGrabbedByPositionWithTheirModifiers)
 {
     // F13 has no usual keysym on the default layout; its position still maps.
-    EXPECT_TRUE(HotKeys::createDefault()->grab({HotKeyCenter::signature, 1}, Shortcut{105, Shortcut::option}, nullptr));
+    EXPECT_TRUE(PlatformServices::hotKeys()->grab({HotKeyCenter::signature, 1}, 105, Shortcut::option, nullptr));
     int status = 0;
-    EXPECT_FALSE(HotKeys::createDefault()->grab({HotKeyCenter::signature, 2}, Shortcut{52, Shortcut::option}, &status));
+    EXPECT_FALSE(PlatformServices::hotKeys()->grab({HotKeyCenter::signature, 2}, 52, Shortcut::option, &status));
     EXPECT_EQ(status, -1);
 }

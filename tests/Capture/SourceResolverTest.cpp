@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Capture/SourceResolver.h"
-#include "Platform/FakePasteboard.h"
-#include "Platform/FakeWorkspace.h"
+#include "Support/FakePasteboard.h"
+#include "Support/FakeWorkspace.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "Diagnostics/Doctor.h"
 #include "Platform/UserDefaults.h"
 #include "Store/ClipStore.h"

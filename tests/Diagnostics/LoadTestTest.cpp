@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "Diagnostics/LoadTest.h"
 #include "Diagnostics/LoadTestCorpus.h"
 #include "Diagnostics/LoadTestReport.h"

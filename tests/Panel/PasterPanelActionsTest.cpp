@@ -2,7 +2,7 @@
 
 #include "Panel/PasterPanelActions.h"
 #include "Paste/Paster.h"
-#include "Platform/FakePasteboard.h"
+#include "Support/FakePasteboard.h"
 #include "Support/FakeAccessibility.h"
 #include "Support/FakeActionStore.h"
 #include "Support/FakeKeySynth.h"

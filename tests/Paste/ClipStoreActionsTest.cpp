@@ -3,6 +3,7 @@
 #include "Paste/ActionStore.h"
 #include "Paste/ItemActions.h"
 #include "Store/ClipStore.h"
+#include "Support/FakeOpener.h"
 
 #include <QTemporaryDir>
 
@@ -28,7 +29,7 @@ TEST(ClipStoreActions, PinTouchAndDeleteReachTheLibrary)
     QTemporaryDir folder;
     auto store = std::make_shared<ClipStore>(LibraryPaths{folder.path()});
     store->setClock([] { return 1700000500.0; });
-    ItemActions actions(store);
+    ItemActions actions(store, std::make_shared<FakeOpener>());
     const ClipItem a = storedItem(*store, ItemKind::text, false);
     const ClipItem b = storedItem(*store, ItemKind::text, true);
 
@@ -48,7 +49,7 @@ TEST(ClipStoreActions, ContentFilesOnlyInsideTheLibrary)
 {
     QTemporaryDir folder;
     auto store = std::make_shared<ClipStore>(LibraryPaths{folder.path()});
-    ItemActions actions(store);
+    ItemActions actions(store, std::make_shared<FakeOpener>());
     ClipItem image;
     image.id = ClipItem::makeID();
     image.kind = ItemKind::image;

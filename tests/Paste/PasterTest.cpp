@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Paste/Paster.h"
-#include "Platform/FakePasteboard.h"
+#include "Support/FakePasteboard.h"
 #include "Support/FakeAccessibility.h"
 #include "Support/FakeActionStore.h"
 #include "Support/FakeKeySynth.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "App/PlatformServices.h"
 #include "Paste/Paster.h"
 #include "Platform/WindowFocus.h"
 #include "Store/ClipStore.h"
@@ -85,8 +86,8 @@ class PasterX11Test : public ::testing::Test {
 protected:
     QTemporaryDir library;
     std::shared_ptr<ClipStore> store = std::make_shared<ClipStore>(LibraryPaths{library.path()});
-    Paster paster{store};
-    std::unique_ptr<WindowFocus> focus = WindowFocus::makeDefault();
+    Paster paster{ItemActions(store, PlatformServices::opener()), &PlatformServices::pasterServices};
+    std::unique_ptr<WindowFocus> focus = PlatformServices::windowFocus();
     ClipItem item;
     QWidget panel; // stands in for Tavrix's panel, which has the focus when an item is chosen
 

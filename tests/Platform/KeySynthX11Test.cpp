@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "App/PlatformServices.h"
 #include "Platform/KeySynth.h"
 #include "Platform/WindowFocus.h"
 
@@ -19,7 +20,7 @@ void xdotool(const QStringList& arguments)
 // Held keys as the X server reports them: modifiers count, the two lock keys do not.
 TEST(KeySynthX11, HeldModifiersButNotLockKeys)
 {
-    auto keys = KeySynth::makeDefault();
+    auto keys = PlatformServices::keySynth();
     EXPECT_FALSE(keys->modifiersHeld());
     const struct {
         const char* key;
@@ -36,14 +37,14 @@ TEST(KeySynthX11, HeldModifiersButNotLockKeys)
 
 TEST(KeySynthX11, TypingCtrlVLeavesNoKeyHeld)
 {
-    auto keys = KeySynth::makeDefault();
+    auto keys = PlatformServices::keySynth();
     EXPECT_TRUE(keys->sendPaste());
     EXPECT_FALSE(keys->modifiersHeld());
 }
 
 TEST(WindowFocusX11, WindowsThatDoNotExist)
 {
-    auto focus = WindowFocus::makeDefault();
+    auto focus = PlatformServices::windowFocus();
     EXPECT_FALSE(focus->exists(0));
     EXPECT_FALSE(focus->hasFocus(0));
     EXPECT_FALSE(focus->exists(0x7ffffff0)); // an id no client was given

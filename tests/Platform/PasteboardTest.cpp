@@ -2,7 +2,7 @@
 
 #include <QMimeData>
 
-#include "Platform/FakePasteboard.h"
+#include "Support/FakePasteboard.h"
 
 TEST(Pasteboard, TellsOwnWritesFromOtherApplications)
 {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "App/PlatformServices.h"
 #include "Util/ProcessArguments.h"
 
 namespace {
@@ -45,5 +46,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setDesktopFileName("app.tavrix.Tavrix");
+    PlatformServices::installShared();
     return RUN_ALL_TESTS();
 }

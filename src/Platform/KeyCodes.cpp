@@ -1,13 +1,12 @@
-#include "Capture/Shortcut.h"
+#include "Platform/KeyCodes.h"
 
 #include <QHash>
-#include <iterator>
 
 namespace {
 
 // Key code, display name, Linux evdev code. Keypad keys carry the names of their main-keyboard twins; the
 // keypad Clear key sits where PC keyboards have Num Lock, the Help key where they have Insert.
-constexpr Shortcut::Key keyTable[] = {
+constexpr KeyCodes::Key keyTable[] = {
     {0, "A", 30}, {1, "S", 31}, {2, "D", 32}, {3, "F", 33}, {4, "H", 35}, {5, "G", 34}, {6, "Z", 44},
     {7, "X", 45}, {8, "C", 46}, {9, "V", 47}, {11, "B", 48}, {12, "Q", 16}, {13, "W", 17}, {14, "E", 18},
     {15, "R", 19}, {16, "Y", 21}, {17, "T", 20}, {18, "1", 2}, {19, "2", 3}, {20, "3", 4}, {21, "4", 5},
@@ -25,10 +24,10 @@ constexpr Shortcut::Key keyTable[] = {
     {122, "F1", 59}, {123, "←", 105}, {124, "→", 106}, {125, "↓", 108}, {126, "↑", 103},
 };
 
-const Shortcut::Key* findByKeyCode(std::uint16_t keyCode)
+const KeyCodes::Key* indexedByKeyCode(std::uint16_t keyCode)
 {
-    static const QHash<std::uint16_t, const Shortcut::Key*> index = [] {
-        QHash<std::uint16_t, const Shortcut::Key*> map;
+    static const QHash<std::uint16_t, const KeyCodes::Key*> index = [] {
+        QHash<std::uint16_t, const KeyCodes::Key*> map;
         for (const auto& key : keyTable)
             map.insert(key.keyCode, &key);
         return map;
@@ -38,57 +37,24 @@ const Shortcut::Key* findByKeyCode(std::uint16_t keyCode)
 
 } // namespace
 
-std::optional<Shortcut> Shortcut::fromNumbers(std::int64_t keyCode, std::int64_t modifiers)
-{
-    if (keyCode < 0 || keyCode > 0xFFFF || modifiers < 0)
-        return std::nullopt;
-    const Shortcut shortcut{static_cast<std::uint16_t>(keyCode),
-                            static_cast<std::uint64_t>(modifiers) & deviceIndependentMask};
-    if (!shortcut.isValid())
-        return std::nullopt;
-    return shortcut;
-}
-
-bool Shortcut::isValid() const
-{
-    return (modifiers & requiredModifiers) != 0 && findByKeyCode(keyCode) != nullptr;
-}
-
-QString Shortcut::displayString() const
-{
-    QStringList parts;
-    if (modifiers & command)
-        parts << QStringLiteral("Super");
-    if (modifiers & control)
-        parts << QStringLiteral("Ctrl");
-    if (modifiers & option)
-        parts << QStringLiteral("Alt");
-    if (modifiers & shift)
-        parts << QStringLiteral("Shift");
-    parts << keyName(keyCode).value_or(QStringLiteral("?"));
-    return parts.join(QLatin1Char('+'));
-}
-
-std::optional<QString> Shortcut::keyName(std::uint16_t keyCode)
-{
-    if (const Key* key = findByKeyCode(keyCode))
-        return QString::fromUtf8(key->name);
-    return std::nullopt;
-}
-
-std::span<const Shortcut::Key> Shortcut::keys()
+std::span<const KeyCodes::Key> KeyCodes::keys()
 {
     return keyTable;
 }
 
-std::optional<std::uint16_t> Shortcut::evdevCode(std::uint16_t keyCode)
+const KeyCodes::Key* KeyCodes::find(std::uint16_t keyCode)
 {
-    if (const Key* key = findByKeyCode(keyCode))
+    return indexedByKeyCode(keyCode);
+}
+
+std::optional<std::uint16_t> KeyCodes::evdevCode(std::uint16_t keyCode)
+{
+    if (const Key* key = find(keyCode))
         return key->evdevCode;
     return std::nullopt;
 }
 
-std::optional<std::uint16_t> Shortcut::keyCodeForEvdev(std::uint16_t evdevCode)
+std::optional<std::uint16_t> KeyCodes::keyCodeForEvdev(std::uint16_t evdevCode)
 {
     for (const auto& key : keyTable) {
         if (key.evdevCode == evdevCode)

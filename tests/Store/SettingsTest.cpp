@@ -12,7 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include "App/Settings.h"
+#include "Store/Settings.h"
 
 namespace {
 

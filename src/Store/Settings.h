@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "Capture/Shortcut.h"
+#include "Model/Shortcut.h"
 #include "Platform/UserDefaults.h"
 
 // The program's one view of its preferences, over the standard user-defaults domain. Nothing is cached:

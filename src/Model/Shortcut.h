@@ -5,14 +5,16 @@
 #include <optional>
 #include <span>
 
+#include "Platform/KeyCodes.h"
+
 // The global key combination that summons the panel, kept as it is stored: a layout-independent virtual
 // key code (the key's position on an ANSI keyboard) and modifier flag bits. Command is the Super key,
 // Control is Ctrl, Option is Alt.
 struct Shortcut {
-    static constexpr std::uint64_t shift = 0x20000;
-    static constexpr std::uint64_t control = 0x40000;
-    static constexpr std::uint64_t option = 0x80000;
-    static constexpr std::uint64_t command = 0x100000;
+    static constexpr std::uint64_t shift = KeyCodes::shiftFlag;
+    static constexpr std::uint64_t control = KeyCodes::controlFlag;
+    static constexpr std::uint64_t option = KeyCodes::optionFlag;
+    static constexpr std::uint64_t command = KeyCodes::commandFlag;
     // At least one of control, option and command; shift alone is not enough.
     static constexpr std::uint64_t requiredModifiers = control | option | command;
     // The device-independent flags; the lower bits describe the physical key and are dropped.
@@ -35,11 +37,7 @@ struct Shortcut {
     static std::optional<QString> keyName(std::uint16_t keyCode);
 
     // The named keys with their Linux input-event (evdev) codes; each key code and each evdev code occurs once.
-    struct Key {
-        std::uint16_t keyCode;
-        const char* name;
-        std::uint16_t evdevCode;
-    };
+    using Key = KeyCodes::Key;
     static std::span<const Key> keys();
     static std::optional<std::uint16_t> evdevCode(std::uint16_t keyCode);
     static std::optional<std::uint16_t> keyCodeForEvdev(std::uint16_t evdevCode);

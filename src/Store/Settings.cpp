@@ -1,4 +1,4 @@
-#include "App/Settings.h"
+#include "Store/Settings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,7 +1,8 @@
-#include "Platform/FakeHotKeys.h"
+#include "Support/FakeHotKeys.h"
 
-bool FakeHotKeys::grab(HotKeyID id, const Shortcut& shortcut, int* status)
+bool FakeHotKeys::grab(HotKeyID id, std::uint16_t keyCode, std::uint64_t modifiers, int* status)
 {
+    const Shortcut shortcut{keyCode, modifiers};
     ++grabCalls_;
     if (heldElsewhere_.contains(shortcut) || !shortcut.isValid()) {
         if (status)

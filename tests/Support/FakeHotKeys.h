@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include "Model/Shortcut.h"
 #include "Platform/HotKeys.h"
 
 // Hot keys for tests: grabs are recorded, chosen combinations are refused as if another client held them,
@@ -13,7 +14,7 @@ public:
         Shortcut shortcut;
     };
 
-    bool grab(HotKeyID id, const Shortcut& shortcut, int* status) override;
+    bool grab(HotKeyID id, std::uint16_t keyCode, std::uint64_t modifiers, int* status) override;
     void ungrab(HotKeyID id) override;
 
     // Later grabs of this combination fail with BadAccess (10).

@@ -1,4 +1,4 @@
-#include "Platform/FakePasteboard.h"
+#include "Support/FakePasteboard.h"
 
 #include <QMimeData>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include <QSet>
 
-#include "Capture/Shortcut.h"
+#include "Model/Shortcut.h"
 
 namespace {
 constexpr std::uint64_t all = Shortcut::control | Shortcut::option | Shortcut::shift | Shortcut::command;

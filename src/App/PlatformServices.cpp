@@ -1,0 +1,56 @@
+#include "App/PlatformServices.h"
+
+#include "Paste/PasteClock.h"
+#include "Platform/GioOpener.h"
+#include "Platform/NoKeySynth.h"
+#include "Platform/NoWindowFocus.h"
+#include "Platform/SystemAccessibility.h"
+#include "Platform/SystemPasteboard.h"
+#include "Platform/UnavailableHotKeys.h"
+#include "Platform/X11HotKeys.h"
+#include "Platform/X11WindowFocus.h"
+#include "Platform/X11Workspace.h"
+#include "Platform/XTestKeySynth.h"
+#include "Platform/XcbSession.h"
+
+void PlatformServices::installShared()
+{
+    Pasteboard::setSystemFactory([] { return new SystemPasteboard(); });
+    Workspace::setSystemFactory([] { return new X11Workspace(); });
+}
+
+std::unique_ptr<HotKeys> PlatformServices::hotKeys()
+{
+    if (auto x11 = X11HotKeys::create())
+        return x11;
+    return std::make_unique<UnavailableHotKeys>();
+}
+
+std::unique_ptr<WindowFocus> PlatformServices::windowFocus()
+{
+    if (xcb_connection_t* c = XcbSession::connection())
+        return std::make_unique<X11WindowFocus>(c);
+    return std::make_unique<NoWindowFocus>();
+}
+
+std::unique_ptr<KeySynth> PlatformServices::keySynth()
+{
+    if (xcb_connection_t* c = XcbSession::connection())
+        return std::make_unique<XTestKeySynth>(c);
+    return std::make_unique<NoKeySynth>();
+}
+
+std::unique_ptr<Accessibility> PlatformServices::accessibility()
+{
+    return std::make_unique<SystemAccessibility>();
+}
+
+std::unique_ptr<Opener> PlatformServices::opener()
+{
+    return std::make_unique<GioOpener>();
+}
+
+Paster::Services PlatformServices::pasterServices()
+{
+    return {accessibility(), windowFocus(), keySynth(), &Pasteboard::general(), PasteClock::mainLoop()};
+}

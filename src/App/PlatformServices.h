@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+#include "Paste/Paster.h"
+#include "Platform/Accessibility.h"
+#include "Platform/HotKeys.h"
+#include "Platform/KeySynth.h"
+#include "Platform/Opener.h"
+#include "Platform/WindowFocus.h"
+
+// The one place that constructs the platform's real implementations, chosen for the session Tavrix runs
+// in: X11 ones on an X11 display, otherwise ones that see and do nothing. Everything above the platform
+// layer takes the interfaces, so tests can hand it their own.
+struct PlatformServices {
+    // Makes the system clipboard and workspace the process-wide ones (`Pasteboard::general()`,
+    // `Workspace::shared()`); each is created on first use. Call once at start, on the main thread.
+    static void installShared();
+
+    static std::unique_ptr<HotKeys> hotKeys();
+    static std::unique_ptr<WindowFocus> windowFocus();
+    static std::unique_ptr<KeySynth> keySynth();
+    static std::unique_ptr<Accessibility> accessibility();
+    static std::unique_ptr<Opener> opener();
+    // What a paste uses: the above over the process's clipboard, on the main loop's clock.
+    static Paster::Services pasterServices();
+};

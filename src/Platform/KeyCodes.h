@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+// The key codes shortcuts are stored with: layout-independent virtual key codes (a key's position on an
+// ANSI keyboard), each with its display name and its Linux input-event (evdev) code, and the modifier
+// flag bits stored beside them. Command is the Super key, Control is Ctrl, Option is Alt.
+namespace KeyCodes {
+
+constexpr std::uint64_t shiftFlag = 0x20000;
+constexpr std::uint64_t controlFlag = 0x40000;
+constexpr std::uint64_t optionFlag = 0x80000;
+constexpr std::uint64_t commandFlag = 0x100000;
+
+// Each key code and each evdev code occurs once in the table.
+struct Key {
+    std::uint16_t keyCode;
+    const char* name;
+    std::uint16_t evdevCode;
+};
+
+std::span<const Key> keys();
+// The named key of that code, or null.
+const Key* find(std::uint16_t keyCode);
+std::optional<std::uint16_t> evdevCode(std::uint16_t keyCode);
+std::optional<std::uint16_t> keyCodeForEvdev(std::uint16_t evdevCode);
+
+} // namespace KeyCodes
