@@ -50,6 +50,7 @@ protected:
 
 TEST_F(LibraryPathsTest, LibraryArgumentChoosesTheFolder)
 {
+    const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
     const struct {
         std::vector<std::string> args;
@@ -65,6 +66,8 @@ TEST_F(LibraryPathsTest, LibraryArgumentChoosesTheFolder)
         setArguments(c.args);
         EXPECT_EQ(LibraryPaths::defaultPaths().root, c.expected);
     }
+    // The folder goes with the test; later tests (and the processes they start) need a working folder.
+    QDir::setCurrent(previous);
 }
 
 TEST_F(LibraryPathsTest, LibraryArgumentNeverMovesTheLegacyFolder)
