@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "Capture/CaptureService.h"
 #include "Diagnostics/ScratchSession.h"
 #include "Diagnostics/SelfTestFixtures.h"

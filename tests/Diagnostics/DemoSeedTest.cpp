@@ -3,7 +3,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "Diagnostics/DemoSeed.h"
 #include "Diagnostics/SelfTestFixtures.h"
 #include "Panel/PanelModel.h"

@@ -1,7 +1,7 @@
 #include "App/Onboarding/OnboardingModel.h"
 
 #include "App/Onboarding/LoginItemControl.h"
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "Platform/Accessibility.h"
 #include "Util/NotificationHub.h"
 

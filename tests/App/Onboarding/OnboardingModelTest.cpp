@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "App/Onboarding/OnboardingModel.h"
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "Support/FakeAccessibility.h"
 #include "Support/FakeLoginItem.h"
 #include "Util/NotificationHub.h"
