@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "Diagnostics/ScratchFolder.h"
 #include "Store/ClipStore.h"
 

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QUrl>
 
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "Capture/CaptureService.h"
 #include "Capture/ContentClassifier.h"
 #include "Capture/ServiceIdentity.h"

@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "Capture/CaptureService.h"
 #include "Diagnostics/SelfTestFixtures.h"
 #include "Enrichment/EnrichmentPipeline.h"

@@ -4,7 +4,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "Diagnostics/SelfTest.h"
 #include "Platform/UserDefaults.h"
 #include "Store/ClipStore.h"
