@@ -84,13 +84,14 @@ ExcludedAppList::ExcludedAppList(QStringList bundleIDs, std::function<void(const
     list_->setIconSize(QSize(ExcludedAppIcon::size, ExcludedAppIcon::size));
     list_->setFixedHeight(listHeight - 2 * frameInset);
     list_->setSpacing(1);
-    list_->viewport()->setAutoFillBackground(false);
-    list_->setAutoFillBackground(false);
-    list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
+    // The frame behind the list is painted here; the list itself stays clear.
+    QPalette clear = list_->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    list_->setPalette(clear);
 
     for (QToolButton* button : {add_, remove_}) {
         button->setAutoRaise(true);
-        button->setFont(SettingsStyle::font(14, QFont::Medium));
+        button->setFont(SettingsStyle::font(14, Fonts::Weight::Medium));
         button->setFixedSize(22, 20);
     }
     add_->setText(QStringLiteral("+"));

@@ -1,12 +1,13 @@
 #include "App/SettingsStyle.h"
 
-#include <QApplication>
+#include "Platform/Appearance.h"
+#include "Platform/Fonts.h"
 
 namespace SettingsStyle {
 
 bool isDark(const QPalette& palette)
 {
-    return palette.color(QPalette::Window).lightness() < 128;
+    return Appearance::fromPalette(palette).isDark;
 }
 
 QColor system(SystemColor color, const QPalette& palette)
@@ -32,26 +33,19 @@ QColor accent(const QPalette& palette)
     return palette.color(QPalette::Highlight);
 }
 
-static QColor textAt(const QPalette& palette, double alpha)
-{
-    QColor c = palette.color(QPalette::WindowText);
-    c.setAlphaF(alpha);
-    return c;
-}
-
 QColor secondaryText(const QPalette& palette)
 {
-    return textAt(palette, isDark(palette) ? 0.55 : 0.5);
+    return Appearance::fromPalette(palette).level(Appearance::Level::Secondary);
 }
 
 QColor tertiaryText(const QPalette& palette)
 {
-    return textAt(palette, isDark(palette) ? 0.25 : 0.26);
+    return Appearance::fromPalette(palette).level(Appearance::Level::Tertiary);
 }
 
 QColor separator(const QPalette& palette)
 {
-    return textAt(palette, isDark(palette) ? 0.16 : 0.1);
+    return Appearance::fromPalette(palette).separator;
 }
 
 QColor groupFill(const QPalette& palette)
@@ -59,17 +53,14 @@ QColor groupFill(const QPalette& palette)
     return isDark(palette) ? palette.color(QPalette::Window).lighter(135) : palette.color(QPalette::Base);
 }
 
-QColor formBackground(const QPalette& palette)
+QColor sidebarFill(const QPalette& palette)
 {
-    return isDark(palette) ? palette.color(QPalette::Window) : palette.color(QPalette::Window).darker(104);
+    return palette.color(QPalette::Window).darker(isDark(palette) ? 125 : 106);
 }
 
-QFont font(int pixelSize, QFont::Weight weight)
+QFont font(int pixelSize, Fonts::Weight weight)
 {
-    QFont f = QApplication::font();
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    return f;
+    return Fonts::ui(pixelSize, weight);
 }
 
 } // namespace SettingsStyle

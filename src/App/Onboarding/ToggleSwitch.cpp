@@ -31,6 +31,8 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(0.45);
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
     const double on = std::clamp(knob_->value(), 0.0, 1.0);
     QColor off = appearance_.level(Appearance::Level::Primary);

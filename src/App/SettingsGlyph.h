@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include "Panel/GlyphSet.h"
+
+// A symbol of the glyph set as a control or icon of a settings row, in a colour of its own or the
+// secondary text colour.
+class SettingsGlyph final : public QWidget {
+    Q_OBJECT
+
+public:
+    SettingsGlyph(const QString& name, double pointSize, std::optional<QColor> color = std::nullopt,
+                  QWidget* parent = nullptr);
+
+    QString name() const { return name_; }
+    void setGlyph(const QString& name, std::optional<QColor> color);
+    QColor color() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString name_;
+    double pointSize_;
+    std::optional<QColor> color_;
+};

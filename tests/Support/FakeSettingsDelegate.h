@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QMenu>
+#include <functional>
+
+#include "App/SettingsDelegate.h"
+
+// A settings delegate that answers as told and counts what it is asked.
+class FakeSettingsDelegate final : public SettingsDelegate {
+public:
+    bool registers = true;  // what applyShortcut answers
+    bool registered = true; // what shortcutIsRegistered answers until applyShortcut runs
+    int applied = 0;
+    int suspended = 0;
+    int accessibilityRequests = 0;
+    int menusBuilt = 0;
+
+    bool applyShortcut() override
+    {
+        ++applied;
+        registered = registers;
+        return registered;
+    }
+    bool shortcutIsRegistered() const override { return registered; }
+    void suspendShortcut() override { ++suspended; }
+    void requestAccessibility() override { ++accessibilityRequests; }
+    void rebuildMenu(QMenu* menu) override
+    {
+        ++menusBuilt;
+        menu->addAction(QStringLiteral("Quit Tavrix"));
+    }
+};
