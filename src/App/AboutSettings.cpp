@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "App/SettingRow.h"
 #include "App/SettingsGlyph.h"
 #include "App/SettingsLabel.h"

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "App/SettingRow.h"
 #include "App/SettingsGlyph.h"
 #include "App/SettingsLabel.h"

@@ -6,7 +6,7 @@
 #include "App/LoginItem.h"
 #include "App/SettingsDelegate.h"
 #include "App/SettingsForm.h"
-#include "Capture/Shortcut.h"
+#include "Model/Shortcut.h"
 
 class Accessibility;
 class QPushButton;

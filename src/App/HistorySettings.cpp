@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "App/SettingRow.h"
 #include "App/SettingsLabel.h"
 #include "App/SettingsSection.h"

@@ -3,7 +3,7 @@
 #include <QSignalBlocker>
 
 #include "App/ExcludedAppList.h"
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "App/SettingRow.h"
 #include "App/SettingsLabel.h"
 #include "App/SettingsSection.h"

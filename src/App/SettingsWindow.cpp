@@ -18,7 +18,7 @@
 #include "App/HistorySettings.h"
 #include "App/PaneLabel.h"
 #include "App/PrivacySettings.h"
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "App/SettingsLabel.h"
 #include "App/SettingsStyle.h"
 #include "Platform/Accessibility.h"

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <memory>
 
-#include "Platform/Accessibility.h"
+#include "App/PlatformServices.h"
 
 class ClipStore;
 class Settings;
@@ -17,7 +17,7 @@ class SettingsWindowController final : public QObject {
 
 public:
     SettingsWindowController(ClipStore& store, Settings& settings, SettingsDelegate* delegate,
-                             std::shared_ptr<Accessibility> accessibility = Accessibility::makeDefault(),
+                             std::shared_ptr<Accessibility> accessibility = PlatformServices::accessibility(),
                              QObject* parent = nullptr);
     ~SettingsWindowController() override;
 

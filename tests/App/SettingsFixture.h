@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "App/Settings.h"
+#include "Store/Settings.h"
 #include "App/SettingsWindow.h"
 #include "Store/ClipStore.h"
 #include "Support/FakeAccessibility.h"
