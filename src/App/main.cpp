@@ -1,30 +1,77 @@
-#include <QCoreApplication>
+#include <QApplication>
+#include <QIcon>
+#include <QTimer>
 #include <cstdio>
-#include <exception>
 
+#include "App/AppDelegate.h"
+#include "App/LaunchMode.h"
 #include "App/PlatformServices.h"
-#include "Store/ClipStore.h"
-#include "Store/LibraryPaths.h"
-#include "Util/Log.h"
+#include "App/ShutdownSignals.h"
+#include "App/SingleInstance.h"
 #include "Util/ProcessArguments.h"
+
+namespace {
+
+// The arguments as given, without the program (the Qt application object drops its own options).
+QStringList launchArguments()
+{
+    QStringList arguments;
+    const auto& all = ProcessArguments::all();
+    for (size_t i = 1; i < all.size(); ++i)
+        arguments << QString::fromLocal8Bit(all[i].c_str());
+    return arguments;
+}
+
+// A later launch: the running instance acts on what it takes; anything else is named and fails.
+int handOff(SingleInstance& instance)
+{
+    const std::optional<QStringList> refused = instance.handOff(launchArguments());
+    if (!refused) {
+        std::fprintf(stderr, "Tavrix is already running but does not answer.\n");
+        return 1;
+    }
+    if (!refused->isEmpty()) {
+        std::fprintf(stderr, "Tavrix is already running and did not take: %s\n", qPrintable(refused->join(u' ')));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     ProcessArguments::set(argc, argv);
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("Tavrix");
-    PlatformServices::installShared();
+    if (const auto mode = LaunchMode::find(ProcessArguments::all()))
+        return mode->run();
 
-    const LibraryPaths paths = LibraryPaths::defaultPaths();
-    try {
-        ClipStore store(paths);
-        std::printf("Tavrix: library at %s holds %lld items.\n", qPrintable(paths.root),
-                    static_cast<long long>(store.count()));
-    } catch (const std::exception& error) {
-        Log::error(Log::store(), "Could not open library: %s", error.what());
-        std::fprintf(stderr, "Tavrix could not open your library.\n%s\n", error.what());
+    const std::optional<QString> folder = SingleInstance::defaultFolder();
+    if (!folder) {
+        std::fprintf(stderr, "Tavrix could not use its runtime folder.\n");
         return 1;
     }
-    std::printf("Tavrix: the application is not assembled yet; nothing more runs.\n");
-    return 0;
+    SingleInstance instance(*folder);
+    if (!instance.acquire()) {
+        QCoreApplication app(argc, argv);
+        return handOff(instance);
+    }
+
+    Q_INIT_RESOURCE(AppResources);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavrix"));
+    QApplication::setDesktopFileName(QStringLiteral("app.tavrix.Tavrix"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/app.tavrix.Tavrix.svg")));
+    QApplication::setQuitOnLastWindowClosed(false); // the panel and settings come and go; Tavrix stays
+    PlatformServices::installShared();
+
+    ShutdownSignals signals;
+    QObject::connect(&signals, &ShutdownSignals::received, &app, &QCoreApplication::quit);
+
+    AppDelegate delegate;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    QTimer::singleShot(0, &delegate, [&] {
+        if (delegate.applicationDidFinishLaunching())
+            instance.listen([&delegate](const QStringList& arguments) { return delegate.handleLaterLaunch(arguments); });
+    });
+    return app.exec();
 }

@@ -1,0 +1,267 @@
+#include "App/AppDelegate.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPalette>
+#include <QStyle>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <exception>
+
+#include "App/AppEnvironment.h"
+#include "App/PlatformServices.h"
+#include "Store/Settings.h"
+#include "App/ShutdownWatchdog.h"
+#include "App/StatusItem.h"
+#include "Capture/ClipboardMonitor.h"
+#include "Capture/HotKeyCenter.h"
+#include "Enrichment/FaviconBackfill.h"
+#include "Panel/FaviconIndex.h"
+#include "Panel/ThumbnailCache.h"
+#include "Paste/AccessibilityPermission.h"
+#include "Paste/Paster.h"
+#include "Platform/Accessibility.h"
+#include "Store/ClipStore.h"
+#include "Util/Log.h"
+#include "Util/ProcessArguments.h"
+
+namespace {
+
+void showFatalAlert(const QString& message, const QString& detail)
+{
+    QMessageBox alert(QMessageBox::Critical, QStringLiteral("Tavrix"), message);
+    alert.setTextFormat(Qt::PlainText);
+    alert.setInformativeText(detail);
+    alert.exec();
+}
+
+QPalette darkPalette()
+{
+    QPalette palette;
+    const QColor window(0x2b, 0x2b, 0x2e), base(0x1e, 0x1e, 0x20), text(0xf2, 0xf2, 0xf5);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::ToolTipBase, window);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, Qt::red);
+    palette.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xd6));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x8e, 0x8e, 0x93));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6e, 0x6e, 0x73));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6e, 0x6e, 0x73));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x6e, 0x6e, 0x73));
+    return palette;
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(QObject* parent)
+    : QObject(parent),
+      fatalAlert(showFatalAlert),
+      trust_(PlatformServices::accessibility()),
+      accessibility_(std::make_unique<AccessibilityPermission>(trust_))
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    applicationWillTerminate();
+}
+
+bool AppDelegate::applicationDidFinishLaunching()
+{
+    applyDevelopmentFlags();
+    Settings& settings = Settings::shared();
+    try {
+        environment_ = std::make_unique<AppEnvironment>(settings, LibraryPaths::defaultPaths());
+    } catch (const std::exception& error) {
+        Log::error(Log::store(), "Could not open library: %s", error.what());
+        fatalAlert(QStringLiteral("Tavrix could not open your library."), QString::fromUtf8(error.what()));
+        QCoreApplication::exit(1);
+        return false;
+    }
+    ClipStore& store = *environment_->store;
+    ThumbnailCache::shared().setStore(&store);
+    paster_ = std::make_shared<Paster>(
+        ItemActions(environment_->store, PlatformServices::opener(),
+            [](const QString& path) { ThumbnailCache::shared().evict(path); }),
+        [] { return PlatformServices::pasterServices(); });
+    hotKeys_ = std::make_unique<HotKeyCenter>(PlatformServices::hotKeys());
+    installStatusItem();
+    applyShortcut();
+    environment_->startCapturing();
+    FaviconIndex::load(store);
+    startFaviconBackfill();
+    presentOnboardingIfNeeded();
+    if (ProcessArguments::contains("--settings"))
+        openSettings();
+    return true;
+}
+
+void AppDelegate::applyDevelopmentFlags()
+{
+    const std::optional<std::string> value = ProcessArguments::value("--appearance");
+    if (!value)
+        return;
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(*value == "dark" ? darkPalette() : QApplication::style()->standardPalette());
+}
+
+void AppDelegate::presentOnboardingIfNeeded()
+{
+    const bool forced = ProcessArguments::contains("--onboarding");
+    if (!forced && environment_->settings.defaults().boolForKey(QString::fromLatin1(Settings::hasCompletedOnboardingKey)))
+        return;
+    Log::info(Log::ui(), "onboarding is due, but this build has no onboarding window");
+}
+
+void AppDelegate::installStatusItem()
+{
+    QPointer<AppDelegate> weak(this);
+    statusItem_ = std::make_unique<StatusItem>(
+        [weak] {
+            StatusItem::State state;
+            if (!weak || !weak->environment_)
+                return state;
+            const Settings& settings = weak->environment_->settings;
+            state.trusted = weak->trust_->isTrusted();
+            state.paused = settings.isPaused();
+            state.pauseEnds = settings.defaults().doubleForKey(QString::fromLatin1(Settings::pausedUntilKey));
+            state.count = weak->environment_->store->count();
+            state.shortcutRegistered = weak->shortcutIsRegistered_;
+            return state;
+        },
+        [weak](const StatusMenu::Entry& entry) {
+            if (weak)
+                weak->perform(entry);
+        });
+    connect(&environment_->settings, &Settings::didChange, statusItem_.get(), &StatusItem::scheduleRebuild);
+    storeObserver_ = environment_->store->observe([weak](const ClipStore::Change&) {
+        if (weak && weak->statusItem_)
+            weak->statusItem_->scheduleRebuild();
+    });
+}
+
+void AppDelegate::startFaviconBackfill()
+{
+    faviconTimer_ = new QTimer(this);
+    faviconTimer_->setSingleShot(true);
+    connect(faviconTimer_, &QTimer::timeout, this, [this] {
+        *faviconBackfillRunning_ = true;
+        FaviconBackfill::run(*environment_->store, 0, [running = faviconBackfillRunning_] { *running = false; });
+    });
+    faviconTimer_->start(int(faviconBackfillDelay * 1000));
+}
+
+void AppDelegate::perform(const StatusMenu::Entry& entry)
+{
+    switch (entry.command) {
+    case StatusMenu::Command::none: break;
+    case StatusMenu::Command::togglePanel: togglePanel(); break;
+    case StatusMenu::Command::requestAccessibility: requestAccessibility(); break;
+    case StatusMenu::Command::resumeCapture: resumeCapture(); break;
+    case StatusMenu::Command::pauseCapture: pauseCapture(entry.pauseSeconds); break;
+    case StatusMenu::Command::openSettings: openSettings(); break;
+    case StatusMenu::Command::quit: QCoreApplication::quit(); break;
+    }
+}
+
+void AppDelegate::togglePanel()
+{
+    Log::info(Log::ui(), "the panel is not part of this build");
+}
+
+void AppDelegate::pauseCapture(std::optional<double> seconds)
+{
+    environment_->settings.pause(seconds);
+}
+
+void AppDelegate::resumeCapture()
+{
+    environment_->settings.setPausedUntil(std::nullopt);
+}
+
+void AppDelegate::openSettings()
+{
+    Log::info(Log::ui(), "this build has no settings window");
+}
+
+void AppDelegate::requestAccessibility()
+{
+    if (trust_->isTrusted())
+        return;
+    accessibility_->onGranted = [] {};
+    accessibility_->presentExplainer();
+}
+
+bool AppDelegate::applyShortcut()
+{
+    hotKeys_->unregisterAll();
+    QPointer<AppDelegate> weak(this);
+    shortcutIsRegistered_ = hotKeys_->registerShortcut(environment_->settings.panelShortcut(), [weak] {
+        if (weak)
+            weak->togglePanel();
+    });
+    if (statusItem_)
+        statusItem_->scheduleRebuild();
+    return shortcutIsRegistered_;
+}
+
+QStringList AppDelegate::handleLaterLaunch(const QStringList& arguments)
+{
+    QStringList refused;
+    bool onboarding = false, open = false, settings = false;
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--onboarding"))
+            onboarding = true;
+        else if (argument == QLatin1String("--open"))
+            open = true;
+        else if (argument == QLatin1String("--settings"))
+            settings = true;
+        else
+            refused << argument;
+    }
+    if (!environment_)
+        return arguments;
+    if (onboarding)
+        Log::info(Log::ui(), "onboarding asked for, but this build has no onboarding window");
+    if (open)
+        togglePanel();
+    // A bare second launch opens the settings: without a tray it is the way in.
+    if (settings || arguments.isEmpty())
+        openSettings();
+    return refused;
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (terminated_)
+        return;
+    terminated_ = true;
+    if (!environment_)
+        return;
+    ShutdownWatchdog watchdog(shutdownBound);
+    // No new work: the poll, the grabs and the delayed site-icon fetch stop.
+    environment_->clipboard->stop();
+    hotKeys_->unregisterAll();
+    delete faviconTimer_;
+    faviconTimer_ = nullptr;
+    environment_->store->removeObserver(storeObserver_);
+    statusItem_.reset();
+    paster_.reset();
+    hotKeys_.reset();
+    // Queued work is dropped; running work is waited for (within the watchdog's bound).
+    QThreadPool::globalInstance()->clear();
+    QThreadPool::globalInstance()->waitForDone();
+    while (*faviconBackfillRunning_)
+        QThread::msleep(10);
+    ThumbnailCache::shared().setStore(nullptr);
+    ThumbnailCache::shared().waitForDecodes();
+    environment_.reset(); // the monitor, the pipeline, the capture service, then the store
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUuid>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "App/StatusMenu.h"
+
+class Accessibility;
+class AccessibilityPermission;
+class AppEnvironment;
+class HotKeyCenter;
+class Paster;
+class QTimer;
+class StatusItem;
+
+// The application: builds the long-lived objects in their launch order, answers the status menu, the
+// global shortcut and later launches, and takes everything down in order at the end. One per process;
+// main thread.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    // Tells the user that the library cannot be opened (a modal alert unless replaced).
+    using FatalAlert = std::function<void(const QString& message, const QString& detail)>;
+
+    static constexpr double faviconBackfillDelay = 8;
+    // How long the end of the program may wait for work still running before it leaves without it.
+    static constexpr double shutdownBound = 2.5;
+
+    explicit AppDelegate(QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch sequence. False when the library could not be opened: the alert was shown, the event
+    // loop is told to end with status 1, and nothing else was built.
+    bool applicationDidFinishLaunching();
+    // The orderly end: stops the poll and the grabs, cancels queued work, waits for running work within
+    // the bound, and destroys everything in reverse order, the library store last.
+    void applicationWillTerminate();
+
+    // "--appearance dark" gives the dark palette, any other value the light one.
+    void applyDevelopmentFlags();
+    void presentOnboardingIfNeeded();
+
+    // A later launch's arguments; answers the ones not acted on.
+    QStringList handleLaterLaunch(const QStringList& arguments);
+
+    // Status menu and shortcut actions.
+    void togglePanel();
+    void pauseCapture(std::optional<double> seconds);
+    void resumeCapture();
+    void openSettings();
+    void requestAccessibility();
+    bool applyShortcut();
+    void perform(const StatusMenu::Entry& entry);
+
+    AppEnvironment* environment() const { return environment_.get(); }
+    StatusItem* statusItem() const { return statusItem_.get(); }
+    // The global shortcut's registry (the shortcut recorder releases it while it records).
+    HotKeyCenter* hotKeyCenter() const { return hotKeys_.get(); }
+    bool shortcutIsRegistered() const { return shortcutIsRegistered_; }
+    void setShortcutIsRegistered(bool registered) { shortcutIsRegistered_ = registered; }
+
+    FatalAlert fatalAlert;
+
+private:
+    void installStatusItem();
+    void startFaviconBackfill();
+
+    std::unique_ptr<AppEnvironment> environment_;
+    std::unique_ptr<StatusItem> statusItem_;
+    std::shared_ptr<Paster> paster_;
+    std::unique_ptr<HotKeyCenter> hotKeys_;
+    std::shared_ptr<Accessibility> trust_;
+    std::unique_ptr<AccessibilityPermission> accessibility_;
+    QUuid storeObserver_;
+    bool shortcutIsRegistered_ = true;
+    QTimer* faviconTimer_ = nullptr;
+    // Set while the site-icon backfill may still use the store.
+    std::shared_ptr<std::atomic<bool>> faviconBackfillRunning_ = std::make_shared<std::atomic<bool>>(false);
+    bool terminated_ = false;
+};

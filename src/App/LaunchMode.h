@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The command-line modes that run instead of the application. Each ends the process with its own exit
+// status and takes no single-instance lock.
+namespace LaunchMode {
+
+using Entry = int (*)();
+
+struct Mode {
+    const char* flag;
+    Entry run;
+};
+
+// In the order they are looked for: the first present wins, later ones are not looked at.
+const std::vector<Mode>& all();
+
+// The mode the arguments ask for (whole arguments only; arguments[0] is the program).
+std::optional<Mode> find(const std::vector<std::string>& arguments);
+
+} // namespace LaunchMode

@@ -1,0 +1,182 @@
+#include "App/SingleInstance.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QtEndian>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Util/Log.h"
+
+namespace {
+
+constexpr int clientIdleMilliseconds = 2000;
+
+QString serverPath(const QString& folder)
+{
+    return folder + "/instance";
+}
+
+// A folder of our own: made with mode 0700, a real folder (no link) owned by this user.
+bool privateFolder(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    ::mkdir(native.constData(), 0700);
+    struct stat info = {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return false;
+    return (info.st_mode & 0077) == 0 || ::chmod(native.constData(), 0700) == 0;
+}
+
+} // namespace
+
+std::optional<QString> SingleInstance::defaultFolder()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QString folder = !runtime.isEmpty() ? QFile::decodeName(runtime) + "/Tavrix"
+                                              : QDir::tempPath() + "/Tavrix-" + QString::number(::getuid());
+    if (!privateFolder(folder)) {
+        Log::error(Log::ui(), "the runtime folder %s is not usable", qPrintable(folder));
+        return std::nullopt;
+    }
+    return folder;
+}
+
+SingleInstance::SingleInstance(const QString& folder, QObject* parent)
+    : QObject(parent), folder_(folder), lock_(folder + "/instance.lock")
+{
+    // Only a lock whose process is gone is stale, never an old one: the instance may run for weeks.
+    lock_.setStaleLockTime(0);
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (server_)
+        server_->close();
+}
+
+bool SingleInstance::acquire()
+{
+    return lock_.tryLock(0);
+}
+
+bool SingleInstance::listen(Handler handler)
+{
+    handler_ = std::move(handler);
+    QLocalServer::removeServer(serverPath(folder_));
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    if (!server_->listen(serverPath(folder_))) {
+        Log::error(Log::ui(), "could not listen for later launches: %s", qPrintable(server_->errorString()));
+        return false;
+    }
+    return true;
+}
+
+void SingleInstance::accept()
+{
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+        // A sender that says nothing (or too little) is dropped.
+        QTimer::singleShot(clientIdleMilliseconds, socket, [socket] { socket->abort(); });
+    }
+}
+
+void SingleInstance::read(QLocalSocket* socket)
+{
+    QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
+    bool rejected = false;
+    const std::optional<QStringList> arguments = unframe(buffer, &rejected);
+    if (rejected) {
+        Log::warning(Log::ui(), "dropped a hand-off message that is malformed or over %lld bytes", maximumMessageBytes);
+        socket->abort();
+        return;
+    }
+    if (!arguments) {
+        socket->setProperty("buffer", buffer);
+        return;
+    }
+    socket->setProperty("buffer", QByteArray());
+    const QStringList refused = handler_ ? handler_(*arguments) : *arguments;
+    socket->write(frame(refused));
+    socket->flush();
+    socket->disconnectFromServer();
+}
+
+std::optional<QStringList> SingleInstance::handOff(const QStringList& arguments, int timeoutMs) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    QLocalSocket socket;
+    // The running instance may still be starting: it listens once its launch has finished.
+    for (;;) {
+        socket.connectToServer(serverPath(folder_));
+        if (socket.waitForConnected(200))
+            break;
+        if (clock.elapsed() > timeoutMs)
+            return std::nullopt;
+        QThread::msleep(100);
+    }
+    socket.write(frame(arguments));
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return std::nullopt;
+    QByteArray buffer;
+    while (clock.elapsed() <= 2 * timeoutMs) {
+        if (!socket.waitForReadyRead(100) && socket.state() != QLocalSocket::ConnectedState && !socket.bytesAvailable())
+            break;
+        buffer += socket.readAll();
+        bool rejected = false;
+        if (auto reply = unframe(buffer, &rejected))
+            return reply;
+        if (rejected)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QByteArray SingleInstance::frame(const QStringList& list)
+{
+    QByteArray body;
+    for (const QString& item : list)
+        body += item.toUtf8().replace('\0', QByteArray()) + '\0';
+    QByteArray message(4, '\0');
+    qToBigEndian<quint32>(quint32(body.size()), message.data());
+    return message + body;
+}
+
+std::optional<QStringList> SingleInstance::unframe(QByteArray& buffer, bool* rejected)
+{
+    *rejected = false;
+    if (buffer.size() < 4)
+        return std::nullopt;
+    const quint32 length = qFromBigEndian<quint32>(buffer.constData());
+    if (length > maximumMessageBytes) {
+        *rejected = true;
+        return std::nullopt;
+    }
+    if (buffer.size() < 4 + qsizetype(length))
+        return std::nullopt;
+    const QByteArray body = buffer.mid(4, length);
+    buffer.remove(0, 4 + length);
+    if (!body.isEmpty() && !body.endsWith('\0')) {
+        *rejected = true;
+        return std::nullopt;
+    }
+    QStringList list;
+    qsizetype start = 0;
+    while (start < body.size()) {
+        const qsizetype end = body.indexOf('\0', start);
+        list << QString::fromUtf8(body.constData() + start, end - start);
+        start = end + 1;
+    }
+    return list;
+}

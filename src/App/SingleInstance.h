@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+
+// One running Tavrix per user: a lock file and a local socket in the user's runtime folder. The first
+// process holds the lock and listens; a later one hands its arguments over and takes the answer back.
+// A lock left behind by a process that is gone does not count. Main thread.
+class SingleInstance final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 maximumMessageBytes = 64 * 1024;
+
+    // Answers the arguments of a later launch with the ones it did not act on.
+    using Handler = std::function<QStringList(const QStringList& arguments)>;
+
+    // `$XDG_RUNTIME_DIR/Tavrix`, else a private folder in the temporary folder; created with mode 0700.
+    // None when no such folder can be had (or one exists that belongs to someone else).
+    static std::optional<QString> defaultFolder();
+
+    explicit SingleInstance(const QString& folder, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when this process is now the running instance.
+    bool acquire();
+    // The running instance starts answering later launches.
+    bool listen(Handler handler);
+    // A later launch: sends `arguments` to the running instance and waits for its answer (the arguments
+    // it refused); none when it does not answer within `timeoutMs`.
+    std::optional<QStringList> handOff(const QStringList& arguments, int timeoutMs = 3000) const;
+
+    // One message on the wire: a 32-bit big-endian length, then each text in UTF-8 ended by a zero byte.
+    static QByteArray frame(const QStringList& list);
+    // A whole message from the front of `buffer` (consumed); none while incomplete. `rejected` is set for
+    // a length above the cap or a malformed body, and the connection is then dropped.
+    static std::optional<QStringList> unframe(QByteArray& buffer, bool* rejected);
+
+private:
+    void accept();
+    void read(QLocalSocket* socket);
+
+    QString folder_;
+    QLockFile lock_;
+    QLocalServer* server_ = nullptr;
+    Handler handler_;
+};

@@ -1,0 +1,115 @@
+#include "App/StatusItem.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QFile>
+#include <QMenu>
+#include <QPainter>
+#include <QPalette>
+#include <QSvgRenderer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <cmath>
+
+#include "Util/Log.h"
+
+namespace {
+
+const char* const glyphResources[] = {":/MenuBarGlyph.svg", ":/glyphs/doc.on.clipboard-regular.svg"};
+
+// The one-colour mark drawn in the palette's text colour, as trays have no template images.
+QPixmap tinted(QSvgRenderer& renderer, const QSize& size, double scale)
+{
+    QPixmap pixmap(size * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), QApplication::palette().color(QPalette::WindowText));
+    return pixmap;
+}
+
+} // namespace
+
+StatusItem::StatusItem(Reader read, Performer perform, QObject* parent)
+    : QObject(parent), read_(std::move(read)), perform_(std::move(perform)), menu_(std::make_unique<QMenu>())
+{
+    connect(menu_.get(), &QMenu::aboutToShow, this, &StatusItem::rebuild);
+    tray_ = new QSystemTrayIcon(menuBarIcon(), this);
+    tray_->setToolTip("Tavrix");
+    tray_->setContextMenu(menu_.get());
+    // A click opens the same menu, as a right click does.
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            menu_->popup(QCursor::pos());
+    });
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        Log::info(Log::ui(), "no system tray; a later launch of Tavrix opens its settings");
+    rebuild();
+    tray_->show(); // shows up when a tray appears later, too
+}
+
+StatusItem::~StatusItem()
+{
+    tray_->setContextMenu(nullptr);
+}
+
+bool StatusItem::trayAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void StatusItem::scheduleRebuild()
+{
+    if (rebuildScheduled_)
+        return;
+    rebuildScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        rebuildScheduled_ = false;
+        rebuild();
+    });
+}
+
+void StatusItem::rebuild()
+{
+    const State state = read_();
+    StatusMenu::fill(*menu_, StatusMenu::entries(state.trusted, state.paused, state.count, state.shortcutRegistered), perform_);
+    // A timed pause ends by itself: the menu then offers pausing again without any action.
+    delete pauseEnd_;
+    pauseEnd_ = nullptr;
+    if (state.paused && state.pauseEnds) {
+        const double seconds = *state.pauseEnds - QDateTime::currentMSecsSinceEpoch() / 1000.0;
+        if (seconds < 7 * 24 * 3600) {
+            pauseEnd_ = new QTimer(this);
+            pauseEnd_->setSingleShot(true);
+            connect(pauseEnd_, &QTimer::timeout, this, &StatusItem::scheduleRebuild);
+            pauseEnd_->start(int(std::max(0.0, seconds) * 1000) + 50);
+        }
+    }
+}
+
+QSize StatusItem::glyphSize(const QSizeF& own)
+{
+    if (own.height() <= 0)
+        return QSize(glyphHeight, glyphHeight);
+    return QSize(int(std::round(own.width() / own.height() * glyphHeight)), glyphHeight);
+}
+
+QIcon StatusItem::menuBarIcon()
+{
+    for (const char* resource : glyphResources) {
+        if (!QFile::exists(QString::fromLatin1(resource)))
+            continue;
+        QSvgRenderer renderer{QString::fromLatin1(resource)};
+        if (!renderer.isValid())
+            continue;
+        const QSize size = glyphSize(renderer.defaultSize());
+        QIcon icon;
+        for (const double scale : {1.0, 2.0})
+            icon.addPixmap(tinted(renderer, size, scale));
+        return icon;
+    }
+    return QIcon(QStringLiteral(":/app/app.tavrix.Tavrix.svg"));
+}

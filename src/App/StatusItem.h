@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QSize>
+#include <QSizeF>
+#include <functional>
+#include <memory>
+
+#include "App/StatusMenu.h"
+
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+
+// Tavrix's item in the desktop's tray (a StatusNotifier item or an XEmbed tray icon, whichever the
+// desktop offers) with its menu. The menu is built afresh from `State` before it opens, and also when
+// told that something it shows changed, since some trays copy the menu before showing it. Main thread.
+class StatusItem final : public QObject {
+    Q_OBJECT
+public:
+    struct State {
+        bool trusted = false;
+        bool paused = false;
+        long long count = 0;
+        bool shortcutRegistered = true;
+        // The end of a timed pause (seconds since 1970), when one runs.
+        std::optional<double> pauseEnds;
+    };
+    using Reader = std::function<State()>;
+    using Performer = std::function<void(const StatusMenu::Entry&)>;
+
+    static constexpr int glyphHeight = 17;
+
+    StatusItem(Reader read, Performer perform, QObject* parent = nullptr);
+    ~StatusItem() override;
+
+    // Builds the menu again on the next turn of the event loop (several changes make one rebuild).
+    void scheduleRebuild();
+    void rebuild();
+    QMenu& menu() { return *menu_; }
+    bool trayAvailable() const;
+
+    // The item's image: the product mark 17 px high, else the clipboard symbol, else the application icon.
+    static QIcon menuBarIcon();
+    // The size the mark is shown at: 17 high, the width by its aspect ratio, rounded half away from zero.
+    static QSize glyphSize(const QSizeF& own);
+
+private:
+    Reader read_;
+    Performer perform_;
+    std::unique_ptr<QMenu> menu_;
+    QSystemTrayIcon* tray_ = nullptr;
+    QTimer* pauseEnd_ = nullptr;
+    bool rebuildScheduled_ = false;
+};

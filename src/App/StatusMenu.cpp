@@ -1,0 +1,100 @@
+#include "App/StatusMenu.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "Model/Shortcut.h"
+
+namespace {
+
+using StatusMenu::Command;
+using StatusMenu::Entry;
+
+Entry action(const QString& title, Command command, const QString& keyHint = {})
+{
+    Entry entry;
+    entry.title = title;
+    entry.command = command;
+    entry.keyHint = keyHint;
+    return entry;
+}
+
+Entry separator()
+{
+    Entry entry;
+    entry.kind = Entry::Kind::separator;
+    return entry;
+}
+
+Entry pauseFor(const QString& title, std::optional<double> seconds)
+{
+    Entry entry = action(title, Command::pauseCapture);
+    entry.pauseSeconds = seconds;
+    return entry;
+}
+
+} // namespace
+
+QString StatusMenu::countText(long long count)
+{
+    return count == 1 ? QStringLiteral("1 item") : QString::number(count) + QStringLiteral(" items");
+}
+
+std::vector<Entry> StatusMenu::entries(bool trusted, bool paused, long long count, bool shortcutRegistered)
+{
+    // The hint names the default shortcut, whatever shortcut is set.
+    std::vector<Entry> menu = {action("Open Clipboard", Command::togglePanel, Shortcut::defaultShortcut().displayString())};
+    if (!shortcutRegistered) {
+        Entry taken = action("The shortcut is taken by another app", Command::none);
+        taken.enabled = false;
+        menu.push_back(taken);
+    }
+    if (!trusted) {
+        menu.push_back(separator());
+        menu.push_back(action(QStringLiteral("Allow Automatic Paste…"), Command::requestAccessibility));
+    }
+    menu.push_back(separator());
+    if (paused) {
+        menu.push_back(action("Resume Capture", Command::resumeCapture));
+    } else {
+        Entry pause;
+        pause.kind = Entry::Kind::submenu;
+        pause.title = "Pause Capture";
+        pause.children = {pauseFor("For 15 minutes", 900), pauseFor("For 1 hour", 3600), pauseFor("Until I resume", std::nullopt)};
+        menu.push_back(pause);
+    }
+    menu.push_back(separator());
+    menu.push_back(action(QStringLiteral("Settings…"), Command::openSettings, "Ctrl+,"));
+    menu.push_back(separator());
+    Entry counted = action(countText(count), Command::none);
+    counted.enabled = false;
+    menu.push_back(counted);
+    menu.push_back(separator());
+    menu.push_back(action("Quit Tavrix", Command::quit, "Ctrl+Q"));
+    return menu;
+}
+
+void StatusMenu::fill(QMenu& menu, const std::vector<Entry>& entries, const std::function<void(const Entry&)>& perform)
+{
+    // clear() leaves the submenus of earlier fills alive as children.
+    for (QMenu* submenu : menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        submenu->deleteLater();
+    menu.clear();
+    for (const Entry& entry : entries) {
+        switch (entry.kind) {
+        case Entry::Kind::separator:
+            menu.addSeparator();
+            break;
+        case Entry::Kind::submenu:
+            fill(*menu.addMenu(entry.title), entry.children, perform);
+            break;
+        case Entry::Kind::action: {
+            QAction* action = menu.addAction(entry.keyHint.isEmpty() ? entry.title : entry.title + u'\t' + entry.keyHint);
+            action->setEnabled(entry.enabled);
+            if (entry.command != Command::none)
+                QObject::connect(action, &QAction::triggered, &menu, [perform, entry] { perform(entry); });
+            break;
+        }
+        }
+    }
+}
