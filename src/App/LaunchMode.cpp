@@ -1,34 +1,35 @@
 #include "App/LaunchMode.h"
 
+#include <QApplication>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+
+#include "Diagnostics/DemoSeed.h"
+#include "Diagnostics/DiskImageBackground.h"
+#include "Diagnostics/Doctor.h"
+#include "Diagnostics/LoadTest.h"
+#include "Util/ProcessArguments.h"
 
 namespace {
 
 // A mode this build does not carry: said on stderr, exit status 2.
-template <const char* Flag>
-int notAvailable()
+int selfTestNotAvailable(const std::vector<std::string>&, QTextStream&)
 {
-    std::fprintf(stderr, "Tavrix: %s is not available in this build.\n", Flag);
+    std::fprintf(stderr, "Tavrix: --selftest is not available in this build.\n");
     return 2;
 }
-
-constexpr char selfTest[] = "--selftest";
-constexpr char seedDemo[] = "--seed-demo";
-constexpr char doctor[] = "--doctor";
-constexpr char loadTest[] = "--load-test";
-constexpr char dmgBackground[] = "--dmg-background";
 
 } // namespace
 
 const std::vector<LaunchMode::Mode>& LaunchMode::all()
 {
     static const std::vector<Mode> modes = {
-        {selfTest, notAvailable<selfTest>},
-        {seedDemo, notAvailable<seedDemo>},
-        {doctor, notAvailable<doctor>},
-        {loadTest, notAvailable<loadTest>},
-        {dmgBackground, notAvailable<dmgBackground>},
+        {"--selftest", selfTestNotAvailable},
+        {"--seed-demo", DemoSeed::run},
+        {"--doctor", Doctor::run},
+        {"--load-test", LoadTest::run},
+        {"--dmg-background", DiskImageBackground::run},
     };
     return modes;
 }
@@ -41,4 +42,18 @@ std::optional<LaunchMode::Mode> LaunchMode::find(const std::vector<std::string>&
             return mode;
     }
     return std::nullopt;
+}
+
+int LaunchMode::run(const Mode& mode, int argc, char** argv)
+{
+    // A mode also runs where there is no display at all (a terminal on a server, a CI step).
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavrix"));
+    QApplication::setDesktopFileName(QStringLiteral("app.tavrix.Tavrix"));
+    QTextStream out(stdout);
+    const int status = mode.run(ProcessArguments::all(), out);
+    out.flush();
+    return status;
 }

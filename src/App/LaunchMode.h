@@ -1,14 +1,15 @@
 #pragma once
 
+#include <QTextStream>
 #include <optional>
 #include <string>
 #include <vector>
 
-// The command-line modes that run instead of the application. Each ends the process with its own exit
-// status and takes no single-instance lock.
+// The command-line modes that run instead of the application. Each answers its own exit status and
+// takes no single-instance lock.
 namespace LaunchMode {
 
-using Entry = int (*)();
+using Entry = int (*)(const std::vector<std::string>& arguments, QTextStream& out);
 
 struct Mode {
     const char* flag;
@@ -20,5 +21,8 @@ const std::vector<Mode>& all();
 
 // The mode the arguments ask for (whole arguments only; arguments[0] is the program).
 std::optional<Mode> find(const std::vector<std::string>& arguments);
+
+// Runs the mode in an application object of its own, reporting on standard output.
+int run(const Mode& mode, int argc, char** argv);
 
 } // namespace LaunchMode

@@ -12,11 +12,16 @@
 #include <QTimer>
 #include <cmath>
 
+#include "Panel/BrandMark.h"
+#include "Panel/GlyphSet.h"
 #include "Util/Log.h"
 
 namespace {
 
-const char* const glyphResources[] = {":/MenuBarGlyph.svg", ":/glyphs/doc.on.clipboard-regular.svg"};
+QStringList glyphResources()
+{
+    return {BrandMark::defaultResource(), glyphResource(u"doc.on.clipboard", GlyphWeight::Regular)};
+}
 
 // The one-colour mark drawn in the palette's text colour, as trays have no template images.
 QPixmap tinted(QSvgRenderer& renderer, const QSize& size, double scale)
@@ -99,10 +104,11 @@ QSize StatusItem::glyphSize(const QSizeF& own)
 
 QIcon StatusItem::menuBarIcon()
 {
-    for (const char* resource : glyphResources) {
-        if (!QFile::exists(QString::fromLatin1(resource)))
+    ensureGlyphResources();
+    for (const QString& resource : glyphResources()) {
+        if (!QFile::exists(resource))
             continue;
-        QSvgRenderer renderer{QString::fromLatin1(resource)};
+        QSvgRenderer renderer{resource};
         if (!renderer.isValid())
             continue;
         const QSize size = glyphSize(renderer.defaultSize());

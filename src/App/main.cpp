@@ -43,7 +43,7 @@ int main(int argc, char** argv)
 {
     ProcessArguments::set(argc, argv);
     if (const auto mode = LaunchMode::find(ProcessArguments::all()))
-        return mode->run();
+        return LaunchMode::run(*mode, argc, argv);
 
     const std::optional<QString> folder = SingleInstance::defaultFolder();
     if (!folder) {

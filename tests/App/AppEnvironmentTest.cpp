@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "App/AppDelegate.h"
+#include "App/AppEnvironment.h"
+#include "App/Settings.h"
+#include "Capture/HotKeyCenter.h"
+#include "Store/ClipStore.h"
+#include "Support/LogCapture.h"
+#include "Util/ProcessArguments.h"
+
+namespace {
+
+// Settings of its own in a temporary folder, and process arguments restored afterwards.
+class AppEnvironmentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        previousRoot = UserDefaults::configRoot();
+        UserDefaults::setConfigRoot(root.filePath("config"));
+        previousArguments = ProcessArguments::all();
+    }
+    void TearDown() override
+    {
+        setArguments(previousArguments);
+        UserDefaults::setConfigRoot(previousRoot);
+    }
+
+    static void setArguments(std::vector<std::string> arguments)
+    {
+        std::vector<char*> pointers;
+        for (std::string& a : arguments)
+            pointers.push_back(a.data());
+        ProcessArguments::set(int(pointers.size()), pointers.data());
+    }
+
+    ClipItem oldItem(const QString& text, double ageDays)
+    {
+        ClipItem item;
+        item.id = ClipItem::makeID();
+        item.kind = ItemKind::text;
+        item.createdAt = item.updatedAt = QDateTime::currentMSecsSinceEpoch() / 1000.0 - ageDays * 86400;
+        item.text = text;
+        return item;
+    }
+
+    QTemporaryDir root;
+    QString previousRoot;
+    std::vector<std::string> previousArguments;
+};
+
+} // namespace
+
+TEST_F(AppEnvironmentTest, ThePruneRunsOffTheMainThreadOnlyForARetentionOfADayOrMore)
+{
+    const struct { qint64 retention; bool pruned; } cases[] = {{0, false}, {-3, false}, {30, false}, {7, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.retention);
+        Settings settings(std::make_shared<UserDefaults>());
+        settings.defaults().setInteger(Settings::historyRetentionDaysKey, c.retention);
+        AppEnvironment environment(settings, LibraryPaths{root.filePath("library-" + QString::number(c.retention))});
+        const ClipItem old = oldItem("ten days old", 10);
+        environment.store->insert(old);
+        LogCapture log("app.tavrix.store");
+        environment.pruneExpiredHistory();
+        environment.backgroundQueue().waitForDone();
+        EXPECT_EQ(environment.store->count(), c.pruned ? 0 : 1);
+        EXPECT_EQ(log.lines(), c.pruned ? QStringList{"pruned 1 expired history items"} : QStringList{});
+    }
+}
+
+TEST_F(AppEnvironmentTest, ALibraryThatCannotBeOpenedEndsTheLaunchBeforeAnythingElseIsBuilt)
+{
+    const QString blocked = root.filePath("a-file");
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a folder");
+    file.close();
+    setArguments({"tavrix", "--library", blocked.toStdString()});
+
+    const std::uint32_t hotKeyIDs = HotKeyCenter::shared().nextID();
+    AppDelegate delegate;
+    QString message, detail;
+    delegate.fatalAlert = [&](const QString& m, const QString& d) {
+        message = m;
+        detail = d;
+    };
+    LogCapture log("app.tavrix.store");
+    EXPECT_FALSE(delegate.applicationDidFinishLaunching());
+    EXPECT_EQ(message, "Tavrix could not open your library.");
+    EXPECT_FALSE(detail.isEmpty());
+    ASSERT_FALSE(log.lines().isEmpty());
+    EXPECT_EQ(log.lines().first(), "Could not open library: " + detail);
+    EXPECT_EQ(delegate.environment(), nullptr);
+    EXPECT_EQ(delegate.statusItem(), nullptr);
+    EXPECT_EQ(HotKeyCenter::shared().nextID(), hotKeyIDs);
+}

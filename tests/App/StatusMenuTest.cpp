@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMenu>
+
+#include "App/StatusItem.h"
+#include "App/StatusMenu.h"
+#include "Support/QtPrinters.h"
+
+namespace {
+
+using StatusMenu::Command;
+using StatusMenu::Entry;
+
+// One line per entry: "-" for a separator, "title ▸ a | b" for a submenu, "(title)" when disabled.
+QStringList describe(const std::vector<Entry>& entries)
+{
+    QStringList lines;
+    for (const Entry& e : entries) {
+        if (e.kind == Entry::Kind::separator) {
+            lines << "-";
+        } else if (e.kind == Entry::Kind::submenu) {
+            QStringList children;
+            for (const Entry& child : e.children)
+                children << child.title;
+            lines << e.title + " ▸ " + children.join(" | ");
+        } else {
+            lines << (e.enabled ? e.title : "(" + e.title + ")");
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(StatusMenuTest, TheMenuFollowsTrustPauseAndCount)
+{
+    const QString pause = QStringLiteral("Pause Capture ▸ For 15 minutes | For 1 hour | Until I resume");
+    const struct { bool trusted; bool paused; long long count; QStringList expected; } cases[] = {
+        {false, false, 0,
+         {"Open Clipboard", "-", "Allow Automatic Paste…", "-", pause, "-", "Settings…", "-", "(0 items)", "-", "Quit Tavrix"}},
+        {true, false, 1, {"Open Clipboard", "-", pause, "-", "Settings…", "-", "(1 item)", "-", "Quit Tavrix"}},
+        {true, true, 1234, {"Open Clipboard", "-", "Resume Capture", "-", "Settings…", "-", "(1234 items)", "-", "Quit Tavrix"}},
+        {false, true, 2,
+         {"Open Clipboard", "-", "Allow Automatic Paste…", "-", "Resume Capture", "-", "Settings…", "-", "(2 items)", "-",
+          "Quit Tavrix"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected.join(", ").toStdString());
+        EXPECT_EQ(describe(StatusMenu::entries(c.trusted, c.paused, c.count)), c.expected);
+    }
+}
+
+TEST(StatusMenuTest, EntriesCarryTheirCommandsAndPauseLengths)
+{
+    const auto entries = StatusMenu::entries(false, false, 0);
+    EXPECT_EQ(entries[0].command, Command::togglePanel);
+    EXPECT_EQ(entries[0].keyHint, "Super+Shift+V"); // the default, whatever shortcut is set
+    EXPECT_EQ(entries[2].command, Command::requestAccessibility);
+    const auto& pauses = entries[4].children;
+    ASSERT_EQ(pauses.size(), 3u);
+    EXPECT_EQ(pauses[0].pauseSeconds, 900);
+    EXPECT_EQ(pauses[1].pauseSeconds, 3600);
+    EXPECT_EQ(pauses[2].pauseSeconds, std::nullopt);
+    for (const Entry& p : pauses)
+        EXPECT_EQ(p.command, Command::pauseCapture);
+    EXPECT_EQ(entries[6].command, Command::openSettings);
+    EXPECT_EQ(entries[6].keyHint, "Ctrl+,");
+    EXPECT_EQ(entries[8].command, Command::none);
+    EXPECT_EQ(entries.back().command, Command::quit);
+    EXPECT_EQ(StatusMenu::entries(true, true, 0)[2].command, Command::resumeCapture);
+}
+
+TEST(StatusMenuTest, ATakenShortcutIsSaidUnderTheFirstItem)
+{
+    const QStringList lines = describe(StatusMenu::entries(true, false, 3, false));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], "Open Clipboard");
+    EXPECT_EQ(lines[1], "(The shortcut is taken by another app)");
+}
+
+TEST(StatusMenuTest, CountsAreWrittenInPlainDigits)
+{
+    const struct { long long count; const char* text; } cases[] = {
+        {0, "0 items"}, {1, "1 item"}, {2, "2 items"}, {1234, "1234 items"}, {1000000, "1000000 items"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(StatusMenu::countText(c.count), c.text);
+}
+
+TEST(StatusMenuTest, FillingAMenuTwiceLeavesOneMenuThatPerformsItsEntries)
+{
+    QMenu menu;
+    std::vector<Entry> performed;
+    const auto perform = [&](const Entry& e) { performed.push_back(e); };
+    StatusMenu::fill(menu, StatusMenu::entries(true, false, 5), perform);
+    StatusMenu::fill(menu, StatusMenu::entries(true, false, 5), perform);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const QList<QAction*> actions = menu.actions();
+    ASSERT_EQ(actions.size(), 9);
+    EXPECT_EQ(actions[0]->text(), "Open Clipboard\tSuper+Shift+V");
+    EXPECT_EQ(actions[6]->text(), "5 items");
+    EXPECT_FALSE(actions[6]->isEnabled());
+    ASSERT_NE(actions[2]->menu(), nullptr);
+    EXPECT_EQ(menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 1);
+
+    actions[2]->menu()->actions()[1]->trigger();
+    actions[0]->trigger();
+    ASSERT_EQ(performed.size(), 2u);
+    EXPECT_EQ(performed[0].pauseSeconds, 3600);
+    EXPECT_EQ(performed[1].command, Command::togglePanel);
+}
+
+TEST(StatusMenuTest, TheMarkIsSeventeenHighWithItsOwnAspect)
+{
+    EXPECT_EQ(StatusItem::glyphSize({34, 20}), QSize(29, 17));
+    EXPECT_EQ(StatusItem::glyphSize({17, 17}), QSize(17, 17));
+    EXPECT_EQ(StatusItem::glyphSize({1, 2}), QSize(9, 17)); // 8.5 rounds away from zero
+    EXPECT_FALSE(StatusItem::menuBarIcon().isNull());
+}
