@@ -83,7 +83,6 @@ bool AppDelegate::applicationDidFinishLaunching()
     } catch (const std::exception& error) {
         Log::error(Log::store(), "Could not open library: %s", error.what());
         fatalAlert(QStringLiteral("Tavrix could not open your library."), QString::fromUtf8(error.what()));
-        QCoreApplication::exit(1);
         return false;
     }
     ClipStore& store = *environment_->store;

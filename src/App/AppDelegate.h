@@ -35,8 +35,8 @@ public:
     explicit AppDelegate(QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    // The launch sequence. False when the library could not be opened: the alert was shown, the event
-    // loop is told to end with status 1, and nothing else was built.
+    // The launch sequence. False when the library could not be opened: the alert was shown and nothing
+    // else was built; the process then ends with status 1.
     bool applicationDidFinishLaunching();
     // The orderly end: stops the poll and the grabs, cancels queued work, waits for running work within
     // the bound, and destroys everything in reverse order, the library store last.

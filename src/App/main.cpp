@@ -70,8 +70,11 @@ int main(int argc, char** argv)
     AppDelegate delegate;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, &delegate, [&] {
-        if (delegate.applicationDidFinishLaunching())
-            instance.listen([&delegate](const QStringList& arguments) { return delegate.handleLaterLaunch(arguments); });
+        if (!delegate.applicationDidFinishLaunching()) {
+            QCoreApplication::exit(1);
+            return;
+        }
+        instance.listen([&delegate](const QStringList& arguments) { return delegate.handleLaterLaunch(arguments); });
     });
     return app.exec();
 }
