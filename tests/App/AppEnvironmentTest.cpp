@@ -5,8 +5,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/AppEnvironment.h"
-#include "App/Settings.h"
-#include "Capture/HotKeyCenter.h"
+#include "Store/Settings.h"
 #include "Store/ClipStore.h"
 #include "Support/LogCapture.h"
 #include "Util/ProcessArguments.h"
@@ -81,7 +80,6 @@ TEST_F(AppEnvironmentTest, ALibraryThatCannotBeOpenedEndsTheLaunchBeforeAnything
     file.close();
     setArguments({"tavrix", "--library", blocked.toStdString()});
 
-    const std::uint32_t hotKeyIDs = HotKeyCenter::shared().nextID();
     AppDelegate delegate;
     QString message, detail;
     delegate.fatalAlert = [&](const QString& m, const QString& d) {
@@ -96,5 +94,5 @@ TEST_F(AppEnvironmentTest, ALibraryThatCannotBeOpenedEndsTheLaunchBeforeAnything
     EXPECT_EQ(log.lines().first(), "Could not open library: " + detail);
     EXPECT_EQ(delegate.environment(), nullptr);
     EXPECT_EQ(delegate.statusItem(), nullptr);
-    EXPECT_EQ(HotKeyCenter::shared().nextID(), hotKeyIDs);
+    EXPECT_EQ(delegate.hotKeyCenter(), nullptr); // no shortcut was registered
 }
