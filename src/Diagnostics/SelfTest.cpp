@@ -72,12 +72,16 @@ bool waitUntil(double seconds, const std::function<bool()>& done)
 std::vector<Group> groups()
 {
     return {
-        [](Context& c) { storeChecks(c.store); },
-        [](Context& c) { searchChecks(c.store); },
-        [](Context& c) { collectionChecks(c.store); },
-        [](Context& c) { retentionChecks(c.store); },
-        [](Context& c) { captureChecks(c.store, c.settings); },
-        [](Context& c) { enrichmentChecks(c.store, c.settings); },
+        [](Context& c) { storeChecks(*c.store); },
+        [](Context& c) { searchChecks(*c.store); },
+        [](Context& c) { collectionChecks(*c.store); },
+        [](Context& c) { retentionChecks(*c.store); },
+        [](Context& c) { captureChecks(*c.store, c.settings); },
+        [](Context& c) { enrichmentChecks(*c.store, c.settings); },
+        [](Context&) { timeGroupChecks(); },
+        [](Context&) { keyMapChecks(); },
+        [](Context&) { collapseChecks(); },
+        [](Context& c) { openInChecks(c.store); },
     };
 }
 
@@ -86,11 +90,11 @@ int runGroups(const std::vector<Group>& groupList, Settings& settings, QTextStre
     report() = Report{0, 0, &out};
     const std::optional<QString> folder = ScratchFolder::create(QStringLiteral("fenwix-selftest-"));
     {
-        std::unique_ptr<ClipStore> store;
+        std::shared_ptr<ClipStore> store;
         QString error = QStringLiteral("no scratch folder in %1").arg(QDir::tempPath());
         try {
             if (folder)
-                store = std::make_unique<ClipStore>(LibraryPaths{*folder});
+                store = std::make_shared<ClipStore>(LibraryPaths{*folder});
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
@@ -99,7 +103,7 @@ int runGroups(const std::vector<Group>& groupList, Settings& settings, QTextStre
             ++report().checks;
             ++report().failures;
         } else {
-            Context context{*store, settings};
+            Context context{store, settings};
             for (const Group& group : groupList)
                 group(context);
             // Work the groups handed to the main queue is delivered before the store goes.

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTextStream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace SelfTest {
 // What a group of checks works on: the main scratch library, shared by the groups in their order, and
 // the settings of the run.
 struct Context {
-    ClipStore& store;
+    std::shared_ptr<ClipStore> store;
     Settings& settings;
 };
 using Group = std::function<void(Context&)>;
@@ -38,6 +39,11 @@ void collectionChecks(ClipStore& store);
 void retentionChecks(ClipStore& store);
 void captureChecks(ClipStore& store, Settings& settings);
 void enrichmentChecks(ClipStore& store, Settings& settings);
+void timeGroupChecks();
+void keyMapChecks();
+// Works on a scratch library of its own.
+void collapseChecks();
+void openInChecks(const std::shared_ptr<ClipStore>& store);
 
 // Every group of the suite, in the order of the report.
 std::vector<Group> groups();

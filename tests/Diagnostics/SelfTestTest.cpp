@@ -8,6 +8,7 @@
 #include "Diagnostics/SelfTest.h"
 #include "Platform/UserDefaults.h"
 #include "Store/ClipStore.h"
+#include "Support/TestApplications.h"
 
 namespace {
 
@@ -44,9 +45,9 @@ TEST_F(SelfTestRun, CountsChecksAndAnswersTheExitStatus)
     const QStringList before = scratchFolders();
     QStringList roots;
     const SelfTest::Group passing = [&](SelfTest::Context& c) {
-        roots << c.store.paths.root;
+        roots << c.store->paths.root;
         SelfTest::heading("One");
-        SelfTest::expect(c.store.count() == 0, "a fresh library");
+        SelfTest::expect(c.store->count() == 0, "a fresh library");
         SelfTest::expect(true, "second");
     };
     EXPECT_EQ(run({passing}), 0);
@@ -84,6 +85,7 @@ TEST_F(SelfTestRun, AnUnopenableLibraryIsOneFailedCheck)
 
 TEST_F(SelfTestRun, EveryGroupPassesOnAFreshLibrary)
 {
+    TestApplications::install(); // a default browser and a default text editor, as a desktop has
     EXPECT_EQ(run(SelfTest::groups()), 0) << printed.toStdString();
     EXPECT_FALSE(printed.contains("✗")) << printed.toStdString();
     // The summary counts exactly the check lines printed.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/GioOpener.h"
+#include "Support/TestApplications.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,44 +11,15 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
+using TestApplications::desktopEntry;
+using TestApplications::writeFile;
 
-QByteArray desktopEntry(const char* name)
-{
-    return QByteArray("[Desktop Entry]\nType=Application\nExec=true %U\nName=") + name
-        + "\nMimeType=text/plain;x-scheme-handler/https;\n";
-}
-
-// The application database of this process only: the test's own data and config folders, and no system
-// applications. GIO reads it once, at first use, so this runs before any lookup.
 class GioOpenerTest : public ::testing::Test {
 protected:
-    QString applications = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
-    QTemporaryDir systemData;
+    QString applications = TestApplications::folder();
     GioOpener opener;
 
-    void SetUp() override
-    {
-        // The MIME database stays: types, their aliases and parents come from it.
-        QFile::link("/usr/share/mime", systemData.filePath("mime"));
-        setenv("XDG_DATA_DIRS", QFile::encodeName(systemData.path()).constData(), 1);
-        setenv("XDG_CONFIG_DIRS", QFile::encodeName(systemData.path()).constData(), 1);
-        writeFile(applications + "/org.example.Viewer.desktop", desktopEntry("Viewer"));
-        writeFile(applications + "/org.example.Editor.desktop", desktopEntry("Editor"));
-        // What update-desktop-database writes from the entries' MimeType lines; GIO lists handlers from it.
-        writeFile(applications + "/mimeinfo.cache",
-            "[MIME Cache]\ntext/plain=org.example.Viewer.desktop;org.example.Editor.desktop;\n"
-            "x-scheme-handler/https=org.example.Viewer.desktop;org.example.Editor.desktop;\n");
-        writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/mimeapps.list",
-            "[Default Applications]\ntext/plain=org.example.Editor.desktop;\n"
-            "x-scheme-handler/https=org.example.Viewer.desktop;\n");
-    }
+    void SetUp() override { TestApplications::install(); }
 };
 
 } // namespace
