@@ -145,7 +145,7 @@ void ShortcutRecorder::clicked()
 {
     if (isRecording_)
         stop();
-    else if (!filtering_)
+    else
         start();
 }
 
