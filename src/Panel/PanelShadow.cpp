@@ -155,14 +155,16 @@ void PanelShadow::paint(QPainter& painter, const QRectF& card, double cornerRadi
     const QPointF origin = card.topLeft() - QPointF(pad, pad);
 
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (card.width() < t.card.width() || card.height() < t.card.height()) {
         // Too small to stretch the template: blur this size itself (rare; small illustrations).
         painter.drawImage(origin, render(card.size(), cornerRadius, isElevated, dpr));
         painter.restore();
         return;
     }
-    // Nine pieces: the corners 1:1, the middle row and column of the template stretched.
+    // Nine pieces: the corners 1:1, the middle row and column of the template stretched. A stretched piece
+    // is uniform along its stretch, so plain scaling is exact (and smooth scaling of large areas is slow);
+    // the centre lies inside the card, where the shadow has no ink.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const double tw = t.image.width() / dpr, th = t.image.height() / dpr;
     const double midX = pad + t.card.width() / 2, midY = pad + t.card.height() / 2;
     const double srcX[4] = {0, midX, midX + 1, tw};
@@ -172,6 +174,8 @@ void PanelShadow::paint(QPainter& painter, const QRectF& card, double cornerRadi
     const double dstY[4] = {0, midY, outH - (th - midY - 1), outH};
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) {
+            if (row == 1 && col == 1)
+                continue;
             const QRectF source(srcX[col] * dpr, srcY[row] * dpr, (srcX[col + 1] - srcX[col]) * dpr,
                 (srcY[row + 1] - srcY[row]) * dpr);
             const QRectF target(origin.x() + dstX[col], origin.y() + dstY[row], dstX[col + 1] - dstX[col],

@@ -1,0 +1,216 @@
+// Painting the panel's small pieces offscreen: result rows (glyph, title and number), the footer, a link
+// preview with its banner, a card surface and a cached symbol. Goal: a list card's 12 visible rows in
+// under 2 ms on one core.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <memory>
+
+#include "Panel/AppIconCache.h"
+#include "Panel/GlyphImages.h"
+#include "Panel/GlyphSet.h"
+#include "Panel/ItemGlyph.h"
+#include "Panel/KeyHint.h"
+#include "Panel/LinkPreviewView.h"
+#include "Panel/PanelChrome.h"
+#include "Panel/PanelFooter.h"
+#include "Panel/RowTitle.h"
+#include "Panel/ThumbnailCache.h"
+#include "Platform/Fonts.h"
+#include "Platform/KeyGlyphs.h"
+
+namespace {
+
+constexpr double rowHeight = 36;
+constexpr double dpr = 2.0; // a high-density screen: the heavier case
+
+struct Fixture {
+    QTemporaryDir dir;
+    ThumbnailCache cache;
+    std::unique_ptr<GlyphImages> images;
+    AppIconCache icons{[](const QString&) -> std::optional<QIcon> { return std::nullopt; }};
+    std::map<QString, QString> pathsByHost;
+    std::vector<ClipItem> items;
+    QString bannerPath;
+
+    static QString write(const QString& root, const QString& name, const QImage& image)
+    {
+        const QString hash = QString(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex());
+        const QString relative = QStringLiteral("Thumbnails/%1/%2.png").arg(hash.left(2), hash);
+        QDir().mkpath(root + "/Thumbnails/" + hash.left(2));
+        image.save(root + "/" + relative, "PNG");
+        return relative;
+    }
+
+    Fixture()
+    {
+        cache.setLibrary(LibraryPaths{dir.path()});
+        images = std::make_unique<GlyphImages>(cache);
+        QImage picture(400, 300, QImage::Format_ARGB32);
+        picture.fill(QColor(60, 120, 200));
+        const QString thumb = write(dir.path(), "thumb", picture.scaled(80, 60));
+        bannerPath = write(dir.path(), "banner", picture);
+        QImage icon(32, 32, QImage::Format_ARGB32);
+        icon.fill(QColor(240, 90, 30));
+        pathsByHost["github.com"] = write(dir.path(), "icon", icon);
+        const ItemKind kinds[] = {ItemKind::text, ItemKind::link, ItemKind::code, ItemKind::image, ItemKind::color,
+            ItemKind::text, ItemKind::file, ItemKind::link, ItemKind::screenshot, ItemKind::app, ItemKind::text, ItemKind::code};
+        for (int i = 0; i < 12; ++i) {
+            ClipItem item;
+            item.id = ClipItem::makeID();
+            item.kind = kinds[i];
+            item.text = QStringLiteral("Row %1: a line of copied text long enough that it has to be cut at the end of the row").arg(i);
+            if (item.kind == ItemKind::link) {
+                item.text = QStringLiteral("https://github.com/example/project/pull/%1").arg(i);
+                item.source.domain = "github.com";
+            }
+            if (item.kind == ItemKind::color)
+                item.text = "#FF8000";
+            if (item.kind == ItemKind::image || item.kind == ItemKind::screenshot)
+                item.thumbnailPath = thumb;
+            items.push_back(item);
+        }
+        // Warm the picture cache, as a shown list has it.
+        QImage warm(16, 16, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&warm);
+        for (const ClipItem& item : items)
+            images->image(item.id, item.thumbnailPath);
+        images->image("icon", pathsByHost["github.com"]);
+        p.end();
+        cache.image(bannerPath, [](std::optional<QImage>) {});
+        cache.waitForDecodes();
+        QCoreApplication::sendPostedEvents();
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// One row as the list draws it: highlight, glyph, title cut to the room left, the row's number.
+void paintRow(QPainter& p, double y, const ClipItem& item, int number, bool selected, const Appearance& a, Fixture& f)
+{
+    const QRectF row(0, y, 580, rowHeight);
+    if (selected)
+        p.fillRect(row.adjusted(10, 0, -10, 0), a.selectedContentBackground);
+    const QColor foreground = selected ? a.alternateSelectedControlText : a.foreground;
+    ItemGlyph::paintItemGlyph(p, QRectF(20, y, ItemGlyph::width, rowHeight),
+        ItemGlyph::glyphContent(item, f.pathsByHost, f.icons), ItemGlyph::Paint(a, foreground, selected, f.images.get(), item.id));
+    static const QFont titleFont = Fonts::ui(13);
+    static const QFontMetricsF titleMetrics(titleFont);
+    p.setFont(titleFont);
+    p.setPen(foreground);
+    const QString title = titleMetrics.elidedText(RowTitle::title(item), Qt::ElideRight, 440);
+    p.drawText(QPointF(50, centredBaseline(titleFont, row.center().y())), title);
+    paintKeyHint(p, QPointF(510, row.center().y()), KeyHint{KeyGlyphs::commandNumber(number), {}}, a);
+}
+
+void BM_ResultRows(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const int rows = int(state.range(0));
+    const Appearance a = Appearance::light();
+    QImage canvas(QSize(580 * int(dpr), int(rows * rowHeight * dpr)), QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(dpr);
+    for (auto _ : state) {
+        canvas.fill(a.windowBackground);
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int i = 0; i < rows; ++i)
+            paintRow(p, i * rowHeight, f.items[size_t(i) % f.items.size()], i + 1, i == 0, a, f);
+    }
+    state.SetLabel(rows == 1 ? "one row" : "a list card's visible rows");
+}
+BENCHMARK(BM_ResultRows)->Arg(1)->Arg(12)->Unit(benchmark::kMicrosecond);
+
+void BM_Footer(benchmark::State& state)
+{
+    const Appearance a = Appearance::dark();
+    const PanelFooter::State s{std::nullopt, PreviewPresentation::side, false, true, 1234, {}};
+    QImage canvas(QSize(580 * int(dpr), 26 * int(dpr)), QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(dpr);
+    for (auto _ : state) {
+        canvas.fill(a.windowBackground);
+        QPainter p(&canvas);
+        PanelFooter::paintFooter(p, QRectF(0, 0, 580, 26), s, a);
+    }
+}
+BENCHMARK(BM_Footer)->Unit(benchmark::kMicrosecond);
+
+void BM_LinkPreviewWithBanner(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    ClipItem item;
+    item.id = ClipItem::makeID();
+    item.kind = ItemKind::link;
+    item.text = "https://news.example.com/2026/12/16/a-story";
+    item.title = "A story about everything that happened today, told at some length";
+    item.metadata = {{"siteName", "Example News"}, {"imageAspect", "1.91"},
+        {"description", "What happened, told at length over several lines so that the limit of lines shows."}};
+    item.thumbnailPath = f.bannerPath;
+    LinkPreviewView view(f.cache);
+    view.setPreview(LinkPreview{item, true, false});
+    view.resize(388, view.heightForWidth(388));
+    view.show();
+    QCoreApplication::sendPostedEvents();
+    QImage canvas(view.size() * int(dpr), QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(dpr);
+    const bool rebuild = state.range(0) != 0;
+    for (auto _ : state) {
+        if (rebuild) // a new item's card: layout of every text, then the paint
+            view.setPreview(LinkPreview{item, true, false});
+        canvas.fill(Qt::white);
+        view.render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    state.SetLabel(rebuild ? "built and painted" : "painted");
+}
+BENCHMARK(BM_LinkPreviewWithBanner)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_PanelSurface(benchmark::State& state)
+{
+    const Appearance a = Appearance::light();
+    const QMarginsF m = PanelChrome::surfaceMargins(true, a);
+    QImage canvas(QSize(int((580 + m.left() + m.right()) * dpr), int((456 + m.top() + m.bottom()) * dpr)),
+        QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(dpr);
+    for (auto _ : state) {
+        canvas.fill(Qt::transparent);
+        QPainter p(&canvas);
+        paintPanelSurface(p, QRectF(m.left(), m.top(), 580, 456), 24, state.range(0) != 0, a);
+    }
+    state.SetLabel(state.range(0) ? "elevated" : "flat");
+}
+BENCHMARK(BM_PanelSurface)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_CachedGlyph(benchmark::State& state)
+{
+    QImage canvas(QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&canvas);
+    for (auto _ : state)
+        paintGlyph(p, QRectF(0, 0, 20, 20), u"text.alignleft", 13, GlyphWeight::Regular, Qt::black);
+}
+BENCHMARK(BM_CachedGlyph)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    Fonts::setFamilies(QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Sans Mono"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
