@@ -69,6 +69,25 @@ bool waitUntil(double seconds, const std::function<bool()>& done)
     return done();
 }
 
+GroupLibrary::GroupLibrary(const QString& prefix)
+    : folder_(ScratchFolder::create(prefix))
+{
+    try {
+        if (folder_)
+            store = std::make_shared<ClipStore>(LibraryPaths{*folder_});
+    } catch (const std::exception&) {
+    }
+    if (!store)
+        expect(false, QStringLiteral("could not open a scratch library"));
+}
+
+GroupLibrary::~GroupLibrary()
+{
+    store.reset();
+    if (folder_)
+        ScratchFolder::remove(*folder_);
+}
+
 std::vector<Group> groups()
 {
     return {
@@ -81,7 +100,18 @@ std::vector<Group> groups()
         [](Context&) { timeGroupChecks(); },
         [](Context&) { keyMapChecks(); },
         [](Context&) { collapseChecks(); },
+        [](Context& c) {
+            heading(QStringLiteral("Preview state"));
+            previewStateChecks(c.store);
+        },
         [](Context& c) { openInChecks(c.store); },
+        [](Context&) { rowChecks(); },
+        [](Context& c) {
+            heading(QStringLiteral("Panel geometry"));
+            geometryModelChecks(c.store);
+            heading(QStringLiteral("Summon"));
+            summonChecks(c.store);
+        },
     };
 }
 

@@ -4,6 +4,7 @@
 #include <QTextStream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,21 @@ void runMainLoopFor(double seconds);
 // Runs the main loop in short slices until `done` answers true or `seconds` have passed; answers `done`.
 bool waitUntil(double seconds, const std::function<bool()>& done);
 
+// A group's own scratch library, removed with everything in it when the group ends. When it cannot be
+// opened, `store` is null and the failed check "could not open a scratch library" is recorded.
+class GroupLibrary {
+public:
+    explicit GroupLibrary(const QString& prefix);
+    ~GroupLibrary();
+    GroupLibrary(const GroupLibrary&) = delete;
+    GroupLibrary& operator=(const GroupLibrary&) = delete;
+
+    std::shared_ptr<ClipStore> store;
+
+private:
+    std::optional<QString> folder_;
+};
+
 // The groups.
 void storeChecks(ClipStore& store);
 void searchChecks(ClipStore& store);
@@ -44,6 +60,12 @@ void keyMapChecks();
 // Works on a scratch library of its own.
 void collapseChecks();
 void openInChecks(const std::shared_ptr<ClipStore>& store);
+void previewStateChecks(const std::shared_ptr<ClipStore>& store);
+// Works on a scratch library of its own.
+void rowChecks();
+// The model's heights; the window placement over several screens comes with them.
+void geometryModelChecks(const std::shared_ptr<ClipStore>& store);
+void summonChecks(const std::shared_ptr<ClipStore>& store);
 
 // Every group of the suite, in the order of the report.
 std::vector<Group> groups();

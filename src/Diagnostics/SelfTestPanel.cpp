@@ -7,7 +7,6 @@
 #include <array>
 
 #include "App/PlatformServices.h"
-#include "Diagnostics/ScratchFolder.h"
 #include "Panel/PanelKeyMap.h"
 #include "Panel/PanelModel.h"
 #include "Panel/TimeGroup.h"
@@ -116,10 +115,10 @@ void keyMapChecks()
     using C = PanelKeyMap::Context;
 
     expect(holdsWhere({down}, notComposing, is(Kind::moveDown)), QStringLiteral("down arrow moves the selection"));
-    expect(holdsWhere({press(Key::up, Mod::command)}, notComposing, is(Kind::moveToTop)), QStringLiteral("⌘↑ jumps to the top"));
+    expect(holdsWhere({press(Key::up, Mod::command)}, notComposing, is(Kind::moveToTop)), QStringLiteral("Ctrl+↑ jumps to the top"));
     expect(holdsWhere({enter}, notComposing, is(Kind::paste)), QStringLiteral("return pastes"));
     expect(holdsWhere({press(Key::returnKey, Mod::command)}, notComposing, is(Kind::pastePlainText)),
-        QStringLiteral("⌘return pastes plain text"));
+        QStringLiteral("Ctrl+Return pastes plain text"));
     expect(holdsAt(escape, only({&C::caretIsAtEnd}), is(Kind::escape)), QStringLiteral("escape is always handled"));
     expect(holdsWhere({right}, [](const C& c) { return c.caretIsAtEnd && !c.isComposing; }, is(Kind::openPreview)),
         QStringLiteral("→ opens the preview at end of text"));
@@ -135,11 +134,11 @@ void keyMapChecks()
         QStringLiteral("space expands the side preview"));
     expect(holdsWhere({space}, [](const C& c) { return c.expandedIsVisible && !c.isComposing; }, is(Kind::toggleExpanded)),
         QStringLiteral("space returns the expanded preview"));
-    expect(holdsWhere({press(Key::space, Mod::command)}, any, nothing), QStringLiteral("⌘space is left to the system"));
-    expect(holdsWhere({press(Key::space, Mod::option)}, any, nothing), QStringLiteral("⌥space is left to the text"));
+    expect(holdsWhere({press(Key::space, Mod::command)}, any, nothing), QStringLiteral("Ctrl+Space is left to the system"));
+    expect(holdsWhere({press(Key::space, Mod::option)}, any, nothing), QStringLiteral("Alt+Space is left to the text"));
     expect(holdsWhere({left}, [](const C& c) { return c.expandedIsVisible && !c.isComposing; }, is(Kind::collapsePreview)),
         QStringLiteral("← steps back from expanded to side"));
-    expect(holdsAt(commandY, only({&C::caretIsAtEnd}), is(Kind::toggleExpanded)), QStringLiteral("⌘Y expands"));
+    expect(holdsAt(commandY, only({&C::caretIsAtEnd}), is(Kind::toggleExpanded)), QStringLiteral("Ctrl+Y expands"));
     expect(holdsAt(escape, only({&C::queryIsEmpty, &C::caretIsAtEnd, &C::previewIsVisible, &C::expandedIsVisible}), is(Kind::escape)),
         QStringLiteral("escape still peels the layers"));
     const auto expandedOpen = [](const C& c) { return c.expandedIsVisible && !c.isComposing; };
@@ -154,7 +153,7 @@ void keyMapChecks()
                is(Kind::openPreview)),
         QStringLiteral("→ at the end of the query moves you into the preview"));
     expect(holdsAt(commandY, only({&C::caretIsAtEnd, &C::previewIsVisible, &C::isTyping}), is(Kind::toggleExpanded)),
-        QStringLiteral("⌘Y expands even while typing"));
+        QStringLiteral("Ctrl+Y expands even while typing"));
     expect(PanelCommand(Kind::moveUp).endsTyping() && PanelCommand(Kind::moveDown).endsTyping()
             && PanelCommand(Kind::openPreview).endsTyping(),
         QStringLiteral("arrows and → end typing, so Space expands after them"));
@@ -169,40 +168,31 @@ void keyMapChecks()
     expect(holdsWhere({escape}, composing, nothing), QStringLiteral("escape cancels a composition, it does not dismiss"));
     expect(holdsWhere({up, down}, composing, nothing), QStringLiteral("arrows walk the candidates, not the list"));
     expect(holdsAt(press(20, Mod::command, QStringLiteral("3")), only({&C::caretIsAtEnd}), PanelCommand::quickPaste(3)),
-        QStringLiteral("⌘3 pastes the third row"));
-    expect(holdsAt(press(35, Mod::command, QStringLiteral("p")), only({&C::caretIsAtEnd}), is(Kind::togglePin)), QStringLiteral("⌘P pins"));
-    expect(holdsAt(press(8, Mod::command, QStringLiteral("c")), only({&C::caretIsAtEnd}), is(Kind::copy)), QStringLiteral("⌘C copies"));
-    expect(holdsAt(press(Key::deleteKey, Mod::command), only({&C::caretIsAtEnd}), nothing), QStringLiteral("⌘⌫ edits a non-empty query"));
+        QStringLiteral("Ctrl+3 pastes the third row"));
+    expect(holdsAt(press(35, Mod::command, QStringLiteral("p")), only({&C::caretIsAtEnd}), is(Kind::togglePin)), QStringLiteral("Ctrl+P pins"));
+    expect(holdsAt(press(8, Mod::command, QStringLiteral("c")), only({&C::caretIsAtEnd}), is(Kind::copy)), QStringLiteral("Ctrl+C copies"));
+    expect(holdsAt(press(Key::deleteKey, Mod::command), only({&C::caretIsAtEnd}), nothing), QStringLiteral("Ctrl+⌫ edits a non-empty query"));
     expect(holdsAt(press(Key::deleteKey, Mod::command), only({&C::queryIsEmpty, &C::caretIsAtEnd, &C::previewIsVisible}),
                is(Kind::deleteItem)),
-        QStringLiteral("⌘⌫ deletes an item when the query is empty"));
+        QStringLiteral("Ctrl+⌫ deletes an item when the query is empty"));
     expect(holdsAt(backspace, only({&C::caretIsAtEnd}), nothing), QStringLiteral("plain ⌫ edits the query"));
-    expect(holdsWhere({press(Key::deleteKey, Mod::option)}, any, nothing), QStringLiteral("⌥⌫ edits the previous word"));
+    expect(holdsWhere({press(Key::deleteKey, Mod::option)}, any, nothing), QStringLiteral("Alt+⌫ edits the previous word"));
     std::vector<KeyPress> withControl;
     for (const uint16_t code : {Key::up, Key::down, Key::left, Key::right, Key::returnKey, Key::escape, Key::space,
              Key::deleteKey, uint16_t(16), uint16_t(20), uint16_t(35), uint16_t(8), Key::keypadEnter})
         for (const uint32_t modifiers : {Mod::control, Mod::control | Mod::command})
             withControl.push_back(press(code, modifiers));
-    expect(holdsWhere(withControl, any, nothing), QStringLiteral("control-modified keys are left alone"));
-    expect(holdsWhere({press(Key::left, Mod::option)}, any, nothing), QStringLiteral("⌥← still moves by word"));
+    expect(holdsWhere(withControl, any, nothing), QStringLiteral("Super-modified keys are left alone"));
+    expect(holdsWhere({press(Key::left, Mod::option)}, any, nothing), QStringLiteral("Alt+← still moves by word"));
 }
 
 void collapseChecks()
 {
     heading(QStringLiteral("Duplicate collapsing"));
-    const std::optional<QString> folder = ScratchFolder::create(QStringLiteral("fenwix-panel-"));
-    std::unique_ptr<ClipStore> store;
-    try {
-        if (folder)
-            store = std::make_unique<ClipStore>(LibraryPaths{*folder});
-    } catch (const std::exception&) {
-    }
-    if (!store) {
-        expect(false, QStringLiteral("could not open a scratch library"));
-        if (folder)
-            ScratchFolder::remove(*folder);
+    const GroupLibrary library(QStringLiteral("fenwix-panel-"));
+    if (!library.store)
         return;
-    }
+    ClipStore* store = library.store.get();
     const auto add = [&](const char* text, const char* hash, double offset) {
         ClipItem item;
         item.id = ClipItem::makeID();
@@ -227,8 +217,6 @@ void collapseChecks()
     expect(kept.size() == 2, QStringLiteral("three copies of one thing collapse to one row"));
     expect(!kept.empty() && (kept.front().text == QStringLiteral("different") || kept.front().contentHash == QStringLiteral("abc")),
         QStringLiteral("the surviving copy is the most recent"));
-    store.reset();
-    ScratchFolder::remove(*folder);
 }
 
 void openInChecks(const std::shared_ptr<ClipStore>& store)

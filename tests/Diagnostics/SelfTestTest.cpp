@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <iostream>
 
 #include "Store/Settings.h"
 #include "Diagnostics/SelfTest.h"
@@ -88,6 +89,7 @@ TEST_F(SelfTestRun, EveryGroupPassesOnAFreshLibrary)
     TestApplications::install(); // a default browser and a default text editor, as a desktop has
     EXPECT_EQ(run(SelfTest::groups()), 0) << printed.toStdString();
     EXPECT_FALSE(printed.contains("✗")) << printed.toStdString();
+    if (qEnvironmentVariableIsSet("SELFTEST_SHOW")) std::cout << printed.toStdString();
     // The summary counts exactly the check lines printed.
     const qsizetype lines = printed.count(QStringLiteral("\n  ✓ ")) + printed.count(QStringLiteral("\n  ✗ "));
     EXPECT_TRUE(printed.endsWith(QStringLiteral("\n\n%1/%1 checks passed\n").arg(lines))) << printed.toStdString();
