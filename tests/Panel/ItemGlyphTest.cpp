@@ -116,6 +116,20 @@ TEST(ItemGlyph, OnlyTheSymbolReactsToSelection)
     // Primary (black at full strength) on the selected row, secondary (0.55) otherwise.
     EXPECT_LT(darkest(paint(symbol, true)), 40);
     EXPECT_GT(darkest(paint(symbol, false)), 80);
+
+    // On the selected row the symbol takes the selected-text colour as its base: white on the highlight.
+    // (At three device pixels per point the strokes cover whole pixels.)
+    QImage selectedRow = ViewTesting::canvas(QSize(20, 36), a.selectedContentBackground, 3.0);
+    {
+        QPainter p(&selectedRow);
+        paintItemGlyph(p, QRectF(0, 0, 20, 36), symbol, Paint{a, a.alternateSelectedControlText, true});
+    }
+    QColor brightest = a.selectedContentBackground;
+    for (int y = 0; y < selectedRow.height(); ++y)
+        for (int x = 0; x < selectedRow.width(); ++x)
+            if (selectedRow.pixelColor(x, y).lightness() > brightest.lightness())
+                brightest = selectedRow.pixelColor(x, y);
+    EXPECT_TRUE(ViewTesting::near(brightest, a.alternateSelectedControlText)) << brightest.name().toStdString();
     for (const Content& c : {Content(Dot{QColor(0, 200, 0)}), Content(AppIcon{redIcon()}), Content(Thumbnail{})})
         EXPECT_EQ(paint(c, true), paint(c, false)) << describe(c);
 

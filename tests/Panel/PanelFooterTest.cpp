@@ -3,6 +3,7 @@
 
 #include "Panel/PanelChrome.h"
 #include "Panel/PanelFooter.h"
+#include "Panel/PanelModelFixture.h"
 #include "Support/QtPrinters.h"
 #include "Support/ViewTesting.h"
 
@@ -136,4 +137,22 @@ TEST(PanelFooter, RendersForPeopleToLookAt)
             EXPECT_GT(ViewTesting::inkPixels(image, a.windowBackground), 50) << s.name;
             ViewTesting::dump(image, "footer", QStringLiteral("%1-%2").arg(s.name, a.isDark ? "dark" : "light"));
         }
+}
+
+class PanelFooterModel : public PanelModelFixture {};
+
+TEST_F(PanelFooterModel, ReadsTheModelsStateAndCount)
+{
+    addMany(37, "row", now - 100);
+    auto model = makeModel();
+    PanelFooter::State s = PanelFooter::state(*model);
+    EXPECT_EQ(countText(s.itemCount, s.query), "37 items");
+    EXPECT_EQ(joined(footerHints(s.presentation, s.isTyping, s.expansionIsUseful)),
+        QString::fromUtf8("→ Preview · ↑↓ Navigate · ↵ Paste"));
+    EXPECT_FALSE(s.notice);
+
+    model->setQuery("row 3");
+    model->flushPendingWork();
+    s = PanelFooter::state(*model);
+    EXPECT_TRUE(countText(s.itemCount, s.query).endsWith(" found"));
 }
