@@ -104,6 +104,8 @@ std::vector<Group> groups()
             heading(QStringLiteral("Preview state"));
             previewStateChecks(c.store);
         },
+        [](Context&) { previewArtChecks(); },
+        [](Context&) { expandedPreviewChecks(); },
         [](Context& c) { openInChecks(c.store); },
         [](Context&) { rowChecks(); },
         [](Context& c) {

@@ -61,6 +61,8 @@ void keyMapChecks();
 void collapseChecks();
 void openInChecks(const std::shared_ptr<ClipStore>& store);
 void previewStateChecks(const std::shared_ptr<ClipStore>& store);
+void previewArtChecks();
+void expandedPreviewChecks();
 // Works on a scratch library of its own.
 void rowChecks();
 // The model's heights; the window placement over several screens comes with them.
