@@ -9,23 +9,13 @@
 #include "Diagnostics/DiskImageBackground.h"
 #include "Diagnostics/Doctor.h"
 #include "Diagnostics/LoadTest.h"
+#include "Diagnostics/SelfTest.h"
 #include "Util/ProcessArguments.h"
-
-namespace {
-
-// A mode this build does not carry: said on stderr, exit status 2.
-int selfTestNotAvailable(const std::vector<std::string>&, QTextStream&)
-{
-    std::fprintf(stderr, "Tavrix: --selftest is not available in this build.\n");
-    return 2;
-}
-
-} // namespace
 
 const std::vector<LaunchMode::Mode>& LaunchMode::all()
 {
     static const std::vector<Mode> modes = {
-        {"--selftest", selfTestNotAvailable},
+        {"--selftest", SelfTest::run},
         {"--seed-demo", DemoSeed::run},
         {"--doctor", Doctor::run},
         {"--load-test", LoadTest::run},
@@ -46,8 +36,10 @@ std::optional<LaunchMode::Mode> LaunchMode::find(const std::vector<std::string>&
 
 int LaunchMode::run(const Mode& mode, int argc, char** argv)
 {
-    // A mode also runs where there is no display at all (a terminal on a server, a CI step).
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    // A mode also runs where there is no display at all (a terminal on a server, a CI step). The
+    // self-checks never show a window, so they run offscreen unless told otherwise.
+    const bool selfTest = std::string(mode.flag) == "--selftest";
+    if (!std::getenv("QT_QPA_PLATFORM") && (selfTest || (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrix"));

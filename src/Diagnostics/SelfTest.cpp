@@ -151,7 +151,7 @@ int runGroups(const std::vector<Group>& groupList, Settings& settings, QTextStre
     return done.failures == 0 ? 0 : 1;
 }
 
-int run(QTextStream& out)
+int run(const std::vector<std::string>&, QTextStream& out)
 {
     const std::optional<QString> settingsFolder = ScratchFolder::create(QStringLiteral("fenwix-settings-"));
     if (settingsFolder)

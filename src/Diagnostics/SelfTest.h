@@ -78,6 +78,6 @@ std::vector<Group> groups();
 int runGroups(const std::vector<Group>& groups, Settings& settings, QTextStream& out);
 
 // The mode: scratch settings for the whole process, then runGroups over every group.
-int run(QTextStream& out);
+int run(const std::vector<std::string>& arguments, QTextStream& out);
 
 } // namespace SelfTest
