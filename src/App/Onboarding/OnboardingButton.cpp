@@ -42,6 +42,15 @@ void OnboardingButton::setAppearance(const Appearance& appearance)
     update();
 }
 
+void OnboardingButton::setHiddenInPlace(bool hidden)
+{
+    hiddenInPlace_ = hidden;
+    setEnabled(!hidden);
+    if (hidden)
+        clearFocus();
+    update();
+}
+
 QFont OnboardingButton::buttonFont() const
 {
     switch (style_) {
@@ -64,6 +73,8 @@ QSize OnboardingButton::sizeHint() const
 
 void OnboardingButton::paintEvent(QPaintEvent*)
 {
+    if (hiddenInPlace_)
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Metrics m = metricsFor(style_);

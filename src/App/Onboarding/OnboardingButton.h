@@ -16,6 +16,9 @@ public:
     OnboardingButton(const QString& text, Style style, const Appearance& appearance, QWidget* parent = nullptr);
 
     Style style() const { return style_; }
+    // Drawn fully transparent and unusable while it keeps its place in the layout.
+    void setHiddenInPlace(bool hidden);
+    bool isHiddenInPlace() const { return hiddenInPlace_; }
     void setAppearance(const Appearance& appearance);
     QSize sizeHint() const override;
 
@@ -26,5 +29,6 @@ private:
     QFont buttonFont() const;
 
     Style style_;
+    bool hiddenInPlace_ = false;
     Appearance appearance_;
 };

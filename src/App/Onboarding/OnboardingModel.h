@@ -41,6 +41,7 @@ public:
     bool launchAtLogin() const { return launchAtLogin_; }
     bool loginItemNeedsApproval() const { return loginItemNeedsApproval_; }
     Settings& settings() const { return settings_; }
+    const std::shared_ptr<Accessibility>& accessibility() const { return accessibility_; }
     bool isPolling() const { return permissionPoll_ != nullptr; }
 
     // What advance() calls on the last screen; the window controller closes the window with it.

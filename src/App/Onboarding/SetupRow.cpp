@@ -24,7 +24,6 @@ QFont titleFont()
 QFont detailFont()
 {
     QFont font = Fonts::ui(10.5);
-    font.setPixelSize(-1);
     // Pixel sizes are whole numbers: 10.5 logical pixels are asked for in points at the screen's density.
     const QScreen* screen = QGuiApplication::primaryScreen();
     font.setPointSizeF(10.5 * 72.0 / (screen ? screen->logicalDotsPerInchY() : 96.0));

@@ -1,41 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include "App/Onboarding/OnboardingModel.h"
-#include "Store/Settings.h"
-#include "Support/FakeAccessibility.h"
-#include "Support/FakeLoginItem.h"
+#include "Support/OnboardingFixture.h"
 #include "Util/NotificationHub.h"
 
 namespace {
 
 using Step = OnboardingStep;
-
-class OnboardingModelTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root.isValid());
-        previousRoot = UserDefaults::configRoot();
-        UserDefaults::setConfigRoot(root.path());
-        settings = std::make_unique<Settings>(std::make_shared<UserDefaults>());
-    }
-    void TearDown() override { UserDefaults::setConfigRoot(previousRoot); }
-
-    std::unique_ptr<OnboardingModel> makeModel(const QStringList& arguments = {QStringLiteral("tavrix")})
-    {
-        return std::make_unique<OnboardingModel>(*settings, loginItem, accessibility, arguments);
-    }
-
-    QTemporaryDir root;
-    QString previousRoot;
-    std::unique_ptr<Settings> settings;
-    std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
-    std::shared_ptr<FakeAccessibility> accessibility = std::make_shared<FakeAccessibility>();
-};
+using OnboardingModelTest = OnboardingFixture;
 
 } // namespace
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "App/Onboarding/OnboardingStep.h"
+#include "Platform/Appearance.h"
+
+#include <QWidget>
+#include <functional>
+
+class OnboardingModel;
+class OnboardingText;
+class Staggered;
+
+// One onboarding screen: its picture, title, body and controls, which enter one after another. Built
+// afresh for every visit, so its entrances play again.
+class OnboardingPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double heroTop = 34;
+    static constexpr double heroHeight = 250;
+    static constexpr double wordsInset = 36;
+    static constexpr double wordsTopPadding = 4;
+    static constexpr double wordsSpacing = 9;
+    static constexpr double bodyMaxWidth = 400;
+    static constexpr double minimumSpacer = 8;
+
+    struct Texts {
+        QString title;
+        QString body;
+    };
+    static Texts texts(OnboardingStep step);
+
+    OnboardingPage(OnboardingStep step, OnboardingModel& model, const Appearance& appearance,
+                   std::function<void()> explainPaste, QWidget* parent = nullptr);
+
+    OnboardingStep step() const { return step_; }
+    QWidget* hero() const { return hero_; }
+    OnboardingText* title() const { return title_; }
+    OnboardingText* body() const { return body_; }
+    QWidget* controls() const { return controls_; }
+    // Every part settled, no entrance left to play.
+    void finishEntrances();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* makeHero(OnboardingModel& model);
+    QWidget* makeControls(OnboardingModel& model, std::function<void()> explainPaste);
+    void relayout();
+
+    OnboardingStep step_;
+    Appearance appearance_;
+    QWidget* hero_ = nullptr;
+    OnboardingText* title_ = nullptr;
+    OnboardingText* body_ = nullptr;
+    QWidget* controls_ = nullptr;
+    QList<Staggered*> entrances_;
+};

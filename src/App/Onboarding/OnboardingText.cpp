@@ -1,0 +1,37 @@
+#include "App/Onboarding/OnboardingText.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+OnboardingText::OnboardingText(const TextBlock& block, Appearance::Level level, const Appearance& appearance,
+                               QWidget* parent)
+    : QWidget(parent), block_(block), level_(level), appearance_(appearance)
+{
+    setAccessibleName(block.text);
+}
+
+void OnboardingText::setAppearance(const Appearance& appearance)
+{
+    appearance_ = appearance;
+    update();
+}
+
+int OnboardingText::heightForWidth(int width) const
+{
+    return int(std::ceil(block_.size(width).height()));
+}
+
+int OnboardingText::lineCount(double width) const
+{
+    const double line = QFontMetricsF(block_.font).height();
+    const double height = block_.size(width).height();
+    return int(std::lround((height + block_.lineSpacing) / (line + block_.lineSpacing)));
+}
+
+void OnboardingText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    block_.paint(painter, QRectF(rect()), appearance_.level(level_));
+}

@@ -1,0 +1,105 @@
+#include "App/Onboarding/OnboardingWindowController.h"
+
+#include "App/Onboarding/LoginItemControl.h"
+#include "App/Onboarding/OnboardingModel.h"
+#include "App/Onboarding/OnboardingView.h"
+#include "App/Onboarding/OnboardingWindow.h"
+#include "Paste/AccessibilityPermission.h"
+#include "App/PlatformServices.h"
+#include "Platform/AppearanceMonitor.h"
+#include "Platform/Compositor.h"
+#include "Util/MainQueue.h"
+#include "Util/ProcessArguments.h"
+
+#include <QEasingCurve>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QScreen>
+
+namespace {
+
+QStringList processArguments()
+{
+    // Qt takes its own options out of arguments(); the raw copy keeps every switch as it was given.
+    QStringList arguments;
+    for (const std::string& argument : ProcessArguments::all())
+        arguments << QString::fromStdString(argument);
+    return arguments;
+}
+
+} // namespace
+
+OnboardingWindowController::OnboardingWindowController(Settings& settings, std::function<void()> onFinish)
+    : OnboardingWindowController(std::make_unique<OnboardingModel>(settings, LoginItemControl::system(),
+                                                                   PlatformServices::accessibility(), processArguments()),
+                                 std::move(onFinish))
+{
+}
+
+OnboardingWindowController::OnboardingWindowController(std::unique_ptr<OnboardingModel> model,
+                                                       std::function<void()> onFinish)
+    : model_(std::move(model)), onFinish_(std::move(onFinish)), window_(new OnboardingWindow)
+{
+    window_->resize(OnboardingView::cardWidth, OnboardingView::cardHeight);
+    view_ = new OnboardingView(*model_, AppearanceMonitor::current(), [this] { explainPaste(); });
+    window_->setContent(view_);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, view_, &OnboardingView::setAppearance);
+    connect(window_, &OnboardingWindow::closing, this, &OnboardingWindowController::windowWillClose);
+    // The last screen's Get Started closes the window, which completes the onboarding.
+    model_->onFinish = [guard = QPointer<OnboardingWindow>(window_)] {
+        if (guard)
+            guard->close();
+    };
+}
+
+OnboardingWindowController::~OnboardingWindowController()
+{
+    model_->onFinish = nullptr;
+    delete window_;
+}
+
+void OnboardingWindowController::present()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window_->move(area.center() - QPoint(OnboardingView::cardWidth / 2, OnboardingView::cardHeight / 2));
+    }
+    window_->updateMask(Compositor::isRunning());
+    const bool reduceMotion = AppearanceMonitor::current().reduceMotion;
+    window_->setWindowOpacity(reduceMotion ? 1 : 0);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    view_->setFocus();
+    if (!reduceMotion) {
+        auto* fade = new QPropertyAnimation(window_, "windowOpacity", window_);
+        fade->setDuration(fadeMs);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        QEasingCurve easeOut(QEasingCurve::BezierSpline);
+        easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+        fade->setEasingCurve(easeOut);
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    // Window managers may hand the focus back to the previous window on the way: ask again next turn.
+    MainQueue::async(window_, [window = window_] {
+        window->raise();
+        window->activateWindow();
+    });
+}
+
+void OnboardingWindowController::windowWillClose()
+{
+    model_->markComplete();
+    if (auto finish = std::exchange(onFinish_, nullptr))
+        finish();
+}
+
+void OnboardingWindowController::explainPaste()
+{
+    // Typing into other windows is not something the user can allow here: the window explains why.
+    if (!pasteExplainer_)
+        pasteExplainer_ = std::make_unique<AccessibilityPermission>(model_->accessibility());
+    pasteExplainer_->presentExplainer();
+}

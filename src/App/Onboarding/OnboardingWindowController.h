@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class AccessibilityPermission;
+class OnboardingModel;
+class OnboardingView;
+class OnboardingWindow;
+class Settings;
+
+// Builds, shows and closes the first-run window. The application creates one when the onboarding was
+// never completed or "--onboarding" is given, calls present(), and drops it (with deleteLater) from the
+// completion it handed in. However the window closes (Get Started, Escape, the window manager), the
+// onboarding is marked complete and the completion runs exactly once.
+class OnboardingWindowController final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int fadeMs = 220;
+
+    // With the user's real login item, the session's trust and the process arguments.
+    OnboardingWindowController(Settings& settings, std::function<void()> onFinish);
+    // Around a model made elsewhere (tests, diagnostics).
+    OnboardingWindowController(std::unique_ptr<OnboardingModel> model, std::function<void()> onFinish);
+    ~OnboardingWindowController() override;
+
+    OnboardingWindow* window() const { return window_; }
+    OnboardingModel& model() const { return *model_; }
+    OnboardingView* view() const { return view_; }
+
+    // Shows the window centred on the screen and brings it to the front, fading it in unless motion is
+    // reduced.
+    void present();
+
+private:
+    void windowWillClose();
+    void explainPaste();
+
+    std::unique_ptr<OnboardingModel> model_;
+    std::function<void()> onFinish_;
+    OnboardingWindow* window_;
+    OnboardingView* view_;
+    std::unique_ptr<AccessibilityPermission> pasteExplainer_;
+};

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "App/Onboarding/OnboardingButton.h"
+#include "App/Onboarding/OnboardingPage.h"
+#include "App/Onboarding/OnboardingText.h"
+#include "App/Onboarding/OnboardingView.h"
+#include "App/Onboarding/OnboardingWindow.h"
+#include "App/Onboarding/OnboardingWindowController.h"
+#include "App/Onboarding/PageDots.h"
+#include "App/Onboarding/ReadyControls.h"
+#include "App/Onboarding/SetupRow.h"
+#include "App/Onboarding/ShortcutHint.h"
+#include "App/Onboarding/SummonArt.h"
+#include "App/Onboarding/ToggleSwitch.h"
+#include "Support/OnboardingFixture.h"
+#include "Support/ViewTesting.h"
+#include "Util/NotificationHub.h"
+
+namespace {
+
+using Step = OnboardingStep;
+
+class OnboardingViewTest : public OnboardingFixture {
+protected:
+    ViewTesting::PinnedFonts fonts;
+};
+
+const char* stepName(Step step)
+{
+    switch (step) {
+    case Step::welcome: return "welcome";
+    case Step::summon: return "summon";
+    case Step::preview: return "preview";
+    case Step::privacy: return "privacy";
+    case Step::ready: return "ready";
+    }
+    return "?";
+}
+
+void pressReturn(QWidget* widget)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+}
+
+} // namespace
+
+TEST_F(OnboardingViewTest, EveryScreenDrawsItsTextsInLightAndDark)
+{
+    accessibility->value = Accessibility::Access::wayland;
+    for (const Appearance& appearance : {Appearance::light(), Appearance::dark()}) {
+        for (Step step : OnboardingSteps::all()) {
+            SCOPED_TRACE(stepName(step));
+            auto model = makeModel(step);
+            OnboardingView view(*model, appearance, {});
+            view.resize(view.sizeHint());
+            view.show();
+            view.settle();
+            EXPECT_EQ(view.page()->step(), step);
+            EXPECT_EQ(view.page()->title()->text(), OnboardingPage::texts(step).title);
+            const QImage image = view.grab().toImage();
+            ViewTesting::dump(image, QStringLiteral("onboarding"),
+                              QStringLiteral("%1-%2").arg(QLatin1String(stepName(step)),
+                                                          QLatin1String(appearance.isDark ? "dark" : "light")));
+            EXPECT_EQ(image.size(), QSize(560, 566));
+            // The words sit below the picture and end above the footer.
+            const QRect title = view.page()->title()->geometry();
+            EXPECT_GT(title.top(), OnboardingPage::heroTop + OnboardingPage::heroHeight - 20);
+            const QWidget* last = view.page()->controls() ? view.page()->controls() : view.page()->body();
+            EXPECT_LE(last->geometry().bottom(), view.page()->height() - OnboardingPage::minimumSpacer);
+            EXPECT_GT(ViewTesting::inkPixels(image.copy(title), image.pixelColor(title.topLeft() - QPoint(0, 2)), 40),
+                      50);
+        }
+    }
+}
+
+TEST_F(OnboardingViewTest, WelcomeTitleTakesTwoLinesOthersWrapOnlyWhenLong)
+{
+    auto model = makeModel();
+    OnboardingView view(*model, Appearance::light(), {});
+    EXPECT_EQ(view.page()->title()->lineCount(560 - 72), 2);
+    model->advance();
+    EXPECT_EQ(view.page()->title()->lineCount(560 - 72), 1);
+}
+
+TEST_F(OnboardingViewTest, BackIsHiddenOnTheFirstScreenWhileThePrimaryButtonKeepsItsPlace)
+{
+    auto model = makeModel();
+    OnboardingView view(*model, Appearance::light(), {});
+    view.show();
+    const QRect backOnWelcome = view.backButton()->geometry();
+    const QRect primaryOnWelcome = view.primaryButton()->geometry();
+    EXPECT_TRUE(view.backButton()->isHiddenInPlace());
+    EXPECT_FALSE(view.backButton()->isEnabled());
+    EXPECT_TRUE(view.backButton()->isVisible()); // it keeps its place
+    EXPECT_EQ(primaryOnWelcome.right() + 1, 560 - 28);
+    EXPECT_EQ(view.primaryButton()->text(), QStringLiteral("Next"));
+
+    // A click where Back sits does nothing.
+    QTest::mouseClick(view.backButton(), Qt::LeftButton);
+    EXPECT_EQ(model->step(), Step::welcome);
+
+    model->advance();
+    EXPECT_FALSE(view.backButton()->isHiddenInPlace());
+    EXPECT_TRUE(view.backButton()->isEnabled());
+    EXPECT_EQ(view.backButton()->geometry(), backOnWelcome);
+    EXPECT_EQ(view.primaryButton()->geometry().right(), primaryOnWelcome.right());
+    QTest::mouseClick(view.backButton(), Qt::LeftButton);
+    EXPECT_EQ(model->step(), Step::welcome);
+    EXPECT_FALSE(model->goingForward());
+}
+
+TEST_F(OnboardingViewTest, ReturnAdvancesAndThePageDotsFollow)
+{
+    auto model = makeModel();
+    OnboardingView view(*model, Appearance::light(), {});
+    view.show();
+    for (int expected = 1; expected < 5; ++expected) {
+        pressReturn(&view);
+        EXPECT_EQ(int(model->step()), expected);
+        EXPECT_EQ(view.pageDots()->current(), expected);
+        EXPECT_EQ(view.pageDots()->accessibleName(), QStringLiteral("Step %1 of 5").arg(expected + 1));
+        EXPECT_TRUE(view.isTransitioning());
+        view.settle();
+        EXPECT_FALSE(view.isTransitioning());
+    }
+    EXPECT_EQ(view.primaryButton()->text(), QStringLiteral("Get Started"));
+}
+
+TEST_F(OnboardingViewTest, ReturnOnTheLastScreenClosesTheWindowAndCompletesOnce)
+{
+    int finished = 0;
+    OnboardingWindowController controller(makeModel(Step::ready), [&] { ++finished; });
+    controller.present();
+    ASSERT_TRUE(controller.window()->isVisible());
+    EXPECT_FALSE(completedFlag());
+    pressReturn(controller.view());
+    EXPECT_FALSE(controller.window()->isVisible());
+    EXPECT_TRUE(completedFlag());
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(controller.model().isPolling());
+}
+
+TEST_F(OnboardingViewTest, EscapeAndTheWindowManagerCompleteItJustAsFinishingDoes)
+{
+    for (bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "window manager");
+        UserDefaults().remove(QString::fromLatin1(Settings::hasCompletedOnboardingKey));
+        int finished = 0;
+        OnboardingWindowController controller(makeModel(Step::summon), [&] { ++finished; });
+        controller.present();
+        if (escape)
+            QTest::keyClick(controller.view(), Qt::Key_Escape);
+        else
+            controller.window()->close();
+        EXPECT_FALSE(controller.window()->isVisible());
+        EXPECT_TRUE(completedFlag());
+        EXPECT_EQ(finished, 1);
+        controller.window()->close(); // a second close completes again but finishes nothing more
+        EXPECT_EQ(finished, 1);
+    }
+}
+
+TEST_F(OnboardingViewTest, AShortcutPressedEarlierShowsItsDoneStateOnArrival)
+{
+    auto model = makeModel();
+    OnboardingView view(*model, Appearance::light(), {});
+    view.show();
+    NotificationHub::shared().postPanelSummoned();
+    model->advance();
+    auto* hint = qobject_cast<ShortcutHint*>(view.page()->controls());
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->pressed());
+    EXPECT_EQ(hint->currentText(), QStringLiteral("That is the whole app."));
+    auto* art = qobject_cast<SummonArt*>(view.page()->hero());
+    ASSERT_NE(art, nullptr);
+    EXPECT_TRUE(art->pressed());
+}
+
+TEST_F(OnboardingViewTest, PressingTheShortcutOnTheSummonScreenSwapsTheHint)
+{
+    auto model = makeModel(Step::summon);
+    OnboardingView view(*model, Appearance::light(), {});
+    view.show();
+    auto* hint = qobject_cast<ShortcutHint*>(view.page()->controls());
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->currentText(), QStringLiteral("Try it now — press it."));
+    NotificationHub::shared().postPanelSummoned();
+    EXPECT_EQ(hint->currentText(), QStringLiteral("That is the whole app."));
+    EXPECT_TRUE(qobject_cast<SummonArt*>(view.page()->hero())->pressed());
+}
+
+TEST_F(OnboardingViewTest, PasteRowIsDoneWhenTrustedAndOtherwiseOnlyExplains)
+{
+    for (bool trusted : {true, false}) {
+        SCOPED_TRACE(trusted ? "trusted" : "untrusted");
+        accessibility->value = trusted ? Accessibility::Access::granted : Accessibility::Access::wayland;
+        auto model = makeModel(Step::ready);
+        int explained = 0;
+        OnboardingView view(*model, Appearance::light(), [&] { ++explained; });
+        view.show();
+        auto* controls = qobject_cast<ReadyControls*>(view.page()->controls());
+        ASSERT_NE(controls, nullptr);
+        EXPECT_EQ(controls->pasteRow()->done(), trusted);
+        EXPECT_EQ(controls->pasteRow()->detail(), ReadyControls::pasteDetail(trusted));
+        EXPECT_EQ(controls->allowButton() != nullptr, !trusted);
+        EXPECT_FALSE(controls->loginRow()->done());
+        if (!trusted) {
+            QTest::mouseClick(controls->allowButton(), Qt::LeftButton);
+            EXPECT_EQ(explained, 1);
+        }
+    }
+}
+
+TEST_F(OnboardingViewTest, LoginSwitchShowsTheRealStateAfterAFailedChange)
+{
+    loginItem->failures = 2;
+    auto model = makeModel(Step::ready);
+    OnboardingView view(*model, Appearance::light(), {});
+    view.show();
+    auto* controls = qobject_cast<ReadyControls*>(view.page()->controls());
+    ASSERT_NE(controls, nullptr);
+    ToggleSwitch* toggle = controls->loginSwitch();
+    EXPECT_FALSE(toggle->isChecked());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_EQ(loginItem->calls, (QList<bool>{true, false}));
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(model->launchAtLogin());
+
+    QTest::mouseClick(toggle, Qt::LeftButton); // no failures left: it turns on
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(loginItem->entryPresent);
+}
+
+TEST_F(OnboardingViewTest, ScreensCrossFadeWithoutSlidingUnderReduceMotion)
+{
+    for (bool reduceMotion : {false, true}) {
+        Appearance appearance = Appearance::light();
+        appearance.reduceMotion = reduceMotion;
+        auto model = makeModel();
+        OnboardingView view(*model, appearance, {});
+        view.show();
+        model->advance();
+        EXPECT_EQ(view.page()->x(), reduceMotion ? 0 : 560); // going forward: in from the trailing edge
+        model->back();
+        EXPECT_EQ(view.page()->x(), reduceMotion ? 0 : -560);
+        view.settle();
+        EXPECT_EQ(view.page()->x(), 0);
+    }
+}

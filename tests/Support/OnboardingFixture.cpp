@@ -1,0 +1,29 @@
+#include "Support/OnboardingFixture.h"
+
+void OnboardingFixture::SetUp()
+{
+    ASSERT_TRUE(root.isValid());
+    previousRoot = UserDefaults::configRoot();
+    UserDefaults::setConfigRoot(root.path());
+    settings = std::make_unique<Settings>(std::make_shared<UserDefaults>());
+}
+
+void OnboardingFixture::TearDown()
+{
+    UserDefaults::setConfigRoot(previousRoot);
+}
+
+std::unique_ptr<OnboardingModel> OnboardingFixture::makeModel(const QStringList& arguments)
+{
+    return std::make_unique<OnboardingModel>(*settings, loginItem, accessibility, arguments);
+}
+
+std::unique_ptr<OnboardingModel> OnboardingFixture::makeModel(OnboardingStep step)
+{
+    return makeModel({QStringLiteral("tavrix"), QStringLiteral("--onboarding-step"), QString::number(int(step))});
+}
+
+bool OnboardingFixture::completedFlag() const
+{
+    return UserDefaults().boolForKey(QString::fromLatin1(Settings::hasCompletedOnboardingKey));
+}
