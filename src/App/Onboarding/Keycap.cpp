@@ -69,16 +69,8 @@ void Keycap::paint(QPainter& painter, QPointF centre, double pressed, const Appe
     const QRectF key(-width / 2, -side / 2, width, side);
 
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-    QImage silhouette(int(std::ceil(width * dpr)), int(std::ceil(side * dpr)), QImage::Format_ARGB32_Premultiplied);
-    silhouette.fill(Qt::transparent);
-    silhouette.setDevicePixelRatio(dpr);
-    {
-        QPainter shape(&silhouette);
-        shape.setRenderHint(QPainter::Antialiasing);
-        shape.fillPath(RoundedShape::continuousRoundedRect(QRectF(0, 0, width, side), cornerRadius), Qt::black);
-    }
-    SoftShadow::paint(painter, silhouette, key.topLeft(), lerp(7, 10, pressed),
-                      QColor::fromRgbF(0, 0, 0, float(lerp(0.14, 0.20, pressed))), QPointF(0, 4));
+    SoftShadow::paintPath(painter, RoundedShape::continuousRoundedRect(key, cornerRadius), lerp(7, 10, pressed),
+                          QColor::fromRgbF(0, 0, 0, float(lerp(0.14, 0.20, pressed))), QPointF(0, 4), dpr);
     glassTile(painter, key, cornerRadius, pressed > 0.5, appearance);
     painter.setFont(labelFont());
     painter.setPen(appearance.level(Appearance::Level::Primary));

@@ -92,16 +92,7 @@ void MenuBarArt::paintArt(QPainter& painter, QPointF centre, double p)
     const QRectF frame(centre.x() - width / 2, centre.y() - height / 2, width, height);
     const QPainterPath shape = RoundedShape::continuousRoundedRect(frame, cornerRadius);
 
-    const double dpr = devicePixelRatioF();
-    QImage silhouette(int(std::ceil(width * dpr)), int(std::ceil(height * dpr)), QImage::Format_ARGB32_Premultiplied);
-    silhouette.fill(Qt::transparent);
-    silhouette.setDevicePixelRatio(dpr);
-    {
-        QPainter shapePainter(&silhouette);
-        shapePainter.setRenderHint(QPainter::Antialiasing);
-        shapePainter.fillPath(RoundedShape::continuousRoundedRect(QRectF(0, 0, width, height), cornerRadius), Qt::black);
-    }
-    SoftShadow::paint(painter, silhouette, frame.topLeft(), 16, QColor::fromRgbF(0, 0, 0, 0.18f), QPointF(0, 8));
+    SoftShadow::paintPath(painter, shape, 16, QColor::fromRgbF(0, 0, 0, 0.18f), QPointF(0, 8), devicePixelRatioF());
 
     painter.save();
     painter.setClipPath(shape);

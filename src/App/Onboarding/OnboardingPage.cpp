@@ -4,6 +4,7 @@
 #include "App/Onboarding/MenuBarArt.h"
 #include "App/Onboarding/OnboardingModel.h"
 #include "App/Onboarding/OnboardingText.h"
+#include "App/Onboarding/PanelPortrait.h"
 #include "App/Onboarding/PrivacyArt.h"
 #include "App/Onboarding/ReadyControls.h"
 #include "App/Onboarding/ShortcutHint.h"
@@ -43,9 +44,9 @@ OnboardingPage::OnboardingPage(OnboardingStep step, OnboardingModel& model, cons
 {
     const Texts words = texts(step);
     hero_ = makeHero(model);
-    title_ = new OnboardingText(TextBlock{words.title, Fonts::ui(24, Fonts::Weight::Bold), Qt::AlignHCenter},
+    title_ = new OnboardingText(AlignedText{words.title, Fonts::ui(24, Fonts::Weight::Bold), Qt::AlignHCenter},
                                 Appearance::Level::Primary, appearance, this);
-    body_ = new OnboardingText(TextBlock{words.body, Fonts::ui(13), Qt::AlignHCenter, 2}, Appearance::Level::Secondary,
+    body_ = new OnboardingText(AlignedText{words.body, Fonts::ui(13), Qt::AlignHCenter, 2}, Appearance::Level::Secondary,
                                appearance, this);
     controls_ = makeControls(model, std::move(explainPaste));
 
@@ -68,7 +69,7 @@ QWidget* OnboardingPage::makeHero(OnboardingModel& model)
         connect(&model, &OnboardingModel::shortcutWasPressedChanged, art, &SummonArt::setPressed);
         return art;
     }
-    case OnboardingStep::preview: return new QWidget(this);
+    case OnboardingStep::preview: return new PanelPortrait(true, 0.44, true, appearance_, this);
     case OnboardingStep::privacy: return new PrivacyArt(appearance_, this);
     case OnboardingStep::ready: return new MenuBarArt(appearance_, this);
     }

@@ -1,10 +1,9 @@
 #include "App/Onboarding/OnboardingText.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
 
-OnboardingText::OnboardingText(const TextBlock& block, Appearance::Level level, const Appearance& appearance,
+OnboardingText::OnboardingText(const AlignedText& block, Appearance::Level level, const Appearance& appearance,
                                QWidget* parent)
     : QWidget(parent), block_(block), level_(level), appearance_(appearance)
 {
@@ -24,9 +23,7 @@ int OnboardingText::heightForWidth(int width) const
 
 int OnboardingText::lineCount(double width) const
 {
-    const double line = QFontMetricsF(block_.font).height();
-    const double height = block_.size(width).height();
-    return int(std::lround((height + block_.lineSpacing) / (line + block_.lineSpacing)));
+    return block_.lineCount(width);
 }
 
 void OnboardingText::paintEvent(QPaintEvent*)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Onboarding/TextBlock.h"
+#include "App/Onboarding/AlignedText.h"
 #include "Platform/Appearance.h"
 
 #include <QWidget>
@@ -11,7 +11,7 @@ class OnboardingText final : public QWidget {
     Q_OBJECT
 
 public:
-    OnboardingText(const TextBlock& block, Appearance::Level level, const Appearance& appearance,
+    OnboardingText(const AlignedText& block, Appearance::Level level, const Appearance& appearance,
                    QWidget* parent = nullptr);
 
     QString text() const { return block_.text; }
@@ -27,7 +27,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    TextBlock block_;
+    AlignedText block_;
     Appearance::Level level_;
     Appearance appearance_;
 };

@@ -6,6 +6,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 
 namespace {
@@ -53,19 +54,9 @@ void PrivacyArt::paintArt(QPainter& painter, QPointF centre, double p)
 
     // The glow: an accent disc, blurred, widening from 110 to 150 points.
     const double glow = lerp(110, 150, p);
-    const int glowSide = int(std::ceil(glow * dpr));
-    QImage disc(glowSide, glowSide, QImage::Format_ARGB32_Premultiplied);
-    disc.fill(Qt::transparent);
-    disc.setDevicePixelRatio(dpr);
-    {
-        QPainter discPainter(&disc);
-        discPainter.setRenderHint(QPainter::Antialiasing);
-        discPainter.setPen(Qt::NoPen);
-        discPainter.setBrush(Qt::black);
-        discPainter.drawEllipse(QRectF(0, 0, glow, glow));
-    }
-    SoftShadow::paint(painter, disc, centre - QPointF(glow / 2, glow / 2), glowBlur,
-                      OnboardingColors::accent(appearance(), 0.14), QPointF());
+    QPainterPath disc;
+    disc.addEllipse(QRectF(centre.x() - glow / 2, centre.y() - glow / 2, glow, glow));
+    SoftShadow::paintPath(painter, disc, glowBlur, OnboardingColors::accent(appearance(), 0.14), QPointF(), dpr);
 
     // The lock, with its accent shadow, growing from 80 % unless motion is reduced.
     const double scale = reduceMotion() ? 1 : lerp(0.8, 1, p);

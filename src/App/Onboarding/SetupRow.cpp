@@ -2,7 +2,7 @@
 
 #include "App/Onboarding/GlassTile.h"
 #include "App/Onboarding/OnboardingColors.h"
-#include "App/Onboarding/TextBlock.h"
+#include "App/Onboarding/AlignedText.h"
 #include "Panel/GlyphSet.h"
 #include "Platform/Fonts.h"
 
@@ -91,8 +91,8 @@ double SetupRow::textWidth() const
 
 double SetupRow::textHeight() const
 {
-    const double title = TextBlock{title_, titleFont()}.size(textWidth()).height();
-    const double detail = TextBlock{detail_, detailFont()}.size(textWidth()).height();
+    const double title = AlignedText{title_, titleFont()}.size(textWidth()).height();
+    const double detail = AlignedText{detail_, detailFont()}.size(textWidth()).height();
     return title + titleDetailSpacing + detail;
 }
 
@@ -141,10 +141,10 @@ void SetupRow::paintEvent(QPaintEvent*)
 
     const double textX = horizontalPadding + symbolSize + spacing;
     const double textTop = centreY - textHeight() / 2;
-    const TextBlock title{title_, titleFont()};
+    const AlignedText title{title_, titleFont()};
     const double titleHeight = title.size(textWidth()).height();
     title.paint(painter, QRectF(textX, textTop, textWidth(), titleHeight), appearance_.level(Appearance::Level::Primary));
-    const TextBlock detail{detail_, detailFont()};
+    const AlignedText detail{detail_, detailFont()};
     detail.paint(painter, QRectF(textX, textTop + titleHeight + titleDetailSpacing, textWidth(), height()),
                  appearance_.level(Appearance::Level::Secondary));
 }

@@ -1,6 +1,7 @@
 #include "App/Onboarding/SoftShadow.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -77,6 +78,25 @@ void paint(QPainter& painter, const QImage& shape, QPointF topLeft, double radiu
     const QImage shadow = render(shape, radius, colour);
     const double margin = std::ceil(std::max(radius, 0.0) * shape.devicePixelRatio()) / shape.devicePixelRatio();
     painter.drawImage(topLeft + offset - QPointF(margin, margin), shadow);
+}
+
+void paintPath(QPainter& painter, const QPainterPath& path, double radius, const QColor& colour, QPointF offset,
+               double devicePixelRatio)
+{
+    const QRectF bounds = path.boundingRect();
+    if (bounds.isEmpty())
+        return;
+    QImage silhouette(int(std::ceil(bounds.width() * devicePixelRatio)), int(std::ceil(bounds.height() * devicePixelRatio)),
+                      QImage::Format_ARGB32_Premultiplied);
+    silhouette.fill(Qt::transparent);
+    silhouette.setDevicePixelRatio(devicePixelRatio);
+    {
+        QPainter shape(&silhouette);
+        shape.setRenderHint(QPainter::Antialiasing);
+        shape.translate(-bounds.topLeft());
+        shape.fillPath(path, Qt::black);
+    }
+    paint(painter, silhouette, bounds.topLeft(), radius, colour, offset);
 }
 
 } // namespace SoftShadow

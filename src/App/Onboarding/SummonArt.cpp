@@ -2,6 +2,7 @@
 
 #include "App/Onboarding/Keycap.h"
 #include "App/Onboarding/Motion.h"
+#include "App/Onboarding/PanelPortrait.h"
 #include "App/Onboarding/SpringAnimation.h"
 
 #include <QPainter>
@@ -36,6 +37,8 @@ SummonArt::SummonArt(const Shortcut& shortcut, bool pressed, const Appearance& a
         keycaps_ << key;
     }
     press_->setValue(pressed ? 1 : 0);
+    portrait_ = new PanelPortrait(false, portraitScale, false, appearance, this);
+    portrait_->resize(portrait_->sizeHint());
     connect(press_, &SpringAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -53,6 +56,7 @@ void SummonArt::finishEntrance()
     started_ = true;
     for (Keycap* key : keycaps_)
         key->finishLanding();
+    portrait_->finishEntrance();
     press_->setValue(pressed_ ? 1 : 0);
 }
 
@@ -68,16 +72,15 @@ void SummonArt::showEvent(QShowEvent* event)
 
 double SummonArt::contentHeight() const
 {
-    const double portrait = portrait_ ? portrait_->height() : 0;
-    return Keycap::side + (portrait_ ? columnSpacing + portrait : 0);
+    return Keycap::side + columnSpacing + PanelPortrait::scaledSize(false, portraitScale).height();
 }
 
 void SummonArt::resizeEvent(QResizeEvent*)
 {
-    if (!portrait_)
-        return;
-    const double top = (height() - contentHeight()) / 2 + Keycap::side + columnSpacing;
-    portrait_->move((width() - portrait_->width()) / 2, int(std::round(top)));
+    // The portrait's widget is larger than the picture by its shadow's room; it draws centred.
+    const double pictureTop = (height() - contentHeight()) / 2 + Keycap::side + columnSpacing;
+    const double pictureCentre = pictureTop + PanelPortrait::scaledSize(false, portraitScale).height() / 2;
+    portrait_->move((width() - portrait_->width()) / 2, int(std::round(pictureCentre - portrait_->height() / 2.0)));
 }
 
 void SummonArt::paintEvent(QPaintEvent*)

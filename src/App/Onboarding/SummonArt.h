@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class Keycap;
+class PanelPortrait;
 class SpringAnimation;
 
 // The summon screen's picture: one key per part of the panel shortcut as it is displayed ("Super",
@@ -18,6 +19,7 @@ class SummonArt final : public QWidget {
 public:
     static constexpr double keySpacing = 9;
     static constexpr double columnSpacing = 16;
+    static constexpr double portraitScale = 0.42;
 
     // The labels of the keys, in order: each modifier of the display, then the key's name whole.
     static QStringList keycapLabels(const Shortcut& shortcut);
@@ -25,6 +27,7 @@ public:
     SummonArt(const Shortcut& shortcut, bool pressed, const Appearance& appearance, QWidget* parent = nullptr);
 
     const QList<Keycap*>& keycaps() const { return keycaps_; }
+    PanelPortrait* portrait() const { return portrait_; }
     bool pressed() const { return pressed_; }
     void setPressed(bool pressed);
     void finishEntrance();
@@ -42,5 +45,5 @@ private:
     bool started_ = false;
     QList<Keycap*> keycaps_;
     SpringAnimation* press_;
-    QWidget* portrait_ = nullptr;
+    PanelPortrait* portrait_;
 };

@@ -7,9 +7,9 @@
 
 class QPainter;
 
-// A paragraph of plain text wrapped at word boundaries to a width, with its lines aligned and extra
-// space between them. The onboarding's titles, bodies and row details; never rich text.
-struct TextBlock {
+// A paragraph of plain text wrapped to a width with extra space between lines, each line aligned
+// within that width: the onboarding's titles, bodies and row details. Laid out by the panel's TextBlock.
+struct AlignedText {
     QString text;
     QFont font;
     Qt::Alignment alignment = Qt::AlignLeft;
@@ -17,6 +17,7 @@ struct TextBlock {
 
     // The size the wrapped text takes within `width` (its widest line, all lines' height).
     QSizeF size(double width) const;
-    // Draws the text from the top of `rect`, each line aligned within its width.
+    int lineCount(double width) const;
+    // Draws the text from the top of `rect`.
     void paint(QPainter& painter, const QRectF& rect, const QColor& colour) const;
 };

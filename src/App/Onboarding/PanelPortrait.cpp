@@ -1,0 +1,170 @@
+#include "App/Onboarding/PanelPortrait.h"
+
+#include "App/Onboarding/Motion.h"
+#include "App/Onboarding/SoftShadow.h"
+#include "App/Onboarding/AlignedText.h"
+#include "Panel/GlyphSet.h"
+#include "Panel/Hairline.h"
+#include "Panel/PanelChrome.h"
+#include "Panel/RoundedShape.h"
+#include "Platform/Fonts.h"
+
+#include <QDateTime>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+
+ClipItem sample(ItemKind kind, std::optional<QString> title, QString text, SourceContext source, double now)
+{
+    ClipItem item;
+    item.id = ClipItem::makeID();
+    item.kind = kind;
+    item.createdAt = now;
+    item.updatedAt = now;
+    item.title = std::move(title);
+    item.text = std::move(text);
+    item.source = std::move(source);
+    return item;
+}
+
+QList<ClipItem> makeItems()
+{
+    const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    return {
+        sample(ItemKind::link, std::nullopt, QStringLiteral("https://payments.example.com/docs/invoicing"),
+               SourceContext{QStringLiteral("Firefox"), {}, {}, QStringLiteral("payments.example.com"), {}}, now),
+        sample(ItemKind::text, QStringLiteral("Invoice #2043"), QStringLiteral("Invoice #2043 — due 14 October"),
+               SourceContext{QStringLiteral("Thunderbird"), {}, {}, {}, {}}, now),
+        sample(ItemKind::code, std::nullopt, QStringLiteral("let total = items.reduce(0, +)"),
+               SourceContext{QStringLiteral("Builder"), {}, {}, {}, {}}, now),
+        sample(ItemKind::color, std::nullopt, QStringLiteral("#1688F2"), SourceContext{}, now),
+    };
+}
+
+} // namespace
+
+const QList<ClipItem>& PanelPortrait::items()
+{
+    // Built on first use, exactly once; its dates stay those of that moment.
+    static const QList<ClipItem> list = makeItems();
+    return list;
+}
+
+QSizeF PanelPortrait::naturalSize(bool showsPreview)
+{
+    const double width = showsPreview ? listWidth + cardGap + previewWidth : listWidth;
+    const double height = items().size() * 36.0 + headerHeight + Hairline::thickness + 2 * rowPadding;
+    return QSizeF(width, height);
+}
+
+QSizeF PanelPortrait::scaledSize(bool showsPreview, double scale)
+{
+    return naturalSize(showsPreview) * scale;
+}
+
+PanelPortrait::PanelPortrait(bool showsPreview, double scale, bool animated, const Appearance& appearance,
+                             QWidget* parent)
+    : ArtWidget(Motion::entrance(), revealDelay, appearance, parent), showsPreview_(showsPreview), scale_(scale),
+      animated_(animated)
+{
+    setAccessibleName(QString());
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+bool PanelPortrait::previewShown() const
+{
+    return showsPreview_ && (!animated_ || progress() > 0);
+}
+
+QSize PanelPortrait::sizeHint() const
+{
+    const QSizeF size = scaledSize(showsPreview_, scale_);
+    const double margin = 2 * shadowRadius;
+    return QSize(int(std::ceil(size.width() + 2 * margin)), int(std::ceil(size.height() + 2 * margin)));
+}
+
+void PanelPortrait::startEntrance()
+{
+    // Not animated, or under Reduce Motion: the preview card is there from the first frame.
+    if (!animated_ || reduceMotion())
+        finishEntrance();
+    else
+        ArtWidget::startEntrance();
+}
+
+void PanelPortrait::paintList(QPainter& painter, const QRectF& card) const
+{
+    paintPanelSurface(painter, card, cardRadius, false, appearance());
+    painter.save();
+    painter.setClipPath(PanelChrome::surfaceShape(card, cardRadius));
+    const QRectF header(card.left() + 16, card.top(), card.width() - 32, headerHeight);
+    const double glyph = 18;
+    paintGlyph(painter, QRectF(header.left(), header.center().y() - glyph / 2, glyph, glyph), u"magnifyingglass", glyph,
+               GlyphWeight::Regular, appearance().level(Appearance::Level::Secondary));
+    painter.setFont(Fonts::ui(21));
+    painter.setPen(appearance().level(Appearance::Level::Primary));
+    painter.drawText(QRectF(header.left() + glyph + 12, header.top(), header.width() - glyph - 12, headerHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, tr("invoice"));
+    paintHairline(painter, QRectF(card.left(), card.top() + headerHeight, card.width(), Hairline::thickness),
+                  Hairline{}, appearance());
+    painter.restore();
+}
+
+void PanelPortrait::paintPreview(QPainter& painter, const QRectF& card) const
+{
+    paintPanelSurface(painter, card, cardRadius, false, appearance());
+    painter.save();
+    painter.setClipPath(PanelChrome::surfaceShape(card, cardRadius));
+    const QRectF content = card.adjusted(16, 16, -16, -16);
+    const AlignedText title{tr("Invoice #2043"), Fonts::ui(15, Fonts::Weight::Medium)};
+    const double titleHeight = title.size(content.width()).height();
+    title.paint(painter, QRectF(content.topLeft(), QSizeF(content.width(), titleHeight)),
+                appearance().level(Appearance::Level::Primary));
+    const AlignedText detail{tr("Due 14 October · £1,240.00\nBilling contact: accounts@northwind.example"),
+                           Fonts::ui(12), Qt::AlignLeft, 3};
+    detail.paint(painter, QRectF(content.left(), content.top() + titleHeight + 8, content.width(), content.height()),
+                 appearance().level(Appearance::Level::Secondary));
+    painter.restore();
+}
+
+void PanelPortrait::paintArt(QPainter& painter, QPointF centre, double p)
+{
+    const QSizeF natural = naturalSize(showsPreview_);
+    const QRectF list(0, 0, listWidth, natural.height());
+    const bool preview = showsPreview_ && (!animated_ || p > 0);
+    const double reveal = animated_ ? std::clamp(p, 0.0, 1.0) : 1.0;
+    // The preview card moves in from its leading edge while it fades in.
+    const double slide = (1 - std::clamp(p, 0.0, 1.5)) * (previewWidth + cardGap);
+    const QRectF previewCard(listWidth + cardGap - (animated_ ? slide : 0), 0, previewWidth, natural.height());
+
+    const QSizeF shown = natural * scale_;
+    const QPointF origin = centre - QPointF(shown.width() / 2, shown.height() / 2);
+
+    // The picture's own shadow, under the cards' surface shadows.
+    QTransform shrink;
+    shrink.translate(origin.x(), origin.y());
+    shrink.scale(scale_, scale_);
+    const QColor shadow = QColor::fromRgbF(0, 0, 0, 0.2f);
+    SoftShadow::paintPath(painter, shrink.map(RoundedShape::continuousRoundedRect(list, cardRadius)), shadowRadius, shadow,
+                          QPointF(0, 10), devicePixelRatioF());
+    if (preview) {
+        QColor faded = shadow;
+        faded.setAlphaF(float(shadow.alphaF() * reveal));
+        SoftShadow::paintPath(painter, shrink.map(RoundedShape::continuousRoundedRect(previewCard, cardRadius)),
+                              shadowRadius, faded, QPointF(0, 10), devicePixelRatioF());
+    }
+
+    painter.save();
+    painter.translate(origin);
+    painter.scale(scale_, scale_);
+    painter.setClipRect(QRectF(QPointF(0, 0), natural).adjusted(-40, -40, 40, 40));
+    if (preview) {
+        painter.save();
+        painter.setOpacity(reveal);
+        paintPreview(painter, previewCard);
+        painter.restore();
+    }
+    paintList(painter, list);
+    painter.restore();
+}
