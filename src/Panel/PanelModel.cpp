@@ -4,7 +4,7 @@
 #include <QSet>
 #include <QStringList>
 
-#include "Diagnostics/PreviewDiagnostics.h"
+#include "Panel/PreviewDiagnostics.h"
 #include "Panel/FaviconIndex.h"
 #include "Panel/PanelMetrics.h"
 #include "Panel/ThumbnailCache.h"

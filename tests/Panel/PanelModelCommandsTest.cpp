@@ -1,6 +1,6 @@
 #include "Panel/PanelModelFixture.h"
 
-#include "Diagnostics/PreviewDiagnostics.h"
+#include "Panel/PreviewDiagnostics.h"
 
 
 TEST_F(PanelModelFixture, MoveClampsWithoutWrappingAndStartsFromTheTopForAStaleSelection)

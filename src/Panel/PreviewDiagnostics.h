@@ -30,8 +30,13 @@ std::optional<Mark>& pending();
 // Stamps `pending` with the item and the current media time, only while enabled.
 void mark(const QString& itemID);
 
-// Render latencies in milliseconds, appended by `probe`.
+// Render latencies in milliseconds, appended by `probe`; only the newest `latencyLimit` are kept.
+inline constexpr size_t latencyLimit = 10000;
 std::vector<double>& renderLatencies();
+
+// "n=3 mean=2.00ms p95=2.00ms max=3.00ms" for a list of milliseconds, with p95 the sorted value at
+// min(n - 1, ⌊(n - 1) × 0.95⌋); "no samples" for an empty list.
+QString summary(const std::vector<double>& milliseconds);
 
 // The probe's one check, made when a preview card for `itemID` is created or updated: when enabled and
 // `pending` names this item, records the latency and clears the mark. Never fails.

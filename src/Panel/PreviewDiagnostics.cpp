@@ -1,6 +1,8 @@
-#include "Diagnostics/PreviewDiagnostics.h"
+#include "Panel/PreviewDiagnostics.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
+#include <numeric>
 #include <QStringEncoder>
 #include <unistd.h>
 
@@ -73,8 +75,24 @@ void probe(const QString& itemID)
 {
     if (!enabled() || !pending() || pending()->itemID != itemID)
         return;
-    renderLatencies().push_back((mediaTime() - pending()->start) * 1000.0);
+    std::vector<double>& latencies = renderLatencies();
+    // A long session under measurement keeps a bounded window of the newest figures.
+    if (latencies.size() >= latencyLimit)
+        latencies.erase(latencies.begin(), latencies.begin() + qsizetype(latencies.size() - latencyLimit + 1));
+    latencies.push_back((mediaTime() - pending()->start) * 1000.0);
     pending().reset();
+}
+
+QString summary(const std::vector<double>& milliseconds)
+{
+    if (milliseconds.empty())
+        return QStringLiteral("no samples");
+    std::vector<double> sorted = milliseconds;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = sorted.size();
+    const double mean = std::accumulate(sorted.begin(), sorted.end(), 0.0) / double(n);
+    const double p95 = sorted[std::min(n - 1, size_t(double(n - 1) * 0.95))];
+    return QString::asprintf("n=%d mean=%.2fms p95=%.2fms max=%.2fms", int(n), mean, p95, sorted.back());
 }
 
 } // namespace PreviewDiagnostics

@@ -4,7 +4,7 @@
 #include <QTemporaryFile>
 #include <unistd.h>
 
-#include "Diagnostics/PreviewDiagnostics.h"
+#include "Panel/PreviewDiagnostics.h"
 
 namespace {
 
@@ -58,5 +58,36 @@ TEST(PreviewDiagnostics, ProbeConsumesOnlyItsOwnMarkWhileEnabled)
     EXPECT_GE(renderLatencies()[0], 0.0);
     probe("C"); // consumed once
     EXPECT_EQ(renderLatencies().size(), 1u);
+    setEnabledForTesting(false);
+}
+
+TEST(PreviewDiagnostics, SummaryOfMilliseconds)
+{
+    using PreviewDiagnostics::summary;
+    EXPECT_EQ(summary({}), "no samples");
+    EXPECT_EQ(summary({5}), "n=1 mean=5.00ms p95=5.00ms max=5.00ms");
+    EXPECT_EQ(summary({3, 1, 2}), "n=3 mean=2.00ms p95=2.00ms max=3.00ms");
+    // p95 reads the sorted value at ⌊(n - 1) × 0.95⌋: 18 of 20, 56 of 60, 226 of 239, 227 of 240.
+    const struct { int n; int index; } cases[] = {{20, 18}, {60, 56}, {239, 226}, {240, 227}};
+    for (const auto& c : cases) {
+        std::vector<double> values;
+        for (int i = c.n - 1; i >= 0; --i)
+            values.push_back(i);
+        EXPECT_TRUE(summary(values).contains(QString::asprintf(" p95=%d.00ms ", c.index))) << c.n;
+    }
+}
+
+TEST(PreviewDiagnostics, KeepsOnlyTheNewestLatencies)
+{
+    using namespace PreviewDiagnostics;
+    setEnabledForTesting(true);
+    renderLatencies().assign(latencyLimit, 1e6);
+    renderLatencies().front() = -1; // the oldest
+    mark("A");
+    probe("A");
+    EXPECT_EQ(renderLatencies().size(), latencyLimit);
+    EXPECT_LT(renderLatencies().back(), 1e6); // the one just recorded
+    EXPECT_EQ(renderLatencies().front(), 1e6); // the oldest went
+    renderLatencies().clear();
     setEnabledForTesting(false);
 }
