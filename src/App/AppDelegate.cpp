@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPalette>
 #include <QStyle>
@@ -12,6 +13,7 @@
 #include "App/AppEnvironment.h"
 #include "App/PlatformServices.h"
 #include "Store/Settings.h"
+#include "App/SettingsWindowController.h"
 #include "App/ShutdownWatchdog.h"
 #include "App/StatusItem.h"
 #include "Capture/ClipboardMonitor.h"
@@ -62,7 +64,7 @@ QPalette darkPalette()
 } // namespace
 
 AppDelegate::AppDelegate(QObject* parent)
-    : QObject(parent),
+    : SettingsDelegate(parent),
       fatalAlert(showFatalAlert),
       trust_(PlatformServices::accessibility()),
       accessibility_(std::make_unique<AccessibilityPermission>(trust_))
@@ -123,27 +125,45 @@ void AppDelegate::presentOnboardingIfNeeded()
 void AppDelegate::installStatusItem()
 {
     QPointer<AppDelegate> weak(this);
-    statusItem_ = std::make_unique<StatusItem>(
-        [weak] {
-            StatusItem::State state;
-            if (!weak || !weak->environment_)
-                return state;
-            const Settings& settings = weak->environment_->settings;
-            state.trusted = weak->trust_->isTrusted();
-            state.paused = settings.isPaused();
-            state.pauseEnds = settings.defaults().doubleForKey(QString::fromLatin1(Settings::pausedUntilKey));
-            state.count = weak->environment_->store->count();
-            state.shortcutRegistered = weak->shortcutIsRegistered_;
-            return state;
-        },
-        [weak](const StatusMenu::Entry& entry) {
-            if (weak)
-                weak->perform(entry);
-        });
+    statusItem_ = std::make_unique<StatusItem>([weak](QMenu& menu) -> std::optional<double> {
+        if (!weak)
+            return std::nullopt;
+        const StatusItem::State state = weak->statusState();
+        weak->rebuildMenu(&menu, state);
+        return state.paused ? state.pauseEnds : std::nullopt;
+    });
     connect(&environment_->settings, &Settings::didChange, statusItem_.get(), &StatusItem::scheduleRebuild);
     storeObserver_ = environment_->store->observe([weak](const ClipStore::Change&) {
         if (weak && weak->statusItem_)
             weak->statusItem_->scheduleRebuild();
+    });
+}
+
+StatusItem::State AppDelegate::statusState() const
+{
+    StatusItem::State state;
+    if (!environment_)
+        return state;
+    const Settings& settings = environment_->settings;
+    state.trusted = trust_->isTrusted();
+    state.paused = settings.isPaused();
+    state.pauseEnds = settings.defaults().doubleForKey(QString::fromLatin1(Settings::pausedUntilKey));
+    state.count = environment_->store->count();
+    state.shortcutRegistered = shortcutIsRegistered_;
+    return state;
+}
+
+void AppDelegate::rebuildMenu(QMenu* menu)
+{
+    rebuildMenu(menu, statusState());
+}
+
+void AppDelegate::rebuildMenu(QMenu* menu, const StatusItem::State& state)
+{
+    QPointer<AppDelegate> weak(this);
+    StatusItem::fill(*menu, state, [weak](const StatusMenu::Entry& entry) {
+        if (weak)
+            weak->perform(entry);
     });
 }
 
@@ -188,7 +208,17 @@ void AppDelegate::resumeCapture()
 
 void AppDelegate::openSettings()
 {
-    Log::info(Log::ui(), "this build has no settings window");
+    if (!environment_)
+        return;
+    if (!settingsController_)
+        settingsController_ = std::make_unique<SettingsWindowController>(*environment_->store, environment_->settings, this, trust_);
+    settingsController_->present();
+}
+
+void AppDelegate::suspendShortcut()
+{
+    if (hotKeys_)
+        hotKeys_->unregisterAll();
 }
 
 void AppDelegate::requestAccessibility()
@@ -252,6 +282,7 @@ void AppDelegate::applicationWillTerminate()
     delete faviconTimer_;
     faviconTimer_ = nullptr;
     environment_->store->removeObserver(storeObserver_);
+    settingsController_.reset();
     statusItem_.reset();
     paster_.reset();
     hotKeys_.reset();

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "App/SettingsDelegate.h"
+#include "App/StatusItem.h"
 #include "App/StatusMenu.h"
 
 class Accessibility;
@@ -17,12 +19,12 @@ class AppEnvironment;
 class HotKeyCenter;
 class Paster;
 class QTimer;
-class StatusItem;
+class SettingsWindowController;
 
 // The application: builds the long-lived objects in their launch order, answers the status menu, the
 // global shortcut and later launches, and takes everything down in order at the end. One per process;
 // main thread.
-class AppDelegate final : public QObject {
+class AppDelegate final : public SettingsDelegate {
     Q_OBJECT
 public:
     // Tells the user that the library cannot be opened (a modal alert unless replaced).
@@ -54,15 +56,21 @@ public:
     void pauseCapture(std::optional<double> seconds);
     void resumeCapture();
     void openSettings();
-    void requestAccessibility();
-    bool applyShortcut();
     void perform(const StatusMenu::Entry& entry);
+    // What the status menu shows, read now.
+    StatusItem::State statusState() const;
+
+    // SettingsDelegate
+    bool applyShortcut() override;
+    bool shortcutIsRegistered() const override { return shortcutIsRegistered_; }
+    void suspendShortcut() override;
+    void requestAccessibility() override;
+    void rebuildMenu(QMenu* menu) override;
 
     AppEnvironment* environment() const { return environment_.get(); }
     StatusItem* statusItem() const { return statusItem_.get(); }
     // The global shortcut's registry (the shortcut recorder releases it while it records).
     HotKeyCenter* hotKeyCenter() const { return hotKeys_.get(); }
-    bool shortcutIsRegistered() const { return shortcutIsRegistered_; }
     void setShortcutIsRegistered(bool registered) { shortcutIsRegistered_ = registered; }
 
     FatalAlert fatalAlert;
@@ -70,9 +78,11 @@ public:
 private:
     void installStatusItem();
     void startFaviconBackfill();
+    void rebuildMenu(QMenu* menu, const StatusItem::State& state);
 
     std::unique_ptr<AppEnvironment> environment_;
     std::unique_ptr<StatusItem> statusItem_;
+    std::unique_ptr<SettingsWindowController> settingsController_;
     std::shared_ptr<Paster> paster_;
     std::unique_ptr<HotKeyCenter> hotKeys_;
     std::shared_ptr<Accessibility> trust_;

@@ -38,8 +38,8 @@ QPixmap tinted(QSvgRenderer& renderer, const QSize& size, double scale)
 
 } // namespace
 
-StatusItem::StatusItem(Reader read, Performer perform, QObject* parent)
-    : QObject(parent), read_(std::move(read)), perform_(std::move(perform)), menu_(std::make_unique<QMenu>())
+StatusItem::StatusItem(Filler fill, QObject* parent)
+    : QObject(parent), fill_(std::move(fill)), menu_(std::make_unique<QMenu>())
 {
     connect(menu_.get(), &QMenu::aboutToShow, this, &StatusItem::rebuild);
     tray_ = new QSystemTrayIcon(menuBarIcon(), this);
@@ -79,13 +79,12 @@ void StatusItem::scheduleRebuild()
 
 void StatusItem::rebuild()
 {
-    const State state = read_();
-    StatusMenu::fill(*menu_, StatusMenu::entries(state.trusted, state.paused, state.count, state.shortcutRegistered), perform_);
+    const std::optional<double> pauseEnds = fill_(*menu_);
     // A timed pause ends by itself: the menu then offers pausing again without any action.
     delete pauseEnd_;
     pauseEnd_ = nullptr;
-    if (state.paused && state.pauseEnds) {
-        const double seconds = *state.pauseEnds - QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    if (pauseEnds) {
+        const double seconds = *pauseEnds - QDateTime::currentMSecsSinceEpoch() / 1000.0;
         if (seconds < 7 * 24 * 3600) {
             pauseEnd_ = new QTimer(this);
             pauseEnd_->setSingleShot(true);
@@ -93,6 +92,11 @@ void StatusItem::rebuild()
             pauseEnd_->start(int(std::max(0.0, seconds) * 1000) + 50);
         }
     }
+}
+
+void StatusItem::fill(QMenu& menu, const State& state, const std::function<void(const StatusMenu::Entry&)>& perform)
+{
+    StatusMenu::fill(menu, StatusMenu::entries(state.trusted, state.paused, state.count, state.shortcutRegistered), perform);
 }
 
 QSize StatusItem::glyphSize(const QSizeF& own)

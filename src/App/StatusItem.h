@@ -6,6 +6,7 @@
 #include <QSizeF>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "App/StatusMenu.h"
 
@@ -27,12 +28,14 @@ public:
         // The end of a timed pause (seconds since 1970), when one runs.
         std::optional<double> pauseEnds;
     };
-    using Reader = std::function<State()>;
-    using Performer = std::function<void(const StatusMenu::Entry&)>;
+    // The menu for `state`, each entry's trigger calling `perform`.
+    static void fill(QMenu& menu, const State& state, const std::function<void(const StatusMenu::Entry&)>& perform);
+    // Fills the menu afresh; answers the end of a timed pause that is running, if any.
+    using Filler = std::function<std::optional<double>(QMenu& menu)>;
 
     static constexpr int glyphHeight = 17;
 
-    StatusItem(Reader read, Performer perform, QObject* parent = nullptr);
+    explicit StatusItem(Filler fill, QObject* parent = nullptr);
     ~StatusItem() override;
 
     // Builds the menu again on the next turn of the event loop (several changes make one rebuild).
@@ -47,8 +50,7 @@ public:
     static QSize glyphSize(const QSizeF& own);
 
 private:
-    Reader read_;
-    Performer perform_;
+    Filler fill_;
     std::unique_ptr<QMenu> menu_;
     QSystemTrayIcon* tray_ = nullptr;
     QTimer* pauseEnd_ = nullptr;

@@ -1,0 +1,209 @@
+// The built application driven as a user would: its own home, settings, library and runtime folders,
+// other X clients copying, signals from outside.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sqlite3.h>
+
+#include "Store/ClipStore.h"
+#include "Support/X11ClipboardOwner.h"
+#include "Support/Xclip.h"
+
+namespace {
+
+class TavrixAppX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        for (const char* folder : {"home", "config", "data", "cache", "runtime"})
+            QDir().mkpath(root.filePath(folder));
+        QFile::setPermissions(root.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    void TearDown() override
+    {
+        for (QProcess* process : {&app, &helper}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", root.filePath("home"));
+        env.insert("XDG_CONFIG_HOME", root.filePath("config"));
+        env.insert("XDG_DATA_HOME", root.filePath("data"));
+        env.insert("XDG_CACHE_HOME", root.filePath("cache"));
+        env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("TAVRIX_FETCH_POLICY", "off");
+        return env;
+    }
+    QString socketPath() const { return root.filePath("runtime/Tavrix/instance"); }
+    LibraryPaths library() const { return LibraryPaths{root.filePath("data/Tavrix")}; }
+
+    // Starts the application and waits until it answers later launches (its launch has finished).
+    void launch(const QStringList& arguments = {})
+    {
+        QFile::remove(socketPath());
+        app.setProcessEnvironment(environment());
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(TAVRIX_PROGRAM, arguments);
+        ASSERT_TRUE(app.waitForStarted());
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(socketPath()) || app.state() == QProcess::NotRunning; }, 20000));
+        ASSERT_EQ(app.state(), QProcess::Running);
+    }
+
+    // A later launch: its exit status and what it said on stderr.
+    std::pair<int, QString> launchAgain(const QStringList& arguments)
+    {
+        helper.setProcessEnvironment(environment());
+        helper.start(TAVRIX_PROGRAM, arguments);
+        if (!helper.waitForFinished(20000))
+            return {-1, {}};
+        return {helper.exitCode(), QString::fromUtf8(helper.readAllStandardError())};
+    }
+
+    // The texts of the library's items, read as another process would (none when it cannot be read).
+    QStringList storedTexts() const
+    {
+        QStringList texts;
+        sqlite3* db = nullptr;
+        const QByteArray path = QFile::encodeName(library().databaseFile());
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 2000);
+            sqlite3_stmt* statement = nullptr;
+            const int prepared = sqlite3_prepare_v2(db, "SELECT text FROM items ORDER BY created_at, rowid", -1, &statement, nullptr);
+            if (prepared != SQLITE_OK)
+                ADD_FAILURE() << "library not readable: " << sqlite3_errmsg(db);
+            if (prepared == SQLITE_OK) {
+                while (sqlite3_step(statement) == SQLITE_ROW)
+                    texts << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return texts;
+    }
+
+    bool libraryIsSound() const
+    {
+        sqlite3* db = nullptr;
+        const QByteArray path = QFile::encodeName(library().databaseFile());
+        bool ok = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+        sqlite3_stmt* statement = nullptr;
+        ok = ok && sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW
+            && QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) == "ok";
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        if (!ok)
+            return false;
+        try {
+            ClipStore store(library());
+            return store.count() == storedTexts().size();
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    bool waitForText(const QString& text, int milliseconds)
+    {
+        const bool found = waitUntil([&] { return storedTexts().contains(text); }, milliseconds);
+        if (!found)
+            ADD_FAILURE() << "not stored: " << text.toStdString() << "; the application "
+                          << (app.state() == QProcess::Running ? "runs" : "ended with " + std::to_string(app.exitCode()))
+                          << "; stored: " << storedTexts().join(", ").toStdString() << "; files: " << QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(" ").toStdString() << " / " << QDir(root.filePath("data")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(" ").toStdString();
+        return found;
+    }
+
+    QTemporaryDir root;
+    QProcess app;
+    QProcess helper;
+};
+
+} // namespace
+
+TEST_F(TavrixAppX11Test, CopiesOfOtherClientsAreRecordedAndPasswordManagerCopiesAreNot)
+{
+    launch();
+    QElapsedTimer clock;
+    ASSERT_TRUE(Xclip::copy("copied by another client"));
+    clock.start();
+    ASSERT_TRUE(waitForText("copied by another client", 3000));
+    EXPECT_LT(clock.elapsed(), 1000);
+
+    {
+        X11ClipboardOwner secret(X11ClipboardOwner::Formats{{"text/plain;charset=utf-8", "hunter2"},
+            {"UTF8_STRING", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}});
+        ASSERT_TRUE(secret.isValid());
+        QTest::qWait(1000); // three polls
+    }
+    ASSERT_TRUE(Xclip::copy("after the password"));
+    ASSERT_TRUE(waitForText("after the password", 3000));
+    EXPECT_EQ(storedTexts(), (QStringList{"copied by another client", "after the password"}));
+}
+
+TEST_F(TavrixAppX11Test, ALaterLaunchHandsOverTheSwitchesItMayAndNamesTheRest)
+{
+    launch();
+    EXPECT_EQ(launchAgain({"--open"}).first, 0);
+    EXPECT_EQ(launchAgain({}).first, 0);
+    const auto [status, said] = launchAgain({"--open", "--query", "word"});
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(said.contains("--query word")) << said.toStdString();
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+TEST_F(TavrixAppX11Test, TerminationDuringABurstOfCopiesIsQuickAndKeepsWhatWasStored)
+{
+    launch();
+    QStringList stored;
+    QElapsedTimer clock;
+    qint64 endedAfter = -1;
+    QObject::connect(&app, &QProcess::finished, [&] { endedAfter = clock.elapsed(); });
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(Xclip::copy("burst " + QByteArray::number(i)));
+        QTest::qWait(120);
+        if (i == 8) {
+            stored = storedTexts();
+            clock.start();
+            ::kill(pid_t(app.processId()), SIGTERM);
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return endedAfter >= 0; }, 5000));
+    EXPECT_LT(endedAfter, 3000);
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_FALSE(stored.isEmpty());
+    const QStringList after = storedTexts();
+    for (const QString& text : stored)
+        EXPECT_TRUE(after.contains(text)) << text.toStdString();
+    EXPECT_TRUE(libraryIsSound());
+}
+
+TEST_F(TavrixAppX11Test, AKilledInstanceLeavesASoundLibraryAndALockThatDoesNotBlock)
+{
+    launch();
+    ASSERT_TRUE(Xclip::copy("before the crash"));
+    ASSERT_TRUE(waitForText("before the crash", 3000));
+    app.kill();
+    ASSERT_TRUE(app.waitForFinished(5000));
+    EXPECT_TRUE(QFileInfo::exists(root.filePath("runtime/Tavrix/instance.lock")));
+    EXPECT_TRUE(libraryIsSound());
+    EXPECT_EQ(storedTexts(), QStringList{"before the crash"});
+
+    launch(); // a new first instance, not a hand-off to the dead one
+    EXPECT_EQ(launchAgain({"--open"}).first, 0);
+    ASSERT_TRUE(Xclip::copy("after the crash"));
+    EXPECT_TRUE(waitForText("after the crash", 3000));
+}
