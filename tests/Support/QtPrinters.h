@@ -14,3 +14,22 @@ inline void PrintTo(const QStringList& list, std::ostream* os)
 {
     *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
 }
+
+#include <QRect>
+#include <QRectF>
+#include <QSizeF>
+
+inline void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << '(' << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ')';
+}
+
+inline void PrintTo(const QRectF& r, std::ostream* os)
+{
+    *os << '(' << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ')';
+}
+
+inline void PrintTo(const QSizeF& s, std::ostream* os)
+{
+    *os << '(' << s.width() << " x " << s.height() << ')';
+}
