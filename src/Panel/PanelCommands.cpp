@@ -35,10 +35,10 @@ void PanelCommands::perform(const PanelCommand& command)
     model_.setNotice(std::nullopt);
     const auto selected = model_.selectedItem();
     switch (command.kind) {
-    case K::moveUp: model_.move(-1); break;
-    case K::moveDown: model_.move(1); break;
-    case K::moveToTop: model_.moveToEdge(PanelModel::Edge::top); break;
-    case K::moveToBottom: model_.moveToEdge(PanelModel::Edge::bottom); break;
+    case K::moveUp: window_.willMoveSelection(); model_.move(-1); break;
+    case K::moveDown: window_.willMoveSelection(); model_.move(1); break;
+    case K::moveToTop: window_.willMoveSelection(); model_.moveToEdge(PanelModel::Edge::top); break;
+    case K::moveToBottom: window_.willMoveSelection(); model_.moveToEdge(PanelModel::Edge::bottom); break;
     case K::openPreview: model_.setPreview(true); break;
     case K::closePreview: closePreview(); break;
     case K::toggleExpanded: toggleExpanded(); break;
@@ -118,8 +118,12 @@ void PanelCommands::pasteItem(const ClipItem& item, bool plainText)
     const auto target = window_.pasteTarget();
     const uint64_t generation = ++pasteGeneration_;
     window_.hide();
-    model_.paste(item, target, plainText, [this, generation, alive = std::weak_ptr<int>(alive_)](bool pasted) {
-        if (!pasted && !alive.expired() && generation == pasteGeneration_)
-            window_.showAgain(); // with the notice, and the item on the clipboard
-    });
+    const std::weak_ptr<int> alive = alive_;
+    model_.paste(
+        item, target, plainText,
+        [this, alive](bool pasted) {
+            if (!pasted && !alive.expired())
+                window_.showAgain(); // with the notice, and the item on the clipboard
+        },
+        [this, alive, generation] { return !alive.expired() && generation == pasteGeneration_; });
 }

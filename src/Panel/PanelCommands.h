@@ -26,6 +26,8 @@ public:
     // Pastes an item into the window that was in front (also a double-clicked row).
     void pasteItem(const ClipItem& item, bool plainText);
     void toggleExpanded();
+    // A new summon: the outcome of a paste still under way no longer brings the panel back.
+    void forgetPendingPaste() { ++pasteGeneration_; }
 
 private:
     void closePreview();

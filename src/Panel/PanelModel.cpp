@@ -487,10 +487,13 @@ void PanelModel::setExpandedScreen(const QRectF& screen)
 // MARK: Item commands
 
 void PanelModel::paste(const ClipItem& item, std::optional<PanelActions::WindowId> target, bool plainText,
-    std::function<void(bool pasted)> done)
+    std::function<void(bool pasted)> done, std::function<bool()> isCurrent)
 {
     std::weak_ptr<int> alive = alive_;
-    actions_->paste(item, target, plainText, [this, alive, done = std::move(done)](PanelActions::PasteOutcome outcome) {
+    actions_->paste(item, target, plainText,
+        [this, alive, done = std::move(done), isCurrent = std::move(isCurrent)](PanelActions::PasteOutcome outcome) {
+        if (isCurrent && !isCurrent())
+            return;
         if (outcome == PanelActions::PasteOutcome::pasted) {
             if (done)
                 done(true);

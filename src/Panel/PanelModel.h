@@ -109,8 +109,10 @@ public:
     std::function<void()> onLayoutChange;
 
     // Item commands.
+    // `done` gets whether the item was pasted. An outcome that arrives when `isCurrent` answers false (a
+    // newer summon or paste has started) is dropped: no notice, no `done`.
     void paste(const ClipItem& item, std::optional<PanelActions::WindowId> target, bool plainText,
-        std::function<void(bool pasted)> done);
+        std::function<void(bool pasted)> done, std::function<bool()> isCurrent = {});
     void deleteItem(const ClipItem& item);
     void reveal(const ClipItem& item);
     std::optional<OpenOptions> openOptions(const ClipItem& item);

@@ -19,4 +19,6 @@ public:
     virtual void showAgain() = 0;
     // The window that was in front at the summon: where pastes go.
     virtual std::optional<PanelActions::WindowId> pasteTarget() const = 0;
+    // Just before a move of the selection (the expanded card then animates to the new item).
+    virtual void willMoveSelection() {}
 };

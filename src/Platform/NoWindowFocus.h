@@ -8,4 +8,5 @@ public:
     bool exists(WindowId) override { return false; }
     bool hasFocus(WindowId) override { return false; }
     void activate(WindowId, uint32_t) override {}
+    std::optional<WindowId> frontmostWindow() override { return std::nullopt; }
 };

@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 // Bringing a top-level window of another application to the front, and asking where the keyboard focus is.
 // Window ids are X window ids: the application's client window (as the window manager's active-window
@@ -20,6 +22,11 @@ public:
     // Asks the window manager to activate the window (raise it and give it the focus). Returns at once;
     // whether it worked shows later through `hasFocus`, usually with an `activeWindowChanged` first.
     virtual void activate(WindowId window, uint32_t timestamp = 0) = 0;
+
+    // The window in front, to return to and paste into: the window manager's active window when it names
+    // one that is not this process's, else the top-level window that holds the keyboard focus; never one
+    // of this process's own windows, none when the focus is nowhere.
+    virtual std::optional<WindowId> frontmostWindow() = 0;
 
 Q_SIGNALS:
     // The window manager announced a different active window.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
+#include <unistd.h>
 
 X11WindowFocus::X11WindowFocus(xcb_connection_t* connection) : connection_(connection)
 {
@@ -129,4 +130,66 @@ void X11WindowFocus::activate(WindowId window, uint32_t timestamp)
         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
         reinterpret_cast<const char*>(&message));
     xcb_flush(connection_);
+}
+
+bool X11WindowFocus::isOwnWindow(WindowId window)
+{
+    const uint32_t pidAtom = XcbSession::atom(connection_, "_NET_WM_PID");
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    bool own = false;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+        own = *static_cast<const uint32_t*>(xcb_get_property_value(reply)) == uint32_t(getpid());
+    std::free(reply);
+    return own;
+}
+
+std::optional<WindowFocus::WindowId> X11WindowFocus::frontmostWindow()
+{
+    xcb_get_property_reply_t* active = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, root_, activeAtom_, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    uint32_t window = XCB_WINDOW_NONE;
+    if (active && active->format == 32 && xcb_get_property_value_length(active) == 4)
+        window = *static_cast<const uint32_t*>(xcb_get_property_value(active));
+    std::free(active);
+    if (window != XCB_WINDOW_NONE && window != root_ && exists(window) && !isOwnWindow(window))
+        return window;
+
+    // No window manager that names the active window (or it names one of ours): the focus's top-level.
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    const uint32_t focused = focus ? focus->focus : uint32_t(XCB_WINDOW_NONE);
+    std::free(focus);
+    if (focused == XCB_WINDOW_NONE || focused == XCB_INPUT_FOCUS_POINTER_ROOT || focused == root_)
+        return std::nullopt;
+    const uint32_t top = clientWindowOf(focused);
+    if (top == 0 || top == root_ || isOwnWindow(focused) || isOwnWindow(top))
+        return std::nullopt;
+    return top;
+}
+
+uint32_t X11WindowFocus::clientWindowOf(uint32_t window)
+{
+    // The application's own top-level carries WM_STATE; a reparenting window manager's frame around it
+    // does not, and activation requests must name the application's window.
+    const uint32_t wmState = XcbSession::atom(connection_, "WM_STATE");
+    uint32_t client = 0;
+    uint32_t current = window;
+    for (int depth = 0; depth < 64 && current != XCB_WINDOW_NONE && current != root_; ++depth) {
+        xcb_get_property_reply_t* state = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, current, wmState, XCB_ATOM_ANY, 0, 0), nullptr);
+        if (state && state->type != XCB_ATOM_NONE)
+            client = current;
+        std::free(state);
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr);
+        if (!tree)
+            return 0;
+        const uint32_t parent = tree->parent;
+        std::free(tree);
+        if (parent == root_ || parent == XCB_WINDOW_NONE)
+            return client ? client : current;
+        current = parent;
+    }
+    return client;
 }

@@ -17,11 +17,14 @@ public:
     bool exists(WindowId window) override;
     bool hasFocus(WindowId window) override;
     void activate(WindowId window, uint32_t timestamp) override;
+    std::optional<WindowId> frontmostWindow() override;
 
 private:
     void watchRoot();
     void readWatchEvents();
     bool windowManagerSupportsActivation();
+    bool isOwnWindow(WindowId window);
+    uint32_t clientWindowOf(uint32_t window);
 
     xcb_connection_t* connection_;
     uint32_t root_ = 0;

@@ -148,6 +148,28 @@ TEST_F(PanelCommandsTest, APasteThatDidNotGoThroughBringsThePanelBackWithTheNoti
     EXPECT_EQ(model->notice(), PanelModel::copiedOnlyNotice());
 }
 
+TEST_F(PanelCommandsTest, ALateOutcomeOfAnOlderPasteOrSummonIsDropped)
+{
+    using Outcome = PanelActions::PasteOutcome;
+    actions->holdPastes = true;
+    commands->perform(K::paste);
+    commands->perform(PanelCommand::quickPaste(2)); // a newer paste
+    commands->perform(K::paste);
+    commands->forgetPendingPaste();                  // and then a new summon
+    ASSERT_EQ(actions->heldPastes.size(), 3u);
+    window.log.clear();
+    for (auto& completion : actions->heldPastes)
+        completion(Outcome::copiedOnly);
+    EXPECT_TRUE(window.log.isEmpty());
+    EXPECT_EQ(model->notice(), std::nullopt);
+    // The newest paste of the current summon still comes back.
+    actions->heldPastes.clear();
+    commands->perform(K::paste);
+    actions->heldPastes.back()(Outcome::needsAccessibility);
+    EXPECT_EQ(window.log, QStringList({"hide", "showAgain"}));
+    EXPECT_EQ(model->notice(), PanelModel::needsAccessibilityNotice());
+}
+
 TEST_F(PanelCommandsTest, TheTypingRule)
 {
     const KeyPress letter{0, 0, "a"};

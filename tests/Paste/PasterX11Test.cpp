@@ -4,6 +4,7 @@
 #include "Paste/Paster.h"
 #include "Platform/WindowFocus.h"
 #include "Store/ClipStore.h"
+#include "Support/HelperProcess.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -19,48 +20,10 @@ namespace {
 
 using Outcome = Paster::Outcome;
 
-// A process of the test helper, with its output read line by line.
-class Helper {
+// A process of the paste test helper.
+class Helper : public HelperProcess {
 public:
-    explicit Helper(const QStringList& arguments)
-    {
-        process.start(PASTE_TARGET_PROGRAM, arguments);
-        process.waitForStarted();
-    }
-    ~Helper()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-
-    // The rest of the first line starting with `prefix`, waiting for it (while the event loop runs).
-    std::optional<QByteArray> waitForLine(const QByteArray& prefix, int ms = 10000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!deadline.hasExpired()) {
-            while (process.canReadLine()) {
-                const QByteArray line = process.readLine().trimmed();
-                lines.append(line);
-                if (line.startsWith(prefix))
-                    return line.mid(prefix.size());
-            }
-            QTest::qWait(10);
-        }
-        return std::nullopt;
-    }
-
-    // The next text pasted into the field, waiting for it; none when nothing arrives.
-    std::optional<QString> nextText(int ms = 5000)
-    {
-        if (auto text = waitForLine("text ", ms))
-            return QUrl::fromPercentEncoding(*text);
-        return std::nullopt;
-    }
-
-    QProcess process;
-    QList<QByteArray> lines;
+    explicit Helper(const QStringList& arguments) : HelperProcess(PASTE_TARGET_PROGRAM, arguments) {}
 };
 
 // What another client reads from the clipboard now, as `xclip` sees it. The event loop keeps running

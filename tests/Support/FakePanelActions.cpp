@@ -7,7 +7,10 @@ void FakePanelActions::paste(const ClipItem& item, std::optional<WindowId> targe
 {
     log << QStringLiteral("paste %1%2%3").arg(item.id, plainText ? " plain" : "",
                target ? QStringLiteral(" into %1").arg(*target) : QString());
-    completion(nextOutcome);
+    if (holdPastes)
+        heldPastes.push_back(std::move(completion));
+    else
+        completion(nextOutcome);
 }
 
 void FakePanelActions::copy(const ClipItem& item)

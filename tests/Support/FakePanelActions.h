@@ -25,6 +25,8 @@ public:
     std::vector<QUrl> alternativeApplications(const ClipItem& item) override;
 
     PasteOutcome nextOutcome = PasteOutcome::pasted;
+    bool holdPastes = false; // keep completions in `heldPastes` instead of answering at once
+    std::vector<std::function<void(PasteOutcome)>> heldPastes;
     bool openAnswer = true;
     std::optional<QUrl> file;        // what fileURL answers
     std::optional<QUrl> application; // what defaultApplication answers

@@ -13,10 +13,12 @@ public:
     std::set<WindowId> windows;
     WindowId focused = 0;
     std::vector<WindowId> activations;
+    std::optional<WindowId> frontmost;
 
     bool exists(WindowId window) override { return windows.count(window) > 0; }
     bool hasFocus(WindowId window) override { return window != 0 && window == focused; }
     void activate(WindowId window, uint32_t) override { activations.push_back(window); }
+    std::optional<WindowId> frontmostWindow() override { return frontmost; }
 
     // The window manager moves the focus and announces it.
     void focusAndNotify(WindowId window)

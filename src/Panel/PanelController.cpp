@@ -1,0 +1,298 @@
+#include "Panel/PanelController.h"
+
+#include "Panel/ClipPanel.h"
+#include "Panel/PanelCommands.h"
+#include "Panel/PanelHostingView.h"
+#include "Panel/PanelMetrics.h"
+#include "Panel/PanelModel.h"
+#include "Panel/PanelPlacement.h"
+#include "Panel/PanelResizer.h"
+#include "Panel/PasterPanelActions.h"
+#include "Panel/TimerFrameTicker.h"
+#include "Platform/NoWindowFocus.h"
+#include "Util/Log.h"
+#include "Util/MainQueue.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
+
+PanelController::Services PanelController::Services::system()
+{
+    Services s;
+    s.makeTicker = [](ClipPanel& panel) -> std::unique_ptr<FrameTicker> {
+        QPointer<ClipPanel> weak(&panel);
+        return std::make_unique<TimerFrameTicker>([weak] {
+            QScreen* screen = weak ? weak->screen() : QGuiApplication::primaryScreen();
+            return screen ? screen->refreshRate() : 60.0;
+        });
+    };
+    return s;
+}
+
+PanelController::PanelController(
+    std::shared_ptr<ClipStore> store, std::shared_ptr<Paster> paster, MakeSurface makeSurface, Services services)
+    : PanelController(std::move(store), std::make_shared<PasterPanelActions>(std::move(paster)),
+        std::move(makeSurface), std::move(services))
+{
+}
+
+PanelController::PanelController(std::shared_ptr<ClipStore> store, std::shared_ptr<PanelActions> actions,
+    MakeSurface makeSurface, Services services)
+    : services_(std::move(services))
+{
+    if (!services_.focus)
+        services_.focus = std::make_shared<NoWindowFocus>();
+    model_ = std::make_unique<PanelModel>(std::move(store), std::move(actions), services_.thumbnails);
+    commands_ = std::make_unique<PanelCommands>(*model_, static_cast<PanelWindow&>(*this));
+    panel_ = std::make_unique<ClipPanel>();
+    surface_ = makeSurface(*model_);
+    buildViews();
+}
+
+PanelController::~PanelController()
+{
+    removeKeyMonitor();
+    if (resizer_)
+        resizer_->cancel();
+    model_->onLayoutChange = nullptr;
+}
+
+void PanelController::buildViews()
+{
+    QPointer<PanelController> self(this);
+    PanelSurface::Callbacks callbacks;
+    callbacks.onActivate = [self](const ClipItem& item) {
+        if (self)
+            self->commands_->pasteItem(item, false);
+    };
+    callbacks.onExpand = [self] {
+        if (self)
+            self->setExpanded(true);
+    };
+    callbacks.onCollapse = [self] {
+        if (self)
+            self->setExpanded(false);
+    };
+    callbacks.onOpen = [self](const ClipItem& item, const std::optional<QUrl>& application) {
+        if (self && self->model_->actions().open(item, application))
+            self->hide();
+    };
+    callbacks.onReveal = [self](const ClipItem& item) {
+        if (!self)
+            return;
+        self->model_->reveal(item);
+        self->hide();
+    };
+    surface_->setCallbacks(std::move(callbacks));
+
+    hosting_ = new PanelHostingView(surface_->widget(), *model_);
+    panel_->setHosting(hosting_);
+    panel_->setDismisser(this);
+    panel_->setCardShapes([self] { return self ? self->surface_->cardShapes() : QPainterPath(); });
+    panel_->installEventFilter(this); // losing the keyboard
+    panel_->resize(int(PanelMetrics::closedWindowWidth),
+        int(model_->panelHeight(model_->previewIsVisible()) + 2 * PanelMetrics::windowMargin));
+
+    model_->onLayoutChange = [self] {
+        if (!self)
+            return;
+        self->resize(self->model_->previewIsVisible(), false);
+        self->panel_->updateMask();
+    };
+    connect(model_.get(), &PanelModel::canvasInsetChanged, panel_.get(), &ClipPanel::updateMask);
+    connect(model_.get(), &PanelModel::presentationChanged, panel_.get(), &ClipPanel::updateMask);
+}
+
+PanelResizer& PanelController::resizer()
+{
+    if (!resizer_) {
+        std::unique_ptr<FrameTicker> ticker = services_.makeTicker ? services_.makeTicker(*panel_)
+                                                                   : Services::system().makeTicker(*panel_);
+        resizer_ = std::make_unique<PanelResizer>(*panel_, std::move(ticker), [this] { return reduceMotion(); },
+            PanelResizer::defaultTrace());
+    }
+    return *resizer_;
+}
+
+bool PanelController::reduceMotion() const
+{
+    return services_.reduceMotion && services_.reduceMotion();
+}
+
+// MARK: Summoning and hiding
+
+void PanelController::show()
+{
+    targetApp_ = services_.focus->frontmostWindow();
+    commands_->forgetPendingPaste(); // a paste of the last summon no longer brings the panel back
+    lastPreviewWasVisible_ = false;
+    if (!model_->isTyping())
+        model_->setTyping(true);
+    isCollapsing_ = false;
+    restingFrame_.reset();
+    model_->setCanvasInset(QSizeF(0, 0));
+    panel_->applyScreenCapturePolicy();
+    model_->prepare();
+    model_->setPreviewRequestedWhenReady(false);
+    model_->setPresentation(PreviewPresentation::closed);
+    applyDevQuery();
+    position();
+    panel_->refreshCompositing();
+    activatePanel();
+    focusSearchField();
+    installKeyMonitor();
+    takeKeyboardFocus(0);
+}
+
+void PanelController::hide()
+{
+    removeKeyMonitor();
+    if (resizer_)
+        resizer_->cancel();
+    panel_->hide();
+    model_->setNotice(std::nullopt);
+}
+
+void PanelController::toggle()
+{
+    if (isShown())
+        hide();
+    else
+        show();
+}
+
+bool PanelController::isShown() const
+{
+    return panel_->isVisible();
+}
+
+void PanelController::dismissPanel()
+{
+    hide();
+    if (!targetApp_ || !services_.focus->exists(*targetApp_))
+        return;
+    // Only while the keyboard is still ours (or nowhere): someone else may have taken it meanwhile.
+    const auto front = services_.focus->frontmostWindow();
+    if (!front || *front == *targetApp_)
+        services_.focus->activate(*targetApp_);
+}
+
+void PanelController::showAgain()
+{
+    // After a paste that did not go through: back with the notice, the keyboard taken again so that the
+    // panel still hides when it loses it.
+    // Shown again once the focus change of the hide has been seen, so that its loss of the keyboard
+    // does not hide the panel again.
+    MainQueue::after(0.1, this, [this] {
+        activatePanel();
+        focusSearchField();
+        installKeyMonitor();
+        takeKeyboardFocus(0);
+    });
+}
+
+void PanelController::activatePanel()
+{
+    panel_->setWindowOpacity(1.0);
+    panel_->present();
+    services_.focus->activate(uint32_t(panel_->winId()));
+}
+
+QScreen* PanelController::activeScreen() const
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    std::vector<PanelPlacement::Screen> described;
+    std::optional<int> primary;
+    for (int i = 0; i < screens.size(); ++i) {
+        described.push_back({screens[i]->name(), screens[i]->geometry(), screens[i]->availableGeometry()});
+        if (screens[i] == QGuiApplication::primaryScreen())
+            primary = i;
+    }
+    const auto chosen = PanelPlacement::chooseScreen(
+        described, QCursor::pos(), primary, PanelDevFlags::externalDisplay(), PanelDevFlags::builtinDisplay());
+    return chosen ? screens[*chosen] : nullptr;
+}
+
+void PanelController::position()
+{
+    QScreen* screen = activeScreen();
+    if (!screen)
+        return;
+    const bool open = model_->previewIsVisible();
+    const double height = model_->panelHeight(open) + 2 * PanelMetrics::windowMargin;
+    panel_->setWindowFrame(PanelPlacement::positionFrame(screen->availableGeometry(), open, height));
+}
+
+void PanelController::resize(bool previewOpen, bool instantly)
+{
+    if (!panel_->isVisible() || restingFrame_)
+        return;
+    const double height = model_->panelHeight(previewOpen) + 2 * PanelMetrics::windowMargin;
+    const QRect current = panel_->windowFrame();
+    QRect frame;
+    if (QScreen* screen = activeScreen())
+        frame = PanelPlacement::placedFrame(screen->availableGeometry(), previewOpen, height, current.y());
+    else
+        frame = QRect(current.x(), current.y(),
+            int(previewOpen ? PanelMetrics::openWindowWidth : PanelMetrics::closedWindowWidth), int(height));
+    if (frame == current)
+        return;
+    const bool animated = !instantly && previewOpen == lastPreviewWasVisible_;
+    lastPreviewWasVisible_ = previewOpen;
+    resizer().set(frame, animated);
+}
+
+// MARK: Keyboard focus
+
+QLineEdit* PanelController::searchField() const
+{
+    return hosting_->findChild<QLineEdit*>();
+}
+
+bool PanelController::focusSearchFieldIfReady()
+{
+    QLineEdit* field = searchField();
+    if (!field)
+        return false;
+    field->setFocus(Qt::ActiveWindowFocusReason);
+    field->deselect();
+    field->setCursorPosition(int(field->text().size()));
+    return true;
+}
+
+void PanelController::focusSearchField()
+{
+    if (!focusSearchFieldIfReady())
+        MainQueue::async(this, [this] { focusSearchFieldIfReady(); });
+}
+
+void PanelController::takeKeyboardFocus(int attempt)
+{
+    if (!panel_->isVisible())
+        return;
+    if (panel_->isActiveWindow()) {
+        focusSearchField();
+        return;
+    }
+    if (attempt > 9) {
+        Log::error(Log::ui(), "panel never became key; keys will go to the previous app");
+        return;
+    }
+    activatePanel();
+    focusSearchField();
+    MainQueue::after(0.016, this, [this, attempt] { takeKeyboardFocus(attempt + 1); });
+}
+
+void PanelController::windowDidResignKey()
+{
+    if (PanelDevFlags::sticky())
+        return;
+    // Another window has taken the keyboard: the focus is not handed back.
+    MainQueue::async(this, [this] {
+        if (panel_->isVisible() && !panel_->isActiveWindow())
+            hide();
+    });
+}

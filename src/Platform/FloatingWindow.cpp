@@ -1,0 +1,82 @@
+#include "Platform/FloatingWindow.h"
+
+#include "Platform/XcbSession.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace FloatingWindow {
+
+namespace {
+
+constexpr uint32_t allDesktops = 0xFFFFFFFF;
+constexpr uint32_t stateAdd = 1;
+
+std::vector<uint32_t> panelStates(xcb_connection_t* c)
+{
+    return {XcbSession::atom(c, "_NET_WM_STATE_STICKY"), XcbSession::atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+        XcbSession::atom(c, "_NET_WM_STATE_SKIP_PAGER"), XcbSession::atom(c, "_NET_WM_STATE_ABOVE")};
+}
+
+void sendToRoot(xcb_connection_t* c, uint32_t window, uint32_t type, const uint32_t (&data)[5])
+{
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    std::memcpy(message.data.data32, data, sizeof data);
+    xcb_send_event(c, 0, XcbSession::rootWindow(),
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
+}
+
+} // namespace
+
+void prepareBeforeMap(uint32_t window)
+{
+    xcb_connection_t* c = XcbSession::connection();
+    if (!c || !window)
+        return;
+    const uint32_t stateAtom = XcbSession::atom(c, "_NET_WM_STATE");
+    std::vector<uint32_t> states;
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, stateAtom, XCB_ATOM_ATOM, 0, 64), nullptr)) {
+        if (reply->format == 32) {
+            const auto* atoms = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            states.assign(atoms, atoms + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+    }
+    for (uint32_t state : panelStates(c)) {
+        if (state && std::find(states.begin(), states.end(), state) == states.end())
+            states.push_back(state);
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, stateAtom, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
+        states.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XcbSession::atom(c, "_NET_WM_DESKTOP"),
+        XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    xcb_flush(c);
+}
+
+void requestAfterMap(uint32_t window)
+{
+    xcb_connection_t* c = XcbSession::connection();
+    if (!c || !window)
+        return;
+    const uint32_t stateAtom = XcbSession::atom(c, "_NET_WM_STATE");
+    const std::vector<uint32_t> states = panelStates(c);
+    // A request names at most two states.
+    for (size_t i = 0; i < states.size(); i += 2) {
+        const uint32_t second = i + 1 < states.size() ? states[i + 1] : 0;
+        sendToRoot(c, window, stateAtom, {stateAdd, states[i], second, 2, 0});
+    }
+    sendToRoot(c, window, XcbSession::atom(c, "_NET_WM_DESKTOP"), {allDesktops, 2, 0, 0, 0});
+    xcb_flush(c);
+}
+
+} // namespace FloatingWindow

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "App/PlatformServices.h"
+#include "Panel/ClipPanel.h"
+#include "Panel/PanelController.h"
+#include "Panel/PanelModel.h"
+#include "Panel/PanelPlacement.h"
+#include "Paste/ItemActions.h"
+#include "Paste/Paster.h"
+#include "Platform/WindowFocus.h"
+#include "Store/ClipStore.h"
+#include "Support/HelperProcess.h"
+#include "Support/LogCapture.h"
+#include "Support/TestPanelSurface.h"
+#include "Support/X11TestWindow.h"
+#include "Support/Xclip.h"
+
+// The panel as a user meets it, on a real X server with a window manager: another application's window
+// with a text field is in front when the panel is summoned, keys are typed through XTest.
+namespace {
+
+void xdotool(const QStringList& arguments)
+{
+    QProcess::execute("xdotool", arguments);
+}
+
+class PanelControllerX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(library.isValid());
+        const double now = 1700000000;
+        const char* texts[] = {"alpha one", "beta two", "gamma three"};
+        for (int i = 0; i < 3; ++i) {
+            ClipItem item;
+            item.id = ClipItem::makeID();
+            item.text = QString::fromLatin1(texts[i]);
+            item.contentHash = item.text;
+            item.createdAt = item.updatedAt = now - 60 * i;
+            store->insert(item);
+        }
+        controller = std::make_unique<PanelController>(store, paster, [this](PanelModel& model) {
+            auto made = std::make_unique<TestPanelSurface>(model);
+            surface = made.get();
+            return made;
+        }, services());
+        waitUntil([&] { return controller->model().items().size() == 3; });
+
+        target.emplace(PASTE_TARGET_PROGRAM, QStringList{"--field"});
+        const auto id = target->waitForLine("window ");
+        ASSERT_TRUE(id);
+        targetWindow = uint32_t(id->toULongLong());
+        ASSERT_TRUE(waitUntil([&] { return focus->frontmostWindow() == targetWindow; }));
+    }
+
+    void TearDown() override { controller->hide(); }
+
+    static PanelController::Services services()
+    {
+        PanelController::Services s = PanelController::Services::system();
+        s.focus = PlatformServices::windowFocus();
+        return s;
+    }
+
+    void summon()
+    {
+        controller->show();
+        ASSERT_TRUE(waitUntil([&] { return controller->panel().isActiveWindow(); }));
+        ASSERT_TRUE(waitUntil([&] { return surface->field()->hasFocus(); }));
+    }
+
+    QStringList shownTexts() const
+    {
+        QStringList out;
+        for (const ClipItem& item : controller->model().items())
+            out << item.text.value_or(QString());
+        return out;
+    }
+
+    QTemporaryDir library;
+    std::shared_ptr<ClipStore> store = std::make_shared<ClipStore>(LibraryPaths{library.path()});
+    std::shared_ptr<Paster> paster =
+        std::make_shared<Paster>(ItemActions(store, PlatformServices::opener()), &PlatformServices::pasterServices);
+    std::unique_ptr<PanelController> controller;
+    TestPanelSurface* surface = nullptr;
+    std::unique_ptr<WindowFocus> focus = PlatformServices::windowFocus();
+    std::optional<HelperProcess> target;
+    uint32_t targetWindow = 0;
+};
+
+} // namespace
+
+TEST_F(PanelControllerX11Test, SummonsCentredAboveTheWindowInFrontAndTakesTheKeyboard)
+{
+    LogCapture log("app.tavrix.ui");
+    summon();
+    EXPECT_EQ(controller->targetWindow(), targetWindow);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const double height = controller->model().panelHeight(false) + 64;
+    EXPECT_EQ(controller->panel().geometry(), PanelPlacement::positionFrame(screen->availableGeometry(), false, height));
+    EXPECT_TRUE(controller->isKeyMonitorInstalled());
+    EXPECT_FALSE(log.lines().join('\n').contains("never became key"));
+    // The window to return to is the other application's, never the panel.
+    EXPECT_EQ(focus->frontmostWindow(), std::nullopt);
+}
+
+TEST_F(PanelControllerX11Test, TypedLettersReachTheSearchAndFilterTheList)
+{
+    summon();
+    xdotool({"type", "--delay", "30", "gam"});
+    EXPECT_TRUE(waitUntil([&] { return controller->model().query() == "gam"; })) << controller->model().query().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return shownTexts() == QStringList{"gamma three"}; }))
+        << shownTexts().join(", ").toStdString();
+    EXPECT_TRUE(controller->model().isTyping());
+    EXPECT_EQ(surface->field()->text(), "gam");
+}
+
+TEST_F(PanelControllerX11Test, DownThenReturnPastesIntoTheOtherApplication)
+{
+    // On a loaded machine the window manager may be slower than the paster waits; such an attempt
+    // brings the panel back with the item copied, and is tried again.
+    std::optional<QString> pasted;
+    for (int attempt = 0; attempt < 3 && pasted != QString("beta two"); ++attempt) {
+        summon();
+        xdotool({"key", "Down"});
+        ASSERT_TRUE(waitUntil([&] { return controller->model().selectedIndex() == 1; }));
+        xdotool({"key", "Return"});
+        pasted = target->nextText(4000);
+        if (pasted != QString("beta two")) {
+            controller->hide();
+            focus->activate(targetWindow);
+            waitUntil([&] { return focus->hasFocus(targetWindow); });
+        }
+    }
+    EXPECT_EQ(pasted, QString("beta two"));
+    EXPECT_TRUE(waitUntil([&] { return !controller->panel().isVisible(); }));
+    EXPECT_TRUE(focus->hasFocus(targetWindow));
+}
+
+TEST_F(PanelControllerX11Test, EscapePeelsThenReturnsTheKeyboardToTheOtherApplication)
+{
+    summon();
+    xdotool({"type", "--delay", "30", "gam"});
+    ASSERT_TRUE(waitUntil([&] { return shownTexts() == QStringList{"gamma three"}; }));
+    xdotool({"key", "Right"}); // the caret is at the end: the preview opens
+    ASSERT_TRUE(waitUntil([&] { return controller->model().presentation() == PreviewPresentation::side; }));
+    EXPECT_TRUE(waitUntil([&] { return controller->panel().width() == 1080; }));
+
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitUntil([&] { return controller->model().query().isEmpty(); }));
+    EXPECT_EQ(controller->model().presentation(), PreviewPresentation::side);
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitUntil([&] { return controller->model().presentation() == PreviewPresentation::closed; }));
+    EXPECT_TRUE(controller->panel().isVisible());
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitUntil([&] { return !controller->panel().isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return focus->hasFocus(targetWindow); }));
+}
+
+TEST_F(PanelControllerX11Test, APressOutsideTheCardsHidesThePanel)
+{
+    summon();
+    const QPoint margin = controller->panel().mapToGlobal(QPoint(10, 100));
+    xdotool({"mousemove", QString::number(margin.x()), QString::number(margin.y()), "click", "1"});
+    EXPECT_TRUE(waitUntil([&] { return !controller->panel().isVisible(); }));
+    EXPECT_EQ(surface->presses, 0);
+}
+
+TEST_F(PanelControllerX11Test, AnotherWindowTakingTheKeyboardHidesThePanel)
+{
+    summon();
+    X11TestWindow other({"other", "Other", "", "", "Other window"});
+    other.activate();
+    EXPECT_TRUE(waitUntil([&] { return !controller->panel().isVisible(); }));
+    EXPECT_EQ(focus->frontmostWindow(), other.id()); // the keyboard is not handed back
+}
