@@ -101,6 +101,8 @@ void LinkPreviewView::requestPictures()
 
 void LinkPreviewView::relayout()
 {
+    if (width() <= 0)
+        return; // laid out when it gets its width
     layout_ = preview_.layout(width());
     title_->setGeometry(layout_.title.toAlignedRect());
     auto place = [](SelectableText* text, const std::optional<QRectF>& rect) {

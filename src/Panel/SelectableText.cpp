@@ -9,6 +9,12 @@
 #include <QTextBoundaryFinder>
 #include <cmath>
 
+namespace {
+
+constexpr int unsizedWidth = 100000;
+
+} // namespace
+
 SelectableText::SelectableText(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
@@ -57,8 +63,10 @@ void SelectableText::setSelectionColors(const QColor& background, const QColor& 
 
 TextBlock& SelectableText::block() const
 {
+    // Before it has a size the text is laid out on one wide line: a width of nothing would give each
+    // character a line of its own.
     if (!block_)
-        block_ = std::make_unique<TextBlock>(text_, style_, width());
+        block_ = std::make_unique<TextBlock>(text_, style_, width() > 0 ? width() : unsizedWidth);
     return *block_;
 }
 
@@ -103,6 +111,8 @@ int SelectableText::lineCount() const
 
 int SelectableText::heightForWidth(int width) const
 {
+    if (width <= 0)
+        return 0;
     if (width == this->width())
         return int(block().height());
     return int(TextBlock::measureHeight(text_, style_, width));
@@ -122,7 +132,7 @@ QSize SelectableText::minimumSizeHint() const
 void SelectableText::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (block_ && block_->width() != std::max(1, width()))
+    if (block_ && block_->width() != (width() > 0 ? width() : unsizedWidth))
         block_.reset();
 }
 
