@@ -1,7 +1,7 @@
 // PanelController: the scripted input of the developer switches, played at every summon.
 #include "Panel/PanelController.h"
 
-#include "Diagnostics/PreviewDiagnostics.h"
+#include "Panel/PreviewDiagnostics.h"
 #include "Panel/ClipPanel.h"
 #include "Panel/PanelModel.h"
 #include "Util/MainQueue.h"

@@ -1,6 +1,6 @@
 #include "Panel/PanelResizer.h"
 
-#include "Diagnostics/PreviewDiagnostics.h"
+#include "Panel/PreviewDiagnostics.h"
 #include "Panel/FrameTicker.h"
 #include "Panel/PanelDevFlags.h"
 #include "Panel/ResizableWindow.h"
