@@ -34,11 +34,32 @@ void paintPanelSurface(QPainter& painter, const QRectF& card, double cornerRadiu
 {
     if (card.isEmpty())
         return;
-    if (appearance.compositing)
+    paintPanelShadow(painter, card, cornerRadius, isElevated, appearance);
+    paintPanelFill(painter, card, cornerRadius, appearance);
+}
+
+void paintPanelShadow(QPainter& painter, const QRectF& card, double cornerRadius, bool isElevated,
+    const Appearance& appearance)
+{
+    if (appearance.compositing && !card.isEmpty())
         PanelShadow::paint(painter, card, cornerRadius, isElevated);
+}
+
+void paintPanelFill(QPainter& painter, const QRectF& card, double cornerRadius, const Appearance& appearance)
+{
+    if (card.isEmpty())
+        return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(PanelChrome::surfaceShape(card, cornerRadius), PanelChrome::surfaceFill(appearance));
+    paintPanelBorder(painter, card, cornerRadius, appearance);
+    painter.restore();
+}
+
+void paintPanelBorder(QPainter& painter, const QRectF& card, double cornerRadius, const Appearance& appearance)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     // The border lies wholly inside the edge: its centre line is half its width in.
     QPen pen(PanelChrome::borderColor(appearance), PanelChrome::borderWidth);
     pen.setJoinStyle(Qt::RoundJoin);
@@ -56,4 +77,11 @@ QFont panelCaptionFont()
 QColor panelCaptionColor(const Appearance& appearance)
 {
     return appearance.level(Appearance::Level::Secondary);
+}
+
+QColor primaryAt(const Appearance& appearance, double opacity)
+{
+    QColor c = appearance.level(Appearance::Level::Primary);
+    c.setAlphaF(float(c.alphaF() * opacity));
+    return c;
 }

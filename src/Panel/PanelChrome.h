@@ -33,6 +33,16 @@ QColor borderColor(const Appearance& appearance);
 void paintPanelSurface(QPainter& painter, const QRectF& card, double cornerRadius, bool isElevated,
     const Appearance& appearance);
 
+// The surface in its parts, for card widgets that cover exactly their card (the shadow then lies outside
+// them and is drawn by whoever sits below): the shadow alone; the fill with the border; the border alone.
+void paintPanelShadow(QPainter& painter, const QRectF& card, double cornerRadius, bool isElevated,
+    const Appearance& appearance);
+void paintPanelFill(QPainter& painter, const QRectF& card, double cornerRadius, const Appearance& appearance);
+void paintPanelBorder(QPainter& painter, const QRectF& card, double cornerRadius, const Appearance& appearance);
+
+// The primary label colour at `opacity` of its strength (fills, outlines and dividers of controls).
+QColor primaryAt(const Appearance& appearance, double opacity);
+
 // The caption style: the UI font at 11 pixels, regular, in the secondary level.
 QFont panelCaptionFont();
 QColor panelCaptionColor(const Appearance& appearance);

@@ -1,5 +1,6 @@
 #include "Panel/PreviewContent.h"
 
+#include "Panel/Color.h"
 #include "Panel/PreviewPaneLayout.h"
 #include "Util/TextUnits.h"
 
@@ -54,6 +55,17 @@ Layer visibleLayer(const ClipItem& item, const QString& textContent)
 double wrapWidth(double cardWidth, bool isExpanded)
 {
     return cardWidth - 2 * PreviewPaneLayout::contentInset(isExpanded);
+}
+
+QColor colorValue(const ClipItem& item)
+{
+    if (item.kind != ItemKind::color)
+        return Qt::transparent;
+    if (item.text) {
+        if (const auto parsed = Color::fromHex(*item.text))
+            return parsed->toQColor();
+    }
+    return QColor::fromRgbF(0.5f, 0.5f, 0.5f);
 }
 
 QString symbolName(const ClipItem& item)

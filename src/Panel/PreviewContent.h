@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 #include "Model/ClipItem.h"
@@ -27,6 +28,10 @@ Layer visibleLayer(const ClipItem& item, const QString& textContent);
 
 // The width at which the card's text wraps: the card less its content insets.
 double wrapWidth(double cardWidth, bool isExpanded);
+
+// The swatch of a colour item: its text read as a colour, grey when it does not read; transparent for
+// every other kind.
+QColor colorValue(const ClipItem& item);
 
 // The name under a file or application item's symbol: its file name, else its display title.
 QString symbolName(const ClipItem& item);
