@@ -1,33 +1,13 @@
 #include "Diagnostics/LoadTestReport.h"
 
+#include "Util/ProcessMemory.h"
+
 #include <QFile>
 #include <algorithm>
 #include <filesystem>
 #include <numeric>
 
 namespace LoadTestReport {
-
-namespace {
-
-// A "Vm…:  1234 kB" line of /proc/self/status, in bytes.
-int64_t statusField(const char* name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(name) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (!line.startsWith(prefix))
-            continue;
-        const QList<QByteArray> fields = line.mid(prefix.size()).simplified().split(' ');
-        bool ok = false;
-        const int64_t kilobytes = fields.value(0).toLongLong(&ok);
-        return ok ? kilobytes * 1024 : 0;
-    }
-    return 0;
-}
-
-} // namespace
 
 Summary summarize(const std::vector<double>& seconds)
 {
@@ -78,7 +58,7 @@ QString diskSize(const QString& folder)
     return megabytes(total);
 }
 
-int64_t footprint() { return statusField("VmRSS"); }
-int64_t peakFootprint() { return statusField("VmHWM"); }
+int64_t footprint() { return ProcessMemory::residentBytes(); }
+int64_t peakFootprint() { return ProcessMemory::peakResidentBytes(); }
 
 } // namespace LoadTestReport
