@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "Diagnostics/PreviewDiagnostics.h"
+#include "Panel/PreviewDiagnostics.h"
 #include "Panel/AppIconCache.h"
 #include "Panel/FaviconIndex.h"
 #include "Panel/GlyphImages.h"
