@@ -184,7 +184,7 @@ struct EnrichmentPipeline::Core {
             case ItemKind::color:
                 break;
             }
-            persist(work->item);
+            persist(*work);
             if (stored->kind == ItemKind::link)
                 fetchLinkMetadata(weak, work->item);
         } catch (const std::exception& error) {
@@ -362,7 +362,7 @@ struct EnrichmentPipeline::Core {
             QThreadPool::globalInstance()->start([weak, work] {
                 if (std::optional<Use> use = enter(weak)) {
                     try {
-                        (*use)->persist(work->item);
+                        (*use)->persist(*work);
                     } catch (...) {
                     }
                 }
@@ -418,14 +418,19 @@ struct EnrichmentPipeline::Core {
     }
 
     // Reads the stored row, merges the enriched copy into it and writes it, in one write transaction.
-    void persist(const ClipItem& enriched)
+    void persist(Work& work)
     {
+        const ClipItem& enriched = work.item;
         try {
-            store.updateMerging(enriched.id, [&](const ClipItem& stored) -> std::optional<ClipItem> {
+            const std::optional<ClipItem> written = store.updateMerging(enriched.id, [&](const ClipItem& stored) -> std::optional<ClipItem> {
                 if (services.whileMerging)
                     services.whileMerging(enriched.id);
                 return merged(stored, enriched);
             });
+            // The item went while it was enriched (Clear History, a deletion): the files made for it
+            // would be left behind with nothing referring to them.
+            if (!written && !store.item(enriched.id))
+                store.removeUnreferencedFiles(work.lease.release());
         } catch (const std::exception&) {
             // The row stays as it was; a later backfill tries again.
         }

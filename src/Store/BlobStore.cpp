@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "Store/Database.h"
 
@@ -30,6 +31,13 @@ BlobStore::Lease::~Lease()
 {
     if (table_)
         table_->release(paths_);
+}
+
+QStringList BlobStore::Lease::release()
+{
+    if (table_)
+        table_->release(paths_);
+    return std::exchange(paths_, {});
 }
 
 BlobStore::BlobStore(LibraryPaths paths, Database* db)

@@ -26,6 +26,9 @@ public:
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
 
+        // Gives the files up before the lease ends, and answers the relative paths it held.
+        QStringList release();
+
     private:
         friend class BlobStore;
         struct Table;

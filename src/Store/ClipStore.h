@@ -92,6 +92,8 @@ public:
     qint64 deleteItems(const QStringList& ids);
     qint64 pruneHistory(qint64 olderThanDays);
     qint64 deleteHistory(bool includingPinned);
+    // Removes those content files (relative paths) that no item, site-icon record or lease refers to.
+    void removeUnreferencedFiles(const QStringList& candidates);
 
     // Reads. None throws: a failure reads as empty, absent or 0.
     std::vector<ClipItem> items(const Filter& filter = {});
@@ -123,7 +125,6 @@ private:
     // Rewrites the row inside the caller's transaction; answers the stamped copy, or none when no row
     // has the id.
     std::optional<ClipItem> rewrite(const ClipItem& item);
-    void removeUnreferencedFiles(const QStringList& candidates);
     // The statement that ranks the full-text rows of a search: their rowids, best first.
     QString rankedStatement(const Filter& filter) const;
 

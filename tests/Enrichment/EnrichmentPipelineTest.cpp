@@ -150,6 +150,38 @@ TEST_F(EnrichmentPipelineTest, AnItemDeletedFirstWritesNothingAndIsReleased)
     EXPECT_EQ(store->count(), 0);
 }
 
+// Clear History while an image's thumbnail is made: the write-back finds no row, and the new file would
+// otherwise stay behind with nothing referring to it.
+TEST_F(EnrichmentPipelineTest, AThumbnailMadeForAnItemClearedMeanwhileGoesUnlessAnotherItemUsesIt)
+{
+    const QByteArray thumbnail = ImageBytes::solidBytes(8, 8, Qt::green);
+    const QString extension = ThumbnailMaker::fileExtension(thumbnail);
+    const QString digest = BlobStore::hash(thumbnail);
+    const QString file = paths.root + "/Thumbnails/" + digest.left(2) + "/" + digest + "." + extension;
+    for (const bool sharedWithAPinnedItem : {false, true}) {
+        SCOPED_TRACE(sharedWithAPinnedItem);
+        const ClipItem image = insertedImage(ImageBytes::solidBytes(20, 20, sharedWithAPinnedItem ? Qt::red : Qt::blue));
+        if (sharedWithAPinnedItem) {
+            ClipItem pinned = makeItem("pinned", ItemKind::image);
+            pinned.isSaved = true;
+            pinned.thumbnailPath = store->blobs.store(thumbnail, extension, BlobStore::Directory::thumbnails);
+            store->insert(pinned);
+        }
+        auto services = offline();
+        services.thumbnailData = [&](const QByteArray&) -> std::optional<QByteArray> {
+            store->deleteHistory(false);
+            return thumbnail;
+        };
+        services.recognizeText = [](const QByteArray&) { return std::optional<TextRecognizer::Result>(); };
+        auto pipeline = makePipeline(services);
+
+        run(*pipeline, image);
+
+        EXPECT_FALSE(store->item(image.id).has_value());
+        EXPECT_EQ(QFileInfo::exists(file), sharedWithAPinnedItem);
+    }
+}
+
 struct ConfidenceCase {
     ItemKind kind;
     float confidence;
