@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -86,11 +87,18 @@ SettingsWindow::SettingsWindow(ClipStore& store, Settings& settings, SettingsDel
     detailLayout->addWidget(heading_);
     detailLayout->addWidget(detail_, 1);
 
+    // The sidebar starts 200 points wide; the user may drag it between 190 and 240.
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    split->setHandleWidth(1);
+    split->addWidget(sidebarColumn_);
+    split->addWidget(detailColumn);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({200, defaultWidth - 200});
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(sidebarColumn_, 0);
-    layout->addWidget(detailColumn, 1);
+    layout->addWidget(split);
 
     auto* closeAction = new QAction(this);
     closeAction->setShortcut(QKeySequence::Close);
@@ -213,7 +221,7 @@ void SettingsWindow::hideEvent(QHideEvent* event)
 void SettingsWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(sidebarColumn_->geometry(), SettingsStyle::sidebarFill(palette()));
-    painter.fillRect(QRect(sidebarColumn_->geometry().right(), 0, 1, height()),
-                     SettingsStyle::separator(palette()));
+    const QRect sidebar(sidebarColumn_->mapTo(this, QPoint()), sidebarColumn_->size());
+    painter.fillRect(sidebar, SettingsStyle::sidebarFill(palette()));
+    painter.fillRect(QRect(sidebar.right() + 1, 0, 1, height()), SettingsStyle::separator(palette()));
 }

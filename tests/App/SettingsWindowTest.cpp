@@ -102,6 +102,8 @@ TEST_F(SettingsWindowTest, TheSizeIsKeptAboveTheMinimumAndRememberedForTheNextWi
 {
     SettingsWindow& w = openWindow();
     EXPECT_EQ(w.size(), QSize(680, 520));
+    QApplication::processEvents();
+    EXPECT_EQ(w.sidebar()->parentWidget()->width(), 200);
     w.resize(300, 200);
     EXPECT_EQ(w.size(), QSize(640, 420));
     w.resize(900, 700);
