@@ -1,11 +1,10 @@
-// Painting the panel's small pieces offscreen: result rows (glyph, title and number), the footer, a link
+// Painting the panel's small pieces offscreen: result rows (glyph, title, number or chevron), the footer, a link
 // preview with its banner, a card surface and a cached symbol. Goal: a list card's 12 visible rows in
 // under 2 ms on one core.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFontMetricsF>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
@@ -14,18 +13,15 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Panel/AppIconCache.h"
+#include "Panel/FaviconIndex.h"
 #include "Panel/GlyphImages.h"
 #include "Panel/GlyphSet.h"
-#include "Panel/ItemGlyph.h"
-#include "Panel/KeyHint.h"
 #include "Panel/LinkPreviewView.h"
 #include "Panel/PanelChrome.h"
 #include "Panel/PanelFooter.h"
-#include "Panel/RowTitle.h"
+#include "Panel/ResultRow.h"
 #include "Panel/ThumbnailCache.h"
 #include "Platform/Fonts.h"
-#include "Platform/KeyGlyphs.h"
 
 namespace {
 
@@ -36,8 +32,6 @@ struct Fixture {
     QTemporaryDir dir;
     ThumbnailCache cache;
     std::unique_ptr<GlyphImages> images;
-    AppIconCache icons{[](const QString&) -> std::optional<QIcon> { return std::nullopt; }};
-    std::map<QString, QString> pathsByHost;
     std::vector<ClipItem> items;
     QString bannerPath;
 
@@ -60,7 +54,8 @@ struct Fixture {
         bannerPath = write(dir.path(), "banner", picture);
         QImage icon(32, 32, QImage::Format_ARGB32);
         icon.fill(QColor(240, 90, 30));
-        pathsByHost["github.com"] = write(dir.path(), "icon", icon);
+        const QString iconPath = write(dir.path(), "icon", icon);
+        FaviconIndex::merge({{"github.com", iconPath}}); // the site-icon index the rows read
         const ItemKind kinds[] = {ItemKind::text, ItemKind::link, ItemKind::code, ItemKind::image, ItemKind::color,
             ItemKind::text, ItemKind::file, ItemKind::link, ItemKind::screenshot, ItemKind::app, ItemKind::text, ItemKind::code};
         for (int i = 0; i < 12; ++i) {
@@ -83,7 +78,7 @@ struct Fixture {
         QPainter p(&warm);
         for (const ClipItem& item : items)
             images->image(item.id, item.thumbnailPath);
-        images->image("icon", pathsByHost["github.com"]);
+        images->image("icon", iconPath);
         p.end();
         cache.image(bannerPath, [](std::optional<QImage>) {});
         cache.waitForDecodes();
@@ -97,24 +92,6 @@ Fixture& fixture()
     return f;
 }
 
-// One row as the list draws it: highlight, glyph, title cut to the room left, the row's number.
-void paintRow(QPainter& p, double y, const ClipItem& item, int number, bool selected, const Appearance& a, Fixture& f)
-{
-    const QRectF row(0, y, 580, rowHeight);
-    if (selected)
-        p.fillRect(row.adjusted(10, 0, -10, 0), a.selectedContentBackground);
-    const QColor foreground = selected ? a.alternateSelectedControlText : a.foreground;
-    ItemGlyph::paintItemGlyph(p, QRectF(20, y, ItemGlyph::width, rowHeight),
-        ItemGlyph::glyphContent(item, f.pathsByHost, f.icons), ItemGlyph::Paint(a, foreground, selected, f.images.get(), item.id));
-    static const QFont titleFont = Fonts::ui(13);
-    static const QFontMetricsF titleMetrics(titleFont);
-    p.setFont(titleFont);
-    p.setPen(foreground);
-    const QString title = titleMetrics.elidedText(RowTitle::title(item), Qt::ElideRight, 440);
-    p.drawText(QPointF(50, centredBaseline(titleFont, row.center().y())), title);
-    paintKeyHint(p, QPointF(510, row.center().y()), KeyHint{KeyGlyphs::commandNumber(number), {}}, a);
-}
-
 void BM_ResultRows(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -126,8 +103,11 @@ void BM_ResultRows(benchmark::State& state)
         canvas.fill(a.windowBackground);
         QPainter p(&canvas);
         p.setRenderHint(QPainter::Antialiasing);
-        for (int i = 0; i < rows; ++i)
-            paintRow(p, i * rowHeight, f.items[size_t(i) % f.items.size()], i + 1, i == 0, a, f);
+        for (int i = 0; i < rows; ++i) {
+            const ClipItem& item = f.items[size_t(i) % f.items.size()];
+            const ResultRow row{item, i == 0, i < 9 ? std::optional<int>(i + 1) : std::nullopt, false};
+            paintResultRow(p, QRectF(0, i * rowHeight, 580, rowHeight), row, a, f.images.get(), item.id);
+        }
     }
     state.SetLabel(rows == 1 ? "one row" : "a list card's visible rows");
 }
