@@ -180,3 +180,44 @@ TEST_F(PanelControllerX11Test, AnotherWindowTakingTheKeyboardHidesThePanel)
     EXPECT_TRUE(waitUntil([&] { return !controller->panel().isVisible(); }));
     EXPECT_EQ(focus->frontmostWindow(), other.id()); // the keyboard is not handed back
 }
+
+TEST_F(PanelControllerX11Test, APasteThatDidNotLandBringsThePanelBackWithTheKeyboard)
+{
+    summon();
+    // The window in front closes: the item can only be copied.
+    target->process.terminate();
+    ASSERT_TRUE(target->process.waitForFinished());
+    ASSERT_TRUE(waitUntil([&] { return !focus->exists(targetWindow); }));
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitUntil([&] { return controller->model().notice() == PanelModel::copiedOnlyNotice(); }));
+    EXPECT_TRUE(waitUntil([&] { return controller->panel().isVisible() && controller->panel().isActiveWindow(); }))
+        << "visible " << controller->panel().isVisible() << " X focus ours "
+        << focus->hasFocus(uint32_t(controller->panel().winId()));
+    EXPECT_TRUE(controller->isKeyMonitorInstalled());
+    // It took the keyboard again, so it still hides when another window takes it.
+    X11TestWindow other({"other", "Other", "", "", "Other window"});
+    other.activate();
+    EXPECT_TRUE(waitUntil([&] { return !controller->panel().isVisible(); }));
+}
+
+TEST_F(PanelControllerX11Test, ExpandingEnlargesTheWindowAroundTheCardsAndCollapsingRestoresIt)
+{
+    summon();
+    controller->perform(PanelCommand::Kind::openPreview);
+    ASSERT_TRUE(waitUntil([&] { return controller->panel().width() == 1080; }));
+    const QRect resting = controller->panel().geometry();
+    controller->perform(PanelCommand::Kind::toggleExpanded);
+    EXPECT_TRUE(controller->model().expandedIsVisible());
+    QScreen* screen = controller->panel().screen();
+    const auto room = PanelPlacement::roomFrames(resting, screen->availableGeometry());
+    EXPECT_EQ(controller->model().canvasInset(), room.canvasInset);
+    EXPECT_TRUE(waitUntil([&] { return controller->panel().geometry() == room.window; }));
+    EXPECT_EQ(surface->animations, QStringList{"expand"});
+
+    controller->perform(PanelCommand::Kind::escape); // the expanded card first
+    EXPECT_EQ(controller->model().presentation(), PreviewPresentation::side);
+    EXPECT_TRUE(waitUntil([&] { return controller->model().canvasInset() == QSizeF(0, 0); }));
+    // The window manager reports the frames in the order it applied them: wait for the last one.
+    EXPECT_TRUE(waitUntil([&] { return controller->panel().geometry() == resting; }));
+    EXPECT_EQ(surface->animations, QStringList({"expand", "collapse"}));
+}

@@ -39,6 +39,8 @@ TEST(PreviewDiagnostics, WriteAppendsALineBreakAndDropsUnencodableText)
 TEST(PreviewDiagnostics, ProbeConsumesOnlyItsOwnMarkWhileEnabled)
 {
     using namespace PreviewDiagnostics;
+    pending().reset(); // other tests in this process may have left a mark
+    renderLatencies().clear();
     setEnabledForTesting(false);
     mark("A");
     EXPECT_FALSE(pending());
