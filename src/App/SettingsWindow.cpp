@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QShowEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
@@ -63,7 +64,7 @@ SettingsWindow::SettingsWindow(ClipStore& store, Settings& settings, SettingsDel
             delegate_->rebuildMenu(menu);
     });
     menuButton_->setMenu(menu);
-    menuButton_->setVisible(delegate_ && !QSystemTrayIcon::isSystemTrayAvailable());
+    showMenuButtonIfNeeded();
 
     QPalette clear = sidebar_->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
@@ -209,6 +210,18 @@ void SettingsWindow::saveFrame()
     const QString key = QString::fromLatin1(frameKey);
     if (settings_.defaults().stringForKey(key) != text)
         settings_.defaults().setValue(key, text);
+}
+
+void SettingsWindow::showMenuButtonIfNeeded()
+{
+    // A status-icon host may come or go while Tavrix runs; asked again each time the window opens.
+    menuButton_->setVisible(delegate_ && !QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+void SettingsWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    showMenuButtonIfNeeded();
 }
 
 void SettingsWindow::hideEvent(QHideEvent* event)

@@ -48,6 +48,7 @@ public:
     static std::optional<QRect> frameFromText(const QString& text);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -55,6 +56,7 @@ private:
     void selectionChanged();
     void showPane();
     SettingsForm* buildPane(SettingsPane pane);
+    void showMenuButtonIfNeeded();
     void restoreFrame();
     void saveFrame();
 
