@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "App/AppEnvironment.h"
+#include "App/Onboarding/OnboardingWindowController.h"
 #include "App/PlatformServices.h"
 #include "Store/Settings.h"
 #include "App/SettingsWindowController.h"
@@ -119,7 +120,25 @@ void AppDelegate::presentOnboardingIfNeeded()
     const bool forced = ProcessArguments::contains("--onboarding");
     if (!forced && environment_->settings.defaults().boolForKey(QString::fromLatin1(Settings::hasCompletedOnboardingKey)))
         return;
-    Log::info(Log::ui(), "onboarding is due, but this build has no onboarding window");
+    presentOnboarding();
+}
+
+void AppDelegate::presentOnboarding()
+{
+    if (onboarding_) {
+        onboarding_->present();
+        return;
+    }
+    QPointer<AppDelegate> weak(this);
+    onboarding_ = new OnboardingWindowController(environment_->settings, [weak] {
+        if (!weak || !weak->onboarding_)
+            return;
+        // Released once the close has run its course, never inside it.
+        weak->onboarding_->deleteLater();
+        weak->onboarding_ = nullptr;
+    });
+    onboarding_->setParent(this);
+    onboarding_->present();
 }
 
 void AppDelegate::installStatusItem()
@@ -259,7 +278,7 @@ QStringList AppDelegate::handleLaterLaunch(const QStringList& arguments)
     if (!environment_)
         return arguments;
     if (onboarding)
-        Log::info(Log::ui(), "onboarding asked for, but this build has no onboarding window");
+        presentOnboarding();
     if (open)
         togglePanel();
     // A bare second launch opens the settings: without a tray it is the way in.

@@ -19,6 +19,7 @@ class AppEnvironment;
 class HotKeyCenter;
 class Paster;
 class QTimer;
+class OnboardingWindowController;
 class SettingsWindowController;
 
 // The application: builds the long-lived objects in their launch order, answers the status menu, the
@@ -47,6 +48,8 @@ public:
     // "--appearance dark" gives the dark palette, any other value the light one.
     void applyDevelopmentFlags();
     void presentOnboardingIfNeeded();
+    // Shows the onboarding window, or brings the open one to the front.
+    void presentOnboarding();
 
     // A later launch's arguments; answers the ones not acted on.
     QStringList handleLaterLaunch(const QStringList& arguments);
@@ -87,6 +90,8 @@ private:
     std::unique_ptr<HotKeyCenter> hotKeys_;
     std::shared_ptr<Accessibility> trust_;
     std::unique_ptr<AccessibilityPermission> accessibility_;
+    // Only while its window is open.
+    QPointer<OnboardingWindowController> onboarding_;
     QUuid storeObserver_;
     bool shortcutIsRegistered_ = true;
     QTimer* faviconTimer_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -25,6 +26,10 @@ protected:
         for (const char* folder : {"home", "config", "data", "cache", "runtime"})
             QDir().mkpath(root.filePath(folder));
         QFile::setPermissions(root.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // A returning user: the first-run window would be the window in front, and copies made while
+        // Tavrix's own window is in front are not recorded.
+        QSettings conf(root.filePath("config/Tavrix/Tavrix.conf"), QSettings::IniFormat);
+        conf.setValue("hasCompletedOnboarding", true);
     }
     void TearDown() override
     {

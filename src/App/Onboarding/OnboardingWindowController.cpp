@@ -61,6 +61,11 @@ OnboardingWindowController::~OnboardingWindowController()
 
 void OnboardingWindowController::present()
 {
+    if (window_->isVisible()) {
+        window_->raise();
+        window_->activateWindow();
+        return;
+    }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         window_->move(area.center() - QPoint(OnboardingView::cardWidth / 2, OnboardingView::cardHeight / 2));

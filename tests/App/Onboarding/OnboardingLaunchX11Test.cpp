@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+const QString windowTitle = QStringLiteral("^Welcome to Tavrix$");
+
+// The built program in a home of its own, launched the way a user launches it.
+class OnboardingLaunchX11Test : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(home.isValid()); }
+
+    void TearDown() override
+    {
+        if (program && program->state() != QProcess::NotRunning)
+            stop();
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const struct {
+            const char* name;
+            const char* folder;
+        } folders[] = {{"HOME", "home"},           {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
+                       {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}};
+        for (const auto& f : folders) {
+            const QString path = home.filePath(QString::fromLatin1(f.folder));
+            QDir().mkpath(path);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            env.insert(QString::fromLatin1(f.name), path);
+        }
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("TAVRIX_FETCH_POLICY"), QStringLiteral("off"));
+        return env;
+    }
+
+    void launch(const QStringList& arguments = {})
+    {
+        program = std::make_unique<QProcess>();
+        program->setProcessEnvironment(environment());
+        program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program->start(QStringLiteral(TAVRIX_PROGRAM), arguments);
+        ASSERT_TRUE(program->waitForStarted(10000));
+    }
+
+    void stop()
+    {
+        program->terminate();
+        EXPECT_TRUE(program->waitForFinished(10000));
+    }
+
+    static QString xdotool(const QStringList& arguments)
+    {
+        QProcess tool;
+        tool.start(QStringLiteral("xdotool"), arguments);
+        tool.waitForFinished(10000);
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+    // The onboarding window's id while it is on screen, else empty.
+    static QString visibleWindow()
+    {
+        const QString ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                     windowTitle});
+        return ids.section(QLatin1Char('\n'), 0, 0);
+    }
+
+    // The window's id once it is on screen within `ms`; empty if it never comes.
+    static QString waitForWindow(int ms)
+    {
+        QDeadlineTimer deadline(ms);
+        for (;;) {
+            const QString id = visibleWindow();
+            if (!id.isEmpty() || deadline.hasExpired())
+                return id;
+            QThread::msleep(100);
+        }
+    }
+
+    bool completedFlag() const
+    {
+        QSettings conf(home.filePath(QStringLiteral("config/Tavrix/Tavrix.conf")), QSettings::IniFormat);
+        return conf.value(QStringLiteral("hasCompletedOnboarding")).toString() == QLatin1String("true");
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<QProcess> program;
+};
+
+} // namespace
+
+TEST_F(OnboardingLaunchX11Test, FirstLaunchShowsItOnceAndTheSwitchShowsItAgain)
+{
+    launch();
+    const QString window = waitForWindow(15000);
+    ASSERT_FALSE(window.isEmpty()) << "no onboarding window on the first launch";
+    const QStringList geometry = xdotool({QStringLiteral("getwindowgeometry"), window}).split(QLatin1Char('\n'));
+    EXPECT_TRUE(geometry.last().contains(QStringLiteral("560x566"))) << geometry.join(' ').toStdString();
+
+    // Escape, as the user presses it, closes the window and completes the onboarding.
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Escape")});
+    QDeadlineTimer closed(10000);
+    while (!closed.hasExpired() && !visibleWindow().isEmpty())
+        QThread::msleep(100);
+    EXPECT_TRUE(visibleWindow().isEmpty()) << "Escape left the window open";
+    EXPECT_TRUE(completedFlag());
+    stop();
+
+    launch();
+    EXPECT_TRUE(waitForWindow(4000).isEmpty()) << "the onboarding came back after it was completed";
+    stop();
+
+    launch({QStringLiteral("--onboarding")});
+    EXPECT_FALSE(waitForWindow(15000).isEmpty()) << "--onboarding did not show it";
+    stop();
+}
