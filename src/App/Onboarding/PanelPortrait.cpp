@@ -6,6 +6,7 @@
 #include "Panel/GlyphSet.h"
 #include "Panel/Hairline.h"
 #include "Panel/PanelChrome.h"
+#include "Panel/ResultRow.h"
 #include "Panel/RoundedShape.h"
 #include "Platform/Fonts.h"
 
@@ -54,7 +55,7 @@ const QList<ClipItem>& PanelPortrait::items()
 QSizeF PanelPortrait::naturalSize(bool showsPreview)
 {
     const double width = showsPreview ? listWidth + cardGap + previewWidth : listWidth;
-    const double height = items().size() * 36.0 + headerHeight + Hairline::thickness + 2 * rowPadding;
+    const double height = items().size() * ResultRow::height + headerHeight + Hairline::thickness + 2 * rowPadding;
     return QSizeF(width, height);
 }
 
@@ -108,6 +109,14 @@ void PanelPortrait::paintList(QPainter& painter, const QRectF& card) const
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, tr("invoice"));
     paintHairline(painter, QRectF(card.left(), card.top() + headerHeight, card.width(), Hairline::thickness),
                   Hairline{}, appearance());
+    // Rows carry Ctrl+1 to Ctrl+4; the invoice is selected; with the preview open, in its open form.
+    double y = card.top() + headerHeight + Hairline::thickness + rowPadding;
+    const QList<ClipItem>& samples = items();
+    for (int i = 0; i < samples.size(); ++i) {
+        const ResultRow row{samples[i], i == 1, i + 1, showsPreview_};
+        paintResultRow(painter, QRectF(card.left(), y, card.width(), ResultRow::height), row, appearance());
+        y += ResultRow::height;
+    }
     painter.restore();
 }
 
@@ -155,16 +164,31 @@ void PanelPortrait::paintArt(QPainter& painter, QPointF centre, double p)
                               shadowRadius, faded, QPointF(0, 10), devicePixelRatioF());
     }
 
-    painter.save();
-    painter.translate(origin);
-    painter.scale(scale_, scale_);
-    painter.setClipRect(QRectF(QPointF(0, 0), natural).adjusted(-40, -40, 40, 40));
-    if (preview) {
-        painter.save();
-        painter.setOpacity(reveal);
-        paintPreview(painter, previewCard);
-        painter.restore();
+    // The cards are drawn at their natural size and then shrunk as one picture, so the panel's own
+    // surfaces (whose shadows are stretched from pieces) meet without seams at any scale.
+    const double margin = 40;
+    const double dpr = devicePixelRatioF();
+    const double density = std::max(1.0, scale_ * dpr * 2); // enough pixels for smooth shrinking
+    QImage cards(int(std::ceil((natural.width() + 2 * margin) * density)),
+                 int(std::ceil((natural.height() + 2 * margin) * density)), QImage::Format_ARGB32_Premultiplied);
+    cards.fill(Qt::transparent);
+    {
+        QPainter card(&cards);
+        card.setRenderHint(QPainter::Antialiasing);
+        card.setRenderHint(QPainter::TextAntialiasing);
+        card.scale(density, density);
+        card.translate(margin, margin);
+        if (preview) {
+            card.save();
+            card.setOpacity(reveal);
+            paintPreview(card, previewCard);
+            card.restore();
+        }
+        paintList(card, list);
     }
-    paintList(painter, list);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(origin - QPointF(margin, margin) * scale_, (natural + QSizeF(2 * margin, 2 * margin)) * scale_),
+                      cards);
     painter.restore();
 }

@@ -103,3 +103,21 @@ TEST(PanelPortraitTest, ThePreviewCardArrivesOnlyWhenAskedAndAtOnceUnlessAnimate
         EXPECT_EQ(portrait.previewShown(), c.showsPreview);
     }
 }
+
+TEST(PanelPortraitTest, TheSelectedInvoiceRowIsDrawnInTheSelectionColour)
+{
+    const Appearance appearance = Appearance::light();
+    PanelPortrait portrait(false, 1.0, false, appearance);
+    portrait.resize(portrait.sizeHint());
+    portrait.show();
+    const QImage image = portrait.grab().toImage();
+    // Row 1 (the second) lies 50 + 1 + 5 + 36 points below the card's top; the card is centred.
+    const QSizeF natural = PanelPortrait::naturalSize(false);
+    const QPointF cardTop((image.width() - natural.width()) / 2, (image.height() - natural.height()) / 2);
+    const QColor selected = image.pixelColor((cardTop + QPointF(300, 56 + 36 + 18)).toPoint());
+    const QColor other = image.pixelColor((cardTop + QPointF(300, 56 + 18)).toPoint());
+    const QColor accent = appearance.selectedContentBackground;
+    EXPECT_NEAR(selected.blue(), accent.blue(), 25);
+    EXPECT_GT(selected.blue() - selected.red(), 80);
+    EXPECT_LT(std::abs(other.blue() - other.red()), 30);
+}
