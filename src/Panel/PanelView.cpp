@@ -198,7 +198,7 @@ void PanelView::animateNext(std::optional<PresentationSpring> spring, std::funct
             QTimer::singleShot(0, this, std::move(completion));
         return;
     }
-    animation_ = Animation{from, *spring, clock_(), std::move(completion)};
+    animation_ = RunningAnimation{from, *spring, clock_(), std::move(completion)};
     frames_->start();
 }
 
@@ -242,7 +242,33 @@ void PanelView::setPreviewTime(std::function<double()> now)
     previewNow_ = std::move(now);
 }
 
-std::vector<QPainterPath> PanelView::cardShapes() const
+void PanelView::setCallbacks(Callbacks callbacks)
+{
+    onActivate_ = std::move(callbacks.onActivate);
+    onExpand_ = std::move(callbacks.onExpand);
+    onCollapse_ = std::move(callbacks.onCollapse);
+    onOpen_ = std::move(callbacks.onOpen);
+    onReveal_ = std::move(callbacks.onReveal);
+}
+
+void PanelView::animateNext(Animation animation, std::function<void()> completion)
+{
+    switch (animation) {
+    case Animation::expand: animateNext(PresentationSpring::expand(), std::move(completion)); return;
+    case Animation::collapse: animateNext(PresentationSpring::collapse(), std::move(completion)); return;
+    case Animation::reshape: animateNext(PresentationSpring::reshape(), std::move(completion)); return;
+    }
+}
+
+QPainterPath PanelView::cardShapes() const
+{
+    QPainterPath all;
+    for (const QPainterPath& shape : cardOutlines())
+        all = all.united(shape);
+    return all;
+}
+
+std::vector<QPainterPath> PanelView::cardOutlines() const
 {
     std::vector<QPainterPath> shapes{RoundedShape::continuousRoundedRect(listCardRect(), ListCard::cornerRadius)};
     const PanelLook l = look();
@@ -254,7 +280,7 @@ std::vector<QPainterPath> PanelView::cardShapes() const
 QRegion PanelView::cardMask() const
 {
     QRegion region;
-    for (const QPainterPath& shape : cardShapes())
+    for (const QPainterPath& shape : cardOutlines())
         region += QRegion(shape.toFillPolygon().toPolygon());
     return region;
 }

@@ -11,6 +11,7 @@
 
 #include "Model/ClipItem.h"
 #include "Panel/PanelLook.h"
+#include "Panel/PanelSurface.h"
 #include "Panel/PresentationSpring.h"
 #include "Platform/Appearance.h"
 
@@ -32,7 +33,7 @@ class QTimer;
 // The panel controller calls `animateNext` just before it changes the presentation: the view then moves
 // from how it looks at that moment to the new state under the given spring, and runs the completion once
 // at the end (at once, after the change, without a spring or under reduce motion).
-class PanelView : public QWidget {
+class PanelView : public QWidget, public PanelSurface {
     Q_OBJECT
 public:
     using ItemHandler = std::function<void(const ClipItem&)>;
@@ -56,8 +57,16 @@ public:
 
     // The outlines of the cards as drawn now (mid-animation included), in the view's coordinates: the
     // window's mask when no compositor runs. `cardShapesChanged` follows every change.
-    std::vector<QPainterPath> cardShapes() const;
+    std::vector<QPainterPath> cardOutlines() const;
     QRegion cardMask() const;
+
+    // What the panel controller sees of the view.
+    QWidget* widget() override { return this; }
+    void setCallbacks(Callbacks callbacks) override;
+    // Expand under the expand spring, collapse and reshape under theirs.
+    void animateNext(Animation animation, std::function<void()> completion) override;
+    // All cards' outlines in one path.
+    QPainterPath cardShapes() const override;
 
     QLineEdit* searchField() const;
     ListCard& listCard() const { return *listCard_; }
@@ -85,7 +94,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Animation {
+    struct RunningAnimation {
         PanelLook from;
         PresentationSpring spring;
         double start = 0;
@@ -115,7 +124,7 @@ private:
     std::shared_ptr<PasteClock> previewClock_;
     std::function<double()> previewNow_;
 
-    std::optional<Animation> animation_;
+    std::optional<RunningAnimation> animation_;
     Clock clock_;
     QTimer* frames_;
     bool doubleClickHandled_ = false;

@@ -215,11 +215,44 @@ TEST_F(PanelViewFixture, CardShapesFollowTheCards)
 {
     add("text", now - 10);
     makeView();
-    EXPECT_EQ(view->cardShapes().size(), 1u);
+    EXPECT_EQ(view->cardOutlines().size(), 1u);
     openSide();
-    const auto shapes = view->cardShapes();
+    const auto shapes = view->cardOutlines();
     ASSERT_EQ(shapes.size(), 2u);
     EXPECT_EQ(shapes[1].boundingRect(), QRectF(628, 32, 420, 456));
     EXPECT_TRUE(view->cardMask().contains(QPoint(628 + 210, 32 + 200)));
     EXPECT_FALSE(view->cardMask().contains(QPoint(5, 5)));
+    EXPECT_TRUE(view->cardShapes().contains(QPointF(628 + 210, 32 + 200)));
+    EXPECT_TRUE(view->cardShapes().contains(QPointF(300, 100)));
+    EXPECT_FALSE(view->cardShapes().contains(QPointF(620, 100))); // between the cards
+}
+
+TEST_F(PanelViewFixture, TheControllerSetsTheCallbacksAndStartsTheAnimationsByName)
+{
+    addMany(2, "item", now - 10);
+    makeView();
+    PanelSurface& surface = *view;
+    EXPECT_EQ(surface.widget(), view.get());
+    std::vector<QString> pasted;
+    PanelSurface::Callbacks callbacks;
+    callbacks.onActivate = [&](const ClipItem& item) { pasted.push_back(item.id); };
+    surface.setCallbacks(callbacks);
+    doubleClickAt(rowInView(1));
+    ASSERT_EQ(pasted.size(), 1u);
+    EXPECT_EQ(pasted[0], model->rows()[1].item.id);
+    EXPECT_TRUE(activated.empty());
+
+    double t = 0;
+    view->setAnimationClock([&t] { return t; });
+    openSide();
+    int done = 0;
+    surface.animateNext(PanelSurface::Animation::expand, [&] { ++done; });
+    expand();
+    EXPECT_TRUE(view->isAnimating());
+    t = PresentationSpring::expand().duration() - 0.001;
+    view->stepAnimation();
+    EXPECT_EQ(done, 0);
+    t = PresentationSpring::expand().duration();
+    view->stepAnimation();
+    EXPECT_EQ(done, 1);
 }
