@@ -273,5 +273,6 @@ TEST_F(PanelModelFixture, SelectionChangesAndPreviewOpeningsStampTheDiagnosticsM
     model->setPreview(true);
     ASSERT_TRUE(PreviewDiagnostics::pending());
     EXPECT_EQ(PreviewDiagnostics::pending()->itemID, items[2].id);
+    PreviewDiagnostics::pending().reset(); // process-wide: later tests start without a mark
     PreviewDiagnostics::setEnabledForTesting(false);
 }
