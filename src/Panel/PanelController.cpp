@@ -7,8 +7,10 @@
 #include "Panel/PanelModel.h"
 #include "Panel/PanelPlacement.h"
 #include "Panel/PanelResizer.h"
+#include "Panel/PanelViewSurface.h"
 #include "Panel/PasterPanelActions.h"
 #include "Panel/TimerFrameTicker.h"
+#include "Platform/AppearanceMonitor.h"
 #include "Platform/NoWindowFocus.h"
 #include "Util/Log.h"
 #include "Util/MainQueue.h"
@@ -22,6 +24,7 @@
 PanelController::Services PanelController::Services::system()
 {
     Services s;
+    s.reduceMotion = [] { return AppearanceMonitor::current().reduceMotion; };
     s.makeTicker = [](ClipPanel& panel) -> std::unique_ptr<FrameTicker> {
         QPointer<ClipPanel> weak(&panel);
         return std::make_unique<TimerFrameTicker>([weak] {
@@ -30,6 +33,11 @@ PanelController::Services PanelController::Services::system()
         });
     };
     return s;
+}
+
+PanelController::PanelController(std::shared_ptr<ClipStore> store, std::shared_ptr<Paster> paster, Services services)
+    : PanelController(std::move(store), std::move(paster), &PanelViewSurface::make, std::move(services))
+{
 }
 
 PanelController::PanelController(
@@ -48,7 +56,7 @@ PanelController::PanelController(std::shared_ptr<ClipStore> store, std::shared_p
     model_ = std::make_unique<PanelModel>(std::move(store), std::move(actions), services_.thumbnails);
     commands_ = std::make_unique<PanelCommands>(*model_, static_cast<PanelWindow&>(*this));
     panel_ = std::make_unique<ClipPanel>();
-    surface_ = makeSurface(*model_);
+    surface_ = makeSurface ? makeSurface(*model_) : PanelViewSurface::make(*model_);
     buildViews();
 }
 
@@ -86,6 +94,10 @@ void PanelController::buildViews()
         self->model_->reveal(item);
         self->hide();
     };
+    callbacks.onShapesChanged = [self] {
+        if (self)
+            self->panel_->updateMask();
+    };
     surface_->setCallbacks(std::move(callbacks));
 
     hosting_ = new PanelHostingView(surface_->widget(), *model_);
@@ -102,6 +114,9 @@ void PanelController::buildViews()
         self->resize(self->model_->previewIsVisible(), false);
         self->panel_->updateMask();
     };
+    // Without a compositing manager the views draw their cards opaque.
+    connect(panel_.get(), &ClipPanel::compositingChanged, this,
+        [](bool compositing) { AppearanceMonitor::shared().setCompositing(compositing); });
     connect(model_.get(), &PanelModel::canvasInsetChanged, panel_.get(), &ClipPanel::updateMask);
     connect(model_.get(), &PanelModel::presentationChanged, panel_.get(), &ClipPanel::updateMask);
 }
@@ -141,6 +156,7 @@ void PanelController::show()
     applyDevQuery();
     position();
     panel_->refreshCompositing();
+    AppearanceMonitor::shared().setCompositing(panel_->isCompositing());
     activatePanel();
     focusSearchField();
     installKeyMonitor();

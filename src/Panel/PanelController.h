@@ -43,13 +43,14 @@ public:
         std::function<std::unique_ptr<FrameTicker>(ClipPanel&)> makeTicker; // the frame animator's clock
         ThumbnailCache* thumbnails = nullptr;
 
-        // No focus service (give the platform's), no reduce motion, a timer at the panel screen's refresh
-        // rate.
+        // No focus service (give the platform's), the desktop's reduce-motion setting, a timer at the
+        // panel screen's refresh rate.
         static Services system();
     };
 
-    // Over the library and the paster; `makeSurface` builds the panel's view on the model. The panel
-    // stays hidden until `show()`.
+    // Over the library and the paster, with the panel view. The panel stays hidden until `show()`.
+    PanelController(std::shared_ptr<ClipStore> store, std::shared_ptr<Paster> paster, Services services);
+    // The same with the view `makeSurface` builds on the model (tests give a plain one).
     PanelController(std::shared_ptr<ClipStore> store, std::shared_ptr<Paster> paster, MakeSurface makeSurface,
         Services services);
     PanelController(std::shared_ptr<ClipStore> store, std::shared_ptr<PanelActions> actions, MakeSurface makeSurface,

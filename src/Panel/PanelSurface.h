@@ -21,6 +21,7 @@ public:
         std::function<void()> onCollapse;
         std::function<void(const ClipItem&, const std::optional<QUrl>& application)> onOpen;
         std::function<void(const ClipItem&)> onReveal;
+        std::function<void()> onShapesChanged; // the cards moved or changed shape (mid-animation too)
     };
 
     virtual ~PanelSurface() = default;

@@ -9,8 +9,12 @@
 #include "App/PlatformServices.h"
 #include "Panel/ClipPanel.h"
 #include "Panel/PanelController.h"
+#include "Panel/PanelHostingView.h"
+#include "Panel/PanelMetrics.h"
 #include "Panel/PanelModel.h"
 #include "Panel/PanelPlacement.h"
+#include "Panel/PanelView.h"
+#include "Panel/PanelViewSurface.h"
 #include "Paste/ItemActions.h"
 #include "Paste/Paster.h"
 #include "Platform/WindowFocus.h"
@@ -45,11 +49,14 @@ protected:
             item.createdAt = item.updatedAt = now - 60 * i;
             store->insert(item);
         }
-        controller = std::make_unique<PanelController>(store, paster, [this](PanelModel& model) {
-            auto made = std::make_unique<TestPanelSurface>(model);
-            surface = made.get();
-            return made;
-        }, services());
+        if (realView)
+            controller = std::make_unique<PanelController>(store, paster, services());
+        else
+            controller = std::make_unique<PanelController>(store, paster, [this](PanelModel& model) {
+                auto made = std::make_unique<TestPanelSurface>(model);
+                surface = made.get();
+                return made;
+            }, services());
         waitUntil([&] { return controller->model().items().size() == 3; });
 
         target.emplace(PASTE_TARGET_PROGRAM, QStringList{"--field"});
@@ -72,8 +79,10 @@ protected:
     {
         controller->show();
         ASSERT_TRUE(waitUntil([&] { return controller->panel().isActiveWindow(); }));
-        ASSERT_TRUE(waitUntil([&] { return surface->field()->hasFocus(); }));
+        ASSERT_TRUE(waitUntil([&] { return searchField() && searchField()->hasFocus(); }));
     }
+
+    QLineEdit* searchField() const { return controller->hosting().findChild<QLineEdit*>(); }
 
     QStringList shownTexts() const
     {
@@ -88,10 +97,17 @@ protected:
     std::shared_ptr<Paster> paster =
         std::make_shared<Paster>(ItemActions(store, PlatformServices::opener()), &PlatformServices::pasterServices);
     std::unique_ptr<PanelController> controller;
+    bool realView = false;
     TestPanelSurface* surface = nullptr;
     std::unique_ptr<WindowFocus> focus = PlatformServices::windowFocus();
     std::optional<HelperProcess> target;
     uint32_t targetWindow = 0;
+};
+
+// The same with the panel's own view.
+class PanelControllerWithViewX11Test : public PanelControllerX11Test {
+protected:
+    PanelControllerWithViewX11Test() { realView = true; }
 };
 
 } // namespace
@@ -220,4 +236,36 @@ TEST_F(PanelControllerX11Test, ExpandingEnlargesTheWindowAroundTheCardsAndCollap
     // The window manager reports the frames in the order it applied them: wait for the last one.
     EXPECT_TRUE(waitUntil([&] { return controller->panel().geometry() == resting; }));
     EXPECT_EQ(surface->animations, QStringList({"expand", "collapse"}));
+}
+
+TEST_F(PanelControllerWithViewX11Test, TypingFiltersTheViewsListAndDownReturnPastes)
+{
+    summon();
+    EXPECT_FALSE(controller->panel().mask().isEmpty()) << "no compositing manager: masked to the cards";
+    xdotool({"type", "--delay", "30", "gam"});
+    EXPECT_TRUE(waitUntil([&] { return controller->model().query() == "gam"; }));
+    EXPECT_EQ(searchField()->text(), "gam");
+    EXPECT_TRUE(waitUntil([&] { return shownTexts() == QStringList{"gamma three"}; }))
+        << shownTexts().join(", ").toStdString();
+    xdotool({"key", "Escape"}); // the query goes, the browse list is back
+    EXPECT_TRUE(waitUntil([&] { return shownTexts().size() == 3 && searchField()->text().isEmpty(); }));
+    // The selection stayed on the item it was on: one up is the one before it.
+    EXPECT_EQ(controller->model().selectedIndex(), 2);
+    xdotool({"key", "Up", "Return"});
+    EXPECT_EQ(target->nextText(6000), QString("beta two"));
+    EXPECT_TRUE(waitUntil([&] { return !controller->panel().isVisible(); }));
+}
+
+TEST_F(PanelControllerWithViewX11Test, ThePreviewCardWidensTheWindowAndTheMaskFollowsIt)
+{
+    summon();
+    const QRegion closed = controller->panel().mask();
+    xdotool({"key", "Right"});
+    ASSERT_TRUE(waitUntil([&] { return controller->model().presentation() == PreviewPresentation::side; }));
+    EXPECT_TRUE(waitUntil([&] { return controller->panel().width() == 1080; }));
+    EXPECT_TRUE(waitUntil([&] { return controller->panel().mask() != closed; }));
+    // The side card's middle is in the mask, the gap between the cards is not.
+    const QRectF side = PanelMetrics::sideCardRect.translated(32, 32);
+    EXPECT_TRUE(controller->panel().mask().contains(side.center().toPoint()));
+    EXPECT_FALSE(controller->panel().mask().contains(QPoint(32 + 588, 100)));
 }
