@@ -50,6 +50,10 @@ public:
         bool operator==(const Collection&) const = default;
     };
 
+    // The schema version this build writes. A library of a later version is opened as it is: nothing in
+    // its schema or full-text rows is changed.
+    static constexpr qint64 schemaVersion = 3;
+
     // Creates the folders, opens the database and brings its schema to the current version; throws the
     // first failure, and then no store exists.
     explicit ClipStore(const LibraryPaths& paths);

@@ -49,7 +49,10 @@ CREATE TABLE IF NOT EXISTS collection_items (
 )SQL";
 
 // The prefix index of one- to three-letter prefixes keeps the first letters of a search fast: without it
-// FTS5 merges the entries of every word that begins with them.
+// FTS5 merges the entries of every word that begins with them. A full-text table without this option is
+// replaced once, at the first opening by a build that has it.
+const char* const kPrefixOption = "prefix = '1 2 3'";
+
 const char* const kFullTextTable = R"SQL(CREATE VIRTUAL TABLE IF NOT EXISTS items_fts USING fts5(
   item_id UNINDEXED,
   title,
@@ -58,12 +61,17 @@ const char* const kFullTextTable = R"SQL(CREATE VIRTUAL TABLE IF NOT EXISTS item
   url,
   app,
   tokenize = 'unicode61 remove_diacritics 2',
-  prefix = '1 2 3'
+  %PREFIX%
 );)SQL";
+
+QString fullTextTable()
+{
+    return QString::fromLatin1(kFullTextTable).replace(QStringLiteral("%PREFIX%"), QLatin1String(kPrefixOption));
+}
 
 QString schemaScript()
 {
-    return QString::fromLatin1(kSchema).replace(QStringLiteral("%FULLTEXT%"), QString::fromLatin1(kFullTextTable));
+    return QString::fromLatin1(kSchema).replace(QStringLiteral("%FULLTEXT%"), fullTextTable());
 }
 
 const char* const kFavicons =
@@ -75,6 +83,11 @@ const char* const kLegacyShelfColumns[] = {"is_in_shelf", "shelf_x", "shelf_y", 
 
 void ClipStore::migrate()
 {
+    if (db.userVersion() > schemaVersion) {
+        Log::info(Log::store(), "the library has schema version %lld, newer than %lld: opened unchanged",
+                  static_cast<long long>(db.userVersion()), static_cast<long long>(schemaVersion));
+        return;
+    }
     if (db.userVersion() < 1) {
         db.execute(schemaScript());
         db.setUserVersion(1);
@@ -101,11 +114,14 @@ void ClipStore::migrate()
 
 void ClipStore::tieFullTextRows()
 {
+    // A later version's full-text rows may follow rules this build does not know.
+    if (db.userVersion() > schemaVersion)
+        return;
     try {
         // Libraries made before the current prefix index get a new full-text table.
         const auto table = db.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'items_fts'"));
         const bool current = !table.empty()
-            && table.front().value("sql").textValue().value_or(QString()).contains(QStringLiteral("prefix = '1 2 3'"));
+            && table.front().value("sql").textValue().value_or(QString()).contains(QLatin1String(kPrefixOption));
         bool tied = current;
         if (current) {
             const auto rows = db.query(QStringLiteral(
@@ -123,7 +139,7 @@ void ClipStore::tieFullTextRows()
                 db.execute(QStringLiteral("DELETE FROM items_fts;"));
             } else {
                 db.execute(QStringLiteral("DROP TABLE IF EXISTS items_fts;"));
-                db.execute(QString::fromLatin1(kFullTextTable));
+                db.execute(fullTextTable());
             }
             for (const Row& row : db.query(QStringLiteral("SELECT * FROM items")))
                 index(decode(row));

@@ -1,4 +1,5 @@
 #include "Store/ClipStoreFixture.h"
+#include "Support/LogCapture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -126,13 +127,45 @@ TEST_F(ClipStoreOpening, AVersionTwoLibraryOnlyGainsFavicons)
     EXPECT_EQ(foundTexts("kept"), QStringList{"kept"});
 }
 
+// A later version may have its own reasons for its schema and full-text rows: none of them is rewritten,
+// not even a full-text table without the prefix index or rows this version would call untied.
 TEST_F(ClipStoreOpening, ANewerLibraryOpensUnchanged)
 {
-    store->db.setUserVersion(7);
+    inserted("kept");
     store->db.execute("DROP TABLE favicons;");
+    store->db.execute("DROP TABLE items_fts;");
+    store->db.execute("CREATE VIRTUAL TABLE items_fts USING fts5(item_id UNINDEXED, title, body, ocr, url, app, "
+                      "tokenize = 'unicode61 remove_diacritics 2');");
+    store->db.setUserVersion(ClipStore::schemaVersion + 1);
+    const auto before = store->db.query("SELECT name, sql FROM sqlite_master ORDER BY name");
     open();
-    EXPECT_EQ(store->db.userVersion(), 7);
-    EXPECT_FALSE(schemaObjects(store->db, "table").contains("favicons"));
+    EXPECT_EQ(store->db.userVersion(), ClipStore::schemaVersion + 1);
+    const auto after = store->db.query("SELECT name, sql FROM sqlite_master ORDER BY name");
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(before[i].values, after[i].values);
+    EXPECT_EQ(fullTextRows(), 0);
+}
+
+// A library of this version made before the prefix index gets the new full-text table at its first
+// opening, and never again.
+TEST_F(ClipStoreOpening, AnOldFullTextTableIsRebuiltOnce)
+{
+    inserted("kept words");
+    store->db.execute("DROP TABLE items_fts;");
+    store->db.execute("CREATE VIRTUAL TABLE items_fts USING fts5(item_id UNINDEXED, title, body, ocr, url, app, "
+                      "tokenize = 'unicode61 remove_diacritics 2');");
+    const auto rebuilds = [&] {
+        LogCapture log("app.tavrix.store");
+        open();
+        return log.lines().filter("rebuilding the full-text rows").size();
+    };
+    EXPECT_EQ(rebuilds(), 1);
+    EXPECT_EQ(store->db.userVersion(), ClipStore::schemaVersion);
+    EXPECT_TRUE(store->db.query("SELECT sql FROM sqlite_master WHERE name='items_fts'").at(0).value("sql").textValue()->contains("prefix"));
+    EXPECT_EQ(foundTexts("k"), QStringList{"kept words"});
+    EXPECT_EQ(rebuilds(), 0);
+    EXPECT_EQ(rebuilds(), 0);
 }
 
 TEST_F(ClipStoreOpening, ReopeningChangesNothing)
