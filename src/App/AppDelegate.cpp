@@ -301,6 +301,7 @@ void AppDelegate::applicationWillTerminate()
     delete faviconTimer_;
     faviconTimer_ = nullptr;
     environment_->store->removeObserver(storeObserver_);
+    delete onboarding_;
     settingsController_.reset();
     statusItem_.reset();
     paster_.reset();

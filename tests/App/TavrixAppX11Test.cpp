@@ -212,3 +212,61 @@ TEST_F(TavrixAppX11Test, AKilledInstanceLeavesASoundLibraryAndALockThatDoesNotBl
     ASSERT_TRUE(Xclip::copy("after the crash"));
     EXPECT_TRUE(waitForText("after the crash", 3000));
 }
+
+namespace {
+
+QString xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start("xdotool", arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The tray icon's window: Tavrix's small window inside the tray.
+QString trayIconWindow()
+{
+    for (const QString& window : xdotool({"search", "--onlyvisible", "--classname", "tavrix"}).split('\n', Qt::SkipEmptyParts)) {
+        const QString geometry = xdotool({"getwindowgeometry", "--shell", window});
+        const qsizetype at = geometry.indexOf("WIDTH=");
+        if (at >= 0 && geometry.mid(at + 6).section('\n', 0, 0).toInt() <= 64)
+            return window;
+    }
+    return {};
+}
+
+} // namespace
+
+TEST_F(TavrixAppX11Test, WithATrayTheMenuPausesAndResumesCapture)
+{
+    QProcess tray;
+    tray.start("trayer", {"--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "120", "--height", "32"});
+    ASSERT_TRUE(tray.waitForStarted());
+    QTest::qWait(800);
+    launch();
+    QString icon;
+    ASSERT_TRUE(waitUntil([&] { return !(icon = trayIconWindow()).isEmpty(); }, 10000));
+
+    // Open the menu with a click, then Open Clipboard, Pause Capture ▸ For 15 minutes.
+    xdotool({"mousemove", "--window", icon, "8", "8", "click", "1"});
+    QTest::qWait(600);
+    xdotool({"key", "--delay", "150", "Down", "Down", "Right", "Return"});
+    ASSERT_TRUE(waitUntil([&] {
+        QFile settings(root.filePath("config/Tavrix/Tavrix.conf"));
+        return settings.open(QIODevice::ReadOnly) && settings.readAll().contains("pausedUntil=");
+    }, 5000));
+    ASSERT_TRUE(Xclip::copy("while paused"));
+    QTest::qWait(1200);
+
+    // Open Clipboard, Resume Capture.
+    xdotool({"mousemove", "--window", icon, "8", "8", "click", "1"});
+    QTest::qWait(600);
+    xdotool({"key", "--delay", "150", "Down", "Down", "Return"});
+    QTest::qWait(600);
+    ASSERT_TRUE(Xclip::copy("after resuming"));
+    EXPECT_TRUE(waitForText("after resuming", 3000));
+    EXPECT_FALSE(storedTexts().contains("while paused"));
+
+    tray.kill();
+    tray.waitForFinished(3000);
+}
