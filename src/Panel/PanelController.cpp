@@ -7,7 +7,7 @@
 #include "Panel/PanelModel.h"
 #include "Panel/PanelPlacement.h"
 #include "Panel/PanelResizer.h"
-#include "Panel/PanelViewSurface.h"
+#include "Panel/PanelView.h"
 #include "Panel/PasterPanelActions.h"
 #include "Panel/TimerFrameTicker.h"
 #include "Platform/AppearanceMonitor.h"
@@ -36,7 +36,7 @@ PanelController::Services PanelController::Services::system()
 }
 
 PanelController::PanelController(std::shared_ptr<ClipStore> store, std::shared_ptr<Paster> paster, Services services)
-    : PanelController(std::move(store), std::move(paster), &PanelViewSurface::make, std::move(services))
+    : PanelController(std::move(store), std::move(paster), MakeSurface(), std::move(services))
 {
 }
 
@@ -56,7 +56,13 @@ PanelController::PanelController(std::shared_ptr<ClipStore> store, std::shared_p
     model_ = std::make_unique<PanelModel>(std::move(store), std::move(actions), services_.thumbnails);
     commands_ = std::make_unique<PanelCommands>(*model_, static_cast<PanelWindow&>(*this));
     panel_ = std::make_unique<ClipPanel>();
-    surface_ = makeSurface ? makeSurface(*model_) : PanelViewSurface::make(*model_);
+    if (makeSurface) {
+        surface_ = makeSurface(*model_);
+    } else {
+        auto view = std::make_unique<PanelView>(*model_, PanelView::ItemHandler());
+        connect(view.get(), &PanelView::cardShapesChanged, panel_.get(), &ClipPanel::updateMask);
+        surface_ = std::move(view);
+    }
     buildViews();
 }
 

@@ -14,7 +14,6 @@
 #include "Panel/PanelModel.h"
 #include "Panel/PanelPlacement.h"
 #include "Panel/PanelView.h"
-#include "Panel/PanelViewSurface.h"
 #include "Paste/ItemActions.h"
 #include "Paste/Paster.h"
 #include "Platform/WindowFocus.h"
