@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -145,9 +146,14 @@ void HistorySettings::confirmClear()
     if (confirmingClear_)
         return;
     confirmingClear_ = true;
-    const std::unique_ptr<QMessageBox> box = makeConfirmation(window());
+    // The dialog runs its own event loop: whatever goes meanwhile (the window, this pane) is not touched after.
+    const QPointer<HistorySettings> self(this);
+    const QPointer<QMessageBox> box = makeConfirmation(window()).release();
     box->exec();
-    const bool clear = box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole;
+    const bool clear = box && box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole;
+    delete box.data();
+    if (!self)
+        return;
     confirmingClear_ = false;
     if (!clear)
         return;
