@@ -140,6 +140,29 @@ TEST_F(SettingsPanesTest, RecordingReleasesTheGrabAndStoresAndGrabsOnlyAChange)
     EXPECT_EQ(general.shortcutRow()->description(), "Press this anywhere to search what you have copied.");
 }
 
+TEST_F(SettingsPanesTest, ClosingTheWindowOrSwitchingPanesWhileRecordingGivesTheGrabBack)
+{
+    SettingsWindow& w = openWindow();
+    for (const bool close : {true, false}) {
+        SCOPED_TRACE(close);
+        if (!w.isVisible())
+            w.show();
+        w.selectPane(SettingsPane::general);
+        auto* general = dynamic_cast<GeneralSettings*>(w.currentPane());
+        ASSERT_NE(general, nullptr);
+        const int applied = delegate->applied;
+        QTest::mouseClick(general->recorder(), Qt::LeftButton);
+        ASSERT_TRUE(general->recorder()->isRecording());
+        if (close)
+            w.close();
+        else
+            w.selectPane(SettingsPane::about);
+        EXPECT_EQ(delegate->applied, applied + 1);
+    }
+    EXPECT_EQ(delegate->suspended, 2);
+    EXPECT_FALSE(settings->defaults().storedContains("shortcutKeyCode"));
+}
+
 TEST_F(SettingsPanesTest, WithTheDelegateGoneARecordedShortcutIsStoredAndShownAsHad)
 {
     auto general = std::make_unique<GeneralSettings>(*settings, delegate.get(), accessibility);

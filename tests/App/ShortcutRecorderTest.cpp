@@ -10,6 +10,7 @@
 
 #include "App/ShortcutRecorder.h"
 #include "Support/QtPrinters.h"
+#include "Support/ViewTesting.h"
 
 namespace {
 
@@ -243,6 +244,24 @@ TEST_F(ShortcutRecorderWidget, ClosingTheWindowWhileRecordingGivesTheKeyboardBac
     dialog.show();
     QTest::keyClicks(field, "ok");
     EXPECT_EQ(field->text(), "ok");
+}
+
+TEST_F(ShortcutRecorderWidget, EachStateIsDrawn)
+{
+    ViewTesting::PinnedFonts fonts;
+    const auto dump = [&](const char* name) {
+        const QImage image = recorder->grab().toImage();
+        ViewTesting::dump(image, "settings", QString("recorder-") + name);
+        EXPECT_GE(image.width(), 96) << name;
+    };
+    dump("idle");
+    startRecording();
+    dump("recording");
+    press(scanV, Qt::Key_V);
+    dump("refused");
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    recorder->setConflict(true);
+    dump("conflict");
 }
 
 TEST_F(ShortcutRecorderWidget, AConflictShowsOrangeUntilARefusalShowsRed)
