@@ -165,6 +165,20 @@ TEST(BrandMark, KeepsItsAspectAndTakesNoSpaceWithoutItsResource)
         }
     }
     EXPECT_NEAR(brandMarkColor(a).alphaF(), 0.12, 0.005);
+
+    for (const Appearance& look : {Appearance::light(), Appearance::dark()}) {
+        QImage sheet = ViewTesting::canvas(QSize(170, 60), look.windowBackground, 2.0);
+        QPainter p(&sheet);
+        double x = 8;
+        for (double height : {14.0, 17.0, 44.0}) {
+            const double width = BrandMark{height}.size().width();
+            paintBrandMark(p, QRectF(x, 30 - height / 2, width, height), BrandMark{height}, look.foreground);
+            x += width + 16;
+        }
+        paintBrandMark(p, QRectF(x, 8, BrandMark{44}.size().width(), 44), BrandMark{44}, brandMarkColor(look));
+        p.end();
+        ViewTesting::dump(sheet, "chrome", QStringLiteral("brand-mark-%1").arg(look.isDark ? "dark" : "light"));
+    }
 }
 
 TEST(PanelCaption, IsElevenPixelsRegularSecondary)
