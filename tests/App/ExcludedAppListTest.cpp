@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "App/AppChooser.h"
@@ -150,6 +151,29 @@ TEST_F(ExcludedAppListEditor, RemovingDropsEveryCopyOfTheSelectedIdentity)
     QTest::mouseClick(editor->removeButton(), Qt::LeftButton);
     EXPECT_EQ(changes.back(), QStringList{});
     EXPECT_EQ(editor->list()->count(), 0);
+}
+
+TEST(AppChooserTest, PlusAddsTheInstalledAppFoundBySearchingForIt)
+{
+    InstalledApps apps({{"org.keepassxc.KeePassXC", "Name=KeePassXC\n"}, {"org.gnome.TextEditor", "Name=Text Editor\n"}});
+    std::vector<QStringList> changes;
+    ExcludedAppList editor({"bitwarden"}, [&](const QStringList& ids) { changes.push_back(ids); }, *apps.index);
+    editor.show();
+    for (const bool confirm : {false, true}) {
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<AppChooser*>(QApplication::activeModalWidget());
+            ASSERT_NE(chooser, nullptr);
+            QTest::keyClicks(chooser->searchField(), "keepass");
+            QTest::keyClick(chooser->searchField(), confirm ? Qt::Key_Return : Qt::Key_Escape);
+            answered = true;
+        });
+        QTest::mouseClick(editor.addButton(), Qt::LeftButton);
+        EXPECT_TRUE(answered);
+    }
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes.back(), (QStringList{"bitwarden", "org.keepassxc.KeePassXC"}));
+    EXPECT_EQ(rowTexts(editor.list()), (QStringList{"Bitwarden", "KeePassXC"}));
 }
 
 TEST(AppChooserTest, ListsInstalledAppsByNameAndFindsThemByNameOrIdentity)
