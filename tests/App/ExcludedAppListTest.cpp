@@ -12,6 +12,7 @@
 #include "App/AppChooser.h"
 #include "App/ExcludedAppList.h"
 #include "Support/QtPrinters.h"
+#include "Support/ViewTesting.h"
 
 namespace {
 
@@ -184,8 +185,11 @@ TEST(AppChooserTest, ListsInstalledAppsByNameAndFindsThemByNameOrIdentity)
         {"com.example.hidden", "Name=Hidden Helper\nNoDisplay=true\n"},
         {"org.gnome.Calculator", "Name=Calculator\n"},
     });
+    ViewTesting::PinnedFonts fonts;
     AppChooser chooser(*apps.index);
     EXPECT_EQ(rowTexts(chooser.list()), (QStringList{"Calculator", "KeePassXC", "Text Editor"}));
+    chooser.show();
+    ViewTesting::dump(chooser.grab().toImage(), "settings", "app-chooser");
     EXPECT_FALSE(chooser.excludeButton()->isEnabled());
 
     const struct {
