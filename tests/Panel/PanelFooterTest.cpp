@@ -156,3 +156,29 @@ TEST_F(PanelFooterModel, ReadsTheModelsStateAndCount)
     s = PanelFooter::state(*model);
     EXPECT_TRUE(countText(s.itemCount, s.query).endsWith(" found"));
 }
+
+TEST_F(PanelFooterModel, ThePreviewOfAnImageOffersExpandAndAColourDoesNot)
+{
+    ClipItem image = add("photo", now - 50);
+    image.kind = ItemKind::image;
+    store->update(image);
+    ClipItem colour = add("#FF8000", now - 60);
+    colour.kind = ItemKind::color;
+    store->update(colour);
+    auto model = makeModel();
+    model->flushPendingWork();
+    model->setPresentation(PreviewPresentation::side);
+
+    const struct { const ClipItem* item; bool typing; const char* hints; } table[] = {
+        {&image, true, "Ctrl+Y Expand · ↑↓ Navigate · ↵ Paste"},
+        {&image, false, "Space Expand · ← Back · ↑↓ Navigate · ↵ Paste"},
+        {&colour, false, "← Back · ↑↓ Navigate · ↵ Paste"},
+    };
+    for (const auto& r : table) {
+        model->setSelectedID(r.item->id);
+        model->setTyping(r.typing);
+        const PanelFooter::State s = PanelFooter::state(*model);
+        EXPECT_EQ(joined(footerHints(s.presentation, s.isTyping, s.expansionIsUseful)), QString::fromUtf8(r.hints))
+            << r.item->text->toStdString();
+    }
+}
