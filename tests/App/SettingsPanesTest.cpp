@@ -2,7 +2,9 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QToolButton>
@@ -203,6 +205,30 @@ TEST_F(SettingsPanesTest, TheLoginSwitchShowsTheEntryAndWritesItOnlyWhenFlipped)
     EXPECT_EQ(general.loginState(), LoginItem::State::off());
     EXPECT_FALSE(QFile::exists(LoginItem::userEntryPath()));
     QFile::remove(LoginItem::userEntryPath());
+}
+
+TEST_F(SettingsPanesTest, AFailedLoginChangeShowsItsMessageUntilThePaneIsRefreshed)
+{
+    // A file where the autostart folder belongs: the entry cannot be written (also for a test run as root).
+    const QString folder = QFileInfo(LoginItem::userEntryPath()).absolutePath();
+    ASSERT_TRUE(!QFileInfo(folder).isDir() || QDir().rmdir(folder)) << "the test's own folder holds nothing";
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    GeneralSettings general(*settings, delegate.get(), accessibility);
+    general.show();
+    QTest::mouseClick(general.loginToggle(), Qt::LeftButton);
+    EXPECT_EQ(general.loginState().kind(), LoginItem::State::Kind::Unavailable);
+    EXPECT_EQ(general.loginRow()->description(), general.loginState().message());
+    EXPECT_FALSE(general.loginState().message().isEmpty());
+    EXPECT_FALSE(general.loginToggle()->isEnabled());
+    EXPECT_FALSE(general.loginToggle()->isChecked());
+
+    QFile::remove(folder);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(general.loginState(), LoginItem::State::off());
+    EXPECT_TRUE(general.loginToggle()->isEnabled());
 }
 
 TEST_F(SettingsPanesTest, PausingFromThePrivacyPaneLastsUntilResumed)
