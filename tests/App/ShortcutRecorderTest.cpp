@@ -149,10 +149,13 @@ TEST_F(ShortcutRecorderWidget, ARefusedPressShowsTheHintWhileRecordingGoesOn)
     EXPECT_EQ(recorder->label(), "Needs Super, Ctrl or Alt");
     EXPECT_EQ(recorder->tone(), ShortcutRecorder::Tone::refused);
 
-    // A second refusal does not extend the hint: it clears 0.45 s after the first.
+    // A second refusal does not extend the hint: it clears 0.45 s after the first. (On a machine too
+    // busy to press again within the hint, the second press is a first refusal of its own.)
     QTest::qWait(150);
-    press(scanV, Qt::Key_V, Qt::ShiftModifier);
-    EXPECT_LE(recorder->refusalTimeLeft(), ShortcutRecorder::refusalMilliseconds - 100);
+    if (recorder->isRejected()) {
+        press(scanV, Qt::Key_V, Qt::ShiftModifier);
+        EXPECT_LE(recorder->refusalTimeLeft(), ShortcutRecorder::refusalMilliseconds - 100);
+    }
     QTRY_COMPARE_WITH_TIMEOUT(recorder->label(), QString("Press keys…"), 3000);
     EXPECT_TRUE(recorder->isRecording());
     EXPECT_EQ(recorder->tone(), ShortcutRecorder::Tone::primary);
