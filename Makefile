@@ -1,5 +1,5 @@
 # make run   - install what is missing, build, start Tavrix
-# make test  - install what is missing, build, run every test
+# make test  - install what is missing, build, check the include graph of src/, run every test
 # make bench - build and run the benchmarks
 PRESET ?= default
 BUILD  := build
@@ -24,6 +24,7 @@ run: build
 
 # Tests fetch only from loopback and get fresh home, config, data, cache and runtime folders.
 test: build
+	@python3 scripts/include-graph
 	@bash scripts/run-tests $(BUILD) $(JOBS)
 
 bench: build

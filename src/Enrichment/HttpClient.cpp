@@ -1,5 +1,6 @@
 #include "Enrichment/HttpClient.h"
 
+#include <curl/curl.h>
 #include <pthread.h>
 #include <sys/socket.h>
 
@@ -14,6 +15,11 @@ void initialiseCurlOnce()
 }
 
 } // namespace
+
+struct HttpClient::SocketCallback {
+    // Connects only to addresses the fetch policy allows: the check sees the address curl resolved.
+    static curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address);
+};
 
 struct HttpClient::Transfer {
     HttpClient* client = nullptr;
@@ -141,7 +147,7 @@ void HttpClient::start(std::unique_ptr<Transfer> transfer)
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(settings_.idleTimeoutSeconds));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpClient::onData);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &HttpClient::onOpenSocket);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &HttpClient::SocketCallback::onOpenSocket);
     curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &t);
     if (!t.request.userAgent.isEmpty())
         curl_easy_setopt(easy, CURLOPT_USERAGENT, t.request.userAgent.constData());
@@ -201,7 +207,7 @@ size_t HttpClient::onData(char* data, size_t size, size_t count, void* user)
     return 0; // stops the transfer here, while reading
 }
 
-curl_socket_t HttpClient::onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address)
+curl_socket_t HttpClient::SocketCallback::onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address)
 {
     auto& t = *static_cast<Transfer*>(user);
     if (purpose != CURLSOCKTYPE_IPCXN || !t.client->settings_.policy.allowsAddress(&address->addr)) {
@@ -211,8 +217,10 @@ curl_socket_t HttpClient::onOpenSocket(void* user, curlsocktype purpose, curl_so
     return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
-void HttpClient::finished(CURL* easy, CURLcode result)
+void HttpClient::finished(void* easyHandle, int code)
 {
+    CURL* easy = static_cast<CURL*>(easyHandle);
+    const auto result = static_cast<CURLcode>(code);
     curl_multi_remove_handle(multi_, easy);
     auto found = active_.find(easy);
     if (found == active_.end())

@@ -12,8 +12,6 @@
 #include <mutex>
 #include <thread>
 
-#include <curl/curl.h>
-
 #include "Enrichment/FetchPolicy.h"
 #include "Util/SerialQueue.h"
 
@@ -74,21 +72,22 @@ public:
 
 private:
     struct Transfer;
+    struct SocketCallback; // curl's types stay in the implementation
 
     void run();
     void start(std::unique_ptr<Transfer> transfer);
     void startHop(Transfer& transfer);
-    void finished(CURL* easy, CURLcode result);
+    // A curl easy handle's transfer ended with that CURLcode.
+    void finished(void* easy, int result);
     void finish(std::unique_ptr<Transfer> transfer, Response response);
     static size_t onData(char* data, size_t size, size_t count, void* user);
-    static curl_socket_t onOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address);
 
     const Settings settings_;
-    CURLM* multi_ = nullptr;
+    void* multi_ = nullptr; // the curl multi handle
     std::mutex mutex_;
     std::deque<std::unique_ptr<Transfer>> queued_;
     bool stopping_ = false;
-    std::map<CURL*, std::unique_ptr<Transfer>> active_; // transport thread only
+    std::map<void*, std::unique_ptr<Transfer>> active_; // by curl easy handle; transport thread only
     std::thread thread_;
     // Last, so that it is emptied first when the client goes: completions still queued may call get().
     SerialQueue delivery_;
