@@ -21,12 +21,15 @@
 #include "Capture/HotKeyCenter.h"
 #include "Enrichment/FaviconBackfill.h"
 #include "Panel/FaviconIndex.h"
+#include "Panel/PanelBenchmarks.h"
+#include "Panel/PanelController.h"
 #include "Panel/ThumbnailCache.h"
 #include "Paste/AccessibilityPermission.h"
 #include "Paste/Paster.h"
 #include "Platform/Accessibility.h"
 #include "Store/ClipStore.h"
 #include "Util/Log.h"
+#include "Util/NotificationHub.h"
 #include "Util/ProcessArguments.h"
 
 namespace {
@@ -94,6 +97,10 @@ bool AppDelegate::applicationDidFinishLaunching()
         ItemActions(environment_->store, PlatformServices::opener(),
             [](const QString& path) { ThumbnailCache::shared().evict(path); }),
         [] { return PlatformServices::pasterServices(); });
+    PanelController::Services panelServices = PanelController::Services::system();
+    panelServices.focus = PlatformServices::windowFocus();
+    panelServices.thumbnails = &ThumbnailCache::shared();
+    panel_ = std::make_unique<PanelController>(environment_->store, paster_, std::move(panelServices));
     hotKeys_ = std::make_unique<HotKeyCenter>(PlatformServices::hotKeys());
     installStatusItem();
     applyShortcut();
@@ -101,6 +108,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     FaviconIndex::load(store);
     startFaviconBackfill();
     presentOnboardingIfNeeded();
+    if (ProcessArguments::contains("--open"))
+        panel_->show();
+    startRequestedBenchmarks();
     if (ProcessArguments::contains("--settings"))
         openSettings();
     return true;
@@ -212,7 +222,30 @@ void AppDelegate::perform(const StatusMenu::Entry& entry)
 
 void AppDelegate::togglePanel()
 {
-    Log::info(Log::ui(), "the panel is not part of this build");
+    if (!panel_)
+        return;
+    if (panel_->isShown()) {
+        panel_->hide(); // with its key handling, a running resize and the notice
+        return;
+    }
+    NotificationHub::shared().postPanelSummoned();
+    panel_->show();
+}
+
+void AppDelegate::startRequestedBenchmarks()
+{
+    const bool preview = ProcessArguments::contains("--preview-benchmark");
+    const bool scroll = ProcessArguments::contains("--scroll-benchmark");
+    if (!preview && !scroll)
+        return;
+    QTimer::singleShot(int(benchmarkDelay * 1000), this, [this, preview, scroll] {
+        panel_->show();
+        benchmarks_ = std::make_unique<PanelBenchmarks>(panel_->model());
+        benchmarks_->runRequested(preview, scroll, [] {
+            if (!ProcessArguments::contains("--benchmark-stay-open"))
+                QCoreApplication::quit();
+        });
+    });
 }
 
 void AppDelegate::pauseCapture(std::optional<double> seconds)
@@ -279,8 +312,10 @@ QStringList AppDelegate::handleLaterLaunch(const QStringList& arguments)
         return arguments;
     if (onboarding)
         presentOnboarding();
-    if (open)
-        togglePanel();
+    if (open && !panel_->isShown()) {
+        NotificationHub::shared().postPanelSummoned();
+        panel_->show();
+    }
     // A bare second launch opens the settings: without a tray it is the way in.
     if (settings || arguments.isEmpty())
         openSettings();
@@ -304,6 +339,8 @@ void AppDelegate::applicationWillTerminate()
     delete onboarding_;
     settingsController_.reset();
     statusItem_.reset();
+    benchmarks_.reset();
+    panel_.reset();
     paster_.reset();
     hotKeys_.reset();
     // Queued work is dropped; running work is waited for (within the watchdog's bound).

@@ -17,6 +17,8 @@ class Accessibility;
 class AccessibilityPermission;
 class AppEnvironment;
 class HotKeyCenter;
+class PanelBenchmarks;
+class PanelController;
 class Paster;
 class QTimer;
 class OnboardingWindowController;
@@ -32,6 +34,7 @@ public:
     using FatalAlert = std::function<void(const QString& message, const QString& detail)>;
 
     static constexpr double faviconBackfillDelay = 8;
+    static constexpr double benchmarkDelay = 0.75;
     // How long the end of the program may wait for work still running before it leaves without it.
     static constexpr double shutdownBound = 2.5;
 
@@ -72,6 +75,7 @@ public:
 
     AppEnvironment* environment() const { return environment_.get(); }
     StatusItem* statusItem() const { return statusItem_.get(); }
+    PanelController* panel() const { return panel_.get(); }
     // The global shortcut's registry (the shortcut recorder releases it while it records).
     HotKeyCenter* hotKeyCenter() const { return hotKeys_.get(); }
     void setShortcutIsRegistered(bool registered) { shortcutIsRegistered_ = registered; }
@@ -81,12 +85,15 @@ public:
 private:
     void installStatusItem();
     void startFaviconBackfill();
+    void startRequestedBenchmarks();
     void rebuildMenu(QMenu* menu, const StatusItem::State& state);
 
     std::unique_ptr<AppEnvironment> environment_;
     std::unique_ptr<StatusItem> statusItem_;
     std::unique_ptr<SettingsWindowController> settingsController_;
     std::shared_ptr<Paster> paster_;
+    std::unique_ptr<PanelController> panel_;
+    std::unique_ptr<PanelBenchmarks> benchmarks_;
     std::unique_ptr<HotKeyCenter> hotKeys_;
     std::shared_ptr<Accessibility> trust_;
     std::unique_ptr<AccessibilityPermission> accessibility_;

@@ -138,6 +138,43 @@ protected:
 
 } // namespace
 
+namespace {
+
+QString xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start("xdotool", arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// A visible window of Tavrix whose width is within the bounds.
+QString tavrixWindow(int minimumWidth, int maximumWidth)
+{
+    for (const QString& window : xdotool({"search", "--onlyvisible", "--classname", "tavrix"}).split('\n', Qt::SkipEmptyParts)) {
+        const QString geometry = xdotool({"getwindowgeometry", "--shell", window});
+        const qsizetype at = geometry.indexOf("WIDTH=");
+        const int width = at >= 0 ? geometry.mid(at + 6).section('\n', 0, 0).toInt() : -1;
+        if (width >= minimumWidth && width <= maximumWidth)
+            return window;
+    }
+    return {};
+}
+
+// The tray icon: Tavrix's small window inside the tray.
+QString trayIconWindow()
+{
+    return tavrixWindow(1, 64);
+}
+
+// The panel: the wide floating window.
+QString panelWindow()
+{
+    return tavrixWindow(500, 100000);
+}
+
+} // namespace
+
 TEST_F(TavrixAppX11Test, CopiesOfOtherClientsAreRecordedAndPasswordManagerCopiesAreNot)
 {
     launch();
@@ -161,7 +198,9 @@ TEST_F(TavrixAppX11Test, CopiesOfOtherClientsAreRecordedAndPasswordManagerCopies
 TEST_F(TavrixAppX11Test, ALaterLaunchHandsOverTheSwitchesItMayAndNamesTheRest)
 {
     launch();
+    EXPECT_TRUE(panelWindow().isEmpty());
     EXPECT_EQ(launchAgain({"--open"}).first, 0);
+    EXPECT_TRUE(waitUntil([] { return !panelWindow().isEmpty(); }, 5000)); // the first instance's panel
     EXPECT_EQ(launchAgain({}).first, 0);
     const auto [status, said] = launchAgain({"--open", "--query", "word"});
     EXPECT_EQ(status, 1);
@@ -208,34 +247,11 @@ TEST_F(TavrixAppX11Test, AKilledInstanceLeavesASoundLibraryAndALockThatDoesNotBl
     EXPECT_EQ(storedTexts(), QStringList{"before the crash"});
 
     launch(); // a new first instance, not a hand-off to the dead one
-    EXPECT_EQ(launchAgain({"--open"}).first, 0);
     ASSERT_TRUE(Xclip::copy("after the crash"));
     EXPECT_TRUE(waitForText("after the crash", 3000));
+    EXPECT_EQ(launchAgain({"--open"}).first, 0);
 }
 
-namespace {
-
-QString xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start("xdotool", arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// The tray icon's window: Tavrix's small window inside the tray.
-QString trayIconWindow()
-{
-    for (const QString& window : xdotool({"search", "--onlyvisible", "--classname", "tavrix"}).split('\n', Qt::SkipEmptyParts)) {
-        const QString geometry = xdotool({"getwindowgeometry", "--shell", window});
-        const qsizetype at = geometry.indexOf("WIDTH=");
-        if (at >= 0 && geometry.mid(at + 6).section('\n', 0, 0).toInt() <= 64)
-            return window;
-    }
-    return {};
-}
-
-} // namespace
 
 TEST_F(TavrixAppX11Test, WithATrayTheMenuPausesAndResumesCapture)
 {
@@ -269,4 +285,37 @@ TEST_F(TavrixAppX11Test, WithATrayTheMenuPausesAndResumesCapture)
 
     tray.kill();
     tray.waitForFinished(3000);
+}
+
+TEST_F(TavrixAppX11Test, TheShortcutShowsThePanelWhereTypingFiltersAndReturnPastesIntoTheWindowBefore)
+{
+    launch();
+    for (const QByteArray text : {"alpha one", "beta two", "gamma three"}) {
+        ASSERT_TRUE(Xclip::copy(text));
+        ASSERT_TRUE(waitForText(QString::fromUtf8(text), 3000));
+    }
+    QProcess target;
+    target.start(PASTE_TARGET_PROGRAM, {"--field"});
+    ASSERT_TRUE(waitUntil([&] { return target.canReadLine() && target.readLine().startsWith("window "); }, 10000));
+
+    xdotool({"key", "super+shift+v"});
+    ASSERT_TRUE(waitUntil([&] { return !panelWindow().isEmpty(); }, 5000));
+    QTest::qWait(500);
+    xdotool({"type", "--delay", "80", "beta"});
+    QTest::qWait(800);
+    xdotool({"key", "Return"});
+
+    QByteArray pasted;
+    ASSERT_TRUE(waitUntil([&] {
+        while (target.canReadLine()) {
+            const QByteArray line = target.readLine().trimmed();
+            if (line.startsWith("text "))
+                pasted = QByteArray::fromPercentEncoding(line.mid(5));
+        }
+        return !pasted.isEmpty();
+    }, 8000));
+    EXPECT_EQ(pasted, "beta two");
+    EXPECT_TRUE(panelWindow().isEmpty()); // the panel went away for the paste
+    target.kill();
+    target.waitForFinished(3000);
 }
