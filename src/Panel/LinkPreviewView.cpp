@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <cmath>
 
 #include "Panel/Color.h"
 #include "Panel/GlyphSet.h"
@@ -24,6 +25,13 @@ QColor primaryAt(const Appearance& a, double opacity)
     QColor c = a.level(Appearance::Level::Primary);
     c.setAlphaF(float(c.alphaF() * opacity));
     return c;
+}
+
+// A text's frame on whole pixels: moved to the nearest, never shortened.
+QRect snapped(const QRectF& rect)
+{
+    return QRect(int(std::lround(rect.left())), int(std::lround(rect.top())), int(std::ceil(rect.width())),
+        int(std::ceil(rect.height())));
 }
 
 void outlineInside(QPainter& p, const QRectF& rect, double radius, const QColor& colour)
@@ -104,11 +112,11 @@ void LinkPreviewView::relayout()
     if (width() <= 0)
         return; // laid out when it gets its width
     layout_ = preview_.layout(width());
-    title_->setGeometry(layout_.title.toAlignedRect());
+    title_->setGeometry(snapped(layout_.title));
     auto place = [](SelectableText* text, const std::optional<QRectF>& rect) {
         text->setVisible(rect.has_value());
         if (rect)
-            text->setGeometry(rect->toAlignedRect());
+            text->setGeometry(snapped(*rect));
     };
     place(description_, layout_.description);
     place(address_, layout_.address);

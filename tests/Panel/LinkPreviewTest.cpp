@@ -236,3 +236,35 @@ TEST(LinkPreviewView, AHiddenLayerLoadsNothingAndTheStagesRender)
             ViewTesting::dump(image, "link-preview", QStringLiteral("%1-%2").arg(s.name, a.isDark ? "dark" : "light"));
         }
 }
+
+TEST(LinkPreviewView, LineLimitsHoldOnTheSelectableTexts)
+{
+    ViewTesting::PinnedFonts fonts;
+    QTemporaryDir dir;
+    ThumbnailCache cache;
+    cache.setLibrary(LibraryPaths{dir.path()});
+    QStringList many;
+    for (int i = 0; i < 300; ++i)
+        many << QStringLiteral("word%1").arg(i);
+    ClipItem item = link(QString("https://a.example/x"), {{"siteName", "Example"}, {"description", many.join(' ')}});
+    item.title = many.mid(0, 80).join(' ');
+    const struct { bool banner, expanded; int titleLines, descriptionLines; } table[] = {
+        {true, false, 2, 4}, {true, true, 3, 8}, {false, false, 4, 8}, {false, true, 4, 8},
+    };
+    for (const auto& r : table) {
+        ClipItem shown = item;
+        if (r.banner)
+            shown.thumbnailPath = LibraryImages::thumbnailPath("banner");
+        LinkPreviewView view(cache);
+        view.setPreview(LinkPreview{shown, true, r.expanded});
+        const int width = r.expanded ? 680 : 388;
+        view.resize(width, view.heightForWidth(width));
+        EXPECT_EQ(view.titleText().lineCount(), r.titleLines) << r.banner << r.expanded;
+        EXPECT_EQ(view.descriptionText().lineCount(), r.descriptionLines) << r.banner << r.expanded;
+        EXPECT_TRUE(view.descriptionText().displayedText().endsWith(QChar(0x2026)));
+        // Still selectable as shown.
+        view.descriptionText().setSelection(0, 6);
+        EXPECT_EQ(view.descriptionText().selectedText(), "word0 ");
+        EXPECT_EQ(view.titleText().height(), view.titleText().heightForWidth(view.titleText().width()));
+    }
+}
