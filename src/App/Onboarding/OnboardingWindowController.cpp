@@ -4,6 +4,8 @@
 #include "App/Onboarding/OnboardingModel.h"
 #include "App/Onboarding/OnboardingView.h"
 #include "App/Onboarding/OnboardingWindow.h"
+#include "Panel/PanelDevFlags.h"
+#include "Panel/PanelPlacement.h"
 #include "Paste/AccessibilityPermission.h"
 #include "App/PlatformServices.h"
 #include "Platform/AppearanceMonitor.h"
@@ -16,6 +18,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <cmath>
 
 namespace {
 
@@ -66,10 +69,8 @@ void OnboardingWindowController::present()
         window_->activateWindow();
         return;
     }
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        window_->move(area.center() - QPoint(OnboardingView::cardWidth / 2, OnboardingView::cardHeight / 2));
-    }
+    if (const QScreen* screen = targetScreen())
+        window_->move(centredOrigin(QRectF(screen->availableGeometry())));
     window_->updateMask(Compositor::isRunning());
     const bool reduceMotion = AppearanceMonitor::current().reduceMotion;
     window_->setWindowOpacity(reduceMotion ? 1 : 0);
@@ -92,6 +93,27 @@ void OnboardingWindowController::present()
         window->raise();
         window->activateWindow();
     });
+}
+
+QPoint OnboardingWindowController::centredOrigin(const QRectF& visible)
+{
+    const QPointF centre = visible.center();
+    return QPoint(int(std::lround(centre.x() - OnboardingView::cardWidth / 2.0)),
+                  int(std::lround(centre.y() - OnboardingView::cardHeight / 2.0)));
+}
+
+QScreen* OnboardingWindowController::targetScreen()
+{
+    // The primary screen, or under --external-display the first screen that is not a laptop's own.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (PanelDevFlags::externalDisplay()) {
+        std::vector<PanelPlacement::Screen> described;
+        for (const QScreen* screen : screens)
+            described.push_back({screen->name(), screen->geometry(), screen->availableGeometry()});
+        if (const auto external = PanelPlacement::externalScreen(described))
+            return screens[*external];
+    }
+    return QGuiApplication::primaryScreen();
 }
 
 void OnboardingWindowController::windowWillClose()

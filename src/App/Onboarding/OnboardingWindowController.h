@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
+#include <QRectF>
 #include <functional>
 #include <memory>
 
@@ -8,6 +10,7 @@ class AccessibilityPermission;
 class OnboardingModel;
 class OnboardingView;
 class OnboardingWindow;
+class QScreen;
 class Settings;
 
 // Builds, shows and closes the first-run window. The application creates one when the onboarding was
@@ -30,11 +33,15 @@ public:
     OnboardingModel& model() const { return *model_; }
     OnboardingView* view() const { return view_; }
 
+    // Where the window's top-left corner goes to be centred on a screen's visible area (halves away from 0).
+    static QPoint centredOrigin(const QRectF& visible);
+
     // Shows the window centred on the screen and brings it to the front, fading it in unless motion is
     // reduced.
     void present();
 
 private:
+    static QScreen* targetScreen();
     void windowWillClose();
     void explainPaste();
 

@@ -252,3 +252,18 @@ TEST_F(OnboardingViewTest, ScreensCrossFadeWithoutSlidingUnderReduceMotion)
         EXPECT_EQ(view.page()->x(), 0);
     }
 }
+
+TEST(OnboardingWindowControllerTest, WindowIsCentredWithHalvesRoundedAwayFromZero)
+{
+    const struct {
+        QRectF visible;
+        QPoint origin;
+    } cases[] = {
+        {QRectF(0, 0, 1920, 1080), QPoint(680, 257)},
+        {QRectF(0, 0, 1921, 1081), QPoint(681, 258)},
+        {QRectF(1920, 24, 2560, 1416), QPoint(2920, 449)},
+        {QRectF(-1281, 0, 1281, 1024), QPoint(-921, 229)}, // -920.5 rounds away from zero
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OnboardingWindowController::centredOrigin(c.visible), c.origin);
+}
