@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -17,8 +18,10 @@
 #include "Panel/GlyphImages.h"
 #include "Panel/GlyphSet.h"
 #include "Panel/LinkPreviewView.h"
+#include "Panel/LongTextView.h"
 #include "Panel/PanelChrome.h"
 #include "Panel/PanelFooter.h"
+#include "Panel/PreviewPane.h"
 #include "Panel/ResultRow.h"
 #include "Panel/ThumbnailCache.h"
 #include "Platform/Fonts.h"
@@ -180,6 +183,103 @@ void BM_CachedGlyph(benchmark::State& state)
         paintGlyph(p, QRectF(0, 0, 20, 20), u"text.alignleft", 13, GlyphWeight::Regular, Qt::black);
 }
 BENCHMARK(BM_CachedGlyph)->Unit(benchmark::kMicrosecond);
+
+// An item of `kind` as the preview card shows it; `variant` makes a different item of the same kind.
+ClipItem previewItem(ItemKind kind, int variant)
+{
+    ClipItem item;
+    item.id = ClipItem::makeID();
+    item.kind = kind;
+    item.createdAt = 1700000000 - variant * 100;
+    item.title = QStringLiteral("Item %1").arg(variant);
+    switch (kind) {
+    case ItemKind::text:
+        item.text = QStringLiteral("A short note number %1 to paste somewhere else.").arg(variant);
+        break;
+    case ItemKind::code: {
+        QString code;
+        for (int i = 0; i < 400; ++i)
+            code += QStringLiteral("    value_%1 = compute(%2, value_%3);\n").arg(i).arg(variant).arg(i + 1);
+        item.text = code; // long: the text view with its windowed layout
+        break;
+    }
+    case ItemKind::link:
+        item.text = QStringLiteral("https://github.com/example/project/pull/%1").arg(variant);
+        item.source.domain = "github.com";
+        item.thumbnailPath = fixture().bannerPath;
+        item.metadata = {{"siteName", "GitHub"}, {"description", "A pull request with a long description of its change."}};
+        break;
+    case ItemKind::image:
+    case ItemKind::screenshot: item.thumbnailPath = fixture().items[3].thumbnailPath; break;
+    case ItemKind::file: item.fileName = QStringLiteral("Report %1.pdf").arg(variant); break;
+    case ItemKind::color: item.text = variant % 2 ? "#FF8000" : "#0080FF"; break;
+    case ItemKind::app: item.fileName = QStringLiteral("Editor %1").arg(variant); break;
+    }
+    return item;
+}
+
+// A selection change to the painted side card: the card takes the new item and is drawn whole.
+// Goal: under 8 ms for every kind.
+void BM_PreviewCardSelectionChange(benchmark::State& state)
+{
+    const ItemKind kind = ItemKinds::all[size_t(state.range(0))];
+    state.SetLabel(ItemKinds::toText(kind).toStdString());
+    PreviewPane pane({}, {});
+    pane.resize(420, 456);
+    pane.show();
+    const ClipItem items[] = {previewItem(kind, 1), previewItem(kind, 2)};
+    QImage canvas(QSize(420, 456) * dpr, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(dpr);
+    int i = 0;
+    for (auto _ : state) {
+        PreviewPane::Input input;
+        input.item = items[i++ % 2];
+        pane.apply(input);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        pane.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+}
+BENCHMARK(BM_PreviewCardSelectionChange)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+
+// The longest time the main thread is held by laying out a 200,000-character paragraph: the text set
+// (first screenful) and every later slice. Goal: no slice over 16 ms.
+void BM_LongTextLongestSlice(benchmark::State& state)
+{
+    QString text;
+    while (text.size() < 200000)
+        text += QStringLiteral("clipboard history keeps everything you copied, word after word ");
+    text.truncate(200000);
+    double longest = 0, total = 0;
+    int slices = 0;
+    for (auto _ : state) {
+        LongTextView view;
+        view.setFonts(Fonts::ui(13), Fonts::monospace(13));
+        view.resize(560, 600);
+        QElapsedTimer clock;
+        clock.start();
+        view.apply(text, false, 560);
+        double first = clock.nsecsElapsed() / 1e6;
+        double worst = first;
+        double sum = first;
+        int count = 1;
+        for (bool more = !view.isLayoutComplete(); more; ++count) {
+            clock.restart();
+            more = view.layOutSlice();
+            const double ms = clock.nsecsElapsed() / 1e6;
+            worst = std::max(worst, ms);
+            sum += ms;
+        }
+        state.SetIterationTime(worst / 1000);
+        longest = std::max(longest, worst);
+        total = sum;
+        slices = count;
+    }
+    state.counters["longest_ms"] = longest;
+    state.counters["total_ms"] = total;
+    state.counters["slices"] = slices;
+}
+BENCHMARK(BM_LongTextLongestSlice)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

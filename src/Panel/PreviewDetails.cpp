@@ -101,7 +101,7 @@ PreviewDetails::PreviewDetails(QWidget* parent)
 void PreviewDetails::setRows(std::vector<PreviewPaneText::DetailsRow> rows)
 {
     rows_ = std::move(rows);
-    resize(int(width), int(std::ceil(contentHeight() + arrowHeight)));
+    resize(int(popoverWidth), int(std::ceil(contentHeight() + arrowHeight)));
     update();
 }
 
@@ -132,7 +132,7 @@ QStringList PreviewDetails::valueLines(const QString& value, double width)
 
 double PreviewDetails::contentHeight() const
 {
-    const double labelWidth = width - 2 * padding;
+    const double labelWidth = popoverWidth - 2 * padding;
     double h = padding + lineHeight(headingFont());
     for (const auto& row : rows_) {
         const double valueWidth = labelWidth - labelGap - QFontMetricsF(panelCaptionFont()).horizontalAdvance(row.label);
@@ -159,11 +159,11 @@ void PreviewDetails::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF body = upwards_ ? QRectF(0, 0, width, height() - arrowHeight)
-                                 : QRectF(0, arrowHeight, width, height() - arrowHeight);
+    const QRectF body = upwards_ ? QRectF(0, 0, popoverWidth, height() - arrowHeight)
+                                 : QRectF(0, arrowHeight, popoverWidth, height() - arrowHeight);
     QPainterPath shape = RoundedShape::continuousRoundedRect(body, cornerRadius);
     QPainterPath arrow;
-    const double cx = width / 2;
+    const double cx = popoverWidth / 2;
     if (upwards_) {
         arrow.moveTo(cx - arrowHeight, body.bottom());
         arrow.lineTo(cx, body.bottom() + arrowHeight);
@@ -190,7 +190,7 @@ void PreviewDetails::paintEvent(QPaintEvent*)
 
     const QFont caption = panelCaptionFont();
     const QFont value = valueFont();
-    const double right = width - padding;
+    const double right = popoverWidth - padding;
     for (const auto& row : rows_) {
         y += spacing;
         // Label and value share their first baseline.

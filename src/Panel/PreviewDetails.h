@@ -32,7 +32,7 @@ private:
 class PreviewDetails : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double width = 260;
+    static constexpr double popoverWidth = 260;
     static constexpr double padding = 14;
     static constexpr double spacing = 10;
     static constexpr double arrowHeight = 8;

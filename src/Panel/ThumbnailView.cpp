@@ -14,6 +14,8 @@ ThumbnailView::ThumbnailView(QWidget* parent, ThumbnailCache& cache)
 
 void ThumbnailView::setPaths(const std::optional<QString>& path, const std::optional<QString>& detailPath)
 {
+    path_ = path;
+    detailPath_ = detailPath;
     requests_.setPaths(path, detailPath);
 }
 

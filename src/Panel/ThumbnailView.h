@@ -22,12 +22,16 @@ public:
     void setAppearance(const Appearance& appearance);
 
     const std::optional<QImage>& image() const { return requests_.image(); }
+    const std::optional<QString>& path() const { return path_; }
+    const std::optional<QString>& detailPath() const { return detailPath_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     ThumbnailRequests requests_;
+    std::optional<QString> path_;
+    std::optional<QString> detailPath_;
     ContentMode mode_ = ContentMode::fit;
     std::optional<QColor> tint_;
     double radius_ = 8;
