@@ -111,8 +111,15 @@ std::vector<Group> groups()
         [](Context& c) {
             heading(QStringLiteral("Panel geometry"));
             geometryModelChecks(c.store);
+            placementChecks();
             heading(QStringLiteral("Summon"));
             summonChecks(c.store);
+            heading(QStringLiteral("Screen capture"));
+            captureVisibilityChecks(c.settings);
+            resizeChecks();
+            heading(QStringLiteral("Panel hosting"));
+            hostingChecks(c.store);
+            onboardingChecks(c.settings);
         },
     };
 }

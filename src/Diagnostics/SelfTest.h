@@ -68,6 +68,12 @@ void rowChecks();
 // The model's heights; the window placement over several screens comes with them.
 void geometryModelChecks(const std::shared_ptr<ClipStore>& store);
 void summonChecks(const std::shared_ptr<ClipStore>& store);
+// The window placement over screens of five widths.
+void placementChecks();
+void captureVisibilityChecks(Settings& settings);
+void resizeChecks();
+void hostingChecks(const std::shared_ptr<ClipStore>& store);
+void onboardingChecks(Settings& settings);
 
 // Every group of the suite, in the order of the report.
 std::vector<Group> groups();

@@ -102,12 +102,17 @@ void OnboardingView::setAppearance(const Appearance& appearance)
     update();
 }
 
+QString OnboardingView::primaryTitle(OnboardingStep step)
+{
+    return OnboardingSteps::next(step) ? tr("Next") : tr("Get Started");
+}
+
 void OnboardingView::updateFooter()
 {
     const bool first = !OnboardingSteps::previous(model_.step());
     // On the first screen Back keeps its place, unseen and unusable.
     back_->setHiddenInPlace(first);
-    primary_->setText(OnboardingSteps::next(model_.step()) ? tr("Next") : tr("Get Started"));
+    primary_->setText(primaryTitle(model_.step()));
     dots_->setCurrent(int(model_.step()));
     layoutFooter();
 }

@@ -44,6 +44,9 @@ public:
 
     QSize sizeHint() const override { return QSize(cardWidth, cardHeight); }
 
+    // The primary button's text on a screen: "Next", or "Get Started" on the last.
+    static QString primaryTitle(OnboardingStep step);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
