@@ -9,6 +9,13 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <mutex>
+
+// Outside any namespace, as Q_INIT_RESOURCE needs: the icon lives in the static library's resources.
+static void registerAppResources()
+{
+    Q_INIT_RESOURCE(AppResources);
+}
 
 namespace {
 
@@ -21,8 +28,10 @@ QImage blank(int side)
 
 QImage fromResource(int side)
 {
+    static std::once_flag once;
+    std::call_once(once, registerAppResources);
     // Read on every call: nothing is cached.
-    const QString svg = QStringLiteral(":/AppIcon.svg");
+    const QString svg = QString::fromLatin1(AppIcon::resource);
     if (QFile::exists(svg)) {
         QSvgRenderer renderer(svg);
         if (renderer.isValid()) {
@@ -32,9 +41,6 @@ QImage fromResource(int side)
             return image;
         }
     }
-    const QImage png(QStringLiteral(":/AppIcon.png"));
-    if (!png.isNull())
-        return png.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "App/Onboarding/AppIcon.h"
 #include "App/Onboarding/OnboardingButton.h"
 #include "App/Onboarding/OnboardingPage.h"
 #include "App/Onboarding/OnboardingText.h"
@@ -266,4 +267,24 @@ TEST(OnboardingWindowControllerTest, WindowIsCentredWithHalvesRoundedAwayFromZer
     };
     for (const auto& c : cases)
         EXPECT_EQ(OnboardingWindowController::centredOrigin(c.visible), c.origin);
+}
+
+TEST_F(OnboardingViewTest, WelcomeShowsTheBundledIconAt148Points)
+{
+    const QImage icon = AppIcon::image(148);
+    ASSERT_EQ(icon.size(), QSize(148, 148));
+    EXPECT_EQ(qAlpha(icon.pixel(74, 20)), 255);
+    EXPECT_EQ(qAlpha(icon.pixel(1, 1)), 0); // a rounded tile, not a square
+
+    auto model = makeModel();
+    OnboardingView view(*model, Appearance::light(), {});
+    view.show();
+    view.settle();
+    const QImage image = view.grab().toImage();
+    // The tile's blue fills the picture's area around its centre, 74 points either side.
+    const QPoint centre(280, int(OnboardingPage::heroTop + OnboardingPage::heroHeight / 2));
+    const QColor inside = image.pixelColor(centre + QPoint(-52, 0));
+    EXPECT_GT(inside.blue() - inside.red(), 80);
+    const QColor outside = image.pixelColor(centre + QPoint(-90, 0));
+    EXPECT_LT(outside.blue() - outside.red(), 40);
 }
