@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QPalette>
+#include <QStyle>
 #include <QTemporaryDir>
 
 #include "App/AppDelegate.h"
@@ -8,11 +11,11 @@
 #include "Store/Settings.h"
 #include "Store/ClipStore.h"
 #include "Support/LogCapture.h"
-#include "Util/ProcessArguments.h"
+#include "Support/ScopedArguments.h"
 
 namespace {
 
-// Settings of its own in a temporary folder, and process arguments restored afterwards.
+// Settings of its own in a temporary folder.
 class AppEnvironmentTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -20,21 +23,8 @@ protected:
         ASSERT_TRUE(root.isValid());
         previousRoot = UserDefaults::configRoot();
         UserDefaults::setConfigRoot(root.filePath("config"));
-        previousArguments = ProcessArguments::all();
     }
-    void TearDown() override
-    {
-        setArguments(previousArguments);
-        UserDefaults::setConfigRoot(previousRoot);
-    }
-
-    static void setArguments(std::vector<std::string> arguments)
-    {
-        std::vector<char*> pointers;
-        for (std::string& a : arguments)
-            pointers.push_back(a.data());
-        ProcessArguments::set(int(pointers.size()), pointers.data());
-    }
+    void TearDown() override { UserDefaults::setConfigRoot(previousRoot); }
 
     ClipItem oldItem(const QString& text, double ageDays)
     {
@@ -48,7 +38,6 @@ protected:
 
     QTemporaryDir root;
     QString previousRoot;
-    std::vector<std::string> previousArguments;
 };
 
 } // namespace
@@ -78,7 +67,7 @@ TEST_F(AppEnvironmentTest, ALibraryThatCannotBeOpenedEndsTheLaunchBeforeAnything
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a folder");
     file.close();
-    setArguments({"tavrix", "--library", blocked.toStdString()});
+    ScopedArguments arguments({"tavrix", "--library", blocked.toStdString()});
 
     AppDelegate delegate;
     QString message, detail;
@@ -95,4 +84,32 @@ TEST_F(AppEnvironmentTest, ALibraryThatCannotBeOpenedEndsTheLaunchBeforeAnything
     EXPECT_EQ(delegate.environment(), nullptr);
     EXPECT_EQ(delegate.statusItem(), nullptr);
     EXPECT_EQ(delegate.hotKeyCenter(), nullptr); // no shortcut was registered
+}
+
+TEST_F(AppEnvironmentTest, OnlyTheExactValueDarkGivesTheDarkAppearance)
+{
+    const QPalette original = QApplication::palette();
+    const QString originalStyle = QApplication::style()->name();
+    const struct { std::vector<std::string> arguments; std::optional<bool> dark; } cases[] = {
+        {{"tavrix"}, std::nullopt},
+        {{"tavrix", "--appearance"}, std::nullopt}, // the last argument: nothing to apply
+        {{"tavrix", "--appearance", "Dark"}, false},
+        {{"tavrix", "--appearance", "light"}, false},
+        {{"tavrix", "--appearance", "dark"}, true},
+        {{"tavrix", "--appearance=dark"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        QApplication::setPalette(original);
+        const QColor before = QApplication::palette().color(QPalette::Window);
+        ScopedArguments arguments(c.arguments);
+        AppDelegate().applyDevelopmentFlags();
+        const QColor window = QApplication::palette().color(QPalette::Window);
+        if (!c.dark)
+            EXPECT_EQ(window, before);
+        else
+            EXPECT_EQ(window.lightness() < 128, *c.dark);
+    }
+    QApplication::setStyle(originalStyle);
+    QApplication::setPalette(original);
 }

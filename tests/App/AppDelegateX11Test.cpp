@@ -1,0 +1,89 @@
+// The launch sequence in this process, on a real X server: what it registers and what it says.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include "App/AppDelegate.h"
+#include "App/StatusItem.h"
+#include "Store/Settings.h"
+#include "Support/OtherXClient.h"
+#include "Support/ScopedArguments.h"
+
+namespace {
+
+constexpr std::uint8_t vKeycode = 55; // evdev 47 + 8
+
+class AppDelegateX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(library.isValid());
+        Settings& settings = Settings::shared();
+        settings.defaults().setBool(Settings::hasCompletedOnboardingKey, true);
+        settings.setPanelShortcut(Shortcut::defaultShortcut());
+    }
+    void TearDown() override
+    {
+        Settings::shared().setPanelShortcut(Shortcut::defaultShortcut());
+        Settings::shared().defaults().setBool(Settings::hasCompletedOnboardingKey, false);
+    }
+
+    static QByteArray settingsFile()
+    {
+        QFile file(Settings::shared().defaults().path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static QStringList menuTexts(QMenu& menu)
+    {
+        QStringList texts;
+        for (QAction* action : menu.actions())
+            texts << action->text();
+        return texts;
+    }
+
+    QTemporaryDir library;
+    ScopedArguments arguments{{"tavrix", "--library", library.path().toStdString()}};
+};
+
+} // namespace
+
+TEST_F(AppDelegateX11Test, AStoredShortcutThatIsNotValidRegistersSuperShiftVAndWritesNothing)
+{
+    // Key 9 with Shift alone: no Super, Ctrl or Alt.
+    Settings::shared().defaults().setInteger(Settings::shortcutKeyCodeKey, 9);
+    Settings::shared().defaults().setInteger(Settings::shortcutModifiersKey, 0x20000);
+    const QByteArray before = settingsFile();
+    {
+        AppDelegate delegate;
+        ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+        EXPECT_TRUE(delegate.shortcutIsRegistered());
+        OtherXClient other;
+        EXPECT_FALSE(other.grabKey(vKeycode, OtherXClient::superMask | OtherXClient::shiftMask));
+        EXPECT_EQ(settingsFile(), before);
+    }
+    OtherXClient after; // the end of the application gives the key back
+    EXPECT_TRUE(after.grabKey(vKeycode, OtherXClient::superMask | OtherXClient::shiftMask));
+}
+
+TEST_F(AppDelegateX11Test, AShortcutHeldByAnotherProgramIsSaidInTheMenuWithoutAnAlert)
+{
+    OtherXClient other;
+    ASSERT_TRUE(other.grabKey(vKeycode, OtherXClient::superMask | OtherXClient::shiftMask));
+    AppDelegate delegate;
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    EXPECT_FALSE(delegate.shortcutIsRegistered());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_NE(delegate.statusItem(), nullptr);
+    delegate.statusItem()->rebuild();
+    const QStringList texts = menuTexts(delegate.statusItem()->menu());
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts[1], "The shortcut is taken by another app");
+
+    other.ungrabKey(vKeycode, OtherXClient::superMask | OtherXClient::shiftMask);
+    EXPECT_TRUE(delegate.applyShortcut()); // taken again once free, as the settings window does
+}
