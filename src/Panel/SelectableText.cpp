@@ -4,10 +4,13 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <cmath>
+
+#include "Platform/Pasteboard.h"
 
 namespace {
 
@@ -216,8 +219,13 @@ void SelectableText::contextMenuEvent(QContextMenuEvent* event)
     if (selectedText().isEmpty())
         return;
     QMenu menu(this);
-    menu.addAction(tr("Copy"), this, [this] { copySelection(false); });
+    menu.addAction(tr("Copy"), this, [this] { copy(); });
     menu.exec(event->globalPos());
+}
+
+void SelectableText::copy() const
+{
+    copySelection(false);
 }
 
 void SelectableText::copySelection(bool toPrimarySelection) const
@@ -225,9 +233,15 @@ void SelectableText::copySelection(bool toPrimarySelection) const
     const QString selected = selectedText();
     if (selected.isEmpty())
         return;
+    if (!toPrimarySelection) {
+        // Through the clipboard service, as Tavrix's own write: a piece of a clipping copied from the
+        // preview is not a new clipping.
+        auto* contents = new QMimeData;
+        contents->setText(selected);
+        Pasteboard::general().write(contents);
+        return;
+    }
     QClipboard* clipboard = QApplication::clipboard();
-    if (!toPrimarySelection)
-        clipboard->setText(selected, QClipboard::Clipboard);
-    else if (clipboard->supportsSelection())
+    if (clipboard->supportsSelection())
         clipboard->setText(selected, QClipboard::Selection);
 }

@@ -29,6 +29,8 @@ public:
     void setSelection(int start, int end);
     void clearSelection();
     int lineCount() const;
+    // Puts the selection on the clipboard (the context menu's Copy).
+    void copy() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

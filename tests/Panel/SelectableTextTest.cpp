@@ -6,6 +6,7 @@
 
 #include "Panel/SelectableText.h"
 #include "Platform/Fonts.h"
+#include "Support/FakePasteboard.h"
 #include "Support/QtPrinters.h"
 #include "Support/ViewTesting.h"
 
@@ -111,4 +112,19 @@ TEST(SelectableText, TheMouseSelectsAndTheSelectionCanBeCopied)
     EXPECT_EQ(text.selectedText(), "alpha beta gamma\nsecond line");
     text.setText("other");
     EXPECT_EQ(text.selectedText(), "");
+}
+
+TEST(SelectableText, CopyingASelectionIsTavrixsOwnClipboardWrite)
+{
+    FakePasteboard pasteboard;
+    Pasteboard::setGeneral(&pasteboard);
+    SelectableText text;
+    text.setText("alpha beta");
+    text.copy(); // nothing selected: nothing written
+    EXPECT_EQ(pasteboard.changeCount(), 0);
+    text.setSelection(6, 10);
+    text.copy();
+    EXPECT_EQ(pasteboard.text(), QString("beta"));
+    EXPECT_TRUE(pasteboard.isOwnChange());
+    Pasteboard::setGeneral(nullptr);
 }
