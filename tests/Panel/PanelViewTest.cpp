@@ -1,4 +1,5 @@
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include "Panel/DimmingOverlay.h"
 #include "Panel/PanelEmptyState.h"
@@ -133,6 +134,15 @@ TEST_F(PanelViewFixture, TheSelectedRowScrollsIntoViewByTheLeastAmount)
     EXPECT_EQ(l.scrollPosition(), int(l.entries()[5].rowTop)); // at the top edge
     model->setSelectedID(std::nullopt);
     EXPECT_EQ(l.scrollPosition(), int(l.entries()[5].rowTop));
+
+    // No scroll bars are shown, yet the wheel scrolls.
+    EXPECT_FALSE(l.verticalScrollBar()->isVisible());
+    const int before = l.scrollPosition();
+    const QPointF at(100, 100);
+    QWheelEvent wheel(at, l.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(l.viewport(), &wheel);
+    EXPECT_GT(l.scrollPosition(), before);
 }
 
 TEST_F(PanelViewFixture, FocusStaysInTheSearchField)
