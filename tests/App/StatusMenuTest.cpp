@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QPainter>
+#include <QPalette>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
@@ -8,6 +11,7 @@
 #include "App/StatusItem.h"
 #include "App/StatusMenu.h"
 #include "Support/QtPrinters.h"
+#include "Support/ViewTesting.h"
 
 namespace {
 
@@ -118,5 +122,13 @@ TEST(StatusMenuTest, TheMarkIsSeventeenHighWithItsOwnAspect)
     EXPECT_EQ(StatusItem::glyphSize({34, 20}), QSize(29, 17));
     EXPECT_EQ(StatusItem::glyphSize({17, 17}), QSize(17, 17));
     EXPECT_EQ(StatusItem::glyphSize({1, 2}), QSize(9, 17)); // 8.5 rounds away from zero
-    EXPECT_FALSE(StatusItem::menuBarIcon().isNull());
+    const QIcon icon = StatusItem::menuBarIcon();
+    ASSERT_FALSE(icon.isNull());
+    // The mark is drawn, in the palette's text colour, on a 2× pixmap.
+    QImage image = icon.pixmap(QSize(64, 17), 2.0).toImage();
+    EXPECT_GT(ViewTesting::inkPixels(image), 20);
+    QImage onMenu(image.size(), QImage::Format_ARGB32);
+    onMenu.fill(QApplication::palette().color(QPalette::Window));
+    QPainter(&onMenu).drawImage(0, 0, image);
+    ViewTesting::dump(onMenu, "status-item", "mark");
 }
