@@ -121,5 +121,5 @@ void AboutSettings::showHealth()
     const Verdict v = verdict(isPaused_, accessibilityGranted_);
     healthRow_->setTitle(v.title);
     healthRow_->setDescription(v.detail);
-    healthSymbol_->setGlyph(v.symbol, SettingsStyle::system(v.color, palette()));
+    healthSymbol_->setGlyph(v.symbol, v.color);
 }

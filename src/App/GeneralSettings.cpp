@@ -73,10 +73,10 @@ GeneralSettings::GeneralSettings(Settings& settings, SettingsDelegate* delegate,
     auto* allowedLayout = new QHBoxLayout(allowedLabel_);
     allowedLayout->setContentsMargins(0, 0, 0, 0);
     allowedLayout->setSpacing(4);
-    const QColor green = SettingsStyle::system(SettingsStyle::SystemColor::green, palette());
-    allowedLayout->addWidget(new SettingsGlyph(QStringLiteral("checkmark.circle.fill"), 12, green, allowedLabel_));
+    allowedLayout->addWidget(new SettingsGlyph(QStringLiteral("checkmark.circle.fill"), 12,
+                                               SettingsStyle::SystemColor::green, allowedLabel_));
     auto* allowed = new SettingsLabel(QStringLiteral("Allowed"), 12, Fonts::Weight::Regular, SettingsLabel::Tone::primary, allowedLabel_);
-    allowed->setColor(green);
+    allowed->setColor(SettingsStyle::system(SettingsStyle::SystemColor::green, palette()));
     allowedLayout->addWidget(allowed);
     allowButton_ = new QPushButton(QStringLiteral("Allow…"), control);
     allowButton_->setAutoDefault(false);

@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <cmath>
 
-#include "App/SettingsStyle.h"
 
-SettingsGlyph::SettingsGlyph(const QString& name, double pointSize, std::optional<QColor> color, QWidget* parent)
+SettingsGlyph::SettingsGlyph(const QString& name, double pointSize, std::optional<SettingsStyle::SystemColor> color,
+                             QWidget* parent)
     : QWidget(parent)
     , name_(name)
     , pointSize_(pointSize)
@@ -15,7 +15,7 @@ SettingsGlyph::SettingsGlyph(const QString& name, double pointSize, std::optiona
     setFixedSize(sizeHint());
 }
 
-void SettingsGlyph::setGlyph(const QString& name, std::optional<QColor> color)
+void SettingsGlyph::setGlyph(const QString& name, std::optional<SettingsStyle::SystemColor> color)
 {
     name_ = name;
     color_ = std::move(color);
@@ -24,7 +24,7 @@ void SettingsGlyph::setGlyph(const QString& name, std::optional<QColor> color)
 
 QColor SettingsGlyph::color() const
 {
-    return color_.value_or(SettingsStyle::secondaryText(palette()));
+    return color_ ? SettingsStyle::system(*color_, palette()) : SettingsStyle::secondaryText(palette());
 }
 
 QSize SettingsGlyph::sizeHint() const

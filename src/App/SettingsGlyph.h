@@ -3,19 +3,20 @@
 #include <QColor>
 #include <QWidget>
 
+#include "App/SettingsStyle.h"
 #include "Panel/GlyphSet.h"
 
-// A symbol of the glyph set as a control or icon of a settings row, in a colour of its own or the
-// secondary text colour.
+// A symbol of the glyph set as a control or icon of a settings row, in a system colour (light or dark
+// with the palette) or the secondary text colour.
 class SettingsGlyph final : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsGlyph(const QString& name, double pointSize, std::optional<QColor> color = std::nullopt,
-                  QWidget* parent = nullptr);
+    SettingsGlyph(const QString& name, double pointSize,
+                  std::optional<SettingsStyle::SystemColor> color = std::nullopt, QWidget* parent = nullptr);
 
     QString name() const { return name_; }
-    void setGlyph(const QString& name, std::optional<QColor> color);
+    void setGlyph(const QString& name, std::optional<SettingsStyle::SystemColor> color);
     QColor color() const;
     QSize sizeHint() const override;
 
@@ -25,5 +26,5 @@ protected:
 private:
     QString name_;
     double pointSize_;
-    std::optional<QColor> color_;
+    std::optional<SettingsStyle::SystemColor> color_;
 };
