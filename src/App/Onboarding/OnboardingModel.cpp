@@ -13,12 +13,6 @@ const Spring& OnboardingModel::summonSpring()
     return spring;
 }
 
-const Spring& OnboardingModel::trustSpring()
-{
-    static const Spring spring{0.3, 1.0};
-    return spring;
-}
-
 OnboardingModel::OnboardingModel(Settings& settings, std::shared_ptr<LoginItemControl> loginItem,
                                  std::shared_ptr<Accessibility> accessibility, const QStringList& arguments)
     : settings_(settings), loginItem_(std::move(loginItem)), accessibility_(std::move(accessibility))

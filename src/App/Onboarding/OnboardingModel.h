@@ -15,8 +15,7 @@ class Settings;
 
 // What the onboarding screens show and do: the current screen and the direction of the last move, and
 // the live facts the screens follow (the panel shortcut was pressed, pasting into other windows is
-// possible, the login item). One change signal per field; the screens animate each change with the
-// spring the model names for it. Main thread only.
+// possible, the login item). One change signal per field. Main thread only.
 class OnboardingModel final : public QObject {
     Q_OBJECT
 
@@ -24,9 +23,8 @@ public:
     using Step = OnboardingStep;
     static constexpr int pollIntervalMs = 1000;
 
-    // The springs under which the summon notice and the trust poll change their fields.
+    // The spring under which the screens show the summon notice.
     static const Spring& summonSpring();
-    static const Spring& trustSpring();
 
     // Starts on the screen "--onboarding-step" names in `arguments`, observes the panel-summoned
     // announcement and polls the trust every second until markComplete().

@@ -140,7 +140,8 @@ void OnboardingView::resizeEvent(QResizeEvent*)
 void OnboardingView::keyPressEvent(QKeyEvent* event)
 {
     // Return and Enter press the primary button wherever the focus is; no key is bound to Back.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
         model_.advance();
         return;
     }
