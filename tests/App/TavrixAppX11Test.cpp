@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocalSocket>
+#include <QtEndian>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -318,4 +320,20 @@ TEST_F(TavrixAppX11Test, TheShortcutShowsThePanelWhereTypingFiltersAndReturnPast
     EXPECT_TRUE(panelWindow().isEmpty()); // the panel went away for the paste
     target.kill();
     target.waitForFinished(3000);
+}
+
+TEST_F(TavrixAppX11Test, AMessageOverTheCapIsDroppedAndTheInstanceKeepsAnswering)
+{
+    launch();
+    QLocalSocket socket;
+    socket.connectToServer(socketPath());
+    ASSERT_TRUE(socket.waitForConnected(3000));
+    QByteArray message(4, '\0');
+    qToBigEndian<quint32>(1u << 20, message.data()); // announces 1 MiB
+    socket.write(message + QByteArray(4096, 'x'));
+    ASSERT_TRUE(socket.waitForBytesWritten(3000));
+    EXPECT_TRUE(waitUntil([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 3000));
+    EXPECT_EQ(socket.readAll(), QByteArray()); // no answer
+    EXPECT_EQ(launchAgain({"--settings"}).first, 0);
+    EXPECT_TRUE(waitUntil([] { return !xdotool({"search", "--onlyvisible", "--name", "Tavrix Settings"}).isEmpty(); }, 5000));
 }
