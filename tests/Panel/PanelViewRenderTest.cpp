@@ -1,5 +1,7 @@
 #include <QPainter>
 
+#include "Panel/DimmingOverlay.h"
+#include "Panel/PreviewDetails.h"
 #include "PanelViewFixture.h"
 
 namespace {
@@ -115,6 +117,87 @@ TEST_F(PanelViewFixture, RendersEveryStateForPeopleToLookAt)
             view->resize(1080, 560);
             QApplication::processEvents();
         }
+        TearDown();
+    }
+}
+
+namespace {
+
+QImage renderOver(PanelView& view, const QColor& backdrop)
+{
+    QImage image = ViewTesting::canvas(view.size(), backdrop);
+    QPainter painter(&image);
+    view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    return image;
+}
+
+} // namespace
+
+TEST_F(PanelViewFixture, ColourProbesOfTheHighlightTheDimmingAndTheCardBackgrounds)
+{
+    addMany(4, "item", now - 10);
+    for (const Appearance& appearance : {Appearance::light(), Appearance::dark()}) {
+        makeView(appearance);
+        model->select(model->rows()[1].item);
+        QApplication::processEvents();
+        const QPoint highlight = list().viewport()->mapTo(view.get(), QPoint(14, int(list().entries()[1].rowTop + 18)));
+        EXPECT_TRUE(ViewTesting::near(renderOver(*view, Qt::black).pixelColor(highlight),
+            appearance.selectedContentBackground))
+            << appearance.isDark;
+
+        // The side card lets the backdrop through; the expanded card does not.
+        openSide();
+        const QPoint inSide = view->previewPane()->geometry().topLeft() + QPoint(200, 300);
+        EXPECT_NE(renderOver(*view, Qt::black).pixelColor(inSide), renderOver(*view, Qt::white).pixelColor(inSide));
+        expand();
+        const QPoint inExpanded = view->previewPane()->geometry().topLeft() + QPoint(200, 300);
+        const QColor overBlack = renderOver(*view, Qt::black).pixelColor(inExpanded);
+        EXPECT_EQ(overBlack, renderOver(*view, Qt::white).pixelColor(inExpanded));
+        QColor opaque = appearance.windowBackground;
+        opaque.setAlpha(255);
+        EXPECT_TRUE(ViewTesting::near(overBlack, opaque)) << appearance.isDark;
+
+        // The dimming darkens the list card by its opacity (the expanded card set aside to see it).
+        const QPoint inList = view->listCardRect().topLeft().toPoint() + QPoint(400, 25);
+        view->previewPane()->hide();
+        const QColor dimmed = renderOver(*view, Qt::white).pixelColor(inList);
+        view->dimming().hide();
+        const QColor plain = renderOver(*view, Qt::white).pixelColor(inList);
+        const double factor = 1 - dimmingOpacity(appearance);
+        EXPECT_TRUE(ViewTesting::near(dimmed, QColor(int(plain.red() * factor + 0.5), int(plain.green() * factor + 0.5),
+                                                  int(plain.blue() * factor + 0.5))))
+            << appearance.isDark;
+        TearDown();
+    }
+}
+
+TEST_F(PanelViewFixture, RendersTheDetailsAndAFrameMidAnimationForPeopleToLookAt)
+{
+    for (const ClipItem& item : sampleItems(now))
+        store->insert(item);
+    for (const Appearance& appearance : {Appearance::light(), Appearance::dark()}) {
+        const QString scheme = appearance.isDark ? "dark" : "light";
+        makeView(appearance);
+        double t = 0;
+        view->setAnimationClock([&t] { return t; });
+        const auto image = std::find_if(model->rows().begin(), model->rows().end(),
+            [](const PanelModel::Row& r) { return r.item.kind == ItemKind::image; });
+        ASSERT_NE(image, model->rows().end());
+        model->select(image->item);
+        model->setPreview(true);
+        QApplication::processEvents();
+        view->previewPane()->setShowsDetails(true);
+        QApplication::processEvents();
+        ASSERT_NE(view->previewPane()->details(), nullptr);
+        ViewTesting::dump(view->previewPane()->details()->grab().toImage(), "preview", "details-" + scheme);
+        view->previewPane()->setShowsDetails(false);
+
+        view->animateNext(PresentationSpring::expand(), {});
+        model->setExpandedPresentation(true);
+        t = 0.08;
+        view->stepAnimation();
+        ViewTesting::dump(render(*view, appearance), "preview", "expanding-" + scheme);
         TearDown();
     }
 }
