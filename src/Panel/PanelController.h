@@ -31,6 +31,9 @@ class WindowFocus;
 // preview card and hides it again after a paste, on Escape, on a press outside the cards or when another
 // window takes the keyboard. Owns the panel window, its view, its model and the frame animator. Main
 // thread only; lives as long as the application.
+class FrameMonitor;
+class QTimer;
+
 class PanelController final : public QObject, public ClipPanelDismissing, private PanelWindow {
     Q_OBJECT
 public:
@@ -117,6 +120,9 @@ private:
     std::unique_ptr<PanelModel> model_;
     std::unique_ptr<PanelCommands> commands_;
     std::unique_ptr<ClipPanel> panel_;
+    // The developer switch --expand-cycle: one timer and one frame monitor, restarted at each summon.
+    QTimer* expandCycle_ = nullptr;
+    FrameMonitor* frames_ = nullptr;
     std::unique_ptr<PanelSurface> surface_;
     PanelHostingView* hosting_ = nullptr; // owned by the panel
     std::unique_ptr<PanelResizer> resizer_;

@@ -3,6 +3,7 @@
 
 #include "Panel/PreviewDiagnostics.h"
 #include "Panel/ClipPanel.h"
+#include "Panel/FrameMonitor.h"
 #include "Panel/PanelModel.h"
 #include "Util/MainQueue.h"
 
@@ -94,13 +95,23 @@ void PanelController::applyDevQuery(const PanelDevFlags::Script& script)
     if (script.expanded || script.expandCycle)
         MainQueue::after(1.6, this, [this] { setExpanded(true); });
     if (script.expandCycle) {
-        // Switches between the expanded and the side card every 1.4 s for the life of the process.
-        auto* cycle = new QTimer(this);
-        cycle->setInterval(1400);
-        connect(cycle, &QTimer::timeout, this, [this] {
-            if (panel_->isVisible())
+        // Switches between the expanded and the side card every 1.4 s for the life of the process, and
+        // reports the frames each switch drew. A later summon restarts the one cycle, never adds one.
+        if (!frames_)
+            frames_ = new FrameMonitor({}, this);
+        frames_->start(panel_->windowHandle());
+        if (!expandCycle_) {
+            expandCycle_ = new QTimer(this);
+            expandCycle_->setInterval(1400);
+            connect(expandCycle_, &QTimer::timeout, this, [this] {
+                if (!panel_->isVisible())
+                    return;
+                const std::optional<ClipItem> item = model_->selectedItem();
+                frames_->report(model_->presentation() == PreviewPresentation::expanded,
+                    item ? std::optional<ItemKind>(item->kind) : std::nullopt, &PreviewDiagnostics::write);
                 setExpanded(model_->presentation() != PreviewPresentation::expanded);
-        });
-        cycle->start();
+            });
+        }
+        expandCycle_->start();
     }
 }

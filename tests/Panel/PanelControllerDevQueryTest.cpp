@@ -2,8 +2,10 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include "Panel/ClipPanel.h"
+#include "Panel/FrameMonitor.h"
 #include "Panel/PanelController.h"
 #include "Support/FakeWindowFocus.h"
 #include "Support/TestPanelSurface.h"
@@ -94,4 +96,21 @@ TEST_F(PanelControllerDevQueryTest, AQueryWithPreviewOpensThenExpands)
     EXPECT_GE(start.elapsed(), 1000);
     ASSERT_TRUE(waitUntil([&] { return controller->model().presentation() == PreviewPresentation::expanded; }));
     EXPECT_GE(start.elapsed(), 1600);
+}
+
+// Every summon plays the script again: the expand cycle and its frame monitor are restarted, never
+// stacked, so a second summon does not double the switches or the frame reports.
+TEST_F(PanelControllerDevQueryTest, AnExpandCycleIsRestartedNotStackedBySummons)
+{
+    PanelDevFlags::Script script;
+    script.query = "row";
+    script.preview = true;
+    script.expandCycle = true;
+    controller->applyDevQuery(script);
+    controller->applyDevQuery(script);
+    int cycles = 0;
+    for (const QTimer* timer : controller->findChildren<QTimer*>())
+        cycles += timer->interval() == 1400 && timer->isActive() ? 1 : 0;
+    EXPECT_EQ(cycles, 1);
+    EXPECT_EQ(controller->findChildren<FrameMonitor*>().size(), 1);
 }
