@@ -14,6 +14,8 @@
 #include "Panel/PanelModel.h"
 #include "Panel/PanelPlacement.h"
 #include "Panel/PanelView.h"
+#include "Panel/PreviewDetails.h"
+#include "Panel/PreviewPane.h"
 #include "Paste/ItemActions.h"
 #include "Paste/Paster.h"
 #include "Platform/WindowFocus.h"
@@ -267,4 +269,30 @@ TEST_F(PanelControllerWithViewX11Test, ThePreviewCardWidensTheWindowAndTheMaskFo
     const QRectF side = PanelMetrics::sideCardRect.translated(32, 32);
     EXPECT_TRUE(controller->panel().mask().contains(side.center().toPoint()));
     EXPECT_FALSE(controller->panel().mask().contains(QPoint(32 + 588, 100)));
+}
+
+TEST_F(PanelControllerWithViewX11Test, TheDetailsPopoverKeepsThePanelUpAndItsKeyboard)
+{
+    summon();
+    xdotool({"key", "Right"});
+    ASSERT_TRUE(waitUntil([&] { return controller->model().presentation() == PreviewPresentation::side; }));
+    auto* view = controller->hosting().findChild<PanelView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view->previewPane() && view->previewPane()->isVisible(); }));
+    QTest::qWait(200); // the window has settled at its new width
+    QWidget& button = view->previewPane()->detailsButton();
+    const QPoint centre = button.mapToGlobal(button.rect().center());
+    xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return view->previewPane()->showsDetails(); }));
+    QTest::qWait(300);
+    EXPECT_TRUE(controller->panel().isVisible()) << "opening the popover must not read as the panel losing focus";
+
+    // A click elsewhere on the card closes the popover; the panel stays, with the keyboard.
+    const QPoint onCard = view->previewPane()->mapToGlobal(QPoint(200, 200));
+    xdotool({"mousemove", QString::number(onCard.x()), QString::number(onCard.y()), "click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return !view->previewPane()->showsDetails(); }));
+    QTest::qWait(300);
+    EXPECT_TRUE(controller->panel().isVisible());
+    xdotool({"type", "--delay", "30", "be"});
+    EXPECT_TRUE(waitUntil([&] { return controller->model().query() == "be"; }));
 }
