@@ -23,6 +23,7 @@
 #include "Support/HelperProcess.h"
 #include "Support/LogCapture.h"
 #include "Support/TestPanelSurface.h"
+#include "Support/ViewTesting.h"
 #include "Support/X11TestWindow.h"
 #include "Support/Xclip.h"
 
@@ -269,6 +270,14 @@ TEST_F(PanelControllerWithViewX11Test, ThePreviewCardWidensTheWindowAndTheMaskFo
     const QRectF side = PanelMetrics::sideCardRect.translated(32, 32);
     EXPECT_TRUE(controller->panel().mask().contains(side.center().toPoint()));
     EXPECT_FALSE(controller->panel().mask().contains(QPoint(32 + 588, 100)));
+    // What the X server shows there, for people to look at: the cards, and through the mask the window
+    // behind them.
+    QTest::qWait(300);
+    const QRect frame = controller->panel().frameGeometry();
+    const QImage onScreen = controller->panel().screen()->grabWindow(0, frame.x(), frame.y(), frame.width(),
+        frame.height()).toImage();
+    ViewTesting::dump(onScreen, "panel-window", "side-preview-on-x-server");
+    EXPECT_EQ(onScreen.pixelColor(side.center().toPoint()).alpha(), 255);
 }
 
 TEST_F(PanelControllerWithViewX11Test, TheDetailsPopoverKeepsThePanelUpAndItsKeyboard)
