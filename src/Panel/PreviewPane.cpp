@@ -90,6 +90,8 @@ PreviewPane::~PreviewPane()
 
 void PreviewPane::apply(const Input& input)
 {
+    if (hasInput_ && input == input_)
+        return;
     const bool first = !hasInput_;
     const bool itemChanged = !first && input.item.id != input_.item.id;
     const bool expansionFlipped = !first && input.isExpanded != input_.isExpanded;

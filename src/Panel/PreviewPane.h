@@ -35,6 +35,8 @@ public:
         std::optional<QString> notice; // given only to the expanded card
         double cardWidth = 420;
         std::optional<OpenOptions> openOptions; // given only to the expanded card; none: no open button
+
+        bool operator==(const Input&) const = default;
     };
     using Now = std::function<double()>; // seconds since 1970, read when the footer is built
 
@@ -49,7 +51,8 @@ public:
         QWidget* parent = nullptr, std::shared_ptr<PasteClock> clock = nullptr, Now now = nullptr);
     ~PreviewPane() override;
 
-    // The card's one update from its inputs; the flags react to a change of item and of expansion.
+    // The card's one update from its inputs; the flags react to a change of item and of expansion. The
+    // same inputs again change nothing.
     void apply(const Input& input);
     const Input& input() const { return input_; }
     void setAppearance(const Appearance& appearance);
