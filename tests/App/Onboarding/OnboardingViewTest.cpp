@@ -288,3 +288,18 @@ TEST_F(OnboardingViewTest, WelcomeShowsTheBundledIconAt148Points)
     const QColor outside = image.pixelColor(centre + QPoint(-90, 0));
     EXPECT_LT(outside.blue() - outside.red(), 40);
 }
+
+TEST_F(OnboardingViewTest, ASwitchToDarkRedrawsTheScreenInPlaceWithoutReplayingIt)
+{
+    auto model = makeModel(Step::privacy);
+    OnboardingView view(*model, Appearance::light(), {});
+    view.show();
+    view.settle();
+    const QColor lightFooter = view.grab().toImage().pixelColor(280, 540);
+    view.setAppearance(Appearance::dark());
+    EXPECT_FALSE(view.isTransitioning());
+    EXPECT_EQ(view.page()->step(), Step::privacy);
+    EXPECT_EQ(view.page()->x(), 0);
+    const QColor darkFooter = view.grab().toImage().pixelColor(280, 540);
+    EXPECT_LT(darkFooter.lightness(), lightFooter.lightness() - 100);
+}
