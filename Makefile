@@ -1,11 +1,12 @@
 # make run   - install what is missing, build, start Tavrix
 # make test  - install what is missing, build, check the include graph of src/, run every test
 # make bench - build and run the benchmarks
+# make asan  - build in build-asan with AddressSanitizer and UndefinedBehaviorSanitizer, run the unit tests
 PRESET ?= default
 BUILD  := build
 JOBS   ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench asan clean
 
 deps:
 	@bash scripts/install-deps
@@ -30,5 +31,13 @@ test: build
 bench: build
 	@bash scripts/run-bench $(BUILD)
 
+# Any report of either sanitizer fails the run.
+asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build build-asan -j $(JOBS) --target unit_tests
+	@bash -c 'source scripts/isolated-env && cd build-asan && \
+	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  QT_QPA_PLATFORM=offscreen ./tests/unit_tests --gtest_brief=1'
+
 clean:
-	rm -rf $(BUILD) build-debug
+	rm -rf $(BUILD) build-debug build-asan
