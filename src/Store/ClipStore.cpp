@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSet>
+#include <map>
+#include <mutex>
 
 #include "Store/FullTextRanking.h"
 #include "Util/Log.h"
@@ -66,11 +68,17 @@ const QString kRewrite = QStringLiteral(
 
 } // namespace
 
+struct ClipStore::Observers {
+    std::mutex lock;
+    std::map<QUuid, Handler> handlers;
+};
+
 ClipStore::ClipStore(const LibraryPaths& libraryPaths)
     : paths(withFolders(libraryPaths))
     , db(paths.databaseFile())
     , blobs(paths, &db)
     , clock_([] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; })
+    , observers_(std::make_shared<Observers>())
 {
     migrate();
     tieFullTextRows();
@@ -86,30 +94,43 @@ double ClipStore::now() const { return clock_(); }
 QUuid ClipStore::observe(Handler handler)
 {
     const QUuid token = QUuid::createUuid();
-    std::lock_guard guard(observerLock);
-    observers.emplace(token, std::move(handler));
+    std::lock_guard guard(observers_->lock);
+    observers_->handlers.emplace(token, std::move(handler));
     return token;
 }
 
 void ClipStore::removeObserver(const QUuid& token)
 {
-    std::lock_guard guard(observerLock);
-    observers.erase(token);
+    std::lock_guard guard(observers_->lock);
+    observers_->handlers.erase(token);
 }
 
 void ClipStore::notify(const Change& change)
 {
-    std::vector<Handler> handlers;
+    std::vector<QUuid> tokens;
     {
-        std::lock_guard guard(observerLock);
-        for (const auto& [token, handler] : observers)
-            handlers.push_back(handler);
+        std::lock_guard guard(observers_->lock);
+        for (const auto& entry : observers_->handlers)
+            tokens.push_back(entry.first);
     }
-    if (handlers.empty() || !QCoreApplication::instance())
+    if (tokens.empty() || !QCoreApplication::instance())
         return; // without an event loop there is no main thread to deliver to
-    MainQueue::async([handlers = std::move(handlers), change] {
-        for (const Handler& handler : handlers)
+    MainQueue::async([registered = std::weak_ptr<Observers>(observers_), tokens = std::move(tokens), change] {
+        for (const QUuid& token : tokens) {
+            // Looked up afresh for each handler: an earlier one may remove it or close the store.
+            const std::shared_ptr<Observers> observers = registered.lock();
+            if (!observers)
+                return;
+            Handler handler;
+            {
+                std::lock_guard guard(observers->lock);
+                const auto found = observers->handlers.find(token);
+                if (found == observers->handlers.end())
+                    continue;
+                handler = found->second;
+            }
             handler(change);
+        }
     });
 }
 

@@ -6,8 +6,7 @@
 #include <QStringList>
 #include <QUuid>
 #include <functional>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -66,8 +65,10 @@ public:
 
     // Observers. Handlers should hold their owner weakly.
     QUuid observe(Handler handler);
+    // From then on the handler is never called, also not with changes already on their way.
     void removeObserver(const QUuid& token);
-    // Delivers the change to every handler registered now, later, on the main thread.
+    // Delivers the change, later, on the main thread, to every handler registered now that is still
+    // registered then; nothing once the store is gone.
     void notify(const Change& change);
 
     // Rows.
@@ -134,6 +135,8 @@ private:
 
     std::function<double()> clock_;
     bool rankingInstalled_ = false; // best_bm25 on the connection; else plain bm25
-    std::mutex observerLock;
-    std::map<QUuid, Handler> observers;
+    // Shared with the deliveries on their way, which reach only observers still registered and only
+    // while the store exists.
+    struct Observers;
+    std::shared_ptr<Observers> observers_;
 };

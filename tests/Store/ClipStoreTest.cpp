@@ -402,3 +402,36 @@ TEST_F(ClipStoreWrites, SetSavedPinsStoredItemsAndSkipsUnknownIds)
     EXPECT_EQ(std::get<ClipStore::Change::Updated>(sent[0].value).item, *stored);
     EXPECT_EQ(store->count(savedOnly()), 1);
 }
+
+// Changes on their way reach only observers still registered when they arrive, and nothing once the
+// store is gone: a window that stops observing, or a store the application closes, is never called back.
+TEST_F(ClipStoreWrites, QueuedChangesReachOnlyObserversStillThere)
+{
+    int removed = 0, kept = 0, removedByAnother = 0;
+    const QUuid first = store->observe([&](const ClipStore::Change&) { ++removed; });
+    QUuid third;
+    store->observe([&](const ClipStore::Change&) {
+        ++kept;
+        store->removeObserver(third);
+    });
+    third = store->observe([&](const ClipStore::Change&) { ++removedByAnother; });
+    store->insert(makeItem("queued"));
+    store->removeObserver(first);
+    deliveredEvents();
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(kept, 1);
+    // The observers are called in token order, so the one removed during delivery may come before its
+    // remover; called or not, it is called at most once and never after its removal.
+    const int beforeRemoval = removedByAnother;
+    EXPECT_LE(beforeRemoval, 1);
+    store->insert(makeItem("later"));
+    deliveredEvents();
+    EXPECT_EQ(removedByAnother, beforeRemoval);
+
+    int afterClose = 0;
+    store->observe([&](const ClipStore::Change&) { ++afterClose; });
+    store->insert(makeItem("closing"));
+    store.reset();
+    deliveredEvents();
+    EXPECT_EQ(afterClose, 0);
+}
