@@ -125,6 +125,11 @@ void AppDelegate::applyDevelopmentFlags()
     QApplication::setPalette(*value == "dark" ? darkPalette() : QApplication::style()->standardPalette());
 }
 
+OnboardingWindowController* AppDelegate::onboardingController() const
+{
+    return onboarding_;
+}
+
 void AppDelegate::presentOnboardingIfNeeded()
 {
     const bool forced = ProcessArguments::contains("--onboarding");

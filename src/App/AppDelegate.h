@@ -76,6 +76,8 @@ public:
     AppEnvironment* environment() const { return environment_.get(); }
     StatusItem* statusItem() const { return statusItem_.get(); }
     PanelController* panel() const { return panel_.get(); }
+    SettingsWindowController* settingsController() const { return settingsController_.get(); }
+    OnboardingWindowController* onboardingController() const;
     // The global shortcut's registry (the shortcut recorder releases it while it records).
     HotKeyCenter* hotKeyCenter() const { return hotKeys_.get(); }
     void setShortcutIsRegistered(bool registered) { shortcutIsRegistered_ = registered; }

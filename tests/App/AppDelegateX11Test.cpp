@@ -6,12 +6,19 @@
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "App/AppDelegate.h"
+#include "App/Onboarding/OnboardingWindow.h"
+#include "App/Onboarding/OnboardingWindowController.h"
+#include "App/SettingsWindow.h"
+#include "App/SettingsWindowController.h"
+#include "Panel/PanelController.h"
 #include "App/StatusItem.h"
 #include "Store/Settings.h"
 #include "Support/OtherXClient.h"
 #include "Support/ScopedArguments.h"
+#include "Support/Xclip.h" // waitUntil
 
 namespace {
 
@@ -86,4 +93,30 @@ TEST_F(AppDelegateX11Test, AShortcutHeldByAnotherProgramIsSaidInTheMenuWithoutAn
 
     other.ungrabKey(vKeycode, OtherXClient::superMask | OtherXClient::shiftMask);
     EXPECT_TRUE(delegate.applyShortcut()); // taken again once free, as the settings window does
+}
+
+// The last window of the launch is the one in front: the panel hides when another window takes the
+// keyboard, so what stays up shows the order.
+TEST_F(AppDelegateX11Test, TheLaunchSwitchesComeInTheirOrder)
+{
+    {
+        Settings::shared().defaults().setBool(Settings::hasCompletedOnboardingKey, false);
+        ScopedArguments firstRun({"tavrix", "--library", library.path().toStdString(), "--open"});
+        AppDelegate delegate;
+        ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+        ASSERT_NE(delegate.onboardingController(), nullptr); // the onboarding first,
+        EXPECT_TRUE(delegate.onboardingController()->window()->isVisible());
+        QTest::qWait(600);
+        EXPECT_TRUE(delegate.panel()->isShown()); // then the panel, in front
+    }
+    {
+        Settings::shared().defaults().setBool(Settings::hasCompletedOnboardingKey, true);
+        ScopedArguments both({"tavrix", "--library", library.path().toStdString(), "--open", "--settings"});
+        AppDelegate delegate;
+        ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+        EXPECT_EQ(delegate.onboardingController(), nullptr);
+        ASSERT_NE(delegate.settingsController(), nullptr);
+        EXPECT_TRUE(waitUntil([&] { return !delegate.panel()->isShown(); }, 3000)); // the panel, then Settings
+        EXPECT_TRUE(delegate.settingsController()->window()->isVisible());
+    }
 }
