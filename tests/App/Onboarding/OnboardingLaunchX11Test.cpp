@@ -2,6 +2,10 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -120,5 +124,42 @@ TEST_F(OnboardingLaunchX11Test, FirstLaunchShowsItOnceAndTheSwitchShowsItAgain)
 
     launch({QStringLiteral("--onboarding")});
     EXPECT_FALSE(waitForWindow(15000).isEmpty()) << "--onboarding did not show it";
+    stop();
+}
+
+namespace {
+
+// Pixels of the done hint's green in the band where the summon screen shows its hint.
+int greenHintPixels(const QString& window)
+{
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(WId(window.toULongLong())).toImage();
+    int green = 0;
+    for (int y = 400; y < std::min(shown.height(), 480); ++y)
+        for (int x = 150; x < std::min(shown.width(), 410); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            green += c.green() > c.red() + 60 && c.green() > c.blue() + 40;
+        }
+    return green;
+}
+
+} // namespace
+
+TEST_F(OnboardingLaunchX11Test, PressingTheShortcutOnTheSummonScreenShowsItsDoneHint)
+{
+    launch({QStringLiteral("--onboarding-step"), QStringLiteral("1")});
+    const QString window = waitForWindow(15000);
+    ASSERT_FALSE(window.isEmpty());
+    QThread::msleep(1000); // the screen's parts have entered
+    EXPECT_EQ(greenHintPixels(window), 0);
+
+    // The panel shortcut, as the user presses it, summons the panel; pressed again, it goes.
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")});
+    QThread::msleep(800);
+    xdotool({QStringLiteral("key"), QStringLiteral("super+shift+v")});
+    QDeadlineTimer deadline(8000);
+    int green = 0;
+    while (!deadline.hasExpired() && (green = greenHintPixels(window)) < 10)
+        QThread::msleep(200);
+    EXPECT_GE(green, 10) << "the summon screen did not notice the shortcut";
     stop();
 }
