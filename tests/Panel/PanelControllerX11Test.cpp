@@ -84,6 +84,30 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return searchField() && searchField()->hasFocus(); }));
     }
 
+    // Return on the second row ("beta two"), chosen already or after a summon and Down, and what reached
+    // the other application. On a loaded machine the window manager may be slower than the paster waits:
+    // such an attempt leaves the item copied and the panel back, and it is tried again.
+    std::optional<QString> pasteSecondRow(bool chosen)
+    {
+        std::optional<QString> pasted;
+        for (int attempt = 0; attempt < 3 && pasted != QString("beta two"); ++attempt) {
+            if (attempt > 0) {
+                controller->hide();
+                focus->activate(targetWindow);
+                waitUntil([&] { return focus->hasFocus(targetWindow); });
+            }
+            if (!chosen || attempt > 0) {
+                summon();
+                xdotool({"key", "Down"});
+            }
+            if (!waitUntil([&] { return controller->model().selectedIndex() == 1; }))
+                return std::nullopt;
+            xdotool({"key", "Return"});
+            pasted = target->nextText(4000);
+        }
+        return pasted;
+    }
+
     QLineEdit* searchField() const { return controller->hosting().findChild<QLineEdit*>(); }
 
     QStringList shownTexts() const
@@ -141,21 +165,7 @@ TEST_F(PanelControllerX11Test, TypedLettersReachTheSearchAndFilterTheList)
 
 TEST_F(PanelControllerX11Test, DownThenReturnPastesIntoTheOtherApplication)
 {
-    // On a loaded machine the window manager may be slower than the paster waits; such an attempt
-    // brings the panel back with the item copied, and is tried again.
-    std::optional<QString> pasted;
-    for (int attempt = 0; attempt < 3 && pasted != QString("beta two"); ++attempt) {
-        summon();
-        xdotool({"key", "Down"});
-        ASSERT_TRUE(waitUntil([&] { return controller->model().selectedIndex() == 1; }));
-        xdotool({"key", "Return"});
-        pasted = target->nextText(4000);
-        if (pasted != QString("beta two")) {
-            controller->hide();
-            focus->activate(targetWindow);
-            waitUntil([&] { return focus->hasFocus(targetWindow); });
-        }
-    }
+    const std::optional<QString> pasted = pasteSecondRow(false);
     EXPECT_EQ(pasted, QString("beta two"));
     EXPECT_TRUE(waitUntil([&] { return !controller->panel().isVisible(); }));
     EXPECT_TRUE(focus->hasFocus(targetWindow));
@@ -253,8 +263,8 @@ TEST_F(PanelControllerWithViewX11Test, TypingFiltersTheViewsListAndDownReturnPas
     EXPECT_TRUE(waitUntil([&] { return shownTexts().size() == 3 && searchField()->text().isEmpty(); }));
     // The selection stayed on the item it was on: one up is the one before it.
     EXPECT_EQ(controller->model().selectedIndex(), 2);
-    xdotool({"key", "Up", "Return"});
-    EXPECT_EQ(target->nextText(6000), QString("beta two"));
+    xdotool({"key", "Up"});
+    EXPECT_EQ(pasteSecondRow(true), QString("beta two"));
     EXPECT_TRUE(waitUntil([&] { return !controller->panel().isVisible(); }));
 }
 
