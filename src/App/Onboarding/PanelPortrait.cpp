@@ -169,11 +169,13 @@ void PanelPortrait::paintArt(QPainter& painter, QPointF centre, double p)
     const double margin = 40;
     const double dpr = devicePixelRatioF();
     const double density = std::max(1.0, scale_ * dpr * 2); // enough pixels for smooth shrinking
-    QImage cards(int(std::ceil((natural.width() + 2 * margin) * density)),
-                 int(std::ceil((natural.height() + 2 * margin) * density)), QImage::Format_ARGB32_Premultiplied);
-    cards.fill(Qt::transparent);
-    {
-        QPainter card(&cards);
+    // Redrawn only when what it shows changes: the parent repaints it on every frame of its own motion.
+    const Drawn wanted{p, dpr, appearance()};
+    if (cards_.isNull() || !(drawn_ == wanted)) {
+        cards_ = QImage(int(std::ceil((natural.width() + 2 * margin) * density)),
+                        int(std::ceil((natural.height() + 2 * margin) * density)), QImage::Format_ARGB32_Premultiplied);
+        cards_.fill(Qt::transparent);
+        QPainter card(&cards_);
         card.setRenderHint(QPainter::Antialiasing);
         card.setRenderHint(QPainter::TextAntialiasing);
         card.scale(density, density);
@@ -185,10 +187,11 @@ void PanelPortrait::paintArt(QPainter& painter, QPointF centre, double p)
             card.restore();
         }
         paintList(card, list);
+        drawn_ = wanted;
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF(origin - QPointF(margin, margin) * scale_, (natural + QSizeF(2 * margin, 2 * margin)) * scale_),
-                      cards);
+                      cards_);
     painter.restore();
 }

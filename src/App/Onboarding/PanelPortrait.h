@@ -3,6 +3,7 @@
 #include "App/Onboarding/ArtWidget.h"
 #include "Model/ClipItem.h"
 
+#include <QImage>
 #include <QList>
 
 // A small picture of the floating panel drawn with the panel's own paint functions: the search field
@@ -50,4 +51,13 @@ private:
     bool showsPreview_;
     double scale_;
     bool animated_;
+    // The cards at their natural size, as last drawn, and what they were drawn for.
+    struct Drawn {
+        double progress = -1;
+        double devicePixelRatio = 0;
+        Appearance appearance;
+        bool operator==(const Drawn&) const = default;
+    };
+    QImage cards_;
+    Drawn drawn_;
 };
