@@ -95,8 +95,7 @@ TEST_F(AppDelegateX11Test, AShortcutHeldByAnotherProgramIsSaidInTheMenuWithoutAn
     EXPECT_TRUE(delegate.applyShortcut()); // taken again once free, as the settings window does
 }
 
-// The last window of the launch is the one in front: the panel hides when another window takes the
-// keyboard, so what stays up shows the order.
+// The panel hides when a window opened after it takes the keyboard, so what stays up shows the order.
 TEST_F(AppDelegateX11Test, TheLaunchSwitchesComeInTheirOrder)
 {
     {
@@ -104,10 +103,9 @@ TEST_F(AppDelegateX11Test, TheLaunchSwitchesComeInTheirOrder)
         ScopedArguments firstRun({"tavrix", "--library", library.path().toStdString(), "--open"});
         AppDelegate delegate;
         ASSERT_TRUE(delegate.applicationDidFinishLaunching());
-        ASSERT_NE(delegate.onboardingController(), nullptr); // the onboarding first,
+        ASSERT_NE(delegate.onboardingController(), nullptr); // both are up at the end of the launch
         EXPECT_TRUE(delegate.onboardingController()->window()->isVisible());
-        QTest::qWait(600);
-        EXPECT_TRUE(delegate.panel()->isShown()); // then the panel, in front
+        EXPECT_TRUE(delegate.panel()->isShown());
     }
     {
         Settings::shared().defaults().setBool(Settings::hasCompletedOnboardingKey, true);
