@@ -315,3 +315,30 @@ TEST_F(PanelControllerWithViewX11Test, TheDetailsPopoverKeepsThePanelUpAndItsKey
     xdotool({"type", "--delay", "30", "be"});
     EXPECT_TRUE(waitUntil([&] { return controller->model().query() == "be"; }));
 }
+
+TEST_F(PanelControllerWithViewX11Test, SpaceExpandsUnderTheViewsSpringAndEscapeCollapsesBackToTheRestingFrame)
+{
+    summon();
+    xdotool({"key", "Right"}); // opens the preview and ends typing
+    ASSERT_TRUE(waitUntil([&] { return controller->panel().width() == 1080; }));
+    const QRect resting = controller->panel().geometry();
+    auto* view = qobject_cast<PanelView*>(controller->surface().widget());
+    ASSERT_NE(view, nullptr);
+    xdotool({"key", "space"});
+    ASSERT_TRUE(waitUntil([&] { return controller->model().expandedIsVisible(); }));
+    const auto room = PanelPlacement::roomFrames(resting, controller->panel().screen()->availableGeometry());
+    EXPECT_TRUE(waitUntil([&] { return controller->panel().geometry() == room.window; }));
+    EXPECT_TRUE(waitUntil([&] { return !view->isAnimating(); }));
+    QTest::qWait(200);
+    const QRect frame = controller->panel().frameGeometry();
+    ViewTesting::dump(controller->panel().screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                          .toImage(),
+        "panel-window", "expanded-on-x-server");
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitUntil([&] { return controller->model().presentation() == PreviewPresentation::side; }));
+    // The window keeps its enlarged frame until the collapse has ended.
+    EXPECT_TRUE(waitUntil([&] { return controller->model().canvasInset() == QSizeF(0, 0); }));
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_TRUE(waitUntil([&] { return controller->panel().geometry() == resting; }));
+    EXPECT_TRUE(controller->panel().isVisible());
+}
