@@ -36,7 +36,7 @@ public:
     static constexpr double faviconBackfillDelay = 8;
     static constexpr double benchmarkDelay = 0.75;
     // How long the end of the program may wait for work still running before it leaves without it.
-    static constexpr double shutdownBound = 2.5;
+    static constexpr double shutdownBound = 2.0;
 
     explicit AppDelegate(QObject* parent = nullptr);
     ~AppDelegate() override;

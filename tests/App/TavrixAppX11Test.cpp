@@ -2,7 +2,10 @@
 // other X clients copying, signals from outside.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -336,4 +339,36 @@ TEST_F(TavrixAppX11Test, AMessageOverTheCapIsDroppedAndTheInstanceKeepsAnswering
     EXPECT_EQ(socket.readAll(), QByteArray()); // no answer
     EXPECT_EQ(launchAgain({"--settings"}).first, 0);
     EXPECT_TRUE(waitUntil([] { return !xdotool({"search", "--onlyvisible", "--name", "Tavrix Settings"}).isEmpty(); }, 5000));
+}
+
+TEST_F(TavrixAppX11Test, TerminationWhileAnImageIsBeingEnrichedIsQuickAndLeavesASoundLibrary)
+{
+    launch();
+    QImage image(1600, 900, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        QFont font = painter.font();
+        font.setPixelSize(48);
+        painter.setFont(font);
+        for (int line = 0; line < 14; ++line)
+            painter.drawText(40, 60 + line * 60, "Recognising this text takes the engine a while " + QString::number(line));
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    ASSERT_TRUE(Xclip::copy(png, "image/png"));
+    ASSERT_TRUE(waitUntil([&] { return !storedTexts().isEmpty(); }, 3000)); // stored; enrichment under way
+
+    QElapsedTimer clock;
+    qint64 endedAfter = -1;
+    QObject::connect(&app, &QProcess::finished, [&] { endedAfter = clock.elapsed(); });
+    clock.start();
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return endedAfter >= 0; }, 5000));
+    EXPECT_LT(endedAfter, 3000);
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(libraryIsSound());
 }
