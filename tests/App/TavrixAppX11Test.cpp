@@ -126,6 +126,22 @@ protected:
         }
     }
 
+    // SIGTERM, as a logout sends it; expectOrderlyEnd() then checks how the application ended.
+    void terminate()
+    {
+        QObject::connect(&app, &QProcess::finished, [this] { endedAfter = terminatedClock.elapsed(); });
+        terminatedClock.start();
+        ::kill(pid_t(app.processId()), SIGTERM);
+    }
+    void expectOrderlyEnd()
+    {
+        ASSERT_TRUE(waitUntil([&] { return endedAfter >= 0; }, 5000));
+        EXPECT_LT(endedAfter, 3000);
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+        EXPECT_TRUE(libraryIsSound());
+    }
+
     bool waitForText(const QString& text, int milliseconds)
     {
         const bool found = waitUntil([&] { return storedTexts().contains(text); }, milliseconds);
@@ -139,6 +155,8 @@ protected:
     QTemporaryDir root;
     QProcess app;
     QProcess helper;
+    QElapsedTimer terminatedClock;
+    qint64 endedAfter = -1;
 };
 
 } // namespace
@@ -217,27 +235,19 @@ TEST_F(TavrixAppX11Test, TerminationDuringABurstOfCopiesIsQuickAndKeepsWhatWasSt
 {
     launch();
     QStringList stored;
-    QElapsedTimer clock;
-    qint64 endedAfter = -1;
-    QObject::connect(&app, &QProcess::finished, [&] { endedAfter = clock.elapsed(); });
     for (int i = 0; i < 12; ++i) {
         ASSERT_TRUE(Xclip::copy("burst " + QByteArray::number(i)));
         QTest::qWait(120);
         if (i == 8) {
             stored = storedTexts();
-            clock.start();
-            ::kill(pid_t(app.processId()), SIGTERM);
+            terminate();
         }
     }
-    ASSERT_TRUE(waitUntil([&] { return endedAfter >= 0; }, 5000));
-    EXPECT_LT(endedAfter, 3000);
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0);
+    expectOrderlyEnd();
     EXPECT_FALSE(stored.isEmpty());
     const QStringList after = storedTexts();
     for (const QString& text : stored)
         EXPECT_TRUE(after.contains(text)) << text.toStdString();
-    EXPECT_TRUE(libraryIsSound());
 }
 
 TEST_F(TavrixAppX11Test, AKilledInstanceLeavesASoundLibraryAndALockThatDoesNotBlock)
@@ -361,14 +371,6 @@ TEST_F(TavrixAppX11Test, TerminationWhileAnImageIsBeingEnrichedIsQuickAndLeavesA
     ASSERT_TRUE(Xclip::copy(png, "image/png"));
     ASSERT_TRUE(waitUntil([&] { return !storedTexts().isEmpty(); }, 3000)); // stored; enrichment under way
 
-    QElapsedTimer clock;
-    qint64 endedAfter = -1;
-    QObject::connect(&app, &QProcess::finished, [&] { endedAfter = clock.elapsed(); });
-    clock.start();
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(waitUntil([&] { return endedAfter >= 0; }, 5000));
-    EXPECT_LT(endedAfter, 3000);
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0);
-    EXPECT_TRUE(libraryIsSound());
+    terminate();
+    expectOrderlyEnd();
 }
