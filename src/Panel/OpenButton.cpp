@@ -72,6 +72,14 @@ void OpenButton::setAppearance(const Appearance& appearance)
     update();
 }
 
+void OpenButton::setOpacity(double opacity)
+{
+    if (opacity != opacity_) {
+        opacity_ = opacity;
+        update();
+    }
+}
+
 QString OpenButton::title() const
 {
     return OpenMenu::openTitle(options_.launches, nameOf(options_.primary));
@@ -112,6 +120,7 @@ void OpenButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(opacity_);
     const QRectF all(QPointF(0, 0), QSizeF(sizeHint()));
     painter.fillPath(RoundedShape::capsule(all), primaryAt(appearance_, fillOpacity));
 

@@ -28,6 +28,8 @@ public:
     void setOptions(const OpenOptions& options);
     const OpenOptions& options() const { return options_; }
     void setAppearance(const Appearance& appearance);
+    // How strongly it is drawn (it fades in and out with the expanded card's header).
+    void setOpacity(double opacity);
 
     QString title() const;
     bool hasMenu() const;
@@ -53,6 +55,7 @@ private:
     std::function<void()> onReveal_;
     OpenOptions options_;
     Appearance appearance_ = Appearance::light();
+    double opacity_ = 1;
     bool pressedMain_ = false;
     QMenu* menu_ = nullptr;
 };

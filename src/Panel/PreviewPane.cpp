@@ -113,6 +113,11 @@ void PreviewPane::apply(const Input& input)
     openButton_->setVisible(input.isExpanded && input.openOptions.has_value());
     if (details_ && showsDetails_)
         details_->setRows(PreviewPaneText::detailsRows(input.item));
+    if (!lookGiven_) {
+        cornerRadius_ = PreviewPaneLayout::cornerRadius(input.isExpanded);
+        cardBackground_ = chromeOpacity_ = input.isExpanded ? 1 : 0;
+        applyChromeOpacity();
+    }
     applyContent();
     relayout();
     update();
@@ -144,7 +149,7 @@ void PreviewPane::setAppearance(const Appearance& appearance)
 {
     appearance_ = appearance;
     content_->setAppearance(appearance);
-    headerText_->setColor(appearance.level(Appearance::Level::Primary));
+    applyChromeOpacity();
     QColor selection = appearance.selectedContentBackground;
     selection.setAlphaF(0.35f);
     headerText_->setSelectionColors(selection, appearance.level(Appearance::Level::Primary));
@@ -157,12 +162,23 @@ void PreviewPane::setAppearance(const Appearance& appearance)
 
 void PreviewPane::setLook(double cornerRadius, double cardBackground, double chromeOpacity)
 {
+    lookGiven_ = true;
     if (cornerRadius == cornerRadius_ && cardBackground == cardBackground_ && chromeOpacity == chromeOpacity_)
         return;
     cornerRadius_ = cornerRadius;
     cardBackground_ = cardBackground;
     chromeOpacity_ = chromeOpacity;
+    applyChromeOpacity();
     update();
+}
+
+void PreviewPane::applyChromeOpacity()
+{
+    // The header's title and open button fade with the painted parts of the header.
+    QColor title = appearance_.level(Appearance::Level::Primary);
+    title.setAlphaF(float(title.alphaF() * chromeOpacity_));
+    headerText_->setColor(title);
+    openButton_->setOpacity(chromeOpacity_);
 }
 
 void PreviewPane::setShowsDetails(bool shows)

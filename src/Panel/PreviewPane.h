@@ -56,8 +56,9 @@ public:
     void apply(const Input& input);
     const Input& input() const { return input_; }
     void setAppearance(const Appearance& appearance);
-    // The animated look: corner radius, shadow kind, the window background behind the content (0 to 1)
-    // and the opacity of the header line, its hairline and the trailing line.
+    // The animated look: corner radius, the window background behind the content (0 to 1) and the
+    // opacity of the header, its hairline and the trailing line. Until a look is given, the card looks
+    // as its state says (the expanded card opaque with its header, the side card without).
     void setLook(double cornerRadius, double cardBackground, double chromeOpacity);
 
     bool showsDetails() const { return showsDetails_; }
@@ -103,6 +104,7 @@ private:
     void relayout();
     void applyContent();
     void expansionChanged(bool expanded);
+    void applyChromeOpacity();
     void paintFooter(QPainter& painter);
     void paintHeader(QPainter& painter);
 
@@ -120,6 +122,7 @@ private:
     double cornerRadius_ = PreviewPaneLayout::sideCornerRadius;
     double cardBackground_ = 0;
     double chromeOpacity_ = 0;
+    bool lookGiven_ = false;
     Appearance appearance_ = Appearance::light();
 
     PreviewContentArea* content_;
