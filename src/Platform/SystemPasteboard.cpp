@@ -1,6 +1,8 @@
 #include "Platform/SystemPasteboard.h"
 
+#include <QBuffer>
 #include <QClipboard>
+#include <QImage>
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -19,6 +21,15 @@ bool isProtocolTarget(const QString& name)
         "INSERT_SELECTION", "INSERT_PROPERTY", "_QT_SELECTION", "CLIPBOARD_MANAGER"};
     return names.contains(name);
 }
+
+// Qt's own entries of a QMimeData (an image kept as an image, not as bytes): no application can read them,
+// and written back as data they become empty image formats.
+bool isQtInternal(const QString& type)
+{
+    return type.startsWith(QLatin1String("application/x-qt"));
+}
+
+const QString pngType = QStringLiteral("image/png");
 
 } // namespace
 
@@ -84,7 +95,17 @@ QStringList SystemPasteboard::types() const
 {
     if (readsLocally()) {
         const QMimeData* contents = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-        return contents ? contents->formats() : QStringList();
+        if (!contents)
+            return {};
+        QStringList formats;
+        for (const QString& type : contents->formats()) {
+            if (!isQtInternal(type))
+                formats << type;
+        }
+        // An image held as an image is offered to others as PNG, among other types; PNG keeps it whole.
+        if (contents->hasImage() && !formats.contains(pngType))
+            formats << pngType;
+        return formats;
     }
     foreignTargets();
     return types_;
@@ -94,9 +115,19 @@ std::optional<QByteArray> SystemPasteboard::data(const QString& type) const
 {
     if (readsLocally()) {
         const QMimeData* contents = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-        if (!contents || !contents->hasFormat(type))
+        if (!contents || isQtInternal(type))
             return std::nullopt;
-        QByteArray bytes = contents->data(type);
+        QByteArray bytes;
+        if (contents->formats().contains(type)) {
+            bytes = contents->data(type);
+        } else if (type == pngType && contents->hasImage()) {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            if (!qvariant_cast<QImage>(contents->imageData()).save(&buffer, "PNG"))
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
         if (bytes.size() > maximumReadBytes)
             return std::nullopt;
         return bytes;

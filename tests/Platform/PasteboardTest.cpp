@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QMimeData>
 
+#include "Platform/SystemPasteboard.h"
 #include "Support/FakePasteboard.h"
 
 TEST(Pasteboard, TellsOwnWritesFromOtherApplications)
@@ -62,4 +65,38 @@ TEST(Pasteboard, CountsChangesInsideASelfWriteGuardAsOwn)
     EXPECT_TRUE(pasteboard.isOwnChange());
     pasteboard.setForeignText("a real copy");
     EXPECT_FALSE(pasteboard.isOwnChange());
+}
+
+// Tavrix's own image of a type other than PNG is held by Qt as an image too: a snapshot of it has the
+// image's own bytes and a real PNG, never Qt's internal entry, so putting it back loses nothing.
+TEST(SystemPasteboard, OwnImagesSnapshotWithRealBytes)
+{
+    SystemPasteboard pasteboard;
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "JPEG"));
+    auto contents = new QMimeData;
+    contents->setData("image/jpeg", jpeg);
+    contents->setImageData(image);
+    pasteboard.write(contents);
+
+    const PasteboardSnapshot snapshot = pasteboard.snapshot();
+    QStringList types;
+    for (const auto& [type, bytes] : snapshot.formats) {
+        types << type;
+        EXPECT_FALSE(bytes.isEmpty()) << type.toStdString();
+    }
+    EXPECT_EQ(types, QStringList({"image/jpeg", "image/png"}));
+
+    pasteboard.write(new QMimeData);
+    pasteboard.restore(snapshot);
+    EXPECT_EQ(pasteboard.data("image/jpeg"), jpeg);
+    const auto png = pasteboard.data("image/png");
+    ASSERT_TRUE(png);
+    EXPECT_EQ(QImage::fromData(*png).size(), QSize(6, 4));
+    EXPECT_FALSE(pasteboard.types().contains("application/x-qt-image"));
+    pasteboard.write(new QMimeData);
 }
