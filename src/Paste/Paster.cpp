@@ -22,14 +22,15 @@ struct Paster::Job {
     std::optional<Outcome> outcome; // set once, when finished
 };
 
-Paster::Snapshot Paster::Snapshot::take(const Pasteboard& pasteboard)
+Paster::Snapshot Paster::Snapshot::take(const Pasteboard& pasteboard, const PasteClock& clock)
 {
     // A format that cannot be read (refused, too large, or its owner too slow) leaves the snapshot
     // incomplete; putting back only part of what was there would lose the rest, so nothing is put back.
     Snapshot snapshot;
     for (const QString& type : pasteboard.types()) {
+        const double start = clock.now();
         std::optional<QByteArray> bytes = pasteboard.data(type);
-        if (!bytes) {
+        if (!bytes || clock.now() - start >= slowRead) {
             snapshot.complete = false;
             break;
         }
@@ -78,7 +79,7 @@ Paster::Outcome Paster::paste(const ClipItem& item, std::optional<WindowFocus::W
 {
     Pasteboard& pasteboard = *services().pasteboard;
     auto job = std::make_shared<Job>();
-    job->snapshot = Snapshot::take(pasteboard);
+    job->snapshot = Snapshot::take(pasteboard, *services().clock);
     pasteboard.write(objects(item, plainText).release());
     job->ownChange = pasteboard.changeCount();
     job->completion = std::move(completion);

@@ -35,7 +35,9 @@ public:
         std::vector<std::pair<QString, QByteArray>> contents;
         bool complete = true;
 
-        static Snapshot take(const Pasteboard& pasteboard);
+        // A read that takes `slowRead` or more ends it, incomplete: a slow owner must not hold up a paste
+        // on the main thread for seconds, format after format.
+        static Snapshot take(const Pasteboard& pasteboard, const PasteClock& clock);
         // Nothing at all for an empty snapshot; otherwise every format, in order, as Tavrix's own write.
         void restore(Pasteboard& pasteboard) const;
     };
@@ -53,6 +55,7 @@ public:
     static constexpr double modifierWait = 1.0;   // for held modifier keys to be released
     static constexpr double restoreDelay = 0.4;   // from the keystroke to putting the old contents back
     static constexpr double pollInterval = 0.01;
+    static constexpr double slowRead = 1.0; // one read of the earlier contents that ends their snapshot
 
     Paster(ItemActions actions, Services services, QObject* parent = nullptr);
     // With services made at the first paste: the real ones open a second X connection and take the clipboard.

@@ -217,6 +217,28 @@ TEST_F(PasterTest, EmptyOrUnreadableEarlierContentsLeaveTheItem)
     EXPECT_TRUE(holdsItem()); // never a restore of only part of what was there
 }
 
+// An owner that takes a second or more for one format ends the snapshot there: no further format is read
+// and nothing is put back. Just under a second still counts as read.
+TEST_F(PasterTest, ASlowEarlierOwnerEndsTheSnapshot)
+{
+    const struct {
+        double readTime;
+        bool restored;
+        int reads;
+    } cases[] = {{0.99, true, 4}, {1.0, false, 1}, {3.0, false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.readTime);
+        pasteboard.setForeign(earlier);
+        const int before = pasteboard.dataReads();
+        pasteboard.setReadHook([&](const QString&) { clock->advance(c.readTime); });
+        paste();
+        pasteboard.setReadHook({});
+        EXPECT_EQ(pasteboard.dataReads() - before, c.reads);
+        clock->advance(1);
+        EXPECT_EQ(pasteboard.text(), c.restored ? QString("earlier") : QString("the item"));
+    }
+}
+
 TEST_F(PasterTest, OverlappingPastesRestoreTheFirstItem)
 {
     paste();

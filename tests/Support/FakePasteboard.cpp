@@ -41,6 +41,8 @@ QStringList FakePasteboard::types() const
 std::optional<QByteArray> FakePasteboard::data(const QString& type) const
 {
     ++dataReads_;
+    if (readHook_)
+        readHook_(type);
     if (unreadable_.contains(type) || reportedSizes_.value(type, 0) > maximumReadBytes)
         return std::nullopt;
     for (const auto& [name, bytes] : contents_.formats) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSet>
+#include <functional>
 
 #include "Platform/Pasteboard.h"
 
@@ -18,6 +19,8 @@ public:
     void makeUnreadable(const QString& type);
     // `type` reports this size; above `maximumReadBytes` it is not read.
     void setReportedSize(const QString& type, qint64 bytes);
+    // Runs at every read of format data, before it answers (e.g. to let a test's clock move).
+    void setReadHook(std::function<void(const QString& type)> hook) { readHook_ = std::move(hook); }
     // How many reads of format data were made, for tests that check nothing was read.
     int dataReads() const { return dataReads_; }
 
@@ -34,4 +37,5 @@ private:
     QSet<QString> unreadable_;
     QHash<QString, qint64> reportedSizes_;
     mutable int dataReads_ = 0;
+    std::function<void(const QString&)> readHook_;
 };
