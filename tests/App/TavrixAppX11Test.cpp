@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLocalSocket>
 #include <QtEndian>
 #include <QProcess>
@@ -18,6 +20,7 @@
 #include <sqlite3.h>
 
 #include "Store/ClipStore.h"
+#include "Support/ViewTesting.h"
 #include "Support/X11ClipboardOwner.h"
 #include "Support/Xclip.h"
 
@@ -278,9 +281,11 @@ TEST_F(TavrixAppX11Test, WithATrayTheMenuPausesAndResumesCapture)
     QString icon;
     ASSERT_TRUE(waitUntil([&] { return !(icon = trayIconWindow()).isEmpty(); }, 10000));
 
-    // Open the menu with a click, then Open Clipboard, Pause Capture ▸ For 15 minutes.
+    // Open the menu with a click (its picture for people to look at), then Open Clipboard, Pause
+    // Capture ▸ For 15 minutes.
     xdotool({"mousemove", "--window", icon, "8", "8", "click", "1"});
     QTest::qWait(600);
+    ViewTesting::dump(QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 420, 360).toImage(), "status-item", "tray-menu");
     xdotool({"key", "--delay", "150", "Down", "Down", "Right", "Return"});
     ASSERT_TRUE(waitUntil([&] {
         QFile settings(root.filePath("config/Tavrix/Tavrix.conf"));
