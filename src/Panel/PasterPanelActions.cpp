@@ -28,7 +28,8 @@ void PasterPanelActions::copy(const ClipItem& item)
 
 bool PasterPanelActions::open(const ClipItem& item, const std::optional<QUrl>& application)
 {
-    // The open-with choices name applications by their desktop entry; find the entry among them again.
+    // The open-with choices name applications by their desktop entry; find the entry among them again,
+    // else among the installed ones: a chosen application is never silently replaced by the default.
     std::optional<DesktopApp> chosen;
     if (application) {
         std::vector<DesktopApp> candidates = actions().alternativeApplications(item);
@@ -39,6 +40,10 @@ bool PasterPanelActions::open(const ClipItem& item, const std::optional<QUrl>& a
                 chosen = app;
                 break;
             }
+        if (!chosen)
+            chosen = actions().installedApplication(*application);
+        if (!chosen)
+            return false;
     }
     return actions().open(item, chosen);
 }

@@ -126,8 +126,9 @@ std::optional<QUrl> ItemActions::fileURL(const ClipItem& item) const
         it = item.metadata.find(QStringLiteral("originalPath"));
     if (it == item.metadata.end() || it->second.isEmpty())
         return std::nullopt;
+    // A symbolic link counts by what it points to: a dangling one is no file to open or paste.
     const QFileInfo file(it->second);
-    if (!file.exists() && !file.isSymLink())
+    if (!file.exists())
         return std::nullopt;
     return QUrl::fromLocalFile(file.absoluteFilePath());
 }
@@ -165,6 +166,13 @@ std::optional<ItemActions::OpenTarget> ItemActions::openTarget(const ClipItem& i
     }
     }
     return std::nullopt;
+}
+
+std::optional<DesktopApp> ItemActions::installedApplication(const QUrl& desktopEntry) const
+{
+    if (!opener_ || !desktopEntry.isLocalFile())
+        return std::nullopt;
+    return opener_->installedApp(desktopEntry.toLocalFile());
 }
 
 std::optional<DesktopApp> ItemActions::defaultApplication(const ClipItem& item) const

@@ -53,6 +53,8 @@ public:
 
     std::optional<OpenTarget> openTarget(const ClipItem& item) const;
     std::optional<DesktopApp> defaultApplication(const ClipItem& item) const;
+    // The installed application whose desktop entry is at that address, if any.
+    std::optional<DesktopApp> installedApplication(const QUrl& desktopEntry) const;
     // Other applications able to open the item: without the default one, one per display name, in
     // name order (case-insensitive, numbers by value).
     std::vector<DesktopApp> alternativeApplications(const ClipItem& item) const;

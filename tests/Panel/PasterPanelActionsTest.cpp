@@ -76,9 +76,14 @@ TEST_F(PasterPanelActionsTest, ApplicationsAreNamedByTheirDesktopEntriesAndFound
     EXPECT_EQ(opener->calls.last(), "openWith https://a.example/x other.desktop");
     EXPECT_TRUE(actions.open(item, std::nullopt));
     EXPECT_EQ(opener->calls.last(), "open https://a.example/x");
-    // An application the item cannot be opened with is not used.
-    EXPECT_TRUE(actions.open(item, QUrl::fromLocalFile("/elsewhere/x.desktop")));
-    EXPECT_EQ(opener->calls.last(), "open https://a.example/x");
+    // An installed application that is no candidate is still the one used; an unknown one opens nothing.
+    const DesktopApp third{"third.desktop", "/opt/apps/third.desktop", "Third"};
+    opener->installed[third.path] = third;
+    EXPECT_TRUE(actions.open(item, third.url()));
+    EXPECT_EQ(opener->calls.last(), "openWith https://a.example/x third.desktop");
+    const auto calls = opener->calls.size();
+    EXPECT_FALSE(actions.open(item, QUrl::fromLocalFile("/elsewhere/x.desktop")));
+    EXPECT_EQ(opener->calls.size(), calls);
 }
 
 TEST_F(PasterPanelActionsTest, PinDeleteAndRevealReachTheLibraryAndTheFileManager)
