@@ -78,6 +78,10 @@ TEST_F(ItemActionsTest, OpenTargetAndOpeningPerKind)
     const QString document = existingFile("report.pdf");
     const QString entry = installedDesktopEntry("org.example.Editor.desktop");
     const QString strayEntry = existingFile("stray.desktop");
+    const QString dangling = files.filePath("dangling.pdf");
+    ASSERT_TRUE(QFile::link(files.filePath("moved away.pdf"), dangling));
+    const QString linked = files.filePath("linked.pdf");
+    ASSERT_TRUE(QFile::link(document, linked));
 
     struct Case {
         const char* label;
@@ -117,6 +121,10 @@ TEST_F(ItemActionsTest, OpenTargetAndOpeningPerKind)
         "location:" + QUrl::fromLocalFile(document).toString(), "open " + QUrl::fromLocalFile(document).toString());
     add("file that is gone", ItemKind::file, [&](ClipItem& i) { i.metadata["path"] = document + ".gone"; },
         std::nullopt, std::nullopt);
+    add("link to a file that is gone", ItemKind::file, [&](ClipItem& i) { i.metadata["path"] = dangling; },
+        std::nullopt, std::nullopt);
+    add("link to a file", ItemKind::file, [&](ClipItem& i) { i.metadata["path"] = linked; },
+        "location:" + QUrl::fromLocalFile(linked).toString(), "open " + QUrl::fromLocalFile(linked).toString());
     add("colour", ItemKind::color, [](ClipItem& i) { i.text = "#FF8800"; }, std::nullopt, std::nullopt);
     add("installed app", ItemKind::app, [&](ClipItem& i) { i.metadata["path"] = entry; },
         "application:" + QUrl::fromLocalFile(entry).toString(), "launch org.example.Editor.desktop");
@@ -305,6 +313,8 @@ TEST_F(ItemActionsTest, TemporaryCopiesRefuseAFolderOthersCanEnterOrALink)
     EXPECT_FALSE(actions.open(item));
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
     EXPECT_TRUE(opener->calls.isEmpty());
+    // The runtime folder is the process's: later tests must find no link there.
+    EXPECT_TRUE(QFile::remove(copiesRoot()));
 }
 
 TEST_F(ItemActionsTest, AnIdThatIsNoUUIDNeverBecomesAPath)
