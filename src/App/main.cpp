@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "App/AppDelegate.h"
-#include "App/LaunchMode.h"
+#include "Diagnostics/LaunchMode.h"
 #include "App/PlatformServices.h"
 #include "App/ShutdownSignals.h"
 #include "App/SingleInstance.h"

@@ -1,4 +1,4 @@
-#include "App/LaunchMode.h"
+#include "Diagnostics/LaunchMode.h"
 
 #include <QApplication>
 #include <algorithm>

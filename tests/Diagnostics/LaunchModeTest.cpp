@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "App/LaunchMode.h"
+#include "Diagnostics/LaunchMode.h"
 
 TEST(LaunchModeTest, TheFirstModeInTheFixedOrderRunsAndOnlyWholeArgumentsCount)
 {

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-// The command-line modes that run instead of the application. Each answers its own exit status and
+// The command-line modes that run instead of the application (the entry point looks for them first).
+// Each answers its own exit status and
 // takes no single-instance lock.
 namespace LaunchMode {
 
