@@ -31,9 +31,10 @@ TimeGroup::TimeGroup(double date, double now)
         kind = Case::yesterday;
         return;
     }
-    // Seven calendar days back keeps the wall-clock time across a daylight-saving change.
+    // Seven calendar days back keeps the wall-clock time across a daylight-saving change. Both sides are
+    // whole milliseconds, so the sub-millisecond part of the clock cannot move an item across the line.
     const QDateTime weekAgo = nowTime.addDays(-7);
-    if (weekAgo.isValid() && date * 1000.0 > static_cast<double>(weekAgo.toMSecsSinceEpoch())) {
+    if (weekAgo.isValid() && localTime(date).toMSecsSinceEpoch() > weekAgo.toMSecsSinceEpoch()) {
         kind = Case::thisWeek;
         return;
     }

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include "Panel/TimeGroup.h"
 
@@ -19,9 +21,20 @@ class TimeGroupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (const char* tz = getenv("TZ"))
+            previousTZ = tz;
         setenv("TZ", "Europe/Berlin", 1);
         tzset();
     }
+    void TearDown() override
+    {
+        if (previousTZ)
+            setenv("TZ", previousTZ->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    std::optional<std::string> previousTZ;
 };
 
 using C = TimeGroup::Case;
@@ -61,6 +74,19 @@ TEST_F(TimeGroupTest, GroupsAgainstAFixedNow)
         if (r.expected == C::earlier && english) {
             EXPECT_EQ(got.title(), r.month) << r.label;
         }
+    }
+}
+
+// Exactly seven days old is in its month, a millisecond younger is this week, whatever the fraction of a
+// millisecond the clock shows.
+TEST_F(TimeGroupTest, TheWeekLineIgnoresTheSubMillisecondClock)
+{
+    const double saturdayNoon = berlin(2024, 1, 13, 12, 0);
+    for (const double fraction : {0.0, 0.0001, 0.0004, 0.0005, 0.0009, 0.1234567}) {
+        SCOPED_TRACE(fraction);
+        const double now = saturdayNoon + fraction;
+        EXPECT_EQ(TimeGroup(now - 7 * 86400, now).kind, C::earlier);
+        EXPECT_EQ(TimeGroup(now - 7 * 86400 + 0.001, now).kind, C::thisWeek);
     }
 }
 
