@@ -6,8 +6,7 @@
 #include <vector>
 
 // The command-line modes that run instead of the application (the entry point looks for them first).
-// Each answers its own exit status and
-// takes no single-instance lock.
+// Each answers its own exit status and takes no single-instance lock.
 namespace LaunchMode {
 
 using Entry = int (*)(const std::vector<std::string>& arguments, QTextStream& out);
