@@ -1,6 +1,6 @@
 // Panel lists over a library of 100,000 varied items: the browse list shown at each summon, search lists,
 // and a query typed one letter at a time (each keystroke's list). Goals: browse under 5 ms, each
-// keystroke's list under 20 ms once a word is typed.
+// keystroke's list under 20 ms once a word is typed, and clearing the query during a search under 5 ms.
 // On an X server (QT_QPA_PLATFORM=xcb) also the real panel: a summon from show() to its first frame on
 // the server (goal under 50 ms), and one keystroke in the search field to the repainted list (goal under
 // 16 ms plus the store's search, both printed).
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <thread>
 #include <xcb/xcb.h>
 
 #include "App/PlatformServices.h"
@@ -134,6 +135,31 @@ void BM_BrowsePrepare(benchmark::State& state)
     for (auto _ : state)
         model.prepare();
     state.counters["rows"] = double(model.rows().size());
+}
+
+// Clearing the query while a one-letter search is under way: what the main thread waits for (the browse
+// list built and applied at once; the search, on a connection of its own, is cancelled). "longest" is the
+// worst single clear.
+void BM_ClearDuringSearch(benchmark::State& state)
+{
+    static ThumbnailCache thumbnails;
+    PanelModel model(library->store, nullptr, &thumbnails);
+    model.flushPendingWork();
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.setQuery(QStringLiteral("s"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(4)); // the search is running by now
+        state.ResumeTiming();
+        QElapsedTimer clear;
+        clear.start();
+        model.setQuery(QString());
+        longest = std::max(longest, double(clear.nsecsElapsed()) / 1e6);
+        state.PauseTiming();
+        model.flushPendingWork();
+        state.ResumeTiming();
+    }
+    state.counters["longest_ms"] = longest;
 }
 
 void searchList(benchmark::State& state, const QString& query)
@@ -288,6 +314,10 @@ int main(int argc, char** argv)
 
     benchmark::RegisterBenchmark("PanelBrowseList/100000", BM_BrowseList)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("PanelBrowsePrepare/100000", BM_BrowsePrepare)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("PanelClearDuringSearch/100000", BM_ClearDuringSearch)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(50);
     for (const char* q : {"meeting", "axolotl", "project budget", "github"})
         benchmark::RegisterBenchmark(("PanelSearchList/" + std::string(q)).c_str(),
             [q](benchmark::State& s) { searchList(s, QString::fromLatin1(q)); })

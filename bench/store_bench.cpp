@@ -196,7 +196,8 @@ void search(benchmark::State& state, const QString& query)
     ClipStore::Filter filter;
     filter.limit = 200; // what the panel asks for
     size_t found = 0;
-    onConnectionThread(lib, [&] {
+    // Searches have a connection of their own.
+    lib.store->searchDatabase().locked([&] {
         for (auto _ : state)
             found = lib.store->search(query, filter).size();
     });

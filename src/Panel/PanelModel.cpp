@@ -94,14 +94,15 @@ std::vector<PanelModel::Section> PanelModel::groupedByTime(const std::vector<Cli
     return sections;
 }
 
-std::vector<PanelModel::Section> PanelModel::build(const QString& query, ClipStore& store)
+std::vector<PanelModel::Section> PanelModel::build(const QString& query, ClipStore& store,
+    const std::atomic<bool>* cancelled)
 {
     const QString text = trimmed(query);
     if (!text.isEmpty()) {
         ClipStore::Filter filter;
         filter.limit = searchLimit;
         Section results{QStringLiteral("results"), std::nullopt, {}, {}};
-        results.items = collapse(store.search(text, filter), &results.collapsed);
+        results.items = collapse(store.search(text, filter, cancelled), &results.collapsed);
         if (results.items.empty())
             return {};
         return {results};
@@ -215,7 +216,8 @@ void PanelModel::scheduleReload()
     queue_.async([this, alive, request, generation, query = query_, store = store_] {
         if (request->load())
             return;
-        auto sections = build(query, *store);
+        // A newer query or the browse list cancels the request, which stops this search where it is.
+        auto sections = build(query, *store, request.get());
         if (request->load())
             return;
         MainQueue::async([this, alive, generation, sections = std::move(sections)] {

@@ -51,7 +51,9 @@ public:
     ~PanelModel() override;
 
     // Lists.
-    static std::vector<Section> build(const QString& query, ClipStore& store);
+    // A search stops early, and answers nothing, once `*cancelled` is true.
+    static std::vector<Section> build(const QString& query, ClipStore& store,
+        const std::atomic<bool>* cancelled = nullptr);
     // Drops later copies of the same content (content hash, else blob path, else text, else id); when
     // `folded` is given, records the dropped items under the kept item's id.
     static std::vector<ClipItem> collapse(const std::vector<ClipItem>& list,

@@ -82,7 +82,16 @@ ClipStore::ClipStore(const LibraryPaths& libraryPaths)
 {
     migrate();
     tieFullTextRows();
-    rankingInstalled_ = db.locked([&] { return FullTextRanking::install(db.rawHandle(), "items_fts"); });
+    try {
+        searchDB_ = std::make_unique<Database>(paths.databaseFile(), Database::Access::readOnly);
+    } catch (const SQLiteError& e) {
+        Log::warning(Log::store(), "searching on the main connection: %s", e.what());
+    }
+    // On both connections: the tests and diagnostics rank on the main one too.
+    bool installed = db.locked([&] { return FullTextRanking::install(db.rawHandle(), "items_fts"); });
+    if (searchDB_)
+        installed = searchDB_->locked([&] { return FullTextRanking::install(searchDB_->rawHandle(), "items_fts"); });
+    rankingInstalled_ = installed;
     if (!rankingInstalled_)
         Log::warning(Log::store(), "search ranks with plain bm25: the ranking function could not be installed");
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,6 +63,8 @@ public:
     LibraryPaths paths;
     Database db;
     BlobStore blobs;
+    // The connection searches run on (the read-only one, else `db`); for diagnostics and benchmarks.
+    Database& searchDatabase() { return searchDB_ ? *searchDB_ : db; }
 
     // Observers. Handlers should hold their owner weakly.
     QUuid observe(Handler handler);
@@ -102,7 +105,10 @@ public:
 
     // Reads. None throws: a failure reads as empty, absent or 0.
     std::vector<ClipItem> items(const Filter& filter = {});
-    std::vector<ClipItem> search(const QString& query, const Filter& filter = {});
+    // Runs on a read-only connection of its own, so it never holds up the other reads and the writes;
+    // once `*cancelled` is true it stops early and answers the empty list.
+    std::vector<ClipItem> search(const QString& query, const Filter& filter = {},
+        const std::atomic<bool>* cancelled = nullptr);
     static QString ftsQuery(const QString& query);
     qint64 count(const Filter& filter = {});
     std::optional<ClipItem> item(const QString& id);
@@ -134,7 +140,8 @@ private:
     QString rankedStatement(const Filter& filter) const;
 
     std::function<double()> clock_;
-    bool rankingInstalled_ = false; // best_bm25 on the connection; else plain bm25
+    bool rankingInstalled_ = false; // best_bm25 on the search connection; else plain bm25
+    std::unique_ptr<Database> searchDB_;
     // Shared with the deliveries on their way, which reach only observers still registered and only
     // while the store exists.
     struct Observers;

@@ -62,17 +62,17 @@ QString ClipStore::rankedStatement(const Filter& filter) const
         .arg(filter.limit);
 }
 
-std::vector<ClipItem> ClipStore::search(const QString& query, const Filter& filter)
+std::vector<ClipItem> ClipStore::search(const QString& query, const Filter& filter, const std::atomic<bool>* cancelled)
 {
     const QString match = ftsQuery(query);
     if (match.isEmpty())
         return items(filter);
     try {
-        // Both statements on the connection's queue with nothing in between, so the rowids still name
-        // the rows they were ranked for.
-        return db.locked([&] {
+        // Both statements in one read transaction, so the rowids still name the rows they were ranked for.
+        Database& reader = searchDatabase();
+        return reader.read([&] {
             std::vector<qint64> ranked;
-            for (const Row& row : db.query(rankedStatement(filter), {match}))
+            for (const Row& row : reader.query(rankedStatement(filter), {match}))
                 if (auto rowid = row.value(QStringLiteral("ranked_rowid")).intValue())
                     ranked.push_back(*rowid);
             if (ranked.empty())
@@ -88,7 +88,7 @@ std::vector<ClipItem> ClipStore::search(const QString& query, const Filter& filt
                 }
                 const QString sql = QStringLiteral("SELECT items.rowid AS ranked_rowid, items.* FROM items WHERE rowid IN (")
                     + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-                for (const Row& row : db.query(sql, rowids))
+                for (const Row& row : reader.query(sql, rowids))
                     byRowid.insert(row.value(QStringLiteral("ranked_rowid")).intValue().value_or(0), decode(row));
             }
             std::vector<ClipItem> found;
@@ -97,7 +97,7 @@ std::vector<ClipItem> ClipStore::search(const QString& query, const Filter& filt
                 if (auto it = byRowid.constFind(rowid); it != byRowid.constEnd())
                     found.push_back(*it);
             return found;
-        });
+        }, cancelled);
     } catch (const SQLiteError&) {
         return {};
     }

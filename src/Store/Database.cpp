@@ -83,10 +83,11 @@ private:
     bool closed_ = false;
 };
 
-Database::Database(const QString& path)
+Database::Database(const QString& path, Access access)
 {
     sqlite3* handle = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    const int flags = access == Access::readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX
+                                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr) != SQLITE_OK) {
         const QString message = handle ? fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("unknown");
         sqlite3_close_v2(handle);
@@ -94,9 +95,12 @@ Database::Database(const QString& path)
     }
     handle_ = handle;
     sqlite3_busy_timeout(handle_, 5000);
-    for (const char* pragma : {"PRAGMA journal_mode=WAL;", "PRAGMA synchronous=NORMAL;", "PRAGMA foreign_keys=ON;",
-             "PRAGMA temp_store=MEMORY;",
-             "PRAGMA cache_size=-16384;"}) { // 16 MiB: a search's index pages stay cached; more slows writes
+    // 16 MiB of page cache keeps a search's index pages; more slows writes.
+    const std::vector<const char*> pragmas = access == Access::readOnly
+        ? std::vector<const char*>{"PRAGMA temp_store=MEMORY;", "PRAGMA cache_size=-16384;"}
+        : std::vector<const char*>{"PRAGMA journal_mode=WAL;", "PRAGMA synchronous=NORMAL;", "PRAGMA foreign_keys=ON;",
+              "PRAGMA temp_store=MEMORY;", "PRAGMA cache_size=-16384;"};
+    for (const char* pragma : pragmas) {
         try {
             executeUnsafe(QString::fromLatin1(pragma));
         } catch (const SQLiteError&) {
@@ -241,4 +245,33 @@ void Database::writeLevel(const std::function<void()>& body)
     Level level(*this, depth);
     body();
     level.close(); // a failed COMMIT or RELEASE leaves the level open, and the guard undoes it
+}
+
+void Database::readLevel(const std::function<void()>& body, const std::atomic<bool>* stop)
+{
+    if (stop && stop->load())
+        throw SQLiteError::Step(QStringLiteral("interrupted"));
+    if (stop)
+        sqlite3_progress_handler(handle_, 1000,
+            [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+            const_cast<std::atomic<bool>*>(stop));
+    struct Restore {
+        Database& db;
+        bool began;
+        bool stops;
+        ~Restore()
+        {
+            if (began)
+                sqlite3_exec(db.handle_, "COMMIT;", nullptr, nullptr, nullptr); // nothing was written
+            if (stops)
+                sqlite3_progress_handler(db.handle_, 0, nullptr, nullptr);
+        }
+    };
+    Restore restore{*this, false, stop != nullptr};
+    // Inside an open transaction the body is part of it already.
+    if (sqlite3_get_autocommit(handle_)) {
+        executeUnsafe(QStringLiteral("BEGIN;"));
+        restore.began = true;
+    }
+    body();
 }

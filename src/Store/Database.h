@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -21,8 +22,11 @@ struct sqlite3_stmt;
 class Database {
 public:
     using Bindings = std::vector<SQLValue>;
+    enum class Access { readWrite, readOnly };
 
-    explicit Database(const QString& path); // throws SQLiteError::Open
+    // throws SQLiteError::Open. A read-only connection needs the file to exist; under WAL it reads
+    // alongside the writer's connection without either waiting for the other.
+    explicit Database(const QString& path, Access access = Access::readWrite);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -52,6 +56,22 @@ public:
         }
     }
 
+    // Runs `body` on the queue in one read transaction, so that all its statements see the same state
+    // (inside a `write` it simply joins it). Once `*stop` is true, the statement running stops with an
+    // SQLiteError, and so does every later one in the body.
+    template <typename F>
+    auto read(F&& body, const std::atomic<bool>* stop = nullptr) -> decltype(body())
+    {
+        using R = decltype(body());
+        if constexpr (std::is_void_v<R>) {
+            queue_.sync([&] { readLevel([&] { body(); }, stop); });
+        } else {
+            std::optional<R> result;
+            queue_.sync([&] { readLevel([&] { result.emplace(body()); }, stop); });
+            return std::move(*result);
+        }
+    }
+
     // Runs `fn` alone on the connection's queue: the one lock that makes content-file reuse and removal
     // atomic with respect to each other and to transactions.
     template <typename F>
@@ -70,6 +90,7 @@ private:
     class Level;
 
     void writeLevel(const std::function<void()>& body);
+    void readLevel(const std::function<void()>& body, const std::atomic<bool>* stop);
     Statement prepare(const QString& sql, const Bindings& bindings);
     void executeUnsafe(const QString& sql);
     QString lastError() const;

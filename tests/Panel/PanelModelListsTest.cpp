@@ -2,6 +2,8 @@
 
 #include <QSignalSpy>
 
+#include "Support/ConnectionHold.h"
+
 TEST_F(PanelModelFixture, BrowseListHasPinnedThenTimeSectionsWithHeadersAndShortcuts)
 {
     add("pinned old", at(2023, 6, 1, 9, 0), true);
@@ -261,4 +263,19 @@ TEST_F(PanelModelFixture, PrepareClearsTheQueryAndNoticeFreezesTheHeightAndSelec
     EXPECT_EQ(model->panelHeight(true), 456);
     model->setQuery("");
     EXPECT_EQ(model->listAreaHeight(), 178);
+}
+
+TEST_F(PanelModelFixture, TheBrowseListNeverWaitsForARunningSearchAndTheSearchIsCancelled)
+{
+    add("apple pie", now - 10);
+    add("banana", now - 30);
+    auto model = makeModel();
+    // Hold the search connection, as a long search would.
+    ConnectionHold search(store->searchDatabase());
+    model->setQuery("apple");
+    model->setQuery(""); // built at once on this thread: the search connection is not in its way
+    EXPECT_EQ(texts(*model), QStringList({"apple pie", "banana"}));
+    search.release();
+    model->flushPendingWork();
+    EXPECT_EQ(texts(*model), QStringList({"apple pie", "banana"}));
 }

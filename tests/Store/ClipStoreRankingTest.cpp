@@ -146,3 +146,26 @@ TEST_F(ClipStoreRanking, TheRankingFunctionGivesBm25sValueToTheLastBit)
             ASSERT_EQ(row.value("own").doubleValue(), row.value("plain").doubleValue()) << query.toStdString();
     }
 }
+
+TEST_F(ClipStoreRanking, ACancelledSearchStopsInTheMiddleOfItsStatement)
+{
+    ClipStore::Filter filter;
+    filter.limit = 200;
+    ASSERT_EQ(store->search("s", filter).size(), 200u);
+    // Cancelled as soon as the ranked statement starts: it must stop where it is, not run to its end.
+    std::atomic<bool> cancelled{false};
+    Database& reader = store->searchDatabase();
+    reader.locked([&] {
+        sqlite3_trace_v2(reader.rawHandle(), SQLITE_TRACE_STMT,
+            [](unsigned, void* flag, void*, void*) {
+                static_cast<std::atomic<bool>*>(flag)->store(true);
+                return 0;
+            },
+            &cancelled);
+    });
+    EXPECT_TRUE(store->search("s", filter, &cancelled).empty());
+    EXPECT_TRUE(cancelled.load());
+    reader.locked([&] { sqlite3_trace_v2(reader.rawHandle(), 0, nullptr, nullptr); });
+    cancelled = false;
+    EXPECT_EQ(store->search("s", filter, &cancelled).size(), 200u);
+}

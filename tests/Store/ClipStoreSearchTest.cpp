@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include "Support/ConnectionHold.h"
+
 using ClipStoreSearch = ClipStoreFixture;
 using ClipStoreReads = ClipStoreFixture;
 
@@ -203,4 +205,29 @@ TEST_F(ClipStoreReads, DatabaseSizeIsTheMainFileOnly)
     ASSERT_GT(QFileInfo(paths.databaseFile() + "-wal").size(), 0);
     EXPECT_EQ(store->databaseSizeBytes(), QFileInfo(paths.databaseFile()).size());
     EXPECT_EQ(ClipStoreFixture::store->paths, paths);
+}
+
+TEST_F(ClipStoreSearch, SearchesReadCommittedItemsWithoutWaitingForAWriteAndStopWhenCancelled)
+{
+    inserted("apple pie");
+    store->db.write([&] {
+        inserted("apple crumble");
+        // The write is still open: the search neither waits for it nor sees it.
+        EXPECT_EQ(foundTexts("apple"), QStringList{"apple pie"});
+    });
+    EXPECT_EQ(foundTexts("apple").size(), 2);
+
+    const std::atomic<bool> cancelled{true};
+    EXPECT_TRUE(store->search("apple", {}, &cancelled).empty());
+    const std::atomic<bool> running{false};
+    EXPECT_EQ(store->search("apple", {}, &running).size(), 2u);
+}
+
+TEST_F(ClipStoreSearch, ListingNeverQueuesBehindASearch)
+{
+    inserted("apple pie");
+    ConnectionHold search(store->searchDatabase());
+    EXPECT_EQ(store->items().size(), 1u);
+    EXPECT_EQ(store->count(), 1);
+    search.release();
 }
