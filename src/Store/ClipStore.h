@@ -110,6 +110,7 @@ public:
     std::vector<ClipItem> search(const QString& query, const Filter& filter = {},
         const std::atomic<bool>* cancelled = nullptr);
     static QString ftsQuery(const QString& query);
+    static constexpr qsizetype kMaxSearchWords = 32;
     qint64 count(const Filter& filter = {});
     std::optional<ClipItem> item(const QString& id);
     std::optional<ClipItem> recentItem(const QString& contentHash, double within);
@@ -133,6 +134,9 @@ private:
     void migrate();
     // Makes sure every item has exactly one full-text row, tied to it by rowid; rebuilds them if not.
     void tieFullTextRows();
+    // The values of an item's full-text row, in the order of kFullTextInsert.
+    static Database::Bindings fullTextValues(const SQLValue& rowid, const ClipItem& item);
+    static const QString kFullTextInsert;
     // Rewrites the row inside the caller's transaction; answers the stamped copy, or none when no row
     // has the id.
     std::optional<ClipItem> rewrite(const ClipItem& item);

@@ -116,6 +116,15 @@ ClipItem ClipStore::decode(const Row& row)
     return item;
 }
 
+Database::Bindings ClipStore::fullTextValues(const SQLValue& rowid, const ClipItem& item)
+{
+    return {rowid, item.id, item.displayTitle(), item.text, item.ocrText, joinSet({item.source.url, item.source.domain}),
+        joinSet({item.source.appName, item.fileName, ItemKinds::word(item.kind)})};
+}
+
+const QString ClipStore::kFullTextInsert = QStringLiteral(
+    "INSERT OR REPLACE INTO items_fts (rowid, item_id, title, body, ocr, url, app) VALUES (?1,?2,?3,?4,?5,?6,?7)");
+
 void ClipStore::index(const ClipItem& item)
 {
     // The full-text row shares the item row's rowid, so it is found and replaced by key, never by a
@@ -127,9 +136,6 @@ void ClipStore::index(const ClipItem& item)
         const SQLValue rowid = rows.front().value(QStringLiteral("value"));
         if (!rowid.intValue())
             return;
-        db.run(QStringLiteral("INSERT OR REPLACE INTO items_fts (rowid, item_id, title, body, ocr, url, app) "
-                              "VALUES (?1,?2,?3,?4,?5,?6,?7)"),
-            {rowid, item.id, item.displayTitle(), item.text, item.ocrText, joinSet({item.source.url, item.source.domain}),
-                joinSet({item.source.appName, item.fileName, ItemKinds::word(item.kind)})});
+        db.run(kFullTextInsert, fullTextValues(rowid, item));
     });
 }

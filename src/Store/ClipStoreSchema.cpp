@@ -141,8 +141,9 @@ void ClipStore::tieFullTextRows()
                 db.execute(QStringLiteral("DROP TABLE IF EXISTS items_fts;"));
                 db.execute(fullTextTable());
             }
-            for (const Row& row : db.query(QStringLiteral("SELECT * FROM items")))
-                index(decode(row));
+            // One bulk copy: each row costs one step of one prepared statement.
+            db.copyRows(QStringLiteral("SELECT rowid AS item_rowid, * FROM items"), kFullTextInsert,
+                [](const Row& row) { return fullTextValues(row.value(QStringLiteral("item_rowid")), decode(row)); });
         });
     } catch (const SQLiteError& e) {
         // The library stays usable; its search may miss items until the next opening.

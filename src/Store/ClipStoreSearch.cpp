@@ -2,6 +2,7 @@
 #include "Store/ClipStore.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -22,19 +23,36 @@ constexpr size_t kRowidBatch = 500;
 QString ClipStore::ftsQuery(const QString& query)
 {
     // Only letters, marks and numbers make words; every other character separates them. Each word
-    // becomes a quoted prefix phrase, so nothing typed can form FTS5 syntax.
+    // becomes a quoted prefix phrase, so nothing typed can form FTS5 syntax. A piece made only of marks
+    // (a variation selector after an emoji, a lone accent) holds nothing the index keeps, and as a
+    // phrase of no words it would match nothing: it is dropped. A repeated word adds nothing to what
+    // matches and counts once; and since the ranking's cost grows with the square of the word count,
+    // a query keeps only its first kMaxSearchWords words.
     QStringList words;
+    QSet<QString> seen;
     QString word;
+    bool hasLetter = false;
+    const auto finish = [&] {
+        if (hasLetter && words.size() < kMaxSearchWords) {
+            const QString key = word.toCaseFolded();
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                words << word;
+            }
+        }
+        word.clear();
+        hasLetter = false;
+    };
     for (char32_t c : query.toUcs4()) {
         if (isWordCharacter(c)) {
             word += QString::fromUcs4(&c, 1);
+            hasLetter = hasLetter || QChar::isLetterOrNumber(c);
         } else if (!word.isEmpty()) {
-            words << word;
-            word.clear();
+            finish();
         }
     }
     if (!word.isEmpty())
-        words << word;
+        finish();
     QStringList phrases;
     for (const QString& w : words)
         phrases << QLatin1Char('"') + w + QStringLiteral("\"*");

@@ -139,6 +139,12 @@ Database::Statement Database::prepare(const QString& sql, const Bindings& bindin
         throw SQLiteError::Prepare(lastError(), sql);
     }
     Statement statement(raw);
+    bind(raw, bindings, sql);
+    return statement;
+}
+
+void Database::bind(sqlite3_stmt* raw, const Bindings& bindings, const QString& sql)
+{
     for (size_t i = 0; i < bindings.size(); ++i) {
         const int index = int(i) + 1;
         // Texts and blobs go by byte length, so embedded NULs are kept; every bind is checked, so a
@@ -167,7 +173,6 @@ Database::Statement Database::prepare(const QString& sql, const Bindings& bindin
         if (code != SQLITE_OK)
             throw SQLiteError::Prepare(QStringLiteral("binding parameter %1: %2").arg(index).arg(fromUtf8(sqlite3_errstr(code))), sql);
     }
-    return statement;
 }
 
 void Database::execute(const QString& sql)
@@ -197,6 +202,29 @@ std::vector<Row> Database::query(const QString& sql, const Bindings& bindings)
         if (code != SQLITE_DONE)
             throw SQLiteError::Step(lastError());
         return rows;
+    });
+}
+
+qint64 Database::copyRows(const QString& selectSql, const QString& insertSql,
+    const std::function<Bindings(const Row&)>& bindRow)
+{
+    return queue_.syncResult([&]() -> qint64 {
+        Statement select = prepare(selectSql, {});
+        Statement insert = prepare(insertSql, {});
+        qint64 copied = 0;
+        int code;
+        while ((code = sqlite3_step(select.get())) == SQLITE_ROW) {
+            sqlite3_reset(insert.get());
+            sqlite3_clear_bindings(insert.get());
+            bind(insert.get(), bindRow(makeRow(select.get())), insertSql);
+            const int step = sqlite3_step(insert.get());
+            if (step != SQLITE_DONE && step != SQLITE_ROW)
+                throw SQLiteError::Step(lastError());
+            ++copied;
+        }
+        if (code != SQLITE_DONE)
+            throw SQLiteError::Step(lastError());
+        return copied;
     });
 }
 

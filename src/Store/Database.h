@@ -36,6 +36,9 @@ public:
     // Runs one statement, one step; answers the number of rows changed.
     qint64 run(const QString& sql, const Bindings& bindings = {});
     std::vector<Row> query(const QString& sql, const Bindings& bindings = {});
+    // Runs `insertSql` once for each row `selectSql` answers, bound with what `bind` makes of it: both
+    // statements are prepared once, so a bulk copy costs one step a row. Answers the rows copied.
+    qint64 copyRows(const QString& selectSql, const QString& insertSql, const std::function<Bindings(const Row&)>& bind);
     // The integer in the column "value", else "count", of the first row; empty on any failure.
     std::optional<qint64> scalarInt(const QString& sql, const Bindings& bindings = {});
     qint64 userVersion();
@@ -92,6 +95,7 @@ private:
     void writeLevel(const std::function<void()>& body);
     void readLevel(const std::function<void()>& body, const std::atomic<bool>* stop);
     Statement prepare(const QString& sql, const Bindings& bindings);
+    void bind(sqlite3_stmt* statement, const Bindings& bindings, const QString& sql);
     void executeUnsafe(const QString& sql);
     QString lastError() const;
 

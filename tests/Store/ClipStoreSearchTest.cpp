@@ -27,7 +27,13 @@ TEST(ClipStoreFtsQuery, WordsBecomeQuotedPrefixesJoinedByAnd)
         {"a*b", R"("a"* AND "b"*)"},
         {"\"", ""},
         {"NEAR(a b)", R"("NEAR"* AND "a"* AND "b"*)"},
-        {"x' OR 1=1 --", R"("x"* AND "OR"* AND "1"* AND "1"*)"},
+        {"x' OR 1=1 --", R"("x"* AND "OR"* AND "1"*)"},
+        // A repeated word counts once, whatever its case.
+        {"time Time TIME time", R"("time"*)"},
+        // Marks alone are no word: the variation selector after an emoji, a lone accent.
+        {QString::fromUtf8("I love \xE2\x9D\xA4\xEF\xB8\x8F you"), R"("I"* AND "love"* AND "you"*)"},
+        {QString::fromUtf8("\xCC\x81 e\xCC\x81"), QString::fromUtf8("\"e\xCC\x81\"*")},
+        {QString::fromUtf8("\xEF\xB8\x8F"), ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ClipStore::ftsQuery(c.input), c.expected) << c.input.toStdString();
@@ -230,4 +236,29 @@ TEST_F(ClipStoreSearch, ListingNeverQueuesBehindASearch)
     EXPECT_EQ(store->items().size(), 1u);
     EXPECT_EQ(store->count(), 1);
     search.release();
+}
+
+TEST_F(ClipStoreSearch, AnEmojiWithItsVariationSelectorDoesNotStopTheOtherWordsFromMatching)
+{
+    const QString text = QString::fromUtf8("I love \xE2\x9D\xA4\xEF\xB8\x8F you");
+    inserted(text);
+    inserted("I love them");
+    EXPECT_EQ(foundTexts(text), QStringList{text});
+    EXPECT_EQ(foundTexts(QString::fromUtf8("love\xEF\xB8\x8F")).size(), 2);
+}
+
+TEST_F(ClipStoreSearch, ALongQueryKeepsItsFirstWordsOnceEach)
+{
+    QStringList words;
+    for (int i = 0; i < 800; ++i)
+        words << QStringLiteral("w%1x").arg(i);
+    const QString match = ClipStore::ftsQuery(words.join(' ') + ' ' + words.join(' '));
+    EXPECT_EQ(match.count(QStringLiteral(" AND ")), ClipStore::kMaxSearchWords - 1);
+    EXPECT_TRUE(match.startsWith(QStringLiteral("\"w0x\"*")));
+    EXPECT_TRUE(match.endsWith(QStringLiteral("\"w31x\"*")));
+
+    inserted(words.mid(0, 32).join(' '));
+    inserted(words.mid(0, 31).join(' '));
+    EXPECT_EQ(store->search(words.join(' ')).size(), 1u);
+    EXPECT_EQ(store->search(QStringList(400, QStringLiteral("w5x")).join(' ')).size(), 2u);
 }

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "Support/LogCapture.h"
+
 namespace {
 
 QStringList schemaObjects(Database& db, const char* type)
@@ -193,6 +195,34 @@ TEST_F(ClipStoreOpening, UntiedFullTextRowsAreRebuilt)
     EXPECT_EQ(foundTexts("apple"), QStringList{"first apple"});
     EXPECT_EQ(foundTexts("banana"), QStringList{"second banana"});
     EXPECT_TRUE(foundTexts("orphan").isEmpty());
+}
+
+TEST_F(ClipStoreOpening, ATableWithTheTwoLetterPrefixIndexIsRebuiltInFullOnce)
+{
+    ClipItem link = makeItem("https://example.org/page", ItemKind::link);
+    link.title = "Quarterly figures";
+    link.source.domain = "example.org";
+    store->insert(link);
+    const ClipItem note = inserted("second banana");
+    const QString current = store->db.query("SELECT sql FROM sqlite_master WHERE name='items_fts'").at(0).value("sql").textValue().value_or("");
+    // The table as libraries made before the three-letter prefixes have it.
+    store->db.execute("DROP TABLE items_fts;");
+    store->db.execute(QString(current).replace("prefix = '1 2 3'", "prefix = '1 2'"));
+    for (const ClipItem& item : {link, note})
+        store->index(item);
+    {
+        LogCapture log("app.tavrix.store");
+        open();
+        EXPECT_EQ(log.lines().filter("rebuilding the full-text rows of 2 items").size(), 1) << log.lines().join('\n').toStdString();
+    }
+    EXPECT_EQ(store->db.query("SELECT sql FROM sqlite_master WHERE name='items_fts'").at(0).value("sql").textValue(), current);
+    EXPECT_EQ(fullTextRows(), 2);
+    EXPECT_EQ(foundTexts("quart"), QStringList{"https://example.org/page"});
+    EXPECT_EQ(foundTexts("exa"), QStringList{"https://example.org/page"});
+    EXPECT_EQ(foundTexts("ban"), QStringList{"second banana"});
+    LogCapture again("app.tavrix.store");
+    open();
+    EXPECT_TRUE(again.lines().filter("rebuilding").isEmpty());
 }
 
 TEST_F(ClipStoreOpening, DeletingAnItemOrACollectionRemovesItsMemberships)
