@@ -11,8 +11,8 @@
 namespace {
 
 // The blur radius is the Gaussian's reach; σ is half of it, and the shadow fades out by 3σ.
-double sigma(const PanelShadow::Spec& s) { return s.blurRadius / 2; }
-int reach(const PanelShadow::Spec& s) { return int(std::ceil(3 * sigma(s))) + 1; }
+double sigma(const PanelShadow::Layer& s) { return s.blurRadius / 2; }
+int reach(const PanelShadow::Layer& s) { return int(std::ceil(3 * sigma(s))) + 1; }
 
 // Three box blurs in a row approximate a Gaussian of `sigma` (pixels), on one channel.
 void boxBlur(std::vector<float>& data, int width, int height, double sigmaPx)
@@ -59,7 +59,7 @@ void boxBlur(std::vector<float>& data, int width, int height, double sigmaPx)
 }
 
 // The shadow of a card of `cardSize` placed at (reach, reach) in an image `canvas` large.
-QImage renderShadow(QSizeF canvas, QSizeF cardSize, double radius, const PanelShadow::Spec& s, double dpr)
+QImage renderShadow(QSizeF canvas, QSizeF cardSize, double radius, const PanelShadow::Layer& s, double dpr)
 {
     const int w = int(std::ceil(canvas.width() * dpr)), h = int(std::ceil(canvas.height() * dpr));
     const double pad = reach(s);
@@ -101,7 +101,7 @@ struct Template {
 };
 
 // A card just big enough that the middle row and column of its shadow are straight runs.
-Template makeTemplate(double radius, const PanelShadow::Spec& s, double dpr)
+Template makeTemplate(double radius, const PanelShadow::Layer& s, double dpr)
 {
     const double pad = reach(s);
     const double corner = std::ceil(RoundedShape::cornerExtent * radius);
@@ -116,27 +116,27 @@ const Template& cachedTemplate(double radius, bool isElevated, double dpr)
     const QString key = QStringLiteral("%1|%2|%3").arg(radius).arg(isElevated).arg(dpr);
     auto it = templates.find(key);
     if (it == templates.end())
-        it = templates.insert(key, makeTemplate(radius, PanelShadow::spec(isElevated), dpr));
+        it = templates.insert(key, makeTemplate(radius, PanelShadow::layer(isElevated), dpr));
     return it.value();
 }
 
 } // namespace
 
-PanelShadow::Spec PanelShadow::spec(bool isElevated)
+PanelShadow::Layer PanelShadow::layer(bool isElevated)
 {
-    return isElevated ? Spec{0.30, 26, 12} : Spec{0.26, 18, 8};
+    return isElevated ? Layer{0.30, 26, 12} : Layer{0.26, 18, 8};
 }
 
 QMarginsF PanelShadow::margins(bool isElevated)
 {
-    const Spec s = spec(isElevated);
+    const Layer s = layer(isElevated);
     const double pad = reach(s);
     return QMarginsF(pad, std::max(0.0, pad - s.offsetY), pad, pad + s.offsetY);
 }
 
 QImage PanelShadow::render(QSizeF size, double cornerRadius, bool isElevated, double devicePixelRatio)
 {
-    const Spec s = spec(isElevated);
+    const Layer s = layer(isElevated);
     const double pad = reach(s);
     const double radius = RoundedShape::effectiveRadius(QRectF(QPointF(), size), cornerRadius);
     return renderShadow(QSizeF(size.width() + 2 * pad, size.height() + 2 * pad + s.offsetY), size, radius, s,
@@ -147,7 +147,7 @@ void PanelShadow::paint(QPainter& painter, const QRectF& card, double cornerRadi
 {
     if (card.isEmpty())
         return;
-    const Spec s = spec(isElevated);
+    const Layer s = layer(isElevated);
     const double pad = reach(s);
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const double radius = RoundedShape::effectiveRadius(card, cornerRadius);

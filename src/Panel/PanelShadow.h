@@ -9,13 +9,13 @@
 // kind and pixel density and stretched to any card size.
 namespace PanelShadow {
 
-struct Spec {
+struct Layer {
     double opacity;
     double blurRadius;
     double offsetY;
 };
 
-Spec spec(bool isElevated);
+Layer layer(bool isElevated);
 // How far the shadow reaches beyond the card on each side.
 QMarginsF margins(bool isElevated);
 void paint(QPainter& painter, const QRectF& card, double cornerRadius, bool isElevated);
