@@ -143,7 +143,7 @@ bool PanelController::reduceMotion() const
     return services_.reduceMotion && services_.reduceMotion();
 }
 
-// MARK: Summoning and hiding
+// Summoning and hiding.
 
 void PanelController::show()
 {
@@ -267,7 +267,7 @@ void PanelController::resize(bool previewOpen, bool instantly)
     resizer().set(frame, animated);
 }
 
-// MARK: Keyboard focus
+// Keyboard focus.
 
 QLineEdit* PanelController::searchField() const
 {

@@ -49,7 +49,7 @@ std::optional<PanelCommand> specialKey(uint16_t code, bool cmd, const Context& c
 
 std::optional<PanelCommand> commandCharacters(const QString& chars)
 {
-    // Plain string order, as the original rule: "1" <= chars <= "9", then read as a whole decimal number.
+    // Plain string order: "1" <= chars <= "9", then read as a whole decimal number.
     if (QString::compare(chars, QStringLiteral("1")) >= 0 && QString::compare(chars, QStringLiteral("9")) <= 0) {
         bool ok = false;
         const int n = chars.toInt(&ok, 10);

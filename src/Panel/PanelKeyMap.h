@@ -11,7 +11,7 @@
 // state. No command means the key belongs to the search field or the system and goes on unchanged.
 namespace PanelKeyMap {
 
-// Key codes of the keys the map knows (hardware key codes of the original keyboard layout).
+// Key codes of the keys the map knows: virtual key codes, a key's position on an ANSI keyboard (see KeyCodes).
 namespace Key {
 inline constexpr uint16_t returnKey = 36;
 inline constexpr uint16_t keypadEnter = 76;
