@@ -311,8 +311,9 @@ bool ContentClassifier::isScreenshotFile(const QUrl& fileURL)
 QString ContentClassifier::domainOf(const QUrl& url)
 {
     const QString host = url.host(); // already lower case
-    // Only the leading label: "blog.www.example.com" is another host than "blog.example.com".
-    if (host.startsWith(QLatin1String("www.")))
+    // Only the leading label: "blog.www.example.com" is another host than "blog.example.com". A host that
+    // is only "www." stays itself: a domain is never empty.
+    if (host.startsWith(QLatin1String("www.")) && host.size() > 4)
         return host.mid(4);
     return host;
 }

@@ -93,11 +93,12 @@ QString ClipItem::displayTitle() const
     case ItemKind::color:
         return text ? text->toUpper() : word;
     case ItemKind::link:
+        // Never empty: a blank domain or text (an older library may hold one) passes to the next.
         if (auto t = trimmedIfPresent(source.pageTitle))
             return *t;
-        if (source.domain)
+        if (isPresent(source.domain))
             return *source.domain;
-        if (text)
+        if (isPresent(text))
             return *text;
         return word;
     case ItemKind::text:

@@ -196,6 +196,8 @@ TEST(ContentClassifier, MakesProvisionalTitles)
         {"https://example.com/caf%C3%A9-au-lait", "Café au lait"},
         {"https://blog.www.example.com/", "blog.www.example.com"},
         {"https://www.example.com", "example.com"},
+        {"https://www.", "www."},
+        {"https://www./", "www."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ContentClassifier::provisionalTitle(QUrl(c.address)), QString::fromUtf8(c.title)) << c.address;
@@ -208,6 +210,7 @@ TEST(ContentClassifier, TakesDomainsWithoutALeadingWwwLabel)
         {"https://WWW.Example.com/x", "example.com"},
         {"https://blog.www.example.com/", "blog.www.example.com"},
         {"https://wwwexample.com/", "wwwexample.com"},
+        {"https://www.", "www."},
         {"https://example.com/", "example.com"},
     };
     for (const auto& c : cases)

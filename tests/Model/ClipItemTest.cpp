@@ -62,6 +62,10 @@ TEST(ClipItem, DisplayTitleRules)
     add("link domain over blank page title", ItemKind::link,
         [](ClipItem& i) { i.source.pageTitle = " \n"; i.source.domain = "example.com"; i.text = "https://example.com/a"; },
         "example.com");
+    add("link with an empty domain", ItemKind::link,
+        [](ClipItem& i) { i.source.domain = ""; i.text = "https://www."; }, "https://www.");
+    add("link with an empty domain and text", ItemKind::link,
+        [](ClipItem& i) { i.source.domain = ""; i.text = ""; }, "Link");
     add("app alone", ItemKind::app, [](ClipItem&) {}, "App");
 
     for (const auto& c : cases)
