@@ -192,6 +192,8 @@ QString LinkMetadata::decodeEntities(const QString& text)
             result.replace(m->capturedStart(), m->capturedLength(), QString::fromUcs4(&scalar, 1));
         }
     }
+    // A literal U+0000 goes for the same reason as "&#0;" stays.
+    result.remove(QChar(0));
     return result.trimmed();
 }
 

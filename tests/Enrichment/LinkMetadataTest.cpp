@@ -142,6 +142,17 @@ INSTANTIATE_TEST_SUITE_P(
                       EntityCase{"&#38;#65;", "&#65;"}, EntityCase{"&#65;&#66;&#x43;", "ABC"},
                       EntityCase{"  Tom &amp; Jerry\n", "Tom & Jerry"}));
 
+TEST(LinkMetadataTest, ALiteralNulNeverReachesTheText)
+{
+    const QString nul(QChar(0));
+    const QString html = "<html><head><title>a" + nul + "b</title><meta property=\"og:description\" content=\"c" + nul
+        + "d\"><meta property=\"og:site_name\" content=\"" + nul + "Site\"></head></html>";
+    const auto result = LinkMetadata::parse(html, QUrl("https://a.example/"));
+    EXPECT_EQ(result.title, QString("ab"));
+    EXPECT_EQ(result.description, QString("cd"));
+    EXPECT_EQ(result.siteName, QString("Site"));
+}
+
 struct PageCase {
     const char* name;
     QByteArray bytes;
