@@ -100,26 +100,51 @@ bool FetchPolicy::isLoopbackAddress(const Address& a)
     return inNetwork(a.bytes.data(), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 128);
 }
 
+namespace {
+
+struct Range {
+    std::initializer_list<uint8_t> net;
+    int prefix;
+};
+
+bool isPublicIPv4(const uint8_t* address)
+{
+    static const Range refused[] = {
+        {{0}, 8}, {{10}, 8}, {{100, 64}, 10}, {{127}, 8}, {{169, 254}, 16}, {{172, 16}, 12},
+        {{192, 0, 0}, 24},    // protocol assignments
+        {{192, 0, 2}, 24},    // documentation
+        {{192, 168}, 16},
+        {{198, 18}, 15},      // benchmarking
+        {{198, 51, 100}, 24}, // documentation
+        {{203, 0, 113}, 24},  // documentation
+        {{224}, 4}, {{240}, 4},
+    };
+    for (const auto& r : refused) {
+        if (inNetwork(address, r.net, r.prefix))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool FetchPolicy::isPublicAddress(const Address& a)
 {
-    struct Range { std::initializer_list<uint8_t> net; int prefix; };
-    if (a.isMappedIPv4()) {
-        static const Range refused[] = {
-            {{0}, 8}, {{10}, 8}, {{100, 64}, 10}, {{127}, 8}, {{169, 254}, 16},
-            {{172, 16}, 12}, {{192, 168}, 16}, {{224}, 4}, {{240}, 4},
-        };
-        for (const auto& r : refused) {
-            if (inNetwork(a.bytes.data() + 12, r.net, r.prefix))
-                return false;
-        }
-        return true;
-    }
+    // Forms that carry an IPv4 address are judged by it: mapped, IPv4-compatible (::/96, which holds the
+    // unspecified and loopback addresses too), NAT64 (64:ff9b::/96) and 6to4 (2002::/16).
+    const uint8_t* bytes = a.bytes.data();
+    if (a.isMappedIPv4() || inNetwork(bytes, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 96)
+        || inNetwork(bytes, {0, 0x64, 0xff, 0x9b, 0, 0, 0, 0, 0, 0, 0, 0}, 96))
+        return isPublicIPv4(bytes + 12);
+    if (inNetwork(bytes, {0x20, 0x02}, 16))
+        return isPublicIPv4(bytes + 2);
     static const Range refused6[] = {
-        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 128}, // unspecified
-        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 128}, // loopback
-        {{0xfc}, 7},                                             // unique local
-        {{0xfe, 0x80}, 10},                                      // link-local
-        {{0xff}, 8},                                             // multicast
+        {{0x01, 0, 0, 0, 0, 0, 0, 0}, 64}, // discard only
+        {{0x20, 0x01, 0x0d, 0xb8}, 32},    // documentation
+        {{0xfc}, 7},                       // unique local
+        {{0xfe, 0x80}, 10},                // link-local
+        {{0xfe, 0xc0}, 10},                // site-local, deprecated
+        {{0xff}, 8},                       // multicast
     };
     for (const auto& r : refused6) {
         if (inNetwork(a.bytes.data(), r.net, r.prefix))
