@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -204,7 +206,70 @@ void search(benchmark::State& state, const QString& query)
     state.counters["found"] = double(found);
 }
 
+// The statement the search stands for, run as it reads (bm25 for every match, every match joined before
+// the sort), on the main connection: the figure the search's shortcuts are measured against.
+void plainSearch(benchmark::State& state, const QString& query)
+{
+    Library& lib = library(int(state.range(0)));
+    const QString sql = QStringLiteral("SELECT items.*, bm25(items_fts, 8.0, 4.0, 3.0, 2.0, 1.0) AS rank\n"
+                                       "FROM items_fts JOIN items ON items.id = items_fts.item_id\n"
+                                       "WHERE items_fts MATCH ?1 ORDER BY rank LIMIT 200");
+    const QString match = ClipStore::ftsQuery(query);
+    size_t found = 0;
+    onConnectionThread(lib, [&] {
+        for (auto _ : state) {
+            std::vector<ClipItem> items;
+            for (const Row& row : lib.store->db.query(sql, {match}))
+                items.push_back(ClipStore::decode(row));
+            found = items.size();
+        }
+    });
+    state.counters["found"] = double(found);
+}
+
+double threadMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// What the health report and a user start with: the first four letters of the newest items' titles.
+// The time is all twelve searches; "slowest" is the slowest prefix's mean, on the connection's thread.
+void BM_SearchTitlePrefixes(benchmark::State& state)
+{
+    Library& lib = library(int(state.range(0)));
+    ClipStore::Filter newest;
+    newest.limit = 12;
+    QStringList prefixes;
+    for (const ClipItem& item : lib.store->items(newest))
+        prefixes << item.displayTitle().left(4);
+    ClipStore::Filter filter;
+    filter.limit = 200;
+    std::vector<double> total(size_t(prefixes.size()), 0.0);
+    lib.store->searchDatabase().locked([&] {
+        for (auto _ : state) {
+            for (qsizetype i = 0; i < prefixes.size(); ++i) {
+                const double start = threadMilliseconds();
+                benchmark::DoNotOptimize(lib.store->search(prefixes[i], filter));
+                total[size_t(i)] += threadMilliseconds() - start;
+            }
+        }
+    });
+    qsizetype slowest = 0;
+    for (qsizetype i = 0; i < prefixes.size(); ++i)
+        if (total[size_t(i)] > total[size_t(slowest)])
+            slowest = i;
+    state.counters["slowest_ms"] = total[size_t(slowest)] / double(state.iterations());
+    state.counters["fastest_ms"] = *std::min_element(total.begin(), total.end()) / double(state.iterations());
+    state.SetLabel(("slowest \"" + prefixes.value(slowest) + "\"").toStdString());
+}
+
 void BM_SearchCommonWord(benchmark::State& state) { search(state, "time"); }
+void BM_PlainSearchCommonWord(benchmark::State& state) { plainSearch(state, "time"); }
+void BM_PlainSearchOneLetter(benchmark::State& state) { plainSearch(state, "s"); }
+void BM_PlainSearchTwoLetters(benchmark::State& state) { plainSearch(state, "co"); }
+void BM_PlainSearchPhrase(benchmark::State& state) { plainSearch(state, "the new project"); }
 void BM_SearchRareWord(benchmark::State& state) { search(state, library(int(state.range(0))).corpus.tailWord(20000)); }
 void BM_SearchOneLetter(benchmark::State& state) { search(state, "s"); }
 void BM_SearchTwoLetters(benchmark::State& state) { search(state, "co"); }
@@ -234,6 +299,11 @@ BENCHMARK(BM_SearchRareWord) SIZES;
 BENCHMARK(BM_SearchOneLetter) SIZES;
 BENCHMARK(BM_SearchTwoLetters) SIZES;
 BENCHMARK(BM_SearchPhrase) SIZES;
+BENCHMARK(BM_SearchTitlePrefixes) SIZES;
+BENCHMARK(BM_PlainSearchCommonWord) SIZES;
+BENCHMARK(BM_PlainSearchOneLetter) SIZES;
+BENCHMARK(BM_PlainSearchTwoLetters) SIZES;
+BENCHMARK(BM_PlainSearchPhrase) SIZES;
 BENCHMARK(BM_Browse) SIZES;
 
 } // namespace

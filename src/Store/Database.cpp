@@ -28,12 +28,22 @@ SQLValue columnValue(sqlite3_stmt* statement, int column)
     }
 }
 
-Row makeRow(sqlite3_stmt* statement)
+QStringList columnNames(sqlite3_stmt* statement)
 {
-    Row row;
+    QStringList names;
     const int count = sqlite3_column_count(statement);
     for (int column = 0; column < count; ++column)
-        row.values.insert(fromUtf8(sqlite3_column_name(statement, column)), columnValue(statement, column));
+        names << fromUtf8(sqlite3_column_name(statement, column));
+    return names;
+}
+
+// The names are read once per statement and shared by its rows.
+Row makeRow(sqlite3_stmt* statement, const QStringList& names)
+{
+    Row row;
+    row.values.reserve(names.size());
+    for (int column = 0; column < int(names.size()); ++column)
+        row.values.insert(names[column], columnValue(statement, column));
     return row;
 }
 
@@ -196,9 +206,10 @@ std::vector<Row> Database::query(const QString& sql, const Bindings& bindings)
     return queue_.syncResult([&] {
         Statement statement = prepare(sql, bindings);
         std::vector<Row> rows;
+        const QStringList names = columnNames(statement.get());
         int code;
         while ((code = sqlite3_step(statement.get())) == SQLITE_ROW)
-            rows.push_back(makeRow(statement.get()));
+            rows.push_back(makeRow(statement.get(), names));
         if (code != SQLITE_DONE)
             throw SQLiteError::Step(lastError());
         return rows;
@@ -212,11 +223,12 @@ qint64 Database::copyRows(const QString& selectSql, const QString& insertSql,
         Statement select = prepare(selectSql, {});
         Statement insert = prepare(insertSql, {});
         qint64 copied = 0;
+        const QStringList names = columnNames(select.get());
         int code;
         while ((code = sqlite3_step(select.get())) == SQLITE_ROW) {
             sqlite3_reset(insert.get());
             sqlite3_clear_bindings(insert.get());
-            bind(insert.get(), bindRow(makeRow(select.get())), insertSql);
+            bind(insert.get(), bindRow(makeRow(select.get(), names)), insertSql);
             const int step = sqlite3_step(insert.get());
             if (step != SQLITE_DONE && step != SQLITE_ROW)
                 throw SQLiteError::Step(lastError());
