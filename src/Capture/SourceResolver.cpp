@@ -80,8 +80,9 @@ std::optional<QString> SourceResolver::pageTitle(const QString& windowTitle)
         " - Mozilla Firefox", " — Firefox", " - Firefox", " - Google Chrome", " - Chromium", " - Brave",
         " - Microsoft\u200b Edge", " - Microsoft Edge", " - Vivaldi", " - Opera",
     };
-    // A leading blank lets a title made only of the browser's name lose it too.
+    // A leading blank lets a title made only of the browser's name lose it too; line breaks become blanks.
     QString title = QLatin1Char(' ') + windowTitle.trimmed();
+    title.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     for (const char* suffix : suffixes) {
         const QString s = QString::fromUtf8(suffix);
         if (title.endsWith(s)) {
@@ -105,7 +106,8 @@ SourceContext SourceResolver::currentContext(bool includingBrowserPage, const st
     const QString scheme = address.scheme();
     if (!address.isValid() || (scheme != "http" && scheme != "https") || address.host().isEmpty())
         return result;
-    result.url = address.toString();
+    // Stored encoded, so that it parses strictly again ("a b" is kept as "a%20b").
+    result.url = address.toString(QUrl::FullyEncoded);
     result.domain = ContentClassifier::domainOf(address);
     if (front.windowTitle)
         result.pageTitle = pageTitle(*front.windowTitle);

@@ -39,6 +39,10 @@ TEST_F(SourceResolverTest, ReadsThePageABrowserPutBesideItsCopy)
         {"a browser's own page", "text/x-moz-url-priv", utf16le("about:preferences"), std::nullopt, std::nullopt},
         {"a local file", "chromium/x-source-url", "file:///home/me/a.html", std::nullopt, std::nullopt},
         {"ftp is no page", "chromium/x-source-url", "ftp://files.example.com/x", std::nullopt, std::nullopt},
+        {"a blank in the path is kept encoded", "chromium/x-source-url", "https://example.com/a b?q=c d",
+            "https://example.com/a%20b?q=c%20d", "example.com"},
+        {"an encoded path stays encoded", "chromium/x-source-url", "https://example.com/a%20b",
+            "https://example.com/a%20b", "example.com"},
     };
     workspace.setFrontmost({"Firefox", "firefox", "Example — Mozilla Firefox", 42});
     for (const auto& c : cases) {
@@ -59,6 +63,7 @@ TEST_F(SourceResolverTest, TakesThePageTitleFromTheWindowTitle)
         {"Docs - Google Chrome", "Docs"},
         {"   — Mozilla Firefox", std::nullopt},
         {"Just a title", "Just a title"},
+        {"Two\nlines\r\nhere — Mozilla Firefox", "Two lines  here"},
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
