@@ -304,9 +304,10 @@ void PanelModel::setSelectedID(const std::optional<QString>& id)
 {
     const bool changed = id != selectedID_;
     selectedID_ = id;
-    Q_EMIT selectedIDChanged();
+    // Marked before observers hear of it: the preview card they update at once is what is timed.
     if (changed && id)
         PreviewDiagnostics::mark(*id);
+    Q_EMIT selectedIDChanged();
 }
 
 std::optional<ClipItem> PanelModel::selectedItem() const

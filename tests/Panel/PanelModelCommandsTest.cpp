@@ -276,3 +276,23 @@ TEST_F(PanelModelFixture, SelectionChangesAndPreviewOpeningsStampTheDiagnosticsM
     PreviewDiagnostics::pending().reset(); // process-wide: later tests start without a mark
     PreviewDiagnostics::setEnabledForTesting(false);
 }
+
+TEST_F(PanelModelFixture, ACardUpdatedAsTheSelectionChangesIsTimedForTheNewItem)
+{
+    const auto items = addMany(3, "row", now - 100);
+    auto model = makeModel();
+    PreviewDiagnostics::setEnabledForTesting(true);
+    PreviewDiagnostics::pending().reset();
+    PreviewDiagnostics::renderLatencies().clear();
+    // The preview card updates from inside the change notice, as the panel's view does.
+    QObject::connect(model.get(), &PanelModel::selectedIDChanged, [&] {
+        if (const auto item = model->selectedItem())
+            PreviewDiagnostics::probe(item->id);
+    });
+    model->setSelectedID(items[1].id);
+    model->setSelectedID(items[2].id);
+    EXPECT_EQ(PreviewDiagnostics::renderLatencies().size(), 2u);
+    EXPECT_FALSE(PreviewDiagnostics::pending()); // each mark was consumed by its own card update
+    PreviewDiagnostics::renderLatencies().clear(); // process-wide: later tests start empty
+    PreviewDiagnostics::setEnabledForTesting(false);
+}
