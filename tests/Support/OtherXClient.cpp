@@ -34,3 +34,18 @@ void OtherXClient::ungrabKey(std::uint8_t keycode, std::uint16_t modifiers)
     // Checked, so the server has processed the release before another client asks for the key.
     free(xcb_request_check(connection_, xcb_ungrab_key_checked(connection_, keycode, root_, modifiers)));
 }
+
+bool OtherXClient::grabKeyboard()
+{
+    const auto cookie = xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(connection_, cookie, nullptr);
+    const bool had = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    free(reply);
+    return had;
+}
+
+void OtherXClient::ungrabKeyboard()
+{
+    xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+    free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); // a round trip
+}

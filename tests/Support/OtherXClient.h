@@ -20,6 +20,9 @@ public:
     // Grabs the X keycode with exactly these modifiers on the root window; true when the grab was had.
     bool grabKey(std::uint8_t keycode, std::uint16_t modifiers);
     void ungrabKey(std::uint8_t keycode, std::uint16_t modifiers);
+    // Takes the whole keyboard, as a password prompt or a screen locker does; true when it was had.
+    bool grabKeyboard();
+    void ungrabKeyboard();
 
 private:
     xcb_connection_t* connection_;
