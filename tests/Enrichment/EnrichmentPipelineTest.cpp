@@ -190,6 +190,12 @@ struct ConfidenceCase {
     std::optional<QString> expectedTitle;
 };
 
+// Readable in test output, instead of the bytes of the case.
+void PrintTo(const ConfidenceCase& c, std::ostream* os)
+{
+    *os << ItemKinds::word(c.kind).toStdString() << " at confidence " << c.confidence;
+}
+
 class RecognitionOutcomes : public EnrichmentPipelineTest, public ::testing::WithParamInterface<ConfidenceCase> {};
 
 TEST_P(RecognitionOutcomes, TextIsKeptAboveThreeTenthsAndOnlyUntitledScreenshotsTakeASuggestion)
@@ -283,6 +289,12 @@ struct AddressCase {
     std::optional<QString> pageURL;
     std::optional<QString> expectedFetch;
 };
+
+// Readable in test output, instead of the bytes of the case.
+void PrintTo(const AddressCase& c, std::ostream* os)
+{
+    *os << c.text;
+}
 
 class LinkAddresses : public EnrichmentPipelineTest, public ::testing::WithParamInterface<AddressCase> {};
 

@@ -11,6 +11,12 @@ struct AddressCase {
     bool isPublic;
 };
 
+// Readable in test output, instead of the bytes of the case.
+void PrintTo(const AddressCase& c, std::ostream* os)
+{
+    *os << c.address;
+}
+
 class PublicAddressTest : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(PublicAddressTest, JudgesAddress)
@@ -57,6 +63,12 @@ struct RequestCase {
     bool loopback;
 };
 
+// Readable in test output, instead of the bytes of the case.
+void PrintTo(const RequestCase& c, std::ostream* os)
+{
+    *os << c.url;
+}
+
 class AllowsRequestTest : public ::testing::TestWithParam<RequestCase> {};
 
 TEST_P(AllowsRequestTest, JudgesAddressBeforeAnyLookup)
@@ -91,6 +103,12 @@ struct NameCase {
     const char* value;
     std::optional<Mode> mode;
 };
+
+// Readable in test output, instead of the bytes of the case.
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << '"' << c.value << '"';
+}
 
 // Puts the variable back as the test process had it, so later tests keep the loopback policy.
 class PolicyNameTest : public ::testing::TestWithParam<NameCase> {

@@ -140,6 +140,12 @@ struct IconCase {
     const char* expectedSuffix; // of the found path; empty for none
 };
 
+// Readable in test output, instead of the bytes of the case.
+void PrintTo(const IconCase& c, std::ostream* os)
+{
+    *os << c.name << " at " << c.size;
+}
+
 class IconLookup : public FilePreviewTest, public ::testing::WithParamInterface<IconCase> {};
 
 TEST_P(IconLookup, PicksTheClosestSize)

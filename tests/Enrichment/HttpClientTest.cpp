@@ -53,6 +53,12 @@ struct RedirectCase {
     bool arrives;
 };
 
+// Readable in test output, instead of the bytes of the case.
+void PrintTo(const RedirectCase& c, std::ostream* os)
+{
+    *os << c.hops << " hops";
+}
+
 class RedirectTest : public ::testing::TestWithParam<RedirectCase> {};
 
 // /hop/N redirects to /hop/N-1 (relative, then absolute, alternately); /hop/0 is the page.
@@ -82,6 +88,12 @@ INSTANTIATE_TEST_SUITE_P(Hops, RedirectTest,
 struct RefusedRedirectCase {
     const char* location;
 };
+
+// Readable in test output, instead of the bytes of the case.
+void PrintTo(const RefusedRedirectCase& c, std::ostream* os)
+{
+    *os << c.location;
+}
 
 class RefusedRedirectTest : public ::testing::TestWithParam<RefusedRedirectCase> {};
 

@@ -122,6 +122,12 @@ struct EntityCase {
     const char* expected;
 };
 
+// Readable in test output, instead of the bytes of the case.
+void PrintTo(const EntityCase& c, std::ostream* os)
+{
+    *os << '"' << c.input << '"';
+}
+
 class DecodeEntitiesTest : public ::testing::TestWithParam<EntityCase> {};
 
 TEST_P(DecodeEntitiesTest, Decodes)

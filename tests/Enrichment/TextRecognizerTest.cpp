@@ -88,6 +88,12 @@ struct TitleCase {
     std::optional<QString> expected;
 };
 
+// Readable in test output, instead of the bytes of the case.
+void PrintTo(const TitleCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
+
 class SuggestedTitles : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(SuggestedTitles, PrefersTheFirstLineOfTwoWords)

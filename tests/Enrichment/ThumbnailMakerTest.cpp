@@ -14,6 +14,12 @@ struct ThumbnailCase {
     const char* expectedExtension;
 };
 
+// Readable in test output, instead of the bytes of the case.
+void PrintTo(const ThumbnailCase& c, std::ostream* os)
+{
+    *os << c.format << " " << c.width << "x" << c.height;
+}
+
 class ThumbnailSizes : public ::testing::TestWithParam<ThumbnailCase> {};
 
 TEST_P(ThumbnailSizes, FitsWithinEightHundredPixelsAndPicksTheEncoding)
