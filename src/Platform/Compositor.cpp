@@ -1,5 +1,6 @@
 #include "Platform/Compositor.h"
 
+#include "Platform/XcbReply.h"
 #include "Platform/XcbSession.h"
 
 #include <cstdlib>
@@ -25,10 +26,8 @@ bool isRunning()
     const uint32_t selection = XcbSession::atom(c, name.c_str());
     if (!selection)
         return false;
-    xcb_get_selection_owner_reply_t* reply =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const XcbReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
     const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
-    std::free(reply);
     return owned;
 }
 

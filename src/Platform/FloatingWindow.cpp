@@ -1,5 +1,6 @@
 #include "Platform/FloatingWindow.h"
 
+#include "Platform/XcbReply.h"
 #include "Platform/XcbSession.h"
 
 #include <algorithm>
@@ -44,13 +45,12 @@ void prepareBeforeMap(uint32_t window)
         return;
     const uint32_t stateAtom = XcbSession::atom(c, "_NET_WM_STATE");
     std::vector<uint32_t> states;
-    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window, stateAtom, XCB_ATOM_ATOM, 0, 64), nullptr)) {
+    if (const XcbReply<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, stateAtom, XCB_ATOM_ATOM, 0, 64), nullptr)}) {
         if (reply->format == 32) {
-            const auto* atoms = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-            states.assign(atoms, atoms + xcb_get_property_value_length(reply) / 4);
+            const auto* atoms = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+            states.assign(atoms, atoms + xcb_get_property_value_length(reply.get()) / 4);
         }
-        std::free(reply);
     }
     for (uint32_t state : panelStates(c)) {
         if (state && std::find(states.begin(), states.end(), state) == states.end())

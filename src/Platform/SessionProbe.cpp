@@ -1,5 +1,6 @@
 #include "Platform/SessionProbe.h"
 
+#include "Platform/XcbReply.h"
 #include <cstdlib>
 #include <memory>
 #include <xcb/xcb.h>
@@ -36,13 +37,12 @@ KeyboardGrab keyboardGrab()
     if (!display.connection)
         return KeyboardGrab::unchecked;
     const Connection owner(display.connection);
-    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(owner.get(),
+    const XcbReply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(owner.get(),
         xcb_grab_keyboard(owner.get(), 0, display.root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-        nullptr);
+        nullptr));
     if (!reply)
         return KeyboardGrab::unchecked;
     const uint8_t status = reply->status;
-    std::free(reply);
     if (status == XCB_GRAB_STATUS_SUCCESS) {
         xcb_ungrab_keyboard(owner.get(), XCB_CURRENT_TIME);
         xcb_flush(owner.get());

@@ -7,6 +7,7 @@
 #include <xcb/xcb_keysyms.h>
 
 #include "Platform/KeyCodes.h"
+#include "Platform/XcbReply.h"
 
 namespace {
 
@@ -21,15 +22,17 @@ std::uint16_t numLockMask(xcb_connection_t* connection)
 {
     std::uint16_t mask = 0;
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
-    xcb_keycode_t* numLockCodes = symbols ? xcb_key_symbols_get_keycode(symbols, numLockKeysym) : nullptr;
-    auto* reply = xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr);
+    const XcbReply<xcb_keycode_t> numLockCodes(
+        symbols ? xcb_key_symbols_get_keycode(symbols, numLockKeysym) : nullptr);
+    const XcbReply<xcb_get_modifier_mapping_reply_t> reply(
+        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr));
     if (reply && numLockCodes) {
-        const xcb_keycode_t* map = xcb_get_modifier_mapping_keycodes(reply);
+        const xcb_keycode_t* map = xcb_get_modifier_mapping_keycodes(reply.get());
         const int perModifier = reply->keycodes_per_modifier;
         for (int modifier = 0; modifier < 8 && !mask; ++modifier) {
             for (int k = 0; k < perModifier && !mask; ++k) {
                 const xcb_keycode_t code = map[modifier * perModifier + k];
-                for (const xcb_keycode_t* n = numLockCodes; code && *n != XCB_NO_SYMBOL; ++n) {
+                for (const xcb_keycode_t* n = numLockCodes.get(); code && *n != XCB_NO_SYMBOL; ++n) {
                     if (*n == code) {
                         mask = static_cast<std::uint16_t>(1u << modifier);
                         break;
@@ -38,8 +41,6 @@ std::uint16_t numLockMask(xcb_connection_t* connection)
             }
         }
     }
-    free(reply);
-    free(numLockCodes);
     if (symbols)
         xcb_key_symbols_free(symbols);
     return mask ? mask : static_cast<std::uint16_t>(XCB_MOD_MASK_2);

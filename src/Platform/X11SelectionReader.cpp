@@ -1,4 +1,6 @@
 #include "Platform/X11SelectionReader.h"
+
+#include "Platform/XcbReply.h"
 #include "Platform/XcbSession.h"
 
 #include <xcb/xcb.h>
@@ -41,17 +43,15 @@ struct PropertyInfo {
 
 std::optional<PropertyInfo> propertyInfo(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property)
 {
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr));
     if (!reply)
         return std::nullopt;
     PropertyInfo info;
     info.type = reply->type;
-    const int length = xcb_get_property_value_length(reply);
+    const int length = xcb_get_property_value_length(reply.get());
     info.byteCount = reply->bytes_after + static_cast<uint32_t>(length);
     if (length >= 4)
-        info.firstValue = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
-    free(reply);
+        info.firstValue = *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
     return info;
 }
 
@@ -59,13 +59,12 @@ std::optional<PropertyInfo> propertyInfo(xcb_connection_t* c, xcb_window_t windo
 std::optional<QByteArray> takeProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, uint32_t bytes)
 {
     const uint32_t words = bytes / 4 + 1;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr);
+    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr));
     if (!reply)
         return std::nullopt;
-    const int length = xcb_get_property_value_length(reply);
-    QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)), length);
-    free(reply);
+    const int length = xcb_get_property_value_length(reply.get());
+    QByteArray value(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
     return value;
 }
 
@@ -97,10 +96,9 @@ uint32_t X11SelectionReader::atom(const QString& name)
     if (auto it = atoms_.constFind(name); it != atoms_.constEnd())
         return *it;
     const QByteArray latin = name.toUtf8();
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(latin.size()), latin.constData()), nullptr);
+    const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(latin.size()), latin.constData()), nullptr));
     const uint32_t value = reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
-    free(reply);
     if (value != XCB_ATOM_NONE) {
         atoms_.insert(name, value);
         names_.insert(value, name);
@@ -108,12 +106,12 @@ uint32_t X11SelectionReader::atom(const QString& name)
     return value;
 }
 
-QString X11SelectionReader::rememberName(uint32_t value, xcb_get_atom_name_reply_t* reply)
+QString X11SelectionReader::rememberName(uint32_t value, xcb_get_atom_name_reply_t* answer)
 {
+    const XcbReply<xcb_get_atom_name_reply_t> reply(answer);
     if (!reply)
         return {};
-    const QString name = QString::fromUtf8(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
-    free(reply);
+    const QString name = QString::fromUtf8(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
     atoms_.insert(name, value);
     names_.insert(value, name);
     return name;
@@ -200,10 +198,8 @@ X11SelectionReader::Result X11SelectionReader::convert(uint32_t target, const Li
     }
     if (*answered == XCB_ATOM_NONE) {
         // No owner, or the owner cannot give this target.
-        xcb_get_selection_owner_reply_t* owner =
-            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard_), nullptr);
+        const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard_), nullptr));
         const bool hasOwner = owner && owner->owner != XCB_WINDOW_NONE;
-        free(owner);
         return {hasOwner ? Status::refused : Status::absent, {}};
     }
 

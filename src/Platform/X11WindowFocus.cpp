@@ -1,5 +1,6 @@
 #include "Platform/X11WindowFocus.h"
 
+#include "Platform/XcbReply.h"
 #include "Platform/XcbSession.h"
 #include "Util/Log.h"
 
@@ -63,27 +64,21 @@ bool X11WindowFocus::exists(WindowId window)
 {
     if (window == XCB_WINDOW_NONE)
         return false;
-    xcb_get_window_attributes_reply_t* reply =
-        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+    const XcbReply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
     const bool found = reply != nullptr;
-    std::free(reply);
     return found;
 }
 
 bool X11WindowFocus::hasFocus(WindowId window)
 {
-    xcb_get_input_focus_reply_t* focus =
-        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    const XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     if (!focus)
         return false;
     uint32_t focused = focus->focus;
-    std::free(focus);
     if (focused == XCB_INPUT_FOCUS_POINTER_ROOT) {
         // The focus follows the pointer: it is in whichever top-level the pointer is over.
-        xcb_query_pointer_reply_t* pointer =
-            xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+        const XcbReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
         focused = pointer ? pointer->child : uint32_t(XCB_WINDOW_NONE);
-        std::free(pointer);
     }
     if (focused == XCB_WINDOW_NONE || focused == root_)
         return false;
@@ -94,16 +89,15 @@ bool X11WindowFocus::hasFocus(WindowId window)
 bool X11WindowFocus::windowManagerSupportsActivation()
 {
     const uint32_t supported = XcbSession::atom(connection_, "_NET_SUPPORTED");
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, root_, supported, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, root_, supported, XCB_ATOM_ATOM, 0, 1024), nullptr));
     bool found = false;
     if (reply) {
-        const auto* atoms = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        const int count = xcb_get_property_value_length(reply) / 4;
+        const auto* atoms = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+        const int count = xcb_get_property_value_length(reply.get()) / 4;
         for (int i = 0; i < count && !found; ++i)
             found = atoms[i] == activeAtom_;
     }
-    std::free(reply);
     return found;
 }
 
@@ -135,31 +129,27 @@ void X11WindowFocus::activate(WindowId window, uint32_t timestamp)
 bool X11WindowFocus::isOwnWindow(WindowId window)
 {
     const uint32_t pidAtom = XcbSession::atom(connection_, "_NET_WM_PID");
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
     bool own = false;
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
-        own = *static_cast<const uint32_t*>(xcb_get_property_value(reply)) == uint32_t(getpid());
-    std::free(reply);
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 4)
+        own = *static_cast<const uint32_t*>(xcb_get_property_value(reply.get())) == uint32_t(getpid());
     return own;
 }
 
 std::optional<WindowFocus::WindowId> X11WindowFocus::frontmostWindow()
 {
-    xcb_get_property_reply_t* active = xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, root_, activeAtom_, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const XcbReply<xcb_get_property_reply_t> active(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, root_, activeAtom_, XCB_ATOM_WINDOW, 0, 1), nullptr));
     uint32_t window = XCB_WINDOW_NONE;
-    if (active && active->format == 32 && xcb_get_property_value_length(active) == 4)
-        window = *static_cast<const uint32_t*>(xcb_get_property_value(active));
-    std::free(active);
+    if (active && active->format == 32 && xcb_get_property_value_length(active.get()) == 4)
+        window = *static_cast<const uint32_t*>(xcb_get_property_value(active.get()));
     if (window != XCB_WINDOW_NONE && window != root_ && exists(window) && !isOwnWindow(window))
         return window;
 
     // No window manager that names the active window (or it names one of ours): the focus's top-level.
-    xcb_get_input_focus_reply_t* focus =
-        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    const XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     const uint32_t focused = focus ? focus->focus : uint32_t(XCB_WINDOW_NONE);
-    std::free(focus);
     if (focused == XCB_WINDOW_NONE || focused == XCB_INPUT_FOCUS_POINTER_ROOT || focused == root_)
         return std::nullopt;
     const uint32_t top = clientWindowOf(focused);
@@ -176,17 +166,14 @@ uint32_t X11WindowFocus::clientWindowOf(uint32_t window)
     uint32_t client = 0;
     uint32_t current = window;
     for (int depth = 0; depth < 64 && current != XCB_WINDOW_NONE && current != root_; ++depth) {
-        xcb_get_property_reply_t* state = xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, current, wmState, XCB_ATOM_ANY, 0, 0), nullptr);
+        const XcbReply<xcb_get_property_reply_t> state(xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, current, wmState, XCB_ATOM_ANY, 0, 0), nullptr));
         if (state && state->type != XCB_ATOM_NONE)
             client = current;
-        std::free(state);
-        xcb_query_tree_reply_t* tree =
-            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr);
+        const XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr));
         if (!tree)
             return 0;
         const uint32_t parent = tree->parent;
-        std::free(tree);
         if (parent == root_ || parent == XCB_WINDOW_NONE)
             return client ? client : current;
         current = parent;

@@ -1,4 +1,6 @@
 #include "Platform/X11Workspace.h"
+
+#include "Platform/XcbReply.h"
 #include "Platform/XcbSession.h"
 
 #include <xcb/xcb.h>
@@ -39,10 +41,9 @@ uint32_t X11Workspace::atom(const char* name) const
     const QByteArray key(name);
     if (auto it = atoms_.constFind(key); it != atoms_.constEnd())
         return *it;
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 1, static_cast<uint16_t>(key.size()), key.constData()), nullptr);
+    const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 1, static_cast<uint16_t>(key.size()), key.constData()), nullptr));
     const uint32_t value = reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
-    free(reply);
     if (value != XCB_ATOM_NONE)
         atoms_.insert(key, value);
     return value;
@@ -54,14 +55,13 @@ std::optional<QByteArray> X11Workspace::property(uint32_t window, const char* na
     if (prop == XCB_ATOM_NONE)
         return std::nullopt;
     // Titles and class names are short; 64 KiB is far beyond any real one.
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, window, prop, type, 0, 16384), nullptr);
+    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, prop, type, 0, 16384), nullptr));
     if (!reply)
         return std::nullopt;
     std::optional<QByteArray> value;
     if (reply->type != XCB_ATOM_NONE)
-        value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
-    free(reply);
+        value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), xcb_get_property_value_length(reply.get()));
     return value;
 }
 

@@ -1,5 +1,6 @@
 #include "Platform/XTestKeySynth.h"
 
+#include "Platform/XcbReply.h"
 #include "Platform/XcbSession.h"
 #include "Util/Log.h"
 
@@ -64,16 +65,13 @@ bool XTestKeySynth::sendPaste()
 bool XTestKeySynth::modifiersHeld()
 {
     xcb_connection_t* c = connection_;
-    xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr);
-    xcb_get_modifier_mapping_reply_t* mapping =
-        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr);
+    const XcbReply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+    const XcbReply<xcb_get_modifier_mapping_reply_t> mapping(xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
     if (!keymap || !mapping) {
-        std::free(keymap);
-        std::free(mapping);
         return false;
     }
     const xcb_keycode_t numLock = keycodeFor(c, XK_Num_Lock);
-    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping);
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
     const int perModifier = mapping->keycodes_per_modifier;
     // Which of the eight modifiers carries Num Lock differs between keymaps: find it rather than assume Mod2.
     std::vector<bool> skip(8, false);
@@ -94,7 +92,5 @@ bool XTestKeySynth::modifiersHeld()
             }
         }
     }
-    std::free(keymap);
-    std::free(mapping);
     return held;
 }

@@ -1,5 +1,6 @@
 #include "Platform/XcbSession.h"
 
+#include "Platform/XcbReply.h"
 #include <QGuiApplication>
 #include <cstdlib>
 #include <cstring>
@@ -30,10 +31,8 @@ uint32_t atom(xcb_connection_t* c, const char* name)
 {
     if (!c)
         return 0;
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
     const uint32_t result = reply ? reply->atom : 0;
-    std::free(reply);
     return result;
 }
 
@@ -44,12 +43,11 @@ uint32_t topLevelOf(xcb_connection_t* c, uint32_t window)
     uint32_t current = window;
     // A window tree is shallow; the bound only guards against a server that answers nonsense.
     for (int depth = 0; depth < 64; ++depth) {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr);
+        const XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr));
         if (!tree)
             return 0;
         const uint32_t parent = tree->parent;
         const uint32_t root = tree->root;
-        std::free(tree);
         if (current == root || parent == root || parent == XCB_WINDOW_NONE)
             return current;
         current = parent;
