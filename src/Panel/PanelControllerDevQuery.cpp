@@ -99,6 +99,8 @@ void PanelController::applyDevQuery(const PanelDevFlags::Script& script)
         // reports the frames each switch drew. A later summon restarts the one cycle, never adds one.
         if (!frames_)
             frames_ = new FrameMonitor({}, this);
+        // The panel's window exists only once asked for: at the first summon it is not yet shown.
+        panel_->winId();
         frames_->start(panel_->windowHandle());
         if (!expandCycle_) {
             expandCycle_ = new QTimer(this);

@@ -220,3 +220,26 @@ TEST_F(DiagnosticSwitchesX11Test, TheHealthReportNamesPasteAccessAndAKeyboardGra
     const Finished released = run({"--doctor", "--library", libraryFolder()});
     EXPECT_TRUE(released.out.contains(QRegularExpression(R"(Secure input +off\n)"))) << released.out.toStdString();
 }
+
+TEST_F(DiagnosticSwitchesX11Test, TheExpandCycleReportsEachSwitchFromTheFirstSummonAndASecondSummonDoesNotDoubleIt)
+{
+    seedDemo();
+    launch({"--library", libraryFolder(), "--query", "http", "--preview", "--expand-cycle"}, true);
+    const Finished opened = run({"--open"}, 10000); // the first summon of this process
+    ASSERT_EQ(opened.status, 0) << opened.errors.toStdString();
+    const auto morphs = [&] { return taggedLines(appErrors(), {"[morph]"}); };
+    // Reports at 1.4 s (the side card, so "collapse"), then 2.8 s (the expanded one) and 4.2 s.
+    ASSERT_TRUE(waitUntil([&] { return morphs().size() >= 3; }, 8000)) << appErrors().toStdString();
+    const QString line = R"(\[morph\] %1 (text|code|link|image|screenshot|file|color|app|\?): \d+ frames, worst \d+\.\dms, >25ms: \d+)";
+    expectLines(morphs().mid(0, 3), {line.arg("collapse"), line.arg("expand"), line.arg("collapse")}, appErrors());
+
+    xdotool({"key", "super+shift+v"}); // away, and back: the script plays again
+    ASSERT_TRUE(waitUntil([] { return panelWindow().isEmpty(); }, 5000)) << appErrors().toStdString();
+    xdotool({"key", "super+shift+v"});
+    ASSERT_TRUE(waitUntil([] { return !panelWindow().isEmpty(); }, 5000)) << appErrors().toStdString();
+    const qsizetype before = morphs().size();
+    QTest::qWait(3500); // two firings of one cycle; a second cycle beside it would make four
+    const qsizetype after = morphs().size();
+    EXPECT_GE(after - before, 1) << appErrors().toStdString();
+    EXPECT_LE(after - before, 3) << appErrors().toStdString();
+}
