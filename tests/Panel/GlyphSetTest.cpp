@@ -1,4 +1,5 @@
 #include <QPainter>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include "Panel/GlyphSet.h"
@@ -73,11 +74,13 @@ TEST(GlyphSet, IsDrawnInTheColourGivenAtAnyDensity)
 
 TEST(GlyphSet, AnUnknownNameDrawsNothingAndIsLoggedOnce)
 {
+    // A name of its own for every run: each unknown name is logged once per process.
+    const QString name = "no.such.symbol." + QUuid::createUuid().toString(QUuid::WithoutBraces);
     LogCapture log("app.tavrix.ui");
-    EXPECT_FALSE(glyphExists(u"no.such.symbol"));
+    EXPECT_FALSE(glyphExists(name));
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(ViewTesting::inkPixels(drawn("no.such.symbol", 13, GlyphWeight::Regular, Qt::black)), 0);
-    EXPECT_EQ(log.lines().filter("no.such.symbol").size(), 1) << log.lines().join("\n").toStdString();
+        EXPECT_EQ(ViewTesting::inkPixels(drawn(name, 13, GlyphWeight::Regular, Qt::black)), 0);
+    EXPECT_EQ(log.lines().filter(name).size(), 1) << log.lines().join("\n").toStdString();
 }
 
 TEST(GlyphSet, SheetForPeopleToLookAt)

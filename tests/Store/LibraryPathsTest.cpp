@@ -38,10 +38,14 @@ class LibraryPathsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        previousDataHome = qgetenv("XDG_DATA_HOME");
         setenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")).constData(), 1);
         QDir().mkpath(dir.filePath("data"));
         setArguments({"tavrix"});
     }
+    // Later tests (and the desktop's application folders they install) use the process's data folder.
+    void TearDown() override { qputenv("XDG_DATA_HOME", previousDataHome); }
+    QByteArray previousDataHome;
     QString data(const QString& rel) const { return dir.filePath("data/" + rel); }
     QTemporaryDir dir;
 };
