@@ -67,7 +67,8 @@ TEST_F(LinkMetadataFetchTest, ReadsTitleMetadataImageAndIcon)
     EXPECT_EQ(result->faviconURL, server.url("/static/icon.png"));
 
     ASSERT_EQ(server.requests().size(), 1);
-    const auto& headers = server.requests().first().headers;
+    // A copy: the list of requests is a value, and a reference into it would not outlive this line.
+    const auto headers = server.requests().first().headers;
     EXPECT_TRUE(headers.value("user-agent").startsWith("Mozilla/5.0 ("));
     EXPECT_TRUE(headers.value("user-agent").endsWith(" Tavrix/1.0"));
     EXPECT_EQ(headers.value("accept"), "text/html,application/xhtml+xml");
