@@ -1,9 +1,6 @@
 #include "Enrichment/EnrichmentPipeline.h"
 
-#if __has_include("Enrichment/FaviconCache.h")
 #include "Enrichment/FaviconCache.h"
-#define TAVRIX_HAS_FAVICON_CACHE 1
-#endif
 #include "Enrichment/ThumbnailMaker.h"
 #include "Store/ClipStore.h"
 #include "Util/Log.h"
@@ -449,14 +446,9 @@ EnrichmentPipeline::Services EnrichmentPipeline::Services::standard()
     s.appIconData = ThumbnailMaker::appIconData;
     s.fetchPage = LinkMetadata::fetch;
     s.fetchImage = LinkMetadata::fetchImage;
-#ifdef TAVRIX_HAS_FAVICON_CACHE
     s.favicon = [](const QUrl& url, ClipStore& store, PathCompletion completion) {
         FaviconCache::shared().favicon(url, store, std::move(completion));
     };
-#else
-    // GAP: the site-icon cache has not landed yet; until it does, no site icon is stored.
-    s.favicon = [](const QUrl&, ClipStore&, PathCompletion completion) { completion(std::nullopt); };
-#endif
     return s;
 }
 
