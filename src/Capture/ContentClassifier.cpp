@@ -1,5 +1,6 @@
 #include "Capture/ContentClassifier.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QRegularExpression>
@@ -287,7 +288,13 @@ ItemKind ContentClassifier::classify(const QUrl& fileURL)
     if (path.isEmpty())
         return ItemKind::file;
     static const QMimeDatabase mimeDatabase;
-    const QMimeType type = mimeDatabase.mimeTypeForFile(path);
+    // Only a regular file is read, and only its first bytes: a pipe, a device or a socket could block
+    // the capture queue (and every later copy behind it) for as long as nobody writes to it.
+    if (!QFileInfo(path).isFile())
+        return ItemKind::file;
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(sniffedBytes) : QByteArray();
+    const QMimeType type = mimeDatabase.mimeTypeForFileNameAndData(path, head);
     if (!type.isValid() || type.isDefault())
         return ItemKind::file;
     // A desktop entry is this platform's application bundle.

@@ -11,7 +11,8 @@ class ContentClassifier {
 public:
     // text, code, link or color.
     static ItemKind classify(const QString& text, const std::optional<QString>& sourceBundleID);
-    // image, screenshot, app or file.
+    // image, screenshot, app or file. Reads at most `sniffedBytes` of a regular file, nothing of any other.
+    static constexpr qint64 sniffedBytes = 64 * 1024;
     static ItemKind classify(const QUrl& fileURL);
     // The http, https or ftp address that the whole (trimmed) text is, when it is one.
     static std::optional<QUrl> url(const QString& from);

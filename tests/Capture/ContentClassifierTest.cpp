@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -241,4 +242,14 @@ TEST(ContentClassifier, ClassifiesFiles)
         EXPECT_STREQ(kindName(ContentClassifier::classify(make(c.name, c.bytes))), kindName(c.kind))
             << c.name.toStdString();
     EXPECT_EQ(ContentClassifier::classify(QUrl::fromLocalFile(dir.filePath("missing"))), ItemKind::file);
+}
+
+// A pipe nobody writes to would block a read forever: what is no regular file is a file item, unread.
+TEST(ContentClassifier, NeverReadsWhatIsNoRegularFile)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("waiting.png");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(ContentClassifier::classify(QUrl::fromLocalFile(pipe)), ItemKind::file);
+    EXPECT_EQ(ContentClassifier::classify(QUrl::fromLocalFile(dir.filePath("."))), ItemKind::file);
 }
