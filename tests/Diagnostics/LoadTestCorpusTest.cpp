@@ -37,8 +37,9 @@ TEST(LoadTestCorpus, ItemsByIndex)
         SCOPED_TRACE(c.index);
         const ClipItem item = LoadTestCorpus::item(c.index, 1000);
         EXPECT_EQ(item.kind, c.kind);
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(item.text, QString::fromUtf8(c.text));
+        }
         EXPECT_EQ(item.isSaved, c.saved);
         EXPECT_EQ(item.createdAt, 1000);
         EXPECT_EQ(item.source, apps()[c.index % 4]);
