@@ -15,6 +15,7 @@
 #include "Panel/BrandMark.h"
 #include "Panel/GlyphSet.h"
 #include "Util/Log.h"
+#include "Util/WallClock.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ void StatusItem::rebuild()
     delete pauseEnd_;
     pauseEnd_ = nullptr;
     if (pauseEnds) {
-        const double seconds = *pauseEnds - QDateTime::currentMSecsSinceEpoch() / 1000.0;
+        const double seconds = *pauseEnds - WallClock::now();
         if (seconds < 7 * 24 * 3600) {
             pauseEnd_ = new QTimer(this);
             pauseEnd_->setSingleShot(true);

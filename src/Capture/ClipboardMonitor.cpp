@@ -14,13 +14,9 @@
 #include "Platform/Pasteboard.h"
 #include "Platform/Workspace.h"
 #include "Util/TextUnits.h"
+#include "Util/WallClock.h"
 
 namespace {
-
-double now()
-{
-    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-}
 
 bool isFileAddress(const QString& address)
 {
@@ -195,7 +191,7 @@ std::optional<QByteArray> ClipboardMonitor::imageData(const QString& type) const
 std::optional<CaptureRequest> ClipboardMonitor::readPasteboard(const QStringList& types) const
 {
     CaptureRequest request;
-    request.createdAt = now();
+    request.createdAt = WallClock::now();
 
     const std::optional<std::vector<QString>> addresses = offeredAddresses(types);
     if (addresses) {

@@ -12,6 +12,7 @@
 #include "Diagnostics/SelfTestFixtures.h"
 #include "Enrichment/EnrichmentPipeline.h"
 #include "Store/ClipStore.h"
+#include "Util/WallClock.h"
 
 namespace DemoSeed {
 
@@ -94,7 +95,7 @@ int seed(ClipStore& store, Settings& settings, QTextStream& out, double enrichSe
     EnrichmentPipeline pipeline(store, [] { return true; });
     capture.enricher = [&pipeline](const ClipItem& item) { pipeline.enrich(item); };
 
-    const std::vector<CaptureRequest> requests = samples(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+    const std::vector<CaptureRequest> requests = samples(WallClock::now());
     int stored = 0;
     for (const CaptureRequest& request : requests)
         if (capture.captureSynchronously(request))

@@ -21,6 +21,7 @@
 #include "Store/ClipStore.h"
 #include "Util/ProcessArguments.h"
 #include "Store/SQLiteError.h"
+#include "Util/WallClock.h"
 
 namespace LoadTest {
 
@@ -32,8 +33,6 @@ double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-double wallNow() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
 
 // Lets queued main-thread work run for `seconds`.
 void runEventLoop(double seconds)
@@ -100,7 +99,7 @@ std::optional<int64_t> parsedCount(const std::vector<std::string>& arguments)
 SeedOutcome seed(int64_t count, ClipStore& store)
 {
     SeedOutcome outcome;
-    const double anchor = wallNow();
+    const double anchor = WallClock::now();
     for (int64_t start = 0; start < count; start += batchSize) {
         std::vector<ClipItem> batch;
         for (int64_t i = start; i < std::min(count, start + batchSize); ++i) {
@@ -141,7 +140,7 @@ int64_t seedScreenshots(const std::vector<std::string>& arguments, ClipStore& st
     CaptureService capture(store, settings);
     EnrichmentPipeline pipeline(store, [] { return true; });
     capture.enricher = [&pipeline](const ClipItem& item) { pipeline.enrich(item); };
-    const double anchor = wallNow();
+    const double anchor = WallClock::now();
     int64_t stored = 0;
     for (qsizetype k = 0; k < files.size(); ++k) {
         QFile file(files[k].filePath());
@@ -196,7 +195,7 @@ int report(const std::vector<std::string>& arguments, ClipStore& store, Settings
     // One more clipping into the full library: only the store's insert is timed.
     std::vector<double> inserts;
     int failedInserts = 0;
-    const double now = wallNow();
+    const double now = WallClock::now();
     for (int64_t i = 0; i < 200; ++i) {
         const ClipItem item = LoadTestCorpus::item(count + i, now);
         const auto start = Clock::now();

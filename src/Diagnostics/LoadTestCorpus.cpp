@@ -1,4 +1,5 @@
 #include "Diagnostics/LoadTestCorpus.h"
+#include "Util/WallClock.h"
 
 #include <QDateTime>
 
@@ -88,7 +89,7 @@ ClipItem item(int64_t index, double createdAt)
     ClipItem item;
     item.id = ClipItem::makeID();
     item.createdAt = createdAt;
-    item.updatedAt = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    item.updatedAt = WallClock::now();
     item.source = apps()[a % 4];
     switch (a % 10) {
     case 0: case 1: case 2:

@@ -11,6 +11,7 @@
 #include "Capture/ContentClassifier.h"
 #include "Capture/ServiceIdentity.h"
 #include "Store/ClipStore.h"
+#include "Util/WallClock.h"
 
 namespace SelfTest {
 
@@ -26,7 +27,7 @@ CaptureRequest request(const std::optional<QString>& text, bool isExplicit = fal
 {
     CaptureRequest r;
     r.text = text;
-    r.createdAt = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    r.createdAt = WallClock::now();
     r.isExplicit = isExplicit;
     return r;
 }

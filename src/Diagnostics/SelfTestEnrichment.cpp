@@ -13,6 +13,7 @@
 #include "Enrichment/TextRecognizer.h"
 #include "Enrichment/ThumbnailMaker.h"
 #include "Store/ClipStore.h"
+#include "Util/WallClock.h"
 
 namespace SelfTest {
 
@@ -20,8 +21,6 @@ namespace {
 
 const QString sampleLink = QStringLiteral("https://spatial.example.com/spatial-ui");
 const QString secondPage = QStringLiteral("https://second.example.org/page");
-
-double now() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
 
 QString pageOne()
 {
@@ -83,7 +82,7 @@ void enrichmentChecks(ClipStore& store, Settings& settings)
     screenshot.kind = ItemKind::screenshot;
     screenshot.data = checkerboard;
     screenshot.uti = QStringLiteral("public.png");
-    screenshot.createdAt = now();
+    screenshot.createdAt = WallClock::now();
     const std::optional<ClipItem> shot = capture.captureSynchronously(screenshot);
     if (!shot) {
         expect(false, QStringLiteral("screenshot captured"));
@@ -106,7 +105,7 @@ void enrichmentChecks(ClipStore& store, Settings& settings)
 
     CaptureRequest link;
     link.text = sampleLink;
-    link.createdAt = now();
+    link.createdAt = WallClock::now();
     const std::optional<ClipItem> linkItem = capture.captureSynchronously(link);
     expect(linkItem.has_value(), QStringLiteral("link captured with the network unavailable"));
     expect(linkItem && linkItem->title == QStringLiteral("Spatial ui"), QStringLiteral("link is usable offline via its provisional title"));
@@ -122,7 +121,7 @@ void enrichmentChecks(ClipStore& store, Settings& settings)
     ClipItem missing;
     missing.id = ClipItem::makeID();
     missing.kind = ItemKind::image;
-    missing.createdAt = missing.updatedAt = now();
+    missing.createdAt = missing.updatedAt = WallClock::now();
     missing.blobPath = QStringLiteral("Blobs/zz/missing.png");
     try {
         store.insert(missing);

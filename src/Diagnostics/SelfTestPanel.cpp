@@ -12,6 +12,7 @@
 #include "Panel/TimeGroup.h"
 #include "Paste/ItemActions.h"
 #include "Store/ClipStore.h"
+#include "Util/WallClock.h"
 
 namespace SelfTest {
 
@@ -22,8 +23,6 @@ using PanelKeyMap::KeyPress;
 namespace Key = PanelKeyMap::Key;
 namespace Mod = PanelKeyMap::Modifier;
 using Kind = PanelCommand::Kind;
-
-double now() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
 
 // Every state the panel can be in: the expanded card is only ever visible with the preview.
 std::vector<KeyContext> everyContext()
@@ -77,7 +76,7 @@ const auto notComposing = [](const KeyContext& c) { return !c.isComposing; };
 void timeGroupChecks()
 {
     heading(QStringLiteral("Time grouping"));
-    const double reference = now();
+    const double reference = WallClock::now();
     expect(TimeGroup(reference - 60, reference).kind == TimeGroup::Case::recent, QStringLiteral("a minute ago is Recent"));
     expect(TimeGroup(reference - 3500, reference).kind == TimeGroup::Case::recent, QStringLiteral("just under an hour is still Recent"));
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(qint64(reference * 1000));
@@ -198,8 +197,8 @@ void collapseChecks()
         item.id = ClipItem::makeID();
         item.text = QString::fromLatin1(text);
         item.contentHash = QString::fromLatin1(hash);
-        item.createdAt = now() + offset;
-        item.updatedAt = now();
+        item.createdAt = WallClock::now() + offset;
+        item.updatedAt = WallClock::now();
         try {
             store->insert(item);
         } catch (const std::exception&) {
@@ -228,7 +227,7 @@ void openInChecks(const std::shared_ptr<ClipStore>& store)
         made.id = ClipItem::makeID();
         made.kind = kind;
         made.text = std::move(text);
-        made.createdAt = made.updatedAt = now();
+        made.createdAt = made.updatedAt = WallClock::now();
         return made;
     };
     const auto target = [&](const ClipItem& clip) -> QString {

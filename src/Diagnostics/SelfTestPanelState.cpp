@@ -11,6 +11,7 @@
 #include "Paste/ItemActions.h"
 #include "Paste/Paster.h"
 #include "Store/ClipStore.h"
+#include "Util/WallClock.h"
 
 namespace SelfTest {
 
@@ -19,8 +20,6 @@ namespace {
 constexpr double sideCardHeight = 456;
 constexpr double searchBarAndHairline = 51;
 constexpr double footerHeight = 27;
-
-double now() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
 
 // A model over the store with a paster that is only constructed: nothing reaches the clipboard or the
 // keyboard unless a paste is asked for.
@@ -142,7 +141,7 @@ void rowChecks()
     if (!library.store)
         return;
     const std::shared_ptr<ClipStore>& store = library.store;
-    const double start = now();
+    const double start = WallClock::now();
     for (int i = 0; i < 14; ++i) {
         ClipItem item;
         item.id = ClipItem::makeID();

@@ -11,6 +11,7 @@
 #include "Panel/PanelMetrics.h"
 #include "Panel/PreviewPaneLayout.h"
 #include "Panel/ThumbnailPaint.h"
+#include "Util/WallClock.h"
 
 namespace SelfTest {
 
@@ -25,7 +26,7 @@ ClipItem fixture(ItemKind kind, std::optional<QString> text = {}, std::map<QStri
     ClipItem item;
     item.id = ClipItem::makeID();
     item.kind = kind;
-    item.createdAt = item.updatedAt = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    item.createdAt = item.updatedAt = WallClock::now();
     item.text = std::move(text);
     item.metadata = std::move(metadata);
     return item;

@@ -7,6 +7,7 @@
 
 #include "Store/ClipStore.h"
 #include "Store/SQLiteError.h"
+#include "Util/WallClock.h"
 
 namespace SelfTest {
 
@@ -14,15 +15,13 @@ namespace {
 
 constexpr double fortyDays = 3'456'000;
 
-double now() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
-
-ClipItem textItem(const QString& text, double createdAt = now())
+ClipItem textItem(const QString& text, double createdAt = WallClock::now())
 {
     ClipItem item;
     item.id = ClipItem::makeID();
     item.text = text;
     item.createdAt = createdAt;
-    item.updatedAt = now();
+    item.updatedAt = WallClock::now();
     return item;
 }
 
@@ -117,8 +116,8 @@ void searchChecks(ClipStore& store)
     x.ocrText = QStringLiteral("Dynamic Island Live Activity Timer");
     x.source.appName = QStringLiteral("Firefox");
     x.source.domain = QStringLiteral("forum.example.net");
-    x.createdAt = now();
-    x.updatedAt = now();
+    x.createdAt = WallClock::now();
+    x.updatedAt = WallClock::now();
     ignoringErrors([&] { store.insert(x); });
 
     const std::vector<ClipItem> invisible = store.search(QStringLiteral("invisible"), all);
@@ -183,8 +182,8 @@ void collectionChecks(ClipStore& store)
 void retentionChecks(ClipStore& store)
 {
     heading(QStringLiteral("Retention"));
-    const ClipItem ancient = textItem(QStringLiteral("ancient history"), now() - fortyDays);
-    ClipItem kept = textItem(QStringLiteral("ancient but kept"), now() - fortyDays);
+    const ClipItem ancient = textItem(QStringLiteral("ancient history"), WallClock::now() - fortyDays);
+    ClipItem kept = textItem(QStringLiteral("ancient but kept"), WallClock::now() - fortyDays);
     kept.isSaved = true;
     ignoringErrors([&] { store.insert(ancient); });
     ignoringErrors([&] { store.insert(kept); });

@@ -21,6 +21,7 @@
 #include "Paste/PasteClock.h"
 #include "Platform/Fonts.h"
 #include "Platform/KeyGlyphs.h"
+#include "Util/WallClock.h"
 
 namespace {
 
@@ -44,11 +45,6 @@ double lineHeight(const QFont& font)
     return std::ceil(QFontMetricsF(font).height());
 }
 
-double wallClock()
-{
-    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-}
-
 const QString sourceMarkRow = QStringLiteral("preview-source-mark");
 
 } // namespace
@@ -59,7 +55,7 @@ PreviewPane::PreviewPane(std::function<void(const std::optional<QUrl>&)> onOpen,
     , onOpen_(std::move(onOpen))
     , onReveal_(std::move(onReveal))
     , clock_(clock ? std::move(clock) : PasteClock::mainLoop())
-    , now_(now ? std::move(now) : Now(wallClock))
+    , now_(now ? std::move(now) : Now(WallClock::now))
     , content_(new PreviewContentArea(this))
     , headerText_(new SelectableText(this))
     , openButton_(new OpenButton([this](const std::optional<QUrl>& app) { if (onOpen_) onOpen_(app); },

@@ -11,6 +11,7 @@
 #include "Store/FullTextRanking.h"
 #include "Util/Log.h"
 #include "Util/MainQueue.h"
+#include "Util/WallClock.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ ClipStore::ClipStore(const LibraryPaths& libraryPaths)
     : paths(withFolders(libraryPaths))
     , db(paths.databaseFile())
     , blobs(paths, &db)
-    , clock_([] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; })
+    , clock_(&WallClock::now)
     , observers_(std::make_shared<Observers>())
 {
     migrate();

@@ -1,5 +1,6 @@
 // The item row and the full-text row of a clipping.
 #include "Store/ClipStore.h"
+#include "Util/WallClock.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -7,7 +8,6 @@
 
 namespace {
 
-double readingTime() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
 
 std::optional<QString> text(const Row& row, const char* column)
 {
@@ -92,8 +92,8 @@ ClipItem ClipStore::decode(const Row& row)
     ClipItem item;
     item.id = text(row, "id").value_or(ClipItem::makeID());
     item.kind = ItemKinds::fromText(text(row, "kind").value_or(QString())).value_or(ItemKind::text);
-    item.createdAt = seconds(row, "created_at").value_or(readingTime());
-    item.updatedAt = seconds(row, "updated_at").value_or(readingTime());
+    item.createdAt = seconds(row, "created_at").value_or(WallClock::now());
+    item.updatedAt = seconds(row, "updated_at").value_or(WallClock::now());
     item.lastAccessedAt = seconds(row, "last_accessed_at");
     item.title = text(row, "title");
     item.text = text(row, "text");

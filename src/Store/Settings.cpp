@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "Util/Log.h"
+#include "Util/WallClock.h"
 
 const QStringList& Settings::defaultExclusions()
 {
@@ -81,7 +82,7 @@ void Settings::migrateLegacyDefaults()
 
 bool Settings::isPaused() const
 {
-    return isPaused(QDateTime::currentMSecsSinceEpoch() / 1000.0);
+    return isPaused(WallClock::now());
 }
 
 bool Settings::isPaused(double now) const
@@ -93,7 +94,7 @@ bool Settings::isPaused(double now) const
 void Settings::pause(std::optional<double> seconds)
 {
     if (seconds)
-        setPausedUntil(QDateTime::currentMSecsSinceEpoch() / 1000.0 + *seconds);
+        setPausedUntil(WallClock::now() + *seconds);
     else
         setPausedUntil(distantFuture);
 }

@@ -9,6 +9,7 @@
 #include "Panel/ResultRow.h"
 #include "Panel/RoundedShape.h"
 #include "Platform/Fonts.h"
+#include "Util/WallClock.h"
 
 #include <QDateTime>
 #include <QPainter>
@@ -31,7 +32,7 @@ ClipItem sample(ItemKind kind, std::optional<QString> title, QString text, Sourc
 
 QList<ClipItem> makeItems()
 {
-    const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    const double now = WallClock::now();
     return {
         sample(ItemKind::link, std::nullopt, QStringLiteral("https://payments.example.com/docs/invoicing"),
                SourceContext{QStringLiteral("Firefox"), {}, {}, QStringLiteral("payments.example.com"), {}}, now),
