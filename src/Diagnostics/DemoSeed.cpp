@@ -1,8 +1,6 @@
 #include "Diagnostics/DemoSeed.h"
 
 #include <QDateTime>
-#include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -13,6 +11,7 @@
 #include "Enrichment/EnrichmentPipeline.h"
 #include "Store/ClipStore.h"
 #include "Util/WallClock.h"
+#include "Util/MainQueue.h"
 
 namespace DemoSeed {
 
@@ -106,9 +105,7 @@ int seed(ClipStore& store, Settings& settings, QTextStream& out, double enrichSe
     out.flush();
 
     // Page titles, thumbnails, recognised text and site icons arrive in the background meanwhile.
-    QEventLoop loop;
-    QTimer::singleShot(int(enrichSeconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
+    MainQueue::runFor(enrichSeconds);
     return 0;
 }
 

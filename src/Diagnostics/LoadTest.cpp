@@ -2,11 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <charconv>
@@ -19,7 +17,9 @@
 #include "Enrichment/EnrichmentPipeline.h"
 #include "Panel/PanelModel.h"
 #include "Store/ClipStore.h"
+#include "Util/MainQueue.h"
 #include "Util/ProcessArguments.h"
+#include "Util/ProcessMemory.h"
 #include "Store/SQLiteError.h"
 #include "Util/WallClock.h"
 
@@ -32,14 +32,6 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Lets queued main-thread work run for `seconds`.
-void runEventLoop(double seconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 QString grouped(int64_t value) { return QLocale().toString(qint64(value)); }
@@ -160,7 +152,7 @@ int64_t seedScreenshots(const std::vector<std::string>& arguments, ClipStore& st
         if (capture.captureSynchronously(request))
             ++stored;
     }
-    runEventLoop(0.08 * double(stored) + 4);
+    MainQueue::runFor(0.08 * double(stored) + 4);
     return stored;
 }
 
@@ -168,7 +160,7 @@ int report(const std::vector<std::string>& arguments, ClipStore& store, Settings
 {
     const int64_t count = parsedCount(arguments).value_or(defaultCount);
     print(out, {QStringLiteral("Load test — %1 items into %2\n").arg(grouped(count), store.paths.root)});
-    const int64_t baseline = LoadTestReport::footprint();
+    const int64_t baseline = ProcessMemory::residentBytes();
 
     const auto seedStart = Clock::now();
     const SeedOutcome seeded = seed(count, store);
@@ -178,7 +170,7 @@ int report(const std::vector<std::string>& arguments, ClipStore& store, Settings
         return 1;
     }
     const int64_t shots = seedScreenshots(arguments, store, settings);
-    runEventLoop(0.5);
+    MainQueue::runFor(0.5);
 
     QStringList seeding = {QStringLiteral("Seeding")};
     const int64_t rate = elapsed > 0 ? int64_t(double(seeded.written) / elapsed) : 0;
@@ -187,7 +179,7 @@ int report(const std::vector<std::string>& arguments, ClipStore& store, Settings
     if (shots > 0)
         seeding << QStringLiteral("  plus %1 real screenshots, thumbnails and all").arg(shots);
     seeding << QStringLiteral("  library on disk ") + LoadTestReport::diskSize(store.paths.root);
-    const int64_t afterWriting = LoadTestReport::footprint();
+    const int64_t afterWriting = ProcessMemory::residentBytes();
     seeding << QStringLiteral("  memory after writing %1 over a %2 baseline\n")
                    .arg(LoadTestReport::megabytes(afterWriting - baseline), LoadTestReport::megabytes(baseline));
     print(out, seeding);
@@ -206,7 +198,7 @@ int report(const std::vector<std::string>& arguments, ClipStore& store, Settings
         }
         inserts.push_back(secondsSince(start));
     }
-    runEventLoop(0.2);
+    MainQueue::runFor(0.2);
     QStringList capture = LoadTestReport::block(QStringLiteral("Capture into a full library"), inserts);
     if (failedInserts > 0)
         capture << QStringLiteral("  ✗ %1 of 200 inserts failed").arg(failedInserts);
@@ -237,7 +229,7 @@ int report(const std::vector<std::string>& arguments, ClipStore& store, Settings
     print(out, {QStringLiteral("Memory"),
                    QStringLiteral("  after %1 queries: %2 over baseline")
                        .arg(queries)
-                       .arg(LoadTestReport::megabytes(LoadTestReport::footprint() - baseline))});
+                       .arg(LoadTestReport::megabytes(ProcessMemory::residentBytes() - baseline))});
 
     ClipStore::Filter newest;
     newest.limit = 20000;
@@ -254,7 +246,7 @@ int report(const std::vector<std::string>& arguments, ClipStore& store, Settings
         print(out, LoadTestReport::block(label, timed(20, [&] { store.item(id); })));
     }
     print(out, {QStringLiteral("  peak footprint %1 over baseline\n")
-                       .arg(LoadTestReport::megabytes(LoadTestReport::peakFootprint() - baseline))});
+                       .arg(LoadTestReport::megabytes(ProcessMemory::peakResidentBytes() - baseline))});
     return 0;
 }
 

@@ -1,6 +1,5 @@
 #include "Diagnostics/LoadTestReport.h"
 
-#include "Util/ProcessMemory.h"
 
 #include <QFile>
 #include <algorithm>
@@ -57,8 +56,5 @@ QString diskSize(const QString& folder)
     }
     return megabytes(total);
 }
-
-int64_t footprint() { return ProcessMemory::residentBytes(); }
-int64_t peakFootprint() { return ProcessMemory::peakResidentBytes(); }
 
 } // namespace LoadTestReport

@@ -31,8 +31,4 @@ QString megabytes(int64_t bytes);
 // The sizes of the regular files under `folder`, symbolic links not followed, as megabytes().
 QString diskSize(const QString& folder);
 
-// Resident memory of this process now and at its peak, in bytes; 0 when it cannot be read.
-int64_t footprint();
-int64_t peakFootprint();
-
 } // namespace LoadTestReport

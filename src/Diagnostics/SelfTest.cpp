@@ -2,14 +2,13 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
-#include <QTimer>
 #include <memory>
 #include <optional>
 
 #include "Store/Settings.h"
 #include "Diagnostics/ScratchFolder.h"
 #include "Store/ClipStore.h"
+#include "Util/MainQueue.h"
 
 namespace SelfTest {
 
@@ -51,20 +50,13 @@ void heading(const QString& title)
     print(QLatin1Char('\n') + title + QLatin1Char('\n'));
 }
 
-void runMainLoopFor(double seconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(std::max(0, int(seconds * 1000)), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 bool waitUntil(double seconds, const std::function<bool()>& done)
 {
     QDeadlineTimer deadline(qint64(seconds * 1000));
     while (!deadline.hasExpired()) {
         if (done())
             return true;
-        runMainLoopFor(0.05);
+        MainQueue::runFor(0.05);
     }
     return done();
 }
@@ -146,7 +138,7 @@ int runGroups(const std::vector<Group>& groupList, Settings& settings, QTextStre
             for (const Group& group : groupList)
                 group(context);
             // Work the groups handed to the main queue is delivered before the store goes.
-            runMainLoopFor(0);
+            MainQueue::runFor(0);
         }
     }
     if (folder)

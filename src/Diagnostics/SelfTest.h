@@ -28,8 +28,6 @@ using Group = std::function<void(Context&)>;
 void expect(bool condition, const QString& label);
 // A group's title: an empty line, then the title.
 void heading(const QString& title);
-// Lets queued main-thread work run for `seconds` (an event loop with a timer, not a busy loop).
-void runMainLoopFor(double seconds);
 // Runs the main loop in short slices until `done` answers true or `seconds` have passed; answers `done`.
 bool waitUntil(double seconds, const std::function<bool()>& done);
 

@@ -14,6 +14,7 @@
 #include "Enrichment/ThumbnailMaker.h"
 #include "Store/ClipStore.h"
 #include "Util/WallClock.h"
+#include "Util/MainQueue.h"
 
 namespace SelfTest {
 
@@ -129,7 +130,7 @@ void enrichmentChecks(ClipStore& store, Settings& settings)
     }
     pipeline.enrich(missing);
     // Waits for the pipeline to be done with the item rather than a fixed time, which could end first.
-    runMainLoopFor(0.05);
+    MainQueue::runFor(0.05);
     waitUntil(20, [&] { return !pipeline.isInFlight(missing.id); });
     expect(store.item(missing.id).has_value(), QStringLiteral("an item whose bytes are missing survives enrichment"));
     expect(!TextRecognizer::recognizeText(QByteArrayLiteral("nonsense")), QStringLiteral("OCR on non-image data fails quietly"));

@@ -11,6 +11,7 @@
 #include "App/PlatformServices.h"
 #include "Store/Settings.h"
 #include "Util/NotificationHub.h"
+#include "Util/MainQueue.h"
 
 namespace SelfTest {
 
@@ -41,7 +42,7 @@ void onboardingChecks(Settings& settings)
         OnboardingModel model(settings, LoginItemControl::system(), PlatformServices::accessibility(), QStringList());
         expect(!model.shortcutWasPressed(), QStringLiteral("the shortcut is not claimed to work before it is pressed"));
         NotificationHub::shared().postPanelSummoned();
-        runMainLoopFor(0.05);
+        MainQueue::runFor(0.05);
         expect(model.shortcutWasPressed(), QStringLiteral("pressing the shortcut is noticed"));
         expect(model.goingForward(), QStringLiteral("the first move is a forward one"));
         for (size_t i = 0; i < steps.size(); ++i)

@@ -12,6 +12,7 @@
 #include "Paste/Paster.h"
 #include "Store/ClipStore.h"
 #include "Util/WallClock.h"
+#include "Util/MainQueue.h"
 
 namespace SelfTest {
 
@@ -39,7 +40,7 @@ void countedWait(int iterations, double slice, const std::function<bool()>& done
 {
     for (int i = 0; i < iterations; ++i)
         if (!done())
-            runMainLoopFor(slice);
+            MainQueue::runFor(slice);
 }
 
 double listCardHeight(const PanelModel& model)

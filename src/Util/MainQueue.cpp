@@ -1,9 +1,11 @@
 #include "Util/MainQueue.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace MainQueue {
@@ -40,6 +42,13 @@ bool isCurrent()
 {
     auto* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
+}
+
+void runFor(double seconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(std::max(0, int(seconds * 1000)), &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace MainQueue

@@ -13,5 +13,8 @@ void async(const QObject* guard, std::function<void()> block);
 // Runs the block on the main thread after `seconds`, only while `guard` still exists.
 void after(double seconds, const QObject* guard, std::function<void()> block);
 bool isCurrent();
+// Turns the main loop on the calling thread for `seconds`, so that queued work runs meanwhile (an event loop
+// with a timer, not a busy loop).
+void runFor(double seconds);
 
 } // namespace MainQueue
