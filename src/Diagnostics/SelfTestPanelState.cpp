@@ -5,11 +5,8 @@
 #include <QDateTime>
 #include <QSet>
 
-#include "App/PlatformServices.h"
+#include "Diagnostics/SelfTestPanelModel.h"
 #include "Panel/PanelModel.h"
-#include "Panel/PasterPanelActions.h"
-#include "Paste/ItemActions.h"
-#include "Paste/Paster.h"
 #include "Store/ClipStore.h"
 #include "Util/WallClock.h"
 #include "Util/MainQueue.h"
@@ -21,19 +18,6 @@ namespace {
 constexpr double sideCardHeight = 456;
 constexpr double searchBarAndHairline = 51;
 constexpr double footerHeight = 27;
-
-// A model over the store with a paster that is only constructed: nothing reaches the clipboard or the
-// keyboard unless a paste is asked for.
-struct PanelUnderTest {
-    std::shared_ptr<Paster> paster;
-    std::unique_ptr<PanelModel> model;
-
-    explicit PanelUnderTest(const std::shared_ptr<ClipStore>& store)
-        : paster(std::make_shared<Paster>(ItemActions(store, PlatformServices::opener()), [] { return PlatformServices::pasterServices(); }))
-        , model(std::make_unique<PanelModel>(store, std::make_shared<PasterPanelActions>(paster)))
-    {
-    }
-};
 
 // Spins the main loop up to `iterations` times for `slice` seconds while `done` does not hold.
 void countedWait(int iterations, double slice, const std::function<bool()>& done)

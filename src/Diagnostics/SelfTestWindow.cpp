@@ -5,16 +5,12 @@
 #include <QRect>
 #include <cmath>
 
-#include "App/PlatformServices.h"
+#include "Diagnostics/SelfTestPanelModel.h"
 #include "Panel/ClipPanel.h"
 #include "Panel/PanelHostingView.h"
-#include "Panel/PanelModel.h"
 #include "Panel/PanelPlacement.h"
 #include "Panel/PanelResizer.h"
 #include "Panel/PanelView.h"
-#include "Panel/PasterPanelActions.h"
-#include "Paste/ItemActions.h"
-#include "Paste/Paster.h"
 #include "Store/Settings.h"
 
 namespace SelfTest {
@@ -116,10 +112,9 @@ void resizeChecks()
 
 void hostingChecks(const std::shared_ptr<ClipStore>& store)
 {
-    auto paster = std::make_shared<Paster>(ItemActions(store, PlatformServices::opener()), [] { return PlatformServices::pasterServices(); });
-    PanelModel model(store, std::make_shared<PasterPanelActions>(paster));
-    auto* view = new PanelView(model, [](const ClipItem&) {});
-    PanelHostingView hosting(view, model);
+    PanelUnderTest panel(store);
+    auto* view = new PanelView(*panel.model, [](const ClipItem&) {});
+    PanelHostingView hosting(view, *panel.model);
     hosting.setGeometry(0, 0, 644, 400);
     hosting.ensurePolished();
     hosting.resize(644, 400);
