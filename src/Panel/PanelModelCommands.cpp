@@ -1,0 +1,78 @@
+// PanelModel: the item commands (paste, delete, reveal, open with) and the footer notice a paste leaves.
+#include "Panel/PanelModel.h"
+
+void PanelModel::paste(const ClipItem& item, std::optional<PanelActions::WindowId> target, bool plainText,
+    std::function<void(bool pasted)> done, std::function<bool()> isCurrent)
+{
+    std::weak_ptr<int> alive = alive_;
+    actions_->paste(item, target, plainText,
+        [this, alive, done = std::move(done), isCurrent = std::move(isCurrent)](PanelActions::PasteOutcome outcome) {
+        if (isCurrent && !isCurrent())
+            return;
+        if (outcome == PanelActions::PasteOutcome::pasted) {
+            if (done)
+                done(true);
+            return;
+        }
+        if (!alive.expired())
+            setNotice(outcome == PanelActions::PasteOutcome::needsAccessibility ? needsAccessibilityNotice()
+                                                                                : copiedOnlyNotice());
+        if (done)
+            done(false);
+    });
+}
+
+void PanelModel::deleteItem(const ClipItem& item)
+{
+    const int index = selectedIndex();
+    // The row stands for every copy folded into it: delete them all, or they come back at the next load.
+    std::vector<ClipItem> doomed{item};
+    if (const Row* r = row(item.id))
+        doomed.insert(doomed.end(), r->collapsed.begin(), r->collapsed.end());
+    actions_->deleteItems(doomed);
+
+    // The list itself is rebuilt by the library's deletion event; only the selection moves here.
+    std::vector<const ClipItem*> remaining;
+    for (const ClipItem& i : items_)
+        if (i.id != item.id)
+            remaining.push_back(&i);
+    if (remaining.empty())
+        setSelectedID(std::nullopt);
+    else
+        setSelectedID(remaining[std::min(size_t(index), remaining.size() - 1)]->id);
+}
+
+void PanelModel::reveal(const ClipItem& item)
+{
+    if (auto url = actions_->fileURL(item))
+        actions_->reveal(item, *url);
+}
+
+std::optional<OpenOptions> PanelModel::openOptions(const ClipItem& item)
+{
+    if (openOptionsCache_ && openOptionsCache_->first == item.id)
+        return openOptionsCache_->second;
+    std::optional<OpenOptions> result;
+    if (auto primary = actions_->defaultApplication(item)) {
+        result = OpenOptions{*primary, actions_->alternativeApplications(item), item.kind == ItemKind::app,
+            item.kind == ItemKind::file && actions_->fileURL(item).has_value()};
+    }
+    openOptionsCache_ = std::make_pair(item.id, result);
+    return result;
+}
+
+void PanelModel::setNotice(const std::optional<QString>& text)
+{
+    notice_ = text;
+    Q_EMIT noticeChanged();
+}
+
+QString PanelModel::needsAccessibilityNotice()
+{
+    return QString::fromUtf8("Copied — automatic paste isn't available here; press Ctrl+V");
+}
+
+QString PanelModel::copiedOnlyNotice()
+{
+    return QString::fromUtf8("Copied — press Ctrl+V where you want it");
+}

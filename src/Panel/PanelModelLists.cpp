@@ -1,0 +1,183 @@
+// PanelModel: the list of the search field's query or of the browse sections, built from the library, and
+// its rows with headers, shortcuts and folded copies.
+#include "Panel/PanelModel.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include "Panel/FaviconIndex.h"
+#include "Panel/ThumbnailCache.h"
+#include "Panel/TimeGroup.h"
+#include "Store/ClipStore.h"
+
+namespace {
+
+constexpr qint64 searchLimit = 200;
+constexpr qint64 pinnedLimit = 20;
+constexpr qint64 recentLimit = 150;
+constexpr int prefetchCount = 32;
+
+QString collapseKey(const ClipItem& item)
+{
+    // Prefixed so that a text never equals a hash or a path by accident.
+    if (item.contentHash)
+        return QStringLiteral("h:") + *item.contentHash;
+    if (item.blobPath)
+        return QStringLiteral("b:") + *item.blobPath;
+    if (item.text)
+        return QStringLiteral("t:") + *item.text;
+    return QStringLiteral("i:") + item.id;
+}
+
+} // namespace
+
+std::vector<ClipItem> PanelModel::collapse(const std::vector<ClipItem>& list,
+    std::map<QString, std::vector<ClipItem>>* folded)
+{
+    std::vector<ClipItem> kept;
+    kept.reserve(list.size());
+    QHash<QString, QString> keptIDByKey;
+    for (const ClipItem& item : list) {
+        const QString key = collapseKey(item);
+        const auto it = keptIDByKey.constFind(key);
+        if (it != keptIDByKey.constEnd()) {
+            if (folded)
+                (*folded)[*it].push_back(item);
+            continue;
+        }
+        keptIDByKey.insert(key, item.id);
+        kept.push_back(item);
+    }
+    return kept;
+}
+
+std::vector<PanelModel::Section> PanelModel::groupedByTime(const std::vector<ClipItem>& items,
+    const std::function<double()>& now)
+{
+    std::vector<Section> sections;
+    std::optional<TimeGroup> last;
+    for (const ClipItem& item : items) {
+        const TimeGroup group(item.createdAt, now());
+        if (sections.empty() || !last || !(*last == group)) {
+            const QString title = group.title();
+            sections.push_back(Section{title, title, {}, {}});
+            last = group;
+        }
+        sections.back().items.push_back(item);
+    }
+    return sections;
+}
+
+std::vector<PanelModel::Section> PanelModel::build(const QString& query, ClipStore& store,
+    const std::atomic<bool>* cancelled)
+{
+    const QString text = trimmed(query);
+    if (!text.isEmpty()) {
+        ClipStore::Filter filter;
+        filter.limit = searchLimit;
+        Section results{QStringLiteral("results"), std::nullopt, {}, {}};
+        results.items = collapse(store.search(text, filter, cancelled), &results.collapsed);
+        if (results.items.empty())
+            return {};
+        return {results};
+    }
+
+    ClipStore::Filter pinnedFilter;
+    pinnedFilter.savedOnly = true;
+    pinnedFilter.limit = pinnedLimit;
+    Section pinned{QStringLiteral("pinned"), QStringLiteral("Pinned"), {}, {}};
+    pinned.items = collapse(store.items(pinnedFilter), &pinned.collapsed);
+
+    ClipStore::Filter recentFilter;
+    recentFilter.limit = recentLimit;
+    std::map<QString, std::vector<ClipItem>> recentFolds;
+    // Collapsed before the pinned items go: an older unpinned copy of pinned content goes with them.
+    std::vector<ClipItem> recent;
+    for (ClipItem& item : collapse(store.items(recentFilter), &recentFolds)) {
+        if (item.isSaved) {
+            // The pinned row stands for the copies folded into it here too.
+            auto& into = pinned.collapsed[item.id];
+            for (ClipItem& copy : recentFolds[item.id])
+                into.push_back(std::move(copy));
+            continue;
+        }
+        recent.push_back(std::move(item));
+    }
+
+    std::vector<Section> sections;
+    if (!pinned.items.empty())
+        sections.push_back(std::move(pinned));
+    for (Section& s : groupedByTime(recent, [&store] { return store.now(); })) {
+        for (const ClipItem& item : s.items)
+            if (auto it = recentFolds.find(item.id); it != recentFolds.end())
+                s.collapsed[item.id] = it->second;
+        sections.push_back(std::move(s));
+    }
+    return sections;
+}
+
+void PanelModel::apply(const std::vector<Section>& sections)
+{
+    std::vector<ClipItem> all;
+    for (const Section& s : sections)
+        all.insert(all.end(), s.items.begin(), s.items.end());
+    FaviconIndex::learn(all);
+
+    std::vector<Row> rows;
+    QSet<QString> seen;
+    for (const Section& s : sections) {
+        std::optional<QString> header = s.title;
+        for (const ClipItem& item : s.items) {
+            if (seen.contains(item.id))
+                continue; // the header moves to the section's first kept row
+            seen.insert(item.id);
+            Row r{item.id, item, std::nullopt, header, {}};
+            if (rows.size() < 9)
+                r.shortcut = int(rows.size()) + 1;
+            if (auto it = s.collapsed.find(item.id); it != s.collapsed.end())
+                r.collapsed = it->second;
+            header.reset();
+            rows.push_back(std::move(r));
+        }
+    }
+    // A folded copy that is listed as a row of its own (a pinned twin) is deleted only with its own row.
+    for (Row& r : rows)
+        std::erase_if(r.collapsed, [&](const ClipItem& c) { return seen.contains(c.id); });
+
+    rows_ = std::move(rows);
+    Q_EMIT rowsChanged();
+    std::vector<ClipItem> items;
+    items.reserve(rows_.size());
+    for (const Row& r : rows_)
+        items.push_back(r.item);
+    items_ = std::move(items);
+    Q_EMIT itemsChanged();
+
+    QStringList thumbnails;
+    for (const ClipItem& item : items_) {
+        if (thumbnails.size() == prefetchCount)
+            break;
+        if (item.thumbnailPath)
+            thumbnails.push_back(*item.thumbnailPath);
+    }
+    if (!thumbnails.isEmpty())
+        thumbnails_->prefetch(thumbnails);
+
+    const bool stillListed = selectedID_ && row(*selectedID_);
+    if (!stillListed)
+        setSelectedID(items_.empty() ? std::nullopt : std::optional<QString>(items_.front().id));
+
+    if (previewRequestedWhenReady_ && selectedItem())
+        openSide();
+
+    if (onLayoutChange)
+        onLayoutChange();
+}
+
+const PanelModel::Row* PanelModel::row(const QString& id) const
+{
+    for (const Row& r : rows_)
+        if (r.id == id)
+            return &r;
+    return nullptr;
+}
