@@ -4,7 +4,6 @@
 #include "Platform/XcbSession.h"
 
 #include <cstdlib>
-#include <string>
 #include <xcb/xcb.h>
 
 namespace Compositor {
@@ -22,8 +21,7 @@ bool isRunning()
         if (it.data->root == root)
             break;
     }
-    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
-    const uint32_t selection = XcbSession::atom(c, name.c_str());
+    const uint32_t selection = XcbSession::atom("_NET_WM_CM_S" + QByteArray::number(screen));
     if (!selection)
         return false;
     const XcbReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));

@@ -16,10 +16,10 @@ namespace {
 constexpr uint32_t allDesktops = 0xFFFFFFFF;
 constexpr uint32_t stateAdd = 1;
 
-std::vector<uint32_t> panelStates(xcb_connection_t* c)
+std::vector<uint32_t> panelStates()
 {
-    return {XcbSession::atom(c, "_NET_WM_STATE_STICKY"), XcbSession::atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-        XcbSession::atom(c, "_NET_WM_STATE_SKIP_PAGER"), XcbSession::atom(c, "_NET_WM_STATE_ABOVE")};
+    return {XcbSession::atom("_NET_WM_STATE_STICKY"), XcbSession::atom("_NET_WM_STATE_SKIP_TASKBAR"),
+        XcbSession::atom("_NET_WM_STATE_SKIP_PAGER"), XcbSession::atom("_NET_WM_STATE_ABOVE")};
 }
 
 void sendToRoot(xcb_connection_t* c, uint32_t window, uint32_t type, const uint32_t (&data)[5])
@@ -43,7 +43,7 @@ void prepareBeforeMap(uint32_t window)
     xcb_connection_t* c = XcbSession::connection();
     if (!c || !window)
         return;
-    const uint32_t stateAtom = XcbSession::atom(c, "_NET_WM_STATE");
+    const uint32_t stateAtom = XcbSession::atom("_NET_WM_STATE");
     std::vector<uint32_t> states;
     if (const XcbReply<xcb_get_property_reply_t> reply{xcb_get_property_reply(
             c, xcb_get_property(c, 0, window, stateAtom, XCB_ATOM_ATOM, 0, 64), nullptr)}) {
@@ -52,13 +52,13 @@ void prepareBeforeMap(uint32_t window)
             states.assign(atoms, atoms + xcb_get_property_value_length(reply.get()) / 4);
         }
     }
-    for (uint32_t state : panelStates(c)) {
+    for (uint32_t state : panelStates()) {
         if (state && std::find(states.begin(), states.end(), state) == states.end())
             states.push_back(state);
     }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, stateAtom, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
         states.data());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XcbSession::atom(c, "_NET_WM_DESKTOP"),
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XcbSession::atom("_NET_WM_DESKTOP"),
         XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
     xcb_flush(c);
 }
@@ -68,14 +68,14 @@ void requestAfterMap(uint32_t window)
     xcb_connection_t* c = XcbSession::connection();
     if (!c || !window)
         return;
-    const uint32_t stateAtom = XcbSession::atom(c, "_NET_WM_STATE");
-    const std::vector<uint32_t> states = panelStates(c);
+    const uint32_t stateAtom = XcbSession::atom("_NET_WM_STATE");
+    const std::vector<uint32_t> states = panelStates();
     // A request names at most two states.
     for (size_t i = 0; i < states.size(); i += 2) {
         const uint32_t second = i + 1 < states.size() ? states[i + 1] : 0;
         sendToRoot(c, window, stateAtom, {stateAdd, states[i], second, 2, 0});
     }
-    sendToRoot(c, window, XcbSession::atom(c, "_NET_WM_DESKTOP"), {allDesktops, 2, 0, 0, 0});
+    sendToRoot(c, window, XcbSession::atom("_NET_WM_DESKTOP"), {allDesktops, 2, 0, 0, 0});
     xcb_flush(c);
 }
 

@@ -79,11 +79,11 @@ std::unique_ptr<X11SelectionReader> X11SelectionReader::connect()
 }
 
 X11SelectionReader::X11SelectionReader(xcb_connection_t* connection, uint32_t root)
-    : connection_(connection), root_(root)
+    : connection_(connection), atoms_(connection), root_(root)
 {
-    clipboard_ = atom(QStringLiteral("CLIPBOARD"));
-    property_ = atom(QStringLiteral("TAVRIX_SELECTION"));
-    incr_ = atom(QStringLiteral("INCR"));
+    clipboard_ = atoms_.atom("CLIPBOARD");
+    property_ = atoms_.atom("TAVRIX_SELECTION");
+    incr_ = atoms_.atom("INCR");
 }
 
 X11SelectionReader::~X11SelectionReader()
@@ -91,61 +91,19 @@ X11SelectionReader::~X11SelectionReader()
     xcb_disconnect(connection_);
 }
 
-uint32_t X11SelectionReader::atom(const QString& name)
-{
-    if (auto it = atoms_.constFind(name); it != atoms_.constEnd())
-        return *it;
-    const QByteArray latin = name.toUtf8();
-    const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(latin.size()), latin.constData()), nullptr));
-    const uint32_t value = reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
-    if (value != XCB_ATOM_NONE) {
-        atoms_.insert(name, value);
-        names_.insert(value, name);
-    }
-    return value;
-}
-
-QString X11SelectionReader::rememberName(uint32_t value, xcb_get_atom_name_reply_t* answer)
-{
-    const XcbReply<xcb_get_atom_name_reply_t> reply(answer);
-    if (!reply)
-        return {};
-    const QString name = QString::fromUtf8(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
-    atoms_.insert(name, value);
-    names_.insert(value, name);
-    return name;
-}
-
-QString X11SelectionReader::atomName(uint32_t value)
-{
-    if (auto it = names_.constFind(value); it != names_.constEnd())
-        return *it;
-    return rememberName(value, xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, value), nullptr));
-}
-
 std::optional<QStringList> X11SelectionReader::targets(const Limits& limits)
 {
     std::lock_guard lock(mutex_);
-    const Result result = convert(atom(QStringLiteral("TARGETS")), limits);
+    const Result result = convert(atoms_.atom("TARGETS"), limits);
     if (result.status != Status::ok)
         return std::nullopt;
     const auto* values = reinterpret_cast<const uint32_t*>(result.bytes.constData());
-    const qsizetype count = result.bytes.size() / 4;
-    // Ask for every unknown name at once, then collect the answers.
-    std::vector<std::pair<uint32_t, xcb_get_atom_name_cookie_t>> pending;
-    for (qsizetype i = 0; i < count; ++i) {
-        if (!names_.contains(values[i]) && values[i] != XCB_ATOM_NONE)
-            pending.emplace_back(values[i], xcb_get_atom_name(connection_, values[i]));
-    }
-    for (auto& [value, cookie] : pending) {
-        rememberName(value, xcb_get_atom_name_reply(connection_, cookie, nullptr));
-    }
+    const QList<uint32_t> offered(values, values + result.bytes.size() / 4);
     QStringList list;
-    for (qsizetype i = 0; i < count; ++i) {
-        const QString name = names_.value(values[i]);
-        if (!name.isEmpty() && !list.contains(name))
-            list.append(name);
+    for (const QByteArray& name : atoms_.names(offered)) {
+        const QString text = QString::fromUtf8(name);
+        if (!text.isEmpty() && !list.contains(text))
+            list.append(text);
     }
     return list;
 }
@@ -153,7 +111,7 @@ std::optional<QStringList> X11SelectionReader::targets(const Limits& limits)
 X11SelectionReader::Result X11SelectionReader::read(const QString& target, const Limits& limits)
 {
     std::lock_guard lock(mutex_);
-    return convert(atom(target), limits);
+    return convert(atoms_.atom(target.toUtf8()), limits);
 }
 
 X11SelectionReader::Result X11SelectionReader::convert(uint32_t target, const Limits& limits)

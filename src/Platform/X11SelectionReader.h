@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -9,8 +8,9 @@
 #include <mutex>
 #include <optional>
 
+#include "Platform/XcbAtoms.h"
+
 struct xcb_connection_t;
-struct xcb_get_atom_name_reply_t;
 
 // Reads the CLIPBOARD selection of another X client over a connection of its own, so a slow, silent or
 // vanishing owner costs at most the given time and a huge one at most the given byte count.
@@ -38,17 +38,12 @@ public:
 private:
     explicit X11SelectionReader(xcb_connection_t* connection, uint32_t root);
     Result convert(uint32_t target, const Limits& limits);
-    uint32_t atom(const QString& name);
-    QString atomName(uint32_t atom);
-    // Caches the name in the reply (which it frees) both ways; empty without a reply.
-    QString rememberName(uint32_t atom, xcb_get_atom_name_reply_t* reply);
 
     xcb_connection_t* connection_;
+    XcbAtoms atoms_;
     uint32_t root_;
     uint32_t clipboard_;
     uint32_t property_;
     uint32_t incr_;
     std::mutex mutex_;
-    QHash<QString, uint32_t> atoms_;
-    QHash<uint32_t, QString> names_;
 };

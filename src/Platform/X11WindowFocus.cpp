@@ -10,12 +10,12 @@
 #include <xcb/xcb.h>
 #include <unistd.h>
 
-X11WindowFocus::X11WindowFocus(xcb_connection_t* connection) : connection_(connection)
+X11WindowFocus::X11WindowFocus(xcb_connection_t* connection) : connection_(connection), atoms_(connection)
 {
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
     root_ = it.rem ? it.data->root : 0;
-    activeAtom_ = XcbSession::atom(connection_, "_NET_ACTIVE_WINDOW");
+    activeAtom_ = atoms_.atom("_NET_ACTIVE_WINDOW");
     watchRoot();
 }
 
@@ -88,7 +88,7 @@ bool X11WindowFocus::hasFocus(WindowId window)
 
 bool X11WindowFocus::windowManagerSupportsActivation()
 {
-    const uint32_t supported = XcbSession::atom(connection_, "_NET_SUPPORTED");
+    const uint32_t supported = atoms_.atom("_NET_SUPPORTED");
     const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, root_, supported, XCB_ATOM_ATOM, 0, 1024), nullptr));
     bool found = false;
@@ -128,7 +128,7 @@ void X11WindowFocus::activate(WindowId window, uint32_t timestamp)
 
 bool X11WindowFocus::isOwnWindow(WindowId window)
 {
-    const uint32_t pidAtom = XcbSession::atom(connection_, "_NET_WM_PID");
+    const uint32_t pidAtom = atoms_.atom("_NET_WM_PID");
     const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
     bool own = false;
@@ -162,7 +162,7 @@ uint32_t X11WindowFocus::clientWindowOf(uint32_t window)
 {
     // The application's own top-level carries WM_STATE; a reparenting window manager's frame around it
     // does not, and activation requests must name the application's window.
-    const uint32_t wmState = XcbSession::atom(connection_, "WM_STATE");
+    const uint32_t wmState = atoms_.atom("WM_STATE");
     uint32_t client = 0;
     uint32_t current = window;
     for (int depth = 0; depth < 64 && current != XCB_WINDOW_NONE && current != root_; ++depth) {

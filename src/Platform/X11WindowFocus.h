@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/WindowFocus.h"
+#include "Platform/XcbAtoms.h"
 
 class QSocketNotifier;
 struct xcb_connection_t;
@@ -27,6 +28,7 @@ private:
     uint32_t clientWindowOf(uint32_t window);
 
     xcb_connection_t* connection_;
+    XcbAtoms atoms_;
     uint32_t root_ = 0;
     uint32_t activeAtom_ = 0;
     xcb_connection_t* watch_ = nullptr;

@@ -33,25 +33,14 @@ bool X11Workspace::connect() const
         return false;
     root_ = opened.root;
     connection_ = opened.connection;
+    atoms_ = std::make_unique<XcbAtoms>(connection_);
     return true;
-}
-
-uint32_t X11Workspace::atom(const char* name) const
-{
-    const QByteArray key(name);
-    if (auto it = atoms_.constFind(key); it != atoms_.constEnd())
-        return *it;
-    const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 1, static_cast<uint16_t>(key.size()), key.constData()), nullptr));
-    const uint32_t value = reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
-    if (value != XCB_ATOM_NONE)
-        atoms_.insert(key, value);
-    return value;
 }
 
 std::optional<QByteArray> X11Workspace::property(uint32_t window, const char* name, uint32_t type) const
 {
-    const uint32_t prop = atom(name);
+    // A property nobody has set anywhere has no atom yet; asking must not create one.
+    const uint32_t prop = atoms_->existingAtom(name);
     if (prop == XCB_ATOM_NONE)
         return std::nullopt;
     // Titles and class names are short; 64 KiB is far beyond any real one.
@@ -91,7 +80,7 @@ FrontmostApplication X11Workspace::frontmostApplication() const
         app.identity = ownIdentity();
         app.name = QGuiApplication::applicationDisplayName();
     } else {
-        const uint32_t utf8 = atom("UTF8_STRING");
+        const uint32_t utf8 = atoms_->existingAtom("UTF8_STRING");
         auto text = [&](const char* name) -> QString {
             auto bytes = property(window, name, utf8);
             return bytes ? QString::fromUtf8(*bytes).section(QChar(0), 0, 0).trimmed() : QString();
@@ -122,7 +111,7 @@ FrontmostApplication X11Workspace::frontmostApplication() const
             app.name = windowClass;
     }
     QString title;
-    if (auto netName = property(window, "_NET_WM_NAME", atom("UTF8_STRING")))
+    if (auto netName = property(window, "_NET_WM_NAME", atoms_->existingAtom("UTF8_STRING")))
         title = QString::fromUtf8(*netName);
     else if (auto wmName = property(window, "WM_NAME", XCB_ATOM_STRING))
         title = QString::fromLatin1(*wmName);

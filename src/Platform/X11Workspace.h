@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <memory>
 #include <mutex>
 
 #include "Platform/DesktopEntryIndex.h"
 #include "Platform/Workspace.h"
+#include "Platform/XcbAtoms.h"
 
 struct xcb_connection_t;
 
@@ -23,7 +23,6 @@ public:
 
 private:
     bool connect() const;
-    uint32_t atom(const char* name) const;
     std::optional<QByteArray> property(uint32_t window, const char* name, uint32_t type) const;
     bool isOwnWindow(uint32_t window) const;
 
@@ -32,5 +31,5 @@ private:
     mutable xcb_connection_t* connection_ = nullptr;
     mutable bool triedConnecting_ = false;
     mutable uint32_t root_ = 0;
-    mutable QHash<QByteArray, uint32_t> atoms_;
+    mutable std::unique_ptr<XcbAtoms> atoms_; // of connection_, once connected
 };

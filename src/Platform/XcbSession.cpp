@@ -1,9 +1,11 @@
 #include "Platform/XcbSession.h"
 
+#include "Platform/XcbAtoms.h"
 #include "Platform/XcbReply.h"
 #include <QGuiApplication>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
+#include <mutex>
 #include <xcb/xcb.h>
 
 namespace XcbSession {
@@ -27,13 +29,22 @@ uint32_t rootWindow()
     return it.rem ? it.data->root : 0;
 }
 
-uint32_t atom(xcb_connection_t* c, const char* name)
+uint32_t atom(const QByteArray& name)
 {
+    xcb_connection_t* c = connection();
     if (!c)
         return 0;
-    const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
-    const uint32_t result = reply ? reply->atom : 0;
-    return result;
+    // One cache per Qt connection; a new application object brings a new connection and a new cache.
+    static std::mutex mutex;
+    static std::shared_ptr<XcbAtoms> cache;
+    std::shared_ptr<XcbAtoms> atoms;
+    {
+        std::lock_guard lock(mutex);
+        if (!cache || cache->connection() != c)
+            cache = std::make_shared<XcbAtoms>(c);
+        atoms = cache;
+    }
+    return atoms->atom(name);
 }
 
 uint32_t topLevelOf(xcb_connection_t* c, uint32_t window)

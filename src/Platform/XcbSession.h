@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <cstdint>
 
 struct xcb_connection_t;
@@ -12,8 +13,9 @@ namespace XcbSession {
 xcb_connection_t* connection();
 // The root window of the default screen, or 0.
 uint32_t rootWindow();
-// The atom of that name (created when missing), or 0 without a connection.
-uint32_t atom(xcb_connection_t* connection, const char* name);
+// The atom of that name on Qt's connection (created when missing), from the one cache of that
+// connection; 0 without a connection.
+uint32_t atom(const QByteArray& name);
 // The child of the root window that holds `window` (its frame, under a reparenting window manager),
 // or 0 when the window does not exist. The root itself maps to itself.
 uint32_t topLevelOf(xcb_connection_t* connection, uint32_t window);

@@ -1,23 +1,12 @@
 #include "Support/X11ClipboardOwner.h"
 
+#include "Platform/XcbAtoms.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
-
-namespace {
-
-xcb_atom_t intern(xcb_connection_t* c, const QByteArray& name)
-{
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
-}
-
-} // namespace
 
 X11ClipboardOwner::X11ClipboardOwner(Formats formats, Behaviour behaviour)
     : formats_(std::move(formats)), behaviour_(behaviour)
@@ -29,11 +18,12 @@ X11ClipboardOwner::X11ClipboardOwner(Formats formats, Behaviour behaviour)
         return;
     }
     connection_ = c;
+    atoms_ = std::make_unique<XcbAtoms>(c);
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     window_ = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
         XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_set_selection_owner(c, window_, intern(c, "CLIPBOARD"), XCB_CURRENT_TIME);
+    xcb_set_selection_owner(c, window_, atoms_->atom("CLIPBOARD"), XCB_CURRENT_TIME);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // the ownership has been applied
     thread_ = std::thread([this] { serve(); });
 }
@@ -57,10 +47,10 @@ void X11ClipboardOwner::vanish()
 void X11ClipboardOwner::serve()
 {
     xcb_connection_t* c = connection_;
-    const xcb_atom_t targets = intern(c, "TARGETS");
+    const xcb_atom_t targets = atoms_->atom("TARGETS");
     std::vector<std::pair<xcb_atom_t, const QByteArray*>> served;
     for (const auto& [name, bytes] : formats_)
-        served.emplace_back(intern(c, name.toUtf8()), &bytes);
+        served.emplace_back(atoms_->atom(name.toUtf8()), &bytes);
 
     while (!stopping_) {
         xcb_generic_event_t* event = xcb_poll_for_event(c);

@@ -3,10 +3,12 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
 
+class XcbAtoms;
 struct xcb_connection_t;
 
 // Another X client that owns the CLIPBOARD selection with the given targets, served from a thread of
@@ -30,6 +32,7 @@ private:
     Formats formats_;
     Behaviour behaviour_;
     xcb_connection_t* connection_ = nullptr;
+    std::unique_ptr<XcbAtoms> atoms_;
     uint32_t window_ = 0;
     std::atomic<bool> stopping_{false};
     std::thread thread_;

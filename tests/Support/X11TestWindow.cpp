@@ -1,26 +1,16 @@
 #include "Support/X11TestWindow.h"
 
+#include "Platform/XcbAtoms.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-xcb_atom_t intern(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
-}
-
-} // namespace
-
 X11TestWindow::X11TestWindow(const Properties& properties)
 {
     connection_ = xcb_connect(nullptr, nullptr);
+    atoms_ = std::make_unique<XcbAtoms>(connection_);
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     root_ = screen->root;
     window_ = xcb_generate_id(connection_);
@@ -48,8 +38,8 @@ X11TestWindow::~X11TestWindow()
 
 void X11TestWindow::setUtf8(const char* name, const QByteArray& value)
 {
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, intern(connection_, name),
-        intern(connection_, "UTF8_STRING"), 8, uint32_t(value.size()), value.constData());
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atoms_->atom(name),
+        atoms_->atom("UTF8_STRING"), 8, uint32_t(value.size()), value.constData());
     xcb_flush(connection_);
 }
 
@@ -65,7 +55,7 @@ void X11TestWindow::activate()
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window_;
-    message.type = intern(connection_, "_NET_ACTIVE_WINDOW");
+    message.type = atoms_->atom("_NET_ACTIVE_WINDOW");
     message.data.data32[0] = 2; // from a pager: the window manager obeys without focus-stealing checks
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection_, 0, root_,

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
+class XcbAtoms;
 struct xcb_connection_t;
 
 // A top-level window of another X client, with the identity properties a test gives it.
@@ -31,6 +33,7 @@ private:
     void setUtf8(const char* name, const QByteArray& value);
 
     xcb_connection_t* connection_ = nullptr;
+    std::unique_ptr<XcbAtoms> atoms_;
     uint32_t root_ = 0;
     uint32_t window_ = 0;
 };
