@@ -1,0 +1,49 @@
+#include "Enrichment/EnrichmentContext.h"
+
+#include <QFile>
+#include <exception>
+
+#include "Enrichment/ThumbnailMaker.h"
+#include "Store/ClipStore.h"
+
+EnrichmentContext::EnrichmentContext(ClipStore& s, const EnrichmentPipeline::Services& svc)
+    : store(s), services(svc)
+{
+}
+
+std::optional<QByteArray> EnrichmentContext::readBlob(const ClipItem& item) const
+{
+    if (!item.blobPath || item.blobPath->isEmpty())
+        return std::nullopt;
+    const std::optional<QString> file = store.paths.resolve(*item.blobPath);
+    if (!file)
+        return std::nullopt;
+    QFile blob(*file);
+    if (!blob.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return blob.readAll();
+}
+
+std::optional<QString> EnrichmentContext::storeThumbnail(EnrichmentWork& work, const QByteArray& bytes,
+                                                         const QString& extension) const
+{
+    try {
+        return store.blobs.store(bytes, extension, BlobStore::Directory::thumbnails, &work.lease);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QByteArray> EnrichmentContext::storeThumbnailOf(EnrichmentWork& work, const QByteArray& image) const
+{
+    const std::optional<QByteArray> thumbnail = services.thumbnailData(image);
+    if (!thumbnail)
+        return std::nullopt;
+    const std::optional<QString> path = storeThumbnail(work, *thumbnail, ThumbnailMaker::fileExtension(*thumbnail));
+    if (!path)
+        return std::nullopt;
+    work.item.thumbnailPath = *path;
+    if (const std::optional<QString> tint = services.averageColorHex(*thumbnail))
+        work.item.metadata["tint"] = *tint;
+    return thumbnail;
+}
