@@ -106,10 +106,10 @@ void seed(int count)
     const double newest = double(QDateTime::currentSecsSinceEpoch());
     const int batch = 2000;
     for (int start = 0; start < count; start += batch) {
-        library->store->db.write([&] {
-            for (int i = start; i < std::min(count, start + batch); ++i)
-                library->store->insert(makeItem(rng, i, newest));
-        });
+        std::vector<ClipItem> items;
+        for (int i = start; i < std::min(count, start + batch); ++i)
+            items.push_back(makeItem(rng, i, newest));
+        library->store->insertAll(items);
     }
 }
 

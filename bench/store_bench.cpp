@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "Store/ClipStore.h"
+#include "Support/ClipStoreInternals.h"
 
 namespace {
 
@@ -139,7 +140,8 @@ Library& library(int size)
         slot = std::make_unique<Library>();
         slot->store = std::make_unique<ClipStore>(LibraryPaths{slot->dir.filePath("library")});
         const double start = 1'700'000'000;
-        slot->store->db.write([&] {
+        Database& db = ClipStoreInternals::database(*slot->store);
+        db.write([&] {
             for (int i = 0; i < size; ++i) {
                 ClipItem item = slot->corpus.item(start + i);
                 slot->store->insert(item);
@@ -147,7 +149,7 @@ Library& library(int size)
                     slot->items.push_back(std::move(item));
             }
         });
-        slot->store->db.execute("PRAGMA wal_checkpoint(TRUNCATE);");
+        db.execute("PRAGMA wal_checkpoint(TRUNCATE);");
     }
     return *slot;
 }
@@ -157,7 +159,7 @@ Library& library(int size)
 template <typename F>
 void onConnectionThread(Library& lib, F&& loop)
 {
-    lib.store->db.locked(std::forward<F>(loop));
+    ClipStoreInternals::database(*lib.store).locked(std::forward<F>(loop));
 }
 
 void BM_Insert(benchmark::State& state)
@@ -199,7 +201,7 @@ void search(benchmark::State& state, const QString& query)
     filter.limit = 200; // what the panel asks for
     size_t found = 0;
     // Searches have a connection of their own.
-    lib.store->searchDatabase().locked([&] {
+    ClipStoreInternals::searchDatabase(*lib.store).locked([&] {
         for (auto _ : state)
             found = lib.store->search(query, filter).size();
     });
@@ -219,7 +221,7 @@ void plainSearch(benchmark::State& state, const QString& query)
     onConnectionThread(lib, [&] {
         for (auto _ : state) {
             std::vector<ClipItem> items;
-            for (const Row& row : lib.store->db.query(sql, {match}))
+            for (const Row& row : ClipStoreInternals::database(*lib.store).query(sql, {match}))
                 items.push_back(ClipStore::decode(row));
             found = items.size();
         }
@@ -247,7 +249,7 @@ void BM_SearchTitlePrefixes(benchmark::State& state)
     ClipStore::Filter filter;
     filter.limit = 200;
     std::vector<double> total(size_t(prefixes.size()), 0.0);
-    lib.store->searchDatabase().locked([&] {
+    ClipStoreInternals::searchDatabase(*lib.store).locked([&] {
         for (auto _ : state) {
             for (qsizetype i = 0; i < prefixes.size(); ++i) {
                 const double start = threadMilliseconds();

@@ -49,7 +49,7 @@ struct Fixture {
 
     Fixture()
     {
-        cache.setLibrary(LibraryPaths{dir.path()});
+        cache.setLibrary(std::make_shared<const LibraryPaths>(LibraryPaths{dir.path()}));
         images = std::make_unique<GlyphImages>(cache);
         QImage picture(400, 300, QImage::Format_ARGB32);
         picture.fill(QColor(60, 120, 200));

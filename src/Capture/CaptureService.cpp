@@ -165,7 +165,7 @@ std::optional<ClipItem> CaptureService::buildImage(
     const QString extension = imageExtension(bytes, request.uti);
     QString blobPath;
     try {
-        blobPath = store.blobs.store(bytes, extension, BlobStore::Directory::blobs, &lease);
+        blobPath = store.blobs().store(bytes, extension, BlobStore::Directory::blobs, &lease);
     } catch (const std::exception&) {
         Log::error(Log::capture(), "could not write image blob");
         return std::nullopt;

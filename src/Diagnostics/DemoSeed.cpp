@@ -99,7 +99,7 @@ int seed(ClipStore& store, Settings& settings, QTextStream& out, double enrichSe
     for (const CaptureRequest& request : requests)
         if (capture.captureSynchronously(request))
             ++stored;
-    out << "Seeded " << stored << " items into " << store.paths.root << '\n';
+    out << "Seeded " << stored << " items into " << store.paths().root << '\n';
     if (const int refused = int(requests.size()) - stored; refused > 0)
         out << "  (" << refused << " samples refused by the capture gate or dropped as duplicates)\n";
     out.flush();

@@ -159,7 +159,7 @@ int64_t seedScreenshots(const std::vector<std::string>& arguments, ClipStore& st
 int report(const std::vector<std::string>& arguments, ClipStore& store, Settings& settings, QTextStream& out)
 {
     const int64_t count = parsedCount(arguments).value_or(defaultCount);
-    print(out, {QStringLiteral("Load test — %1 items into %2\n").arg(grouped(count), store.paths.root)});
+    print(out, {QStringLiteral("Load test — %1 items into %2\n").arg(grouped(count), store.paths().root)});
     const int64_t baseline = ProcessMemory::residentBytes();
 
     const auto seedStart = Clock::now();
@@ -178,7 +178,7 @@ int report(const std::vector<std::string>& arguments, ClipStore& store, Settings
                    .arg(grouped(seeded.written), LoadTestReport::fmt(elapsed), grouped(rate));
     if (shots > 0)
         seeding << QStringLiteral("  plus %1 real screenshots, thumbnails and all").arg(shots);
-    seeding << QStringLiteral("  library on disk ") + LoadTestReport::diskSize(store.paths.root);
+    seeding << QStringLiteral("  library on disk ") + LoadTestReport::diskSize(store.paths().root);
     const int64_t afterWriting = ProcessMemory::residentBytes();
     seeding << QStringLiteral("  memory after writing %1 over a %2 baseline\n")
                    .arg(LoadTestReport::megabytes(afterWriting - baseline), LoadTestReport::megabytes(baseline));

@@ -111,7 +111,7 @@ void storingChecks(ClipStore& store, CaptureService& capture)
     expect(i5 && i5->blobPath.has_value(), QStringLiteral("image bytes stored as a blob"));
     bool intact = false;
     if (i5 && i5->blobPath && !i5->blobPath->isEmpty())
-        if (const std::optional<QString> path = store.paths.resolve(*i5->blobPath)) {
+        if (const std::optional<QString> path = store.paths().resolve(*i5->blobPath)) {
             QFile file(*path);
             intact = file.open(QIODevice::ReadOnly) && file.readAll() == png;
         }

@@ -98,7 +98,7 @@ void enrichmentChecks(ClipStore& store, Settings& settings)
     const std::optional<ClipItem> enriched = stored();
     bool onDisk = false;
     if (enriched && enriched->thumbnailPath && !enriched->thumbnailPath->isEmpty())
-        if (const std::optional<QString> path = store.paths.resolve(*enriched->thumbnailPath)) {
+        if (const std::optional<QString> path = store.paths().resolve(*enriched->thumbnailPath)) {
             QFile file(*path);
             onDisk = file.open(QIODevice::ReadOnly);
         }

@@ -44,7 +44,7 @@ std::optional<QByteArray> readLibraryFile(const ClipStore& store, const std::opt
 {
     if (!relativePath || relativePath->isEmpty())
         return std::nullopt;
-    const std::optional<QString> path = store.paths.resolve(*relativePath);
+    const std::optional<QString> path = store.paths().resolve(*relativePath);
     QFile file(path.value_or(QString()));
     if (!path || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -88,11 +88,11 @@ void storeChecks(ClipStore& store)
 
     const QByteArray bytes = QByteArrayLiteral("pretend png");
     std::optional<QString> blob;
-    ignoringErrors([&] { blob = store.blobs.store(bytes, QStringLiteral("png"), BlobStore::Directory::blobs); });
+    ignoringErrors([&] { blob = store.blobs().store(bytes, QStringLiteral("png"), BlobStore::Directory::blobs); });
     expect(blob.has_value(), QStringLiteral("blob stored"));
     expect(readLibraryFile(store, blob) == bytes, QStringLiteral("blob reads back byte-identical"));
     std::optional<QString> again;
-    ignoringErrors([&] { again = store.blobs.store(bytes, QStringLiteral("png"), BlobStore::Directory::blobs); });
+    ignoringErrors([&] { again = store.blobs().store(bytes, QStringLiteral("png"), BlobStore::Directory::blobs); });
     expect(blob && again == blob, QStringLiteral("identical bytes dedupe to one file"));
 
     ClipItem d = textItem(QStringLiteral("dup"));

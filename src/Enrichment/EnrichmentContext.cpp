@@ -15,7 +15,7 @@ std::optional<QByteArray> EnrichmentContext::readBlob(const ClipItem& item) cons
 {
     if (!item.blobPath || item.blobPath->isEmpty())
         return std::nullopt;
-    const std::optional<QString> file = store.paths.resolve(*item.blobPath);
+    const std::optional<QString> file = store.paths().resolve(*item.blobPath);
     if (!file)
         return std::nullopt;
     QFile blob(*file);
@@ -28,7 +28,7 @@ std::optional<QString> EnrichmentContext::storeThumbnail(EnrichmentWork& work, c
                                                          const QString& extension) const
 {
     try {
-        return store.blobs.store(bytes, extension, BlobStore::Directory::thumbnails, &work.lease);
+        return store.blobs().store(bytes, extension, BlobStore::Directory::thumbnails, &work.lease);
     } catch (const std::exception&) {
         return std::nullopt;
     }

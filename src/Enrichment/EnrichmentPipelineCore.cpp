@@ -156,7 +156,7 @@ void EnrichmentPipeline::Core::persist(EnrichmentWork& work)
         // The item went while it was enriched (Clear History, a deletion): the files made for it
         // would be left behind with nothing referring to them.
         if (!written && !store.item(enriched.id))
-            store.removeUnreferencedFiles(work.lease.release());
+            store.abandonFiles(work.lease);
     } catch (const std::exception&) {
         // The row stays as it was; a later backfill tries again.
     }

@@ -104,7 +104,7 @@ void FaviconBackfill::tryFetch(const QUrl& url, const QString& host, ClipStore& 
 {
     LinkMetadata::fetchImage(url, [url, host, &store, completion](std::optional<QByteArray> bytes) {
         BlobStore::Lease lease; // keeps the new file until its record refers to it
-        const auto path = FaviconCache::storeIcon(bytes, store.blobs, &lease);
+        const auto path = FaviconCache::storeIcon(bytes, store.blobs(), &lease);
         if (path)
             store.recordFavicon(host, *path);
         completion(path.has_value());

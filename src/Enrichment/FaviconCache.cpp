@@ -49,7 +49,7 @@ void FaviconCache::favicon(const QUrl& url, ClipStore& store, Completion complet
         }
         pending_[key].push_back(std::move(completion));
     }
-    BlobStore* blobs = &store.blobs;
+    BlobStore* blobs = &store.blobs();
     LinkMetadata::fetchImage(url, [this, key, blobs](std::optional<QByteArray> bytes) {
         const std::optional<QString> path = storeIcon(bytes, *blobs);
         std::vector<Completion> waiting;

@@ -25,7 +25,7 @@ ThumbnailCache::~ThumbnailCache()
     pool_.waitForDone();
 }
 
-void ThumbnailCache::setLibrary(std::optional<LibraryPaths> library)
+void ThumbnailCache::setLibrary(std::shared_ptr<const LibraryPaths> library)
 {
     std::lock_guard guard(state_->stateLock);
     state_->library = std::move(library);
@@ -33,7 +33,7 @@ void ThumbnailCache::setLibrary(std::optional<LibraryPaths> library)
 
 void ThumbnailCache::setStore(const ClipStore* store)
 {
-    setLibrary(store ? std::optional<LibraryPaths>(store->paths) : std::nullopt);
+    setLibrary(store ? store->sharedPaths() : nullptr);
 }
 
 std::optional<QImage> ThumbnailCache::cached(const QString& key)
@@ -62,7 +62,7 @@ void ThumbnailCache::evict(const QString& path)
     state_->cache.remove(path);
 }
 
-std::pair<std::optional<LibraryPaths>, bool> ThumbnailCache::join(const QString& path, Completion completion)
+std::pair<std::shared_ptr<const LibraryPaths>, bool> ThumbnailCache::join(const QString& path, Completion completion)
 {
     std::lock_guard guard(state_->stateLock);
     auto [it, isNew] = state_->inFlight.try_emplace(path);
@@ -86,18 +86,18 @@ void ThumbnailCache::image(const std::optional<QString>& path, Completion comple
     startLoad(*path, library);
 }
 
-void ThumbnailCache::startLoad(const QString& path, const std::optional<LibraryPaths>& library)
+void ThumbnailCache::startLoad(const QString& path, std::shared_ptr<const LibraryPaths> library)
 {
     if (!library) {
         finish(state_, path, std::nullopt);
         return;
     }
     std::weak_ptr<State> weak = state_;
-    pool_.start([weak, path, library = *library] {
+    pool_.start([weak, path, library = std::move(library)] {
         auto state = weak.lock();
         if (!state)
             return;
-        auto image = load(*state, library, path, 0);
+        auto image = load(*state, *library, path, 0);
         if (image)
             state->cache.insert(path, *image, image->sizeInBytes());
         MainQueue::async([weak, path, image] {
@@ -130,7 +130,7 @@ void ThumbnailCache::detailImage(const QString& path, int maxPixelSize, Completi
         completion(std::move(hit));
         return;
     }
-    std::optional<LibraryPaths> library;
+    std::shared_ptr<const LibraryPaths> library;
     {
         std::lock_guard guard(state_->stateLock);
         library = state_->library;
@@ -140,10 +140,10 @@ void ThumbnailCache::detailImage(const QString& path, int maxPixelSize, Completi
         return;
     }
     std::weak_ptr<State> weak = state_;
-    pool_.start([weak, path, key, maxPixelSize, library = *library, completion = std::move(completion)] {
+    pool_.start([weak, path, key, maxPixelSize, library = std::move(library), completion = std::move(completion)] {
         std::optional<QImage> image;
         if (auto state = weak.lock()) {
-            image = load(*state, library, path, maxPixelSize);
+            image = load(*state, *library, path, maxPixelSize);
             if (image)
                 state->cache.insert(key, *image, image->sizeInBytes());
         }

@@ -35,8 +35,9 @@ public:
     explicit ThumbnailCache(Decoder decoder = decodeFile);
     ~ThumbnailCache();
 
-    // The library the stored paths are relative to; none until the application hands it over.
-    void setLibrary(std::optional<LibraryPaths> library);
+    // The library the stored paths are relative to: the store's own value, shared, so that decodes still
+    // running when the store closes read the folder it had. None until the application hands it over.
+    void setLibrary(std::shared_ptr<const LibraryPaths> library);
     void setStore(const ClipStore* store);
 
     void image(const std::optional<QString>& path, Completion completion);
@@ -59,14 +60,14 @@ private:
     struct State {
         std::mutex stateLock; // guards inFlight and library
         std::map<QString, std::vector<Completion>> inFlight;
-        std::optional<LibraryPaths> library;
+        std::shared_ptr<const LibraryPaths> library;
         ImageCache cache{maxEntries, maxCost};
         Decoder decoder;
     };
 
     // Registers a waiter; answers the library and whether this request starts the load.
-    std::pair<std::optional<LibraryPaths>, bool> join(const QString& path, Completion completion);
-    void startLoad(const QString& path, const std::optional<LibraryPaths>& library);
+    std::pair<std::shared_ptr<const LibraryPaths>, bool> join(const QString& path, Completion completion);
+    void startLoad(const QString& path, std::shared_ptr<const LibraryPaths> library);
     static void finish(const std::shared_ptr<State>& state, const QString& path, const std::optional<QImage>& image);
     static std::optional<QImage> load(State& state, const LibraryPaths& library, const QString& path, int maxPixelSize);
 

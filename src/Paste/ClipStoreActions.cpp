@@ -41,7 +41,7 @@ void ClipStoreActions::deleteItems(const QStringList& ids)
 
 std::optional<QString> ClipStoreActions::resolve(const QString& relativePath) const
 {
-    return store_->paths.resolve(relativePath);
+    return store_->paths().resolve(relativePath);
 }
 
 void ClipStoreActions::evictThumbnail(const QString& relativePath)

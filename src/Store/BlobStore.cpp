@@ -40,7 +40,7 @@ QStringList BlobStore::Lease::release()
     return std::exchange(paths_, {});
 }
 
-BlobStore::BlobStore(LibraryPaths paths, Database* db)
+BlobStore::BlobStore(std::shared_ptr<const LibraryPaths> paths, Database* db)
     : paths_(std::move(paths))
     , db_(db)
     , leases_(std::make_shared<Lease::Table>())
@@ -66,7 +66,7 @@ QString BlobStore::store(const QByteArray& bytes, const QString& extension, Dire
     const QString folder = kind == Directory::thumbnails ? QStringLiteral("Thumbnails") : QStringLiteral("Blobs");
     const QString relative = folder + QLatin1Char('/') + digest.left(2) + QLatin1Char('/') + digest
         + QLatin1Char('.') + extension;
-    const QString target = paths_.root + QLatin1Char('/') + relative;
+    const QString target = paths_->root + QLatin1Char('/') + relative;
 
     // Without a caller's lease, one lasts until this call returns.
     Lease local;

@@ -36,7 +36,8 @@ public:
         QStringList paths_;
     };
 
-    explicit BlobStore(LibraryPaths paths, Database* db = nullptr);
+    // Writes into the library that `paths` names: the store's own value, never a copy of it.
+    explicit BlobStore(std::shared_ptr<const LibraryPaths> paths, Database* db = nullptr);
 
     // Writes the bytes as Blobs|Thumbnails/xx/<64 hex>.<extension> unless something is there already, and
     // answers that relative path. Throws std::runtime_error when the file cannot be written or the
@@ -48,10 +49,8 @@ public:
     // SHA-256 as 64 lower-case hexadecimal digits.
     static QString hash(const QByteArray& bytes);
 
-    const LibraryPaths& paths() const { return paths_; }
-
 private:
-    LibraryPaths paths_;
+    std::shared_ptr<const LibraryPaths> paths_;
     Database* db_;
     std::shared_ptr<Lease::Table> leases_;
 };

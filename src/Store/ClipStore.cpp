@@ -18,10 +18,10 @@ namespace {
 // SQLite allows many more, but batches keep each statement small.
 constexpr qsizetype kBatch = 500;
 
-const LibraryPaths& withFolders(const LibraryPaths& paths)
+std::shared_ptr<const LibraryPaths> withFolders(const LibraryPaths& paths)
 {
     paths.createDirectories();
-    return paths;
+    return std::make_shared<const LibraryPaths>(paths);
 }
 
 // "?1,?2,…,?n": numbered so that one list may appear several times in a statement.
@@ -75,21 +75,21 @@ struct ClipStore::Observers {
 };
 
 ClipStore::ClipStore(const LibraryPaths& libraryPaths)
-    : paths(withFolders(libraryPaths))
-    , db(paths.databaseFile())
-    , blobs(paths, &db)
+    : paths_(withFolders(libraryPaths))
+    , db_(paths_->databaseFile())
+    , blobs_(paths_, &db_)
     , clock_(&WallClock::now)
     , observers_(std::make_shared<Observers>())
 {
     migrate();
     tieFullTextRows();
     try {
-        searchDB_ = std::make_unique<Database>(paths.databaseFile(), Database::Access::readOnly);
+        searchDB_ = std::make_unique<Database>(paths_->databaseFile(), Database::Access::readOnly);
     } catch (const SQLiteError& e) {
         Log::warning(Log::store(), "searching on the main connection: %s", e.what());
     }
     // On both connections: the tests and diagnostics rank on the main one too.
-    bool installed = db.locked([&] { return FullTextRanking::install(db.rawHandle(), "items_fts"); });
+    bool installed = db_.locked([&] { return FullTextRanking::install(db_.rawHandle(), "items_fts"); });
     if (searchDB_)
         installed = searchDB_->locked([&] { return FullTextRanking::install(searchDB_->rawHandle(), "items_fts"); });
     rankingInstalled_ = installed;
@@ -147,8 +147,8 @@ void ClipStore::notify(const Change& change)
 void ClipStore::insert(const ClipItem& item)
 {
     // The item row and its full-text row are written together or not at all.
-    db.write([&] {
-        db.run(kInsert, bindings(item));
+    db_.write([&] {
+        db_.run(kInsert, bindings(item));
         index(item);
     });
     notify({Change::Inserted{item}});
@@ -156,11 +156,11 @@ void ClipStore::insert(const ClipItem& item)
 
 void ClipStore::insertAll(const std::vector<ClipItem>& items)
 {
-    db.write([&] {
+    db_.write([&] {
         for (const ClipItem& item : items) {
-            db.run(kInsert, bindings(item));
+            db_.run(kInsert, bindings(item));
             try {
-                db.write([&] { index(item); });
+                db_.write([&] { index(item); });
             } catch (const SQLiteError& e) {
                 Log::warning(Log::store(), "item %s stored without its full-text row: %s", qUtf8Printable(item.id), e.what());
             }
@@ -174,7 +174,7 @@ std::optional<ClipItem> ClipStore::rewrite(const ClipItem& item)
 {
     ClipItem copy = item;
     copy.updatedAt = now();
-    if (db.run(kRewrite, bindings(copy)) == 0)
+    if (db_.run(kRewrite, bindings(copy)) == 0)
         return std::nullopt;
     index(copy);
     return copy;
@@ -182,14 +182,14 @@ std::optional<ClipItem> ClipStore::rewrite(const ClipItem& item)
 
 void ClipStore::update(const ClipItem& item)
 {
-    if (auto copy = db.write([&] { return rewrite(item); }))
+    if (auto copy = db_.write([&] { return rewrite(item); }))
         notify({Change::Updated{*copy}});
 }
 
 std::optional<ClipItem> ClipStore::updateMerging(
     const QString& id, const std::function<std::optional<ClipItem>(const ClipItem& stored)>& merge)
 {
-    auto copy = db.write([&]() -> std::optional<ClipItem> {
+    auto copy = db_.write([&]() -> std::optional<ClipItem> {
         const std::optional<ClipItem> current = item(id);
         if (!current)
             return std::nullopt;
@@ -207,7 +207,7 @@ std::optional<ClipItem> ClipStore::updateMerging(
 void ClipStore::touch(const QString& id)
 {
     try {
-        db.run(QStringLiteral("UPDATE items SET last_accessed_at=?2 WHERE id=?1"), {id, now()});
+        db_.run(QStringLiteral("UPDATE items SET last_accessed_at=?2 WHERE id=?1"), {id, now()});
     } catch (const SQLiteError&) {
     }
 }
@@ -216,7 +216,7 @@ void ClipStore::setSaved(bool saved, const QStringList& ids)
 {
     for (const QString& id : ids) {
         // Read and rewrite in one transaction, so that a write-back made meanwhile is not lost.
-        auto copy = db.write([&]() -> std::optional<ClipItem> {
+        auto copy = db_.write([&]() -> std::optional<ClipItem> {
             auto current = item(id);
             if (!current)
                 return std::nullopt;
@@ -234,16 +234,16 @@ qint64 ClipStore::deleteItems(const QStringList& ids)
         return 0;
     const QStringList unique = QStringList(QSet<QString>(ids.begin(), ids.end()).values());
     QStringList candidates;
-    const qint64 deleted = db.write([&] {
+    const qint64 deleted = db_.write([&] {
         qint64 rows = 0;
         for (const QStringList& batch : batches(unique)) {
             const QString list = placeholders(batch.size());
-            for (const Row& row : db.query("SELECT blob_path, thumb_path FROM items WHERE id IN (" + list + ")", texts(batch)))
+            for (const Row& row : db_.query("SELECT blob_path, thumb_path FROM items WHERE id IN (" + list + ")", texts(batch)))
                 for (const char* column : {"blob_path", "thumb_path"})
                     if (auto path = row.value(QString::fromLatin1(column)).textValue(); path && !path->isEmpty())
                         candidates << *path;
-            db.run("DELETE FROM items_fts WHERE rowid IN (SELECT rowid FROM items WHERE id IN (" + list + "))", texts(batch));
-            rows += db.run("DELETE FROM items WHERE id IN (" + list + ")", texts(batch));
+            db_.run("DELETE FROM items_fts WHERE rowid IN (SELECT rowid FROM items WHERE id IN (" + list + "))", texts(batch));
+            rows += db_.run("DELETE FROM items WHERE id IN (" + list + ")", texts(batch));
         }
         return rows;
     });
@@ -254,16 +254,21 @@ qint64 ClipStore::deleteItems(const QStringList& ids)
     return deleted;
 }
 
+void ClipStore::abandonFiles(BlobStore::Lease& lease)
+{
+    removeUnreferencedFiles(lease.release());
+}
+
 void ClipStore::removeUnreferencedFiles(const QStringList& candidates)
 {
     // Under the lock that content-file reuse also takes, so a file is never removed between a capture
     // finding it present and that capture's row being written (the capture holds a lease meanwhile).
-    db.locked([&] {
+    db_.locked([&] {
         for (const QStringList& batch : batches(candidates)) {
             const QString list = placeholders(batch.size());
             QSet<QString> referenced;
             try {
-                const auto rows = db.query(
+                const auto rows = db_.query(
                     "SELECT blob_path AS path FROM items WHERE blob_path IN (" + list + ")"
                     " UNION SELECT thumb_path FROM items WHERE thumb_path IN (" + list + ")"
                     " UNION SELECT path FROM favicons WHERE path IN (" + list + ")"
@@ -278,9 +283,9 @@ void ClipStore::removeUnreferencedFiles(const QStringList& candidates)
                 continue;
             }
             for (const QString& path : batch) {
-                if (referenced.contains(path) || blobs.isLeased(path))
+                if (referenced.contains(path) || blobs_.isLeased(path))
                     continue;
-                if (auto file = paths.resolve(path))
+                if (auto file = paths_->resolve(path))
                     QFile::remove(*file);
             }
         }
@@ -293,7 +298,7 @@ qint64 ClipStore::pruneHistory(qint64 olderThanDays)
         return 0;
     const double cutoff = now() - double(olderThanDays) * 86400.0;
     try {
-        return deleteItems(idsFrom(db.query(QStringLiteral("SELECT id FROM items WHERE is_saved=0 AND created_at < ?1"), {cutoff})));
+        return deleteItems(idsFrom(db_.query(QStringLiteral("SELECT id FROM items WHERE is_saved=0 AND created_at < ?1"), {cutoff})));
     } catch (const SQLiteError& e) {
         Log::error(Log::store(), "could not prune history: %s", e.what());
         return 0;
@@ -304,7 +309,7 @@ qint64 ClipStore::deleteHistory(bool includingPinned)
 {
     qint64 deleted = 0;
     try {
-        deleted = deleteItems(idsFrom(db.query(includingPinned ? QStringLiteral("SELECT id FROM items")
+        deleted = deleteItems(idsFrom(db_.query(includingPinned ? QStringLiteral("SELECT id FROM items")
                                                                : QStringLiteral("SELECT id FROM items WHERE is_saved = 0"))));
     } catch (const SQLiteError& e) {
         Log::error(Log::store(), "could not delete history: %s", e.what());
@@ -314,7 +319,7 @@ qint64 ClipStore::deleteHistory(bool includingPinned)
     for (const char* statement : {"INSERT INTO items_fts(items_fts) VALUES('optimize');", "VACUUM;",
              "PRAGMA wal_checkpoint(TRUNCATE);"}) {
         try {
-            db.execute(QString::fromLatin1(statement));
+            db_.execute(QString::fromLatin1(statement));
         } catch (const SQLiteError&) {
         }
     }

@@ -60,11 +60,12 @@ public:
     ClipStore(const ClipStore&) = delete;
     ClipStore& operator=(const ClipStore&) = delete;
 
-    LibraryPaths paths;
-    Database db;
-    BlobStore blobs;
-    // The connection searches run on (the read-only one, else `db`); for diagnostics and benchmarks.
-    Database& searchDatabase() { return searchDB_ ? *searchDB_ : db; }
+    // The library folder, one value for everything that reads or writes its files: the content files
+    // here and the thumbnail cache's decodes, which may outlive the store and so share it.
+    const LibraryPaths& paths() const { return *paths_; }
+    std::shared_ptr<const LibraryPaths> sharedPaths() const { return paths_; }
+    // Writes the content files that items and site-icon records refer to.
+    BlobStore& blobs() { return blobs_; }
 
     // Observers. Handlers should hold their owner weakly.
     QUuid observe(Handler handler);
@@ -100,8 +101,9 @@ public:
     qint64 deleteItems(const QStringList& ids);
     qint64 pruneHistory(qint64 olderThanDays);
     qint64 deleteHistory(bool includingPinned);
-    // Removes those content files (relative paths) that no item, site-icon record or lease refers to.
-    void removeUnreferencedFiles(const QStringList& candidates);
+    // Ends the lease and removes those of its files that nothing else refers to: for files written for
+    // an item that went meanwhile.
+    void abandonFiles(BlobStore::Lease& lease);
 
     // Reads. None throws: a failure reads as empty, absent or 0.
     std::vector<ClipItem> items(const Filter& filter = {});
@@ -131,6 +133,12 @@ public:
     double now() const;
 
 private:
+    friend struct ClipStoreInternals; // tests and benchmarks that look at the database itself
+
+    // The connection searches run on: the read-only one, else `db_`.
+    Database& searchDatabase() { return searchDB_ ? *searchDB_ : db_; }
+    // Removes those content files (relative paths) that no item, site-icon record or lease refers to.
+    void removeUnreferencedFiles(const QStringList& candidates);
     void migrate();
     // Makes sure every item has exactly one full-text row, tied to it by rowid; rebuilds them if not.
     void tieFullTextRows();
@@ -143,6 +151,9 @@ private:
     // The statement that ranks the full-text rows of a search: their rowids, best first.
     QString rankedStatement(const Filter& filter) const;
 
+    const std::shared_ptr<const LibraryPaths> paths_;
+    Database db_;
+    BlobStore blobs_;
     std::function<double()> clock_;
     bool rankingInstalled_ = false; // best_bm25 on the search connection; else plain bm25
     std::unique_ptr<Database> searchDB_;

@@ -28,8 +28,8 @@ std::optional<ClipStore::Collection> ClipStore::createCollection(const QString& 
 {
     const QString id = ClipItem::makeID();
     try {
-        db.run(QStringLiteral("INSERT INTO collections (id, name, created_at) VALUES (?,?,?)"), {id, name, now()});
-        const auto rows = db.query(QStringLiteral("SELECT id, name, created_at FROM collections WHERE id=?1"), {id});
+        db_.run(QStringLiteral("INSERT INTO collections (id, name, created_at) VALUES (?,?,?)"), {id, name, now()});
+        const auto rows = db_.query(QStringLiteral("SELECT id, name, created_at FROM collections WHERE id=?1"), {id});
         if (rows.empty())
             return std::nullopt;
         const Collection created = collectionFrom(rows.front(), now());
@@ -45,7 +45,7 @@ void ClipStore::add(const QStringList& itemIDs, const QString& collectionID)
 {
     for (const QString& itemID : itemIDs) {
         try {
-            db.run(QStringLiteral("INSERT OR IGNORE INTO collection_items (collection_id, item_id, added_at) VALUES (?,?,?)"),
+            db_.run(QStringLiteral("INSERT OR IGNORE INTO collection_items (collection_id, item_id, added_at) VALUES (?,?,?)"),
                 {collectionID, itemID, now()});
         } catch (const SQLiteError&) {
             // An id that names no item or collection is refused by the foreign keys.
@@ -58,7 +58,7 @@ void ClipStore::remove(const QStringList& itemIDs, const QString& collectionID)
 {
     for (const QString& itemID : itemIDs) {
         try {
-            db.run(QStringLiteral("DELETE FROM collection_items WHERE collection_id=?1 AND item_id=?2"), {collectionID, itemID});
+            db_.run(QStringLiteral("DELETE FROM collection_items WHERE collection_id=?1 AND item_id=?2"), {collectionID, itemID});
         } catch (const SQLiteError&) {
         }
     }
@@ -70,7 +70,7 @@ std::vector<ClipStore::Collection> ClipStore::collections()
     std::vector<Collection> out;
     try {
         const double reading = now();
-        for (const Row& row : db.query(QStringLiteral(
+        for (const Row& row : db_.query(QStringLiteral(
                  "SELECT c.id, c.name, c.created_at, "
                  "(SELECT COUNT(*) FROM collection_items WHERE collection_id = c.id) AS n "
                  "FROM collections c ORDER BY c.name COLLATE NOCASE")))
@@ -85,7 +85,7 @@ QSet<QString> ClipStore::collectionIDs(const QString& itemID)
 {
     QSet<QString> ids;
     try {
-        for (const Row& row : db.query(QStringLiteral("SELECT collection_id FROM collection_items WHERE item_id=?1"), {itemID}))
+        for (const Row& row : db_.query(QStringLiteral("SELECT collection_id FROM collection_items WHERE item_id=?1"), {itemID}))
             if (auto id = row.value(QStringLiteral("collection_id")).textValue())
                 ids.insert(*id);
     } catch (const SQLiteError&) {
@@ -99,7 +99,7 @@ void ClipStore::recordFavicon(const QString& host, const std::optional<QString>&
     if (host.isEmpty())
         return; // a NULL or empty host would make every other host look recorded
     try {
-        db.run(QStringLiteral("INSERT OR REPLACE INTO favicons (host, path, attempted_at) VALUES (?1, ?2, ?3)"),
+        db_.run(QStringLiteral("INSERT OR REPLACE INTO favicons (host, path, attempted_at) VALUES (?1, ?2, ?3)"),
             {host, path, now()});
     } catch (const SQLiteError&) {
     }
@@ -109,7 +109,7 @@ QStringList ClipStore::hostsAwaitingFavicon(qint64 limit)
 {
     QStringList hosts;
     try {
-        for (const Row& row : db.query(QStringLiteral(
+        for (const Row& row : db_.query(QStringLiteral(
                  "SELECT source_domain AS host, COUNT(*) AS uses\n"
                  "FROM items\n"
                  "WHERE source_domain IS NOT NULL AND source_domain LIKE '%.%'\n"
@@ -130,7 +130,7 @@ std::map<QString, QString> ClipStore::favicons()
 {
     std::map<QString, QString> icons;
     try {
-        for (const Row& row : db.query(QStringLiteral("SELECT host, path FROM favicons WHERE path IS NOT NULL"))) {
+        for (const Row& row : db_.query(QStringLiteral("SELECT host, path FROM favicons WHERE path IS NOT NULL"))) {
             auto host = row.value(QStringLiteral("host")).textValue();
             auto path = row.value(QStringLiteral("path")).textValue();
             if (host && path)

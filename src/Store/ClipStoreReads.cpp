@@ -41,7 +41,7 @@ std::vector<ClipItem> ClipStore::items(const Filter& filter)
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY created_at DESC LIMIT %1 OFFSET %2").arg(filter.limit).arg(filter.offset);
     try {
-        return decodeAll(db.query(sql, bindings));
+        return decodeAll(db_.query(sql, bindings));
     } catch (const SQLiteError&) {
         return {};
     }
@@ -49,7 +49,7 @@ std::vector<ClipItem> ClipStore::items(const Filter& filter)
 
 qint64 ClipStore::count(const Filter& filter)
 {
-    return db.scalarInt(filter.savedOnly ? QStringLiteral("SELECT COUNT(*) AS count FROM items WHERE is_saved = 1")
+    return db_.scalarInt(filter.savedOnly ? QStringLiteral("SELECT COUNT(*) AS count FROM items WHERE is_saved = 1")
                                          : QStringLiteral("SELECT COUNT(*) AS count FROM items"))
         .value_or(0);
 }
@@ -57,7 +57,7 @@ qint64 ClipStore::count(const Filter& filter)
 std::optional<ClipItem> ClipStore::item(const QString& id)
 {
     try {
-        const auto rows = db.query(QStringLiteral("SELECT * FROM items WHERE id=?1"), {id});
+        const auto rows = db_.query(QStringLiteral("SELECT * FROM items WHERE id=?1"), {id});
         if (!rows.empty())
             return decode(rows.front());
     } catch (const SQLiteError&) {
@@ -68,7 +68,7 @@ std::optional<ClipItem> ClipStore::item(const QString& id)
 std::optional<ClipItem> ClipStore::recentItem(const QString& contentHash, double within)
 {
     try {
-        const auto rows = db.query(
+        const auto rows = db_.query(
             QStringLiteral("SELECT * FROM items WHERE content_hash=?1 AND created_at>=?2 ORDER BY created_at DESC LIMIT 1"),
             {contentHash, now() - within});
         if (!rows.empty())
@@ -80,6 +80,6 @@ std::optional<ClipItem> ClipStore::recentItem(const QString& contentHash, double
 
 qint64 ClipStore::databaseSizeBytes() const
 {
-    const QFileInfo info(paths.databaseFile());
+    const QFileInfo info(paths_->databaseFile());
     return info.exists() ? info.size() : 0;
 }

@@ -129,13 +129,13 @@ void ClipStore::index(const ClipItem& item)
 {
     // The full-text row shares the item row's rowid, so it is found and replaced by key, never by a
     // scan of item_id, and an item can never have two of them.
-    db.write([&] {
-        const auto rows = db.query(QStringLiteral("SELECT rowid AS value FROM items WHERE id=?1"), {item.id});
+    db_.write([&] {
+        const auto rows = db_.query(QStringLiteral("SELECT rowid AS value FROM items WHERE id=?1"), {item.id});
         if (rows.empty())
             return;
         const SQLValue rowid = rows.front().value(QStringLiteral("value"));
         if (!rowid.intValue())
             return;
-        db.run(kFullTextInsert, fullTextValues(rowid, item));
+        db_.run(kFullTextInsert, fullTextValues(rowid, item));
     });
 }

@@ -83,48 +83,48 @@ const char* const kLegacyShelfColumns[] = {"is_in_shelf", "shelf_x", "shelf_y", 
 
 void ClipStore::migrate()
 {
-    if (db.userVersion() > schemaVersion) {
+    if (db_.userVersion() > schemaVersion) {
         Log::info(Log::store(), "the library has schema version %lld, newer than %lld: opened unchanged",
-                  static_cast<long long>(db.userVersion()), static_cast<long long>(schemaVersion));
+                  static_cast<long long>(db_.userVersion()), static_cast<long long>(schemaVersion));
         return;
     }
-    if (db.userVersion() < 1) {
-        db.execute(schemaScript());
-        db.setUserVersion(1);
+    if (db_.userVersion() < 1) {
+        db_.execute(schemaScript());
+        db_.setUserVersion(1);
     }
-    if (db.userVersion() < 2) {
+    if (db_.userVersion() < 2) {
         // The index goes first: a column that an index uses cannot be dropped.
         QStringList statements{QStringLiteral("DROP INDEX IF EXISTS idx_items_shelf;")};
         for (const char* column : kLegacyShelfColumns)
             statements << QStringLiteral("ALTER TABLE items DROP COLUMN %1;").arg(QLatin1String(column));
         for (const QString& statement : statements) {
             try {
-                db.execute(statement);
+                db_.execute(statement);
             } catch (const SQLiteError&) {
                 // A library that never had the shelf lacks these columns.
             }
         }
-        db.setUserVersion(2);
+        db_.setUserVersion(2);
     }
-    if (db.userVersion() <= 2) {
-        db.execute(QString::fromLatin1(kFavicons));
-        db.setUserVersion(3);
+    if (db_.userVersion() <= 2) {
+        db_.execute(QString::fromLatin1(kFavicons));
+        db_.setUserVersion(3);
     }
 }
 
 void ClipStore::tieFullTextRows()
 {
     // A later version's full-text rows may follow rules this build does not know.
-    if (db.userVersion() > schemaVersion)
+    if (db_.userVersion() > schemaVersion)
         return;
     try {
         // Libraries made before the current prefix index get a new full-text table.
-        const auto table = db.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'items_fts'"));
+        const auto table = db_.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'items_fts'"));
         const bool current = !table.empty()
             && table.front().value("sql").textValue().value_or(QString()).contains(QLatin1String(kPrefixOption));
         bool tied = current;
         if (current) {
-            const auto rows = db.query(QStringLiteral(
+            const auto rows = db_.query(QStringLiteral(
                 "SELECT (SELECT COUNT(*) FROM items) AS a, (SELECT COUNT(*) FROM items_fts) AS b, "
                 "(SELECT COUNT(*) FROM items_fts f WHERE NOT EXISTS "
                 "(SELECT 1 FROM items i WHERE i.rowid = f.rowid AND i.id = f.item_id)) AS bad"));
@@ -134,15 +134,15 @@ void ClipStore::tieFullTextRows()
         if (tied)
             return;
         Log::info(Log::store(), "rebuilding the full-text rows of %lld items", static_cast<long long>(count()));
-        db.write([&] {
+        db_.write([&] {
             if (current) {
-                db.execute(QStringLiteral("DELETE FROM items_fts;"));
+                db_.execute(QStringLiteral("DELETE FROM items_fts;"));
             } else {
-                db.execute(QStringLiteral("DROP TABLE IF EXISTS items_fts;"));
-                db.execute(fullTextTable());
+                db_.execute(QStringLiteral("DROP TABLE IF EXISTS items_fts;"));
+                db_.execute(fullTextTable());
             }
             // One bulk copy: each row costs one step of one prepared statement.
-            db.copyRows(QStringLiteral("SELECT rowid AS item_rowid, * FROM items"), kFullTextInsert,
+            db_.copyRows(QStringLiteral("SELECT rowid AS item_rowid, * FROM items"), kFullTextInsert,
                 [](const Row& row) { return fullTextValues(row.value(QStringLiteral("item_rowid")), decode(row)); });
         });
     } catch (const SQLiteError& e) {

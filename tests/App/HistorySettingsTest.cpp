@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "App/HistorySettings.h"
+#include "Support/ClipStoreInternals.h"
 #include "Support/QtPrinters.h"
 
 namespace {
@@ -29,7 +30,7 @@ protected:
         store->insert(item);
         return item;
     }
-    bool exists(const QString& relative) const { return QFileInfo::exists(store->paths.root + "/" + relative); }
+    bool exists(const QString& relative) const { return QFileInfo::exists(store->paths().root + "/" + relative); }
 
     // Clicks "Clear…" and answers the confirmation as `answer` does, once it shows.
     void clear(HistorySettings& pane, std::function<void(QMessageBox&)> answer)
@@ -104,16 +105,16 @@ TEST_F(HistorySettingsTest, ThePickerShowsTheStoredChoiceAndWritesOnlyWhatTheUse
 
 TEST_F(HistorySettingsTest, ClearingKeepsPinnedItemsAndTheFilesTheyStillUse)
 {
-    const QString shared = store->blobs.store("shared picture bytes", "png", BlobStore::Directory::blobs);
-    const QString own = store->blobs.store("own picture bytes", "png", BlobStore::Directory::blobs);
-    const QString thumbnail = store->blobs.store("own thumbnail bytes", "png", BlobStore::Directory::thumbnails);
+    const QString shared = store->blobs().store("shared picture bytes", "png", BlobStore::Directory::blobs);
+    const QString own = store->blobs().store("own picture bytes", "png", BlobStore::Directory::blobs);
+    const QString thumbnail = store->blobs().store("own thumbnail bytes", "png", BlobStore::Directory::thumbnails);
     add("pinned note", true);
     add("pinned picture", true, shared);
     add("unpinned copy of the picture", false, shared);
     add("unpinned picture", false, own, thumbnail);
     // About 2 MB of unpinned text, so the compacted file is visibly smaller.
     const QString paragraph = QString("words of an unpinned paragraph ").repeated(32);
-    store->db.write([&] {
+    ClipStoreInternals::database(*store).write([&] {
         for (int i = 0; i < 2000; ++i)
             add(paragraph + QString::number(i), false);
     });

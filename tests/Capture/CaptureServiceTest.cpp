@@ -312,9 +312,9 @@ TEST_F(CaptureServiceTest, HandsNewItemsOnAndAnnouncesThem)
 
 TEST_F(CaptureServiceTest, LogsAFailedInsertAndStoresNothing)
 {
-    store->db.locked([&] {
+    db().locked([&] {
         sqlite3_set_authorizer(
-            store->db.rawHandle(),
+            db().rawHandle(),
             [](void*, int action, const char* table, const char*, const char*, const char*) {
                 return action == SQLITE_INSERT && table && QByteArray(table) == "items" ? SQLITE_DENY : SQLITE_OK;
             },

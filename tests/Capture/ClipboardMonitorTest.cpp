@@ -117,7 +117,7 @@ TEST_F(ClipboardMonitorTest, ReadsTheBestFormatFirst)
         EXPECT_EQ(item->title, c.title) << c.label;
         if (c.imageSize) {
             EXPECT_EQ(item->uti, QString("public.png")) << c.label;
-            QImageReader reader(store->paths.root + "/" + item->blobPath.value_or(""));
+            QImageReader reader(store->paths().root + "/" + item->blobPath.value_or(""));
             EXPECT_EQ(reader.format(), "png") << c.label;
             EXPECT_EQ(reader.size(), *c.imageSize) << c.label;
         }

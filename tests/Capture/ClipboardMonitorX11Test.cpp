@@ -67,7 +67,7 @@ TEST_F(ClipboardMonitorX11Test, StoresWhatAnotherProcessCopies)
         EXPECT_EQ(item->kind, c.kind) << c.label;
         EXPECT_EQ(item->text, c.text) << c.label;
         if (c.kind == ItemKind::image) {
-            QFile blob(store->paths.root + "/" + item->blobPath.value_or("?"));
+            QFile blob(store->paths().root + "/" + item->blobPath.value_or("?"));
             ASSERT_TRUE(blob.open(QIODevice::ReadOnly));
             EXPECT_EQ(blob.readAll(), png);
             EXPECT_EQ(item->metadata.at("width"), "24");

@@ -68,7 +68,7 @@ protected:
 
 TEST_F(DemoSeedLibrary, FillsAnEmptyLibraryWithPinnedAndRecentSamples)
 {
-    EXPECT_EQ(seeded(), "Seeded 10 items into " + store->paths.root + "\n");
+    EXPECT_EQ(seeded(), "Seeded 10 items into " + store->paths().root + "\n");
     const std::vector<PanelModel::Section> sections = PanelModel::build(QString(), *store);
     ASSERT_GE(sections.size(), 2u);
     EXPECT_EQ(sections[0].items.size(), 4u); // the explicit samples, pinned
@@ -84,7 +84,7 @@ TEST_F(DemoSeedLibrary, FillsAnEmptyLibraryWithPinnedAndRecentSamples)
     EXPECT_EQ(screenshots[0].source.domain, "reddit.com");
     ASSERT_TRUE(screenshots[0].blobPath);
     EXPECT_TRUE(screenshots[0].blobPath->endsWith(".png"));
-    const std::optional<QString> file = store->paths.resolve(*screenshots[0].blobPath);
+    const std::optional<QString> file = store->paths().resolve(*screenshots[0].blobPath);
     ASSERT_TRUE(file);
     QFile blob(*file);
     ASSERT_TRUE(blob.open(QIODevice::ReadOnly));
@@ -98,7 +98,7 @@ TEST_F(DemoSeedLibrary, FillsAnEmptyLibraryWithPinnedAndRecentSamples)
 TEST_F(DemoSeedLibrary, CountsWhatTheGateRefused)
 {
     settings->pause(std::nullopt);
-    EXPECT_EQ(seeded(), "Seeded 4 items into " + store->paths.root
+    EXPECT_EQ(seeded(), "Seeded 4 items into " + store->paths().root
             + "\n  (6 samples refused by the capture gate or dropped as duplicates)\n");
     EXPECT_EQ(store->count(), 4);
 }

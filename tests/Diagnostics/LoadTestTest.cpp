@@ -71,7 +71,7 @@ protected:
     void failInsertsFrom(int rows)
     {
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(store->paths.databaseFile()).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(store->paths().databaseFile()).constData(), &db), SQLITE_OK);
         const QByteArray sql = "CREATE TRIGGER full BEFORE INSERT ON items WHEN (SELECT count(*) FROM items) >= "
             + QByteArray::number(rows) + " BEGIN SELECT RAISE(ABORT, 'library full'); END;";
         EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
@@ -121,7 +121,7 @@ TEST_F(LoadTestStore, ReportPrintsEveryBlockWithTrueCounts)
     EXPECT_EQ(LoadTest::report({"tavrix", "--load-test", "1000"}, *store, *settings, out), 0);
     QLocale::setDefault(QLocale::system());
     const QStringList lines = printed.split('\n');
-    EXPECT_EQ(lines.value(0), "Load test — 1,000 items into " + store->paths.root);
+    EXPECT_EQ(lines.value(0), "Load test — 1,000 items into " + store->paths().root);
     EXPECT_EQ(lines.value(1), "");
     EXPECT_EQ(lines.value(2), "Seeding");
     EXPECT_TRUE(QRegularExpression("^  wrote 1,000 items in [0-9.]+m?s  \\([0-9,]+/s\\)$").match(lines.value(3)).hasMatch())

@@ -46,7 +46,7 @@ TEST_F(SelfTestRun, CountsChecksAndAnswersTheExitStatus)
     const QStringList before = scratchFolders();
     QStringList roots;
     const SelfTest::Group passing = [&](SelfTest::Context& c) {
-        roots << c.store->paths.root;
+        roots << c.store->paths().root;
         SelfTest::heading("One");
         SelfTest::expect(c.store->count() == 0, "a fresh library");
         SelfTest::expect(true, "second");

@@ -58,7 +58,7 @@ protected:
     {
         ClipItem item = makeItem({}, kind);
         item.text.reset();
-        item.blobPath = store->blobs.store(bytes, "png", BlobStore::Directory::blobs);
+        item.blobPath = store->blobs().store(bytes, "png", BlobStore::Directory::blobs);
         store->insert(item);
         return item;
     }
@@ -164,7 +164,7 @@ TEST_F(EnrichmentPipelineTest, AThumbnailMadeForAnItemClearedMeanwhileGoesUnless
         if (sharedWithAPinnedItem) {
             ClipItem pinned = makeItem("pinned", ItemKind::image);
             pinned.isSaved = true;
-            pinned.thumbnailPath = store->blobs.store(thumbnail, extension, BlobStore::Directory::thumbnails);
+            pinned.thumbnailPath = store->blobs().store(thumbnail, extension, BlobStore::Directory::thumbnails);
             store->insert(pinned);
         }
         auto services = offline();
@@ -208,7 +208,7 @@ TEST_P(RecognitionOutcomes, TextIsKeptAboveThreeTenthsAndOnlyUntitledScreenshots
     ClipItem item = makeItem({}, c.kind);
     item.text.reset();
     item.title = c.title;
-    item.blobPath = store->blobs.store(ImageBytes::solidBytes(30, 30, Qt::blue), "png", BlobStore::Directory::blobs);
+    item.blobPath = store->blobs().store(ImageBytes::solidBytes(30, 30, Qt::blue), "png", BlobStore::Directory::blobs);
     store->insert(item);
     auto pipeline = makePipeline(services);
 
@@ -339,7 +339,7 @@ TEST_F(EnrichmentPipelineTest, APagesMetadataPreviewImageAndSiteIconAreMerged)
         completion(ImageBytes::solidBytes(400, 200, Qt::red));
     };
     services.favicon = [this](const QUrl&, ClipStore&, EnrichmentPipeline::PathCompletion completion) {
-        completion(store->blobs.store(ImageBytes::solidBytes(32, 32, Qt::blue), "png", BlobStore::Directory::thumbnails));
+        completion(store->blobs().store(ImageBytes::solidBytes(32, 32, Qt::blue), "png", BlobStore::Directory::thumbnails));
     };
     ClipItem link = insertedLink("https://a.example/post");
     auto pipeline = makePipeline(services);

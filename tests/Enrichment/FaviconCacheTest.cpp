@@ -48,7 +48,7 @@ protected:
 
     QImage storedImage(const QString& relativePath)
     {
-        const auto file = store.paths.resolve(relativePath);
+        const auto file = store.paths().resolve(relativePath);
         return file ? QImage(*file) : QImage();
     }
 };
@@ -140,7 +140,7 @@ TEST_P(IconAcceptanceTest, AcceptsOnlyImagesOfMoreThanSixtyBytes)
 {
     QTemporaryDir folder;
     ClipStore store{LibraryPaths{folder.path() + "/Library"}};
-    EXPECT_EQ(FaviconCache::storeIcon(GetParam().bytes, store.blobs).has_value(), GetParam().accepted);
+    EXPECT_EQ(FaviconCache::storeIcon(GetParam().bytes, store.blobs()).has_value(), GetParam().accepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Icons, IconAcceptanceTest,

@@ -162,7 +162,7 @@ TEST(GlyphImages, LoadsOnceRepaintsOnArrivalAndKeepsARowsLastPicture)
         ++decodes;
         return ThumbnailCache::decodeFile(path, size);
     });
-    cache.setLibrary(LibraryPaths{dir.path()});
+    cache.setLibrary(std::make_shared<const LibraryPaths>(LibraryPaths{dir.path()}));
     const QString a = LibraryImages::write(dir.path(), "a", LibraryImages::solid(8, 8, Qt::red));
     const QString missing = LibraryImages::thumbnailPath("missing");
 
@@ -206,7 +206,7 @@ TEST(ItemGlyph, RendersPerKindForPeopleToLookAt)
     const QString photoPath = LibraryImages::write(dir.path(), "photo", photo);
     const QString iconPath = LibraryImages::write(dir.path(), "icon", LibraryImages::solid(32, 32, QColor(250, 120, 20)));
     ThumbnailCache cache;
-    cache.setLibrary(LibraryPaths{dir.path()});
+    cache.setLibrary(std::make_shared<const LibraryPaths>(LibraryPaths{dir.path()}));
     GlyphImages images(cache);
     AppIconCache icons = iconsWithEditor();
     const std::map<QString, QString> index{{"github.com", iconPath}};

@@ -183,7 +183,7 @@ TEST(LinkPreviewView, AHiddenLayerLoadsNothingAndTheStagesRender)
         ++decodes;
         return ThumbnailCache::decodeFile(path, size);
     });
-    cache.setLibrary(LibraryPaths{dir.path()});
+    cache.setLibrary(std::make_shared<const LibraryPaths>(LibraryPaths{dir.path()}));
     QImage banner(382, 200, QImage::Format_ARGB32);
     for (int y = 0; y < banner.height(); ++y)
         for (int x = 0; x < banner.width(); ++x)
@@ -242,7 +242,7 @@ TEST(LinkPreviewView, LineLimitsHoldOnTheSelectableTexts)
     ViewTesting::PinnedFonts fonts;
     QTemporaryDir dir;
     ThumbnailCache cache;
-    cache.setLibrary(LibraryPaths{dir.path()});
+    cache.setLibrary(std::make_shared<const LibraryPaths>(LibraryPaths{dir.path()}));
     QStringList many;
     for (int i = 0; i < 300; ++i)
         many << QStringLiteral("word%1").arg(i);

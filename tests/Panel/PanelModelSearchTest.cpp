@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "Support/ClipStoreInternals.h"
 #include "Support/ConnectionHold.h"
 
 TEST_F(PanelModelFixture, FastTypingAppliesOnlyTheNewestQuerysList)
@@ -57,7 +58,7 @@ TEST_F(PanelModelFixture, TheBrowseListNeverWaitsForARunningSearchAndTheSearchIs
     add("banana", now - 30);
     auto model = makeModel();
     // Hold the search connection, as a long search would.
-    ConnectionHold search(store->searchDatabase());
+    ConnectionHold search(ClipStoreInternals::searchDatabase(*store));
     model->setQuery("apple");
     model->setQuery(""); // built at once on this thread: the search connection is not in its way
     EXPECT_EQ(texts(*model), QStringList({"apple pie", "banana"}));

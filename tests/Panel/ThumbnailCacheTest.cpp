@@ -10,6 +10,8 @@
 #include "Panel/ImageCache.h"
 #include "Panel/ThumbnailCache.h"
 #include "Panel/ThumbnailRequests.h"
+#include "Store/ClipStore.h"
+#include "Support/ImageBytes.h"
 
 namespace {
 
@@ -29,11 +31,11 @@ QImage solid(int w, int h, QColor c = Qt::red)
 
 struct Library {
     QTemporaryDir dir;
-    LibraryPaths paths{dir.path()};
+    std::shared_ptr<const LibraryPaths> paths = std::make_shared<const LibraryPaths>(LibraryPaths{dir.path()});
     void write(const QString& rel, const QImage& img)
     {
-        QDir().mkpath(QFileInfo(paths.root + "/" + rel).path());
-        ASSERT_TRUE(img.save(paths.root + "/" + rel, "PNG"));
+        QDir().mkpath(QFileInfo(paths->root + "/" + rel).path());
+        ASSERT_TRUE(img.save(paths->root + "/" + rel, "PNG"));
     }
 };
 
@@ -108,6 +110,33 @@ TEST(ThumbnailCache, WithoutALibraryEveryRequestIsAnsweredWithNothingAtOnce)
     cache.detailImage(thumbPath("a"), 2400, [&](std::optional<QImage> img) { detail = !img; });
     EXPECT_TRUE(detail);
     EXPECT_EQ(decoder.calls.load(), 0);
+}
+
+TEST(ThumbnailCache, ReadsTheStoresLibraryAlsoForADecodeRunningWhenTheStoreCloses)
+{
+    QTemporaryDir dir;
+    auto store = std::make_unique<ClipStore>(LibraryPaths{dir.filePath("library")});
+    const QString file = store->blobs().store(ImageBytes::solidBytes(6, 5, Qt::blue), "png", BlobStore::Directory::thumbnails);
+    CountingDecoder decoder;
+    decoder.held = true;
+    ThumbnailCache cache(decoder.fn());
+    cache.setStore(store.get());
+    std::optional<std::optional<QImage>> got;
+    cache.image(file, [&](std::optional<QImage> img) { got = img; });
+
+    cache.setStore(nullptr);
+    store.reset();
+    decoder.gate.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }));
+    ASSERT_TRUE(got->has_value());
+    EXPECT_EQ((*got)->size(), QSize(6, 5));
+
+    // Once the store is handed back, nothing more is read from its folder.
+    got.reset();
+    cache.evict(file);
+    cache.image(file, [&](std::optional<QImage> img) { got = img; });
+    ASSERT_TRUE(got.has_value());
+    EXPECT_FALSE(got->has_value());
 }
 
 TEST(ThumbnailCache, AMissingFileGivesNothingUntilItExistsAndFailuresAreNotRemembered)

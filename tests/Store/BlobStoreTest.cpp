@@ -25,7 +25,7 @@ class BlobStoreTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     LibraryPaths paths{dir.path()};
-    BlobStore blobs{paths};
+    BlobStore blobs{std::make_shared<const LibraryPaths>(paths)};
 };
 
 } // namespace

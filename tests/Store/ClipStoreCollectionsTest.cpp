@@ -62,9 +62,9 @@ TEST_F(ClipStoreCollections, UnknownIdsAddNothingAndStillAnnounce)
 
 TEST_F(ClipStoreCollections, ACollectionThatCannotBeStoredIsNotReturned)
 {
-    store->db.locked([&] {
+    db().locked([&] {
         sqlite3_set_authorizer(
-            store->db.rawHandle(),
+            db().rawHandle(),
             [](void*, int action, const char* table, const char*, const char*, const char*) {
                 return action == SQLITE_INSERT && table && QByteArray(table) == "collections" ? SQLITE_DENY : SQLITE_OK;
             },
@@ -107,7 +107,7 @@ TEST_F(ClipStoreFavicons, HostsAwaitingAreTheMostUsedUnrecordedHostsWithADot)
     EXPECT_EQ(store->hostsAwaitingFavicon(12).size(), 3);
     EXPECT_EQ(store->hostsAwaitingFavicon(1), QStringList{"three.example"});
     // A NULL host left in an older library must not hide the others.
-    store->db.run("INSERT INTO favicons (host, path, attempted_at) VALUES (NULL, NULL, 0)");
+    db().run("INSERT INTO favicons (host, path, attempted_at) VALUES (NULL, NULL, 0)");
     EXPECT_EQ(store->hostsAwaitingFavicon(12).size(), 3);
     EXPECT_EQ(store->favicons().size(), 1u);
 }

@@ -9,7 +9,7 @@ class ClipStoreDeletion : public ClipStoreFixture {
 protected:
     QString stored(const QByteArray& bytes, BlobStore::Directory kind = BlobStore::Directory::blobs)
     {
-        return store->blobs.store(bytes, "png", kind);
+        return store->blobs().store(bytes, "png", kind);
     }
     bool fileExists(const QString& rel) { return QFileInfo::exists(paths.root + "/" + rel); }
     ClipItem withFiles(const std::optional<QString>& blob, const std::optional<QString>& thumb = std::nullopt)
@@ -52,7 +52,7 @@ TEST_F(ClipStoreDeletion, FilesGoOnlyWhenNothingRefersToThem)
         {"a lease is held while the last item goes",
             [&](const QString& f) {
                 auto lease = std::make_shared<BlobStore::Lease>();
-                store->blobs.store("shared bytes", "png", BlobStore::Directory::blobs, lease.get());
+                store->blobs().store("shared bytes", "png", BlobStore::Directory::blobs, lease.get());
                 leases.push_back(lease);
                 return QStringList{withFiles(f).id};
             },
@@ -62,7 +62,7 @@ TEST_F(ClipStoreDeletion, FilesGoOnlyWhenNothingRefersToThem)
         SCOPED_TRACE(c.name);
         open(); // a fresh library for each case
         store->deleteHistory(true);
-        store->db.execute("DELETE FROM favicons;");
+        db().execute("DELETE FROM favicons;");
         const QString file = stored("shared bytes");
         const QStringList ids = c.setUp(file);
         store->deleteItems(ids);
@@ -95,7 +95,7 @@ TEST_F(ClipStoreDeletion, DeletionRemovesRowsFullTextAndMembershipsAndAnnouncesE
     EXPECT_EQ(store->count(), 0);
     EXPECT_EQ(fullTextRows(), 0);
     EXPECT_TRUE(foundTexts("second").isEmpty());
-    EXPECT_EQ(store->db.scalarInt("SELECT COUNT(*) AS count FROM collection_items"), 0);
+    EXPECT_EQ(db().scalarInt("SELECT COUNT(*) AS count FROM collection_items"), 0);
     EXPECT_FALSE(fileExists(file));
     EXPECT_EQ(deliveredEvents(), (std::vector<ClipStore::Change>{
         {ClipStore::Change::Deleted{a.id}}, {ClipStore::Change::Deleted{"unknown"}}, {ClipStore::Change::Deleted{b.id}}}));
@@ -118,7 +118,7 @@ TEST_F(ClipStoreDeletion, AFailedDeletionTouchesNothing)
 TEST_F(ClipStoreDeletion, LongListsAreDeletedInBatches)
 {
     QStringList ids;
-    store->db.write([&] {
+    db().write([&] {
         for (int i = 0; i < 1203; ++i)
             ids << inserted(QString("item %1").arg(i)).id;
     });
@@ -151,7 +151,7 @@ TEST_F(ClipStoreDeletion, DeleteHistoryKeepsPinnedItemsUnlessAskedAndCompactsThe
     ClipItem pinned = makeItem("pinned");
     pinned.isSaved = true;
     store->insert(pinned);
-    store->db.write([&] {
+    db().write([&] {
         for (int i = 0; i < 300; ++i)
             inserted(QString("filler paragraph %1 ").arg(i).repeated(30));
     });

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include "Store/ClipStore.h"
+#include "Support/ClipStoreInternals.h"
 #include "Util/MainQueue.h"
 
 // A store on a fresh library folder with a clock the test sets, and the change events it delivered.
@@ -85,14 +86,18 @@ protected:
         return filter;
     }
 
-    qint64 fullTextRows() { return store->db.scalarInt("SELECT COUNT(*) AS count FROM items_fts").value_or(-1); }
+    // The store's own connections.
+    Database& db() { return ClipStoreInternals::database(*store); }
+    Database& searchDB() { return ClipStoreInternals::searchDatabase(*store); }
+
+    qint64 fullTextRows() { return db().scalarInt("SELECT COUNT(*) AS count FROM items_fts").value_or(-1); }
 
     // Refuses every write to the full-text table, as a full disk or a corrupt index would.
     void denyFullTextWrites()
     {
-        store->db.locked([&] {
+        db().locked([&] {
             sqlite3_set_authorizer(
-                store->db.rawHandle(),
+                db().rawHandle(),
                 [](void*, int action, const char* table, const char*, const char*, const char*) {
                     const bool write = action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE;
                     return write && table && QByteArray(table) == "items_fts" ? SQLITE_DENY : SQLITE_OK;

@@ -73,7 +73,7 @@ protected:
         std::vector<ClipItem> earlier;
         // Several transactions, so the index has several segments as a library in use does.
         for (int batch = 0; batch < 12; ++batch) {
-            store->db.write([&] {
+            db().write([&] {
                 for (int i = 0; i < 250; ++i) {
                     ClipItem item = library.item(batch * 250 + i, clock - 3000 + batch * 250 + i, earlier);
                     store->insert(item);
@@ -93,7 +93,7 @@ protected:
                                 .arg(filter.savedOnly ? QStringLiteral(" AND items.is_saved = 1") : QString())
                                 .arg(filter.limit);
         QStringList ids;
-        for (const Row& row : store->db.query(sql, {ClipStore::ftsQuery(query)}))
+        for (const Row& row : db().query(sql, {ClipStore::ftsQuery(query)}))
             ids << row.value("id").textValue().value_or(QString());
         return ids;
     }
@@ -137,7 +137,7 @@ TEST_F(ClipStoreRanking, SearchReturnsThePlainStatementsItemsInItsOrder)
 TEST_F(ClipStoreRanking, TheRankingFunctionGivesBm25sValueToTheLastBit)
 {
     for (const QString query : {"s", "the new", "time", "rare3", "example"}) {
-        const auto rows = store->db.query(
+        const auto rows = db().query(
             "SELECT bm25(items_fts, 8.0, 4.0, 3.0, 2.0, 1.0) AS plain, best_bm25(items_fts, 0, 8.0, 4.0, 3.0, 2.0, 1.0) AS own "
             "FROM items_fts WHERE items_fts MATCH ?1",
             {ClipStore::ftsQuery(query)});
@@ -154,7 +154,7 @@ TEST_F(ClipStoreRanking, ACancelledSearchStopsInTheMiddleOfItsStatement)
     ASSERT_EQ(store->search("s", filter).size(), 200u);
     // Cancelled as soon as the ranked statement starts: it must stop where it is, not run to its end.
     std::atomic<bool> cancelled{false};
-    Database& reader = store->searchDatabase();
+    Database& reader = searchDB();
     reader.locked([&] {
         sqlite3_trace_v2(reader.rawHandle(), SQLITE_TRACE_STMT,
             [](unsigned, void* flag, void*, void*) {

@@ -96,7 +96,7 @@ TEST_F(ClipStoreSearch, RandomTextNeverMakesTheMatchFail)
         if (match.isEmpty())
             continue;
         // Run the statement itself, which throws where search would quietly answer nothing.
-        EXPECT_NO_THROW(store->db.query("SELECT rowid FROM items_fts WHERE items_fts MATCH ?1", {match})) << match.toStdString();
+        EXPECT_NO_THROW(db().query("SELECT rowid FROM items_fts WHERE items_fts MATCH ?1", {match})) << match.toStdString();
     }
 }
 
@@ -210,13 +210,13 @@ TEST_F(ClipStoreReads, DatabaseSizeIsTheMainFileOnly)
         inserted(QString("filler text number %1 ").arg(i).repeated(20));
     ASSERT_GT(QFileInfo(paths.databaseFile() + "-wal").size(), 0);
     EXPECT_EQ(store->databaseSizeBytes(), QFileInfo(paths.databaseFile()).size());
-    EXPECT_EQ(ClipStoreFixture::store->paths, paths);
+    EXPECT_EQ(ClipStoreFixture::store->paths(), paths);
 }
 
 TEST_F(ClipStoreSearch, SearchesReadCommittedItemsWithoutWaitingForAWriteAndStopWhenCancelled)
 {
     inserted("apple pie");
-    store->db.write([&] {
+    db().write([&] {
         inserted("apple crumble");
         // The write is still open: the search neither waits for it nor sees it.
         EXPECT_EQ(foundTexts("apple"), QStringList{"apple pie"});
@@ -232,7 +232,7 @@ TEST_F(ClipStoreSearch, SearchesReadCommittedItemsWithoutWaitingForAWriteAndStop
 TEST_F(ClipStoreSearch, ListingNeverQueuesBehindASearch)
 {
     inserted("apple pie");
-    ConnectionHold search(store->searchDatabase());
+    ConnectionHold search(searchDB());
     EXPECT_EQ(store->items().size(), 1u);
     EXPECT_EQ(store->count(), 1);
     search.release();

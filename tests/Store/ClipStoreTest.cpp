@@ -52,11 +52,11 @@ TEST_F(ClipStoreOpening, AnEmptyFolderGetsTheCurrentSchema)
     EXPECT_TRUE(QFileInfo(paths.blobsDir()).isDir());
     EXPECT_TRUE(QFileInfo(paths.thumbnailsDir()).isDir());
     EXPECT_TRUE(QFileInfo(paths.databaseFile()).isFile());
-    EXPECT_EQ(store->db.userVersion(), 3);
-    EXPECT_EQ(schemaObjects(store->db, "table"),
+    EXPECT_EQ(db().userVersion(), 3);
+    EXPECT_EQ(schemaObjects(db(), "table"),
         QStringList({"collection_items", "collections", "favicons", "items", "items_fts", "items_fts_config",
             "items_fts_content", "items_fts_data", "items_fts_docsize", "items_fts_idx"}));
-    EXPECT_EQ(schemaObjects(store->db, "index"),
+    EXPECT_EQ(schemaObjects(db(), "index"),
         QStringList({"idx_items_created", "idx_items_hash", "idx_items_kind", "idx_items_saved"}));
 }
 
@@ -77,7 +77,7 @@ TEST_F(ClipStoreOpening, AVersionOneLibraryIsMigratedKeepingEveryRow)
         Database old(paths.databaseFile());
         // The base schema of version 1 plus the shelf columns that version 2 removed.
         ClipStore scratch(LibraryPaths{dir.filePath("scratch")});
-        for (const Row& row : scratch.db.query("SELECT sql FROM sqlite_master WHERE name IN "
+        for (const Row& row : ClipStoreInternals::database(scratch).query("SELECT sql FROM sqlite_master WHERE name IN "
                                                "('items','idx_items_created','idx_items_saved','idx_items_hash',"
                                                "'idx_items_kind','collections','collection_items') ORDER BY rowid"))
             old.execute(*row.value("sql").textValue() + ";");
@@ -98,11 +98,11 @@ TEST_F(ClipStoreOpening, AVersionOneLibraryIsMigratedKeepingEveryRow)
                     "PRAGMA user_version=1;");
     }
     open();
-    EXPECT_EQ(store->db.userVersion(), 3);
-    const auto columns = store->db.query("PRAGMA table_info(items)");
+    EXPECT_EQ(db().userVersion(), 3);
+    const auto columns = db().query("PRAGMA table_info(items)");
     EXPECT_EQ(columns.size(), 22u);
-    EXPECT_FALSE(schemaObjects(store->db, "index").contains("idx_items_shelf"));
-    EXPECT_TRUE(schemaObjects(store->db, "table").contains("favicons"));
+    EXPECT_FALSE(schemaObjects(db(), "index").contains("idx_items_shelf"));
+    EXPECT_TRUE(schemaObjects(db(), "table").contains("favicons"));
     const auto a = store->item("A");
     ASSERT_TRUE(a);
     EXPECT_EQ(a->text, "alpha words");
@@ -114,18 +114,18 @@ TEST_F(ClipStoreOpening, AVersionOneLibraryIsMigratedKeepingEveryRow)
     EXPECT_EQ(foundTexts("alpha"), QStringList{"alpha words"});
     EXPECT_EQ(foundTexts("beta"), QStringList{"beta code"});
     EXPECT_EQ(fullTextRows(), 2);
-    EXPECT_TRUE(store->db.query("SELECT sql FROM sqlite_master WHERE name='items_fts'").at(0).value("sql").textValue()->contains("prefix"));
+    EXPECT_TRUE(db().query("SELECT sql FROM sqlite_master WHERE name='items_fts'").at(0).value("sql").textValue()->contains("prefix"));
     EXPECT_EQ(foundTexts("a"), QStringList{"alpha words"});
 }
 
 TEST_F(ClipStoreOpening, AVersionTwoLibraryOnlyGainsFavicons)
 {
     inserted("kept");
-    store->db.execute("DROP TABLE favicons;");
-    store->db.setUserVersion(2);
+    db().execute("DROP TABLE favicons;");
+    db().setUserVersion(2);
     open();
-    EXPECT_EQ(store->db.userVersion(), 3);
-    EXPECT_TRUE(schemaObjects(store->db, "table").contains("favicons"));
+    EXPECT_EQ(db().userVersion(), 3);
+    EXPECT_TRUE(schemaObjects(db(), "table").contains("favicons"));
     EXPECT_EQ(foundTexts("kept"), QStringList{"kept"});
 }
 
@@ -134,15 +134,15 @@ TEST_F(ClipStoreOpening, AVersionTwoLibraryOnlyGainsFavicons)
 TEST_F(ClipStoreOpening, ANewerLibraryOpensUnchanged)
 {
     inserted("kept");
-    store->db.execute("DROP TABLE favicons;");
-    store->db.execute("DROP TABLE items_fts;");
-    store->db.execute("CREATE VIRTUAL TABLE items_fts USING fts5(item_id UNINDEXED, title, body, ocr, url, app, "
+    db().execute("DROP TABLE favicons;");
+    db().execute("DROP TABLE items_fts;");
+    db().execute("CREATE VIRTUAL TABLE items_fts USING fts5(item_id UNINDEXED, title, body, ocr, url, app, "
                       "tokenize = 'unicode61 remove_diacritics 2');");
-    store->db.setUserVersion(ClipStore::schemaVersion + 1);
-    const auto before = store->db.query("SELECT name, sql FROM sqlite_master ORDER BY name");
+    db().setUserVersion(ClipStore::schemaVersion + 1);
+    const auto before = db().query("SELECT name, sql FROM sqlite_master ORDER BY name");
     open();
-    EXPECT_EQ(store->db.userVersion(), ClipStore::schemaVersion + 1);
-    const auto after = store->db.query("SELECT name, sql FROM sqlite_master ORDER BY name");
+    EXPECT_EQ(db().userVersion(), ClipStore::schemaVersion + 1);
+    const auto after = db().query("SELECT name, sql FROM sqlite_master ORDER BY name");
     ASSERT_EQ(before.size(), after.size());
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(before[i].values, after[i].values);
@@ -154,8 +154,8 @@ TEST_F(ClipStoreOpening, ANewerLibraryOpensUnchanged)
 TEST_F(ClipStoreOpening, AnOldFullTextTableIsRebuiltOnce)
 {
     inserted("kept words");
-    store->db.execute("DROP TABLE items_fts;");
-    store->db.execute("CREATE VIRTUAL TABLE items_fts USING fts5(item_id UNINDEXED, title, body, ocr, url, app, "
+    db().execute("DROP TABLE items_fts;");
+    db().execute("CREATE VIRTUAL TABLE items_fts USING fts5(item_id UNINDEXED, title, body, ocr, url, app, "
                       "tokenize = 'unicode61 remove_diacritics 2');");
     const auto rebuilds = [&] {
         LogCapture log("app.tavrix.store");
@@ -163,8 +163,8 @@ TEST_F(ClipStoreOpening, AnOldFullTextTableIsRebuiltOnce)
         return log.lines().filter("rebuilding the full-text rows").size();
     };
     EXPECT_EQ(rebuilds(), 1);
-    EXPECT_EQ(store->db.userVersion(), ClipStore::schemaVersion);
-    EXPECT_TRUE(store->db.query("SELECT sql FROM sqlite_master WHERE name='items_fts'").at(0).value("sql").textValue()->contains("prefix"));
+    EXPECT_EQ(db().userVersion(), ClipStore::schemaVersion);
+    EXPECT_TRUE(db().query("SELECT sql FROM sqlite_master WHERE name='items_fts'").at(0).value("sql").textValue()->contains("prefix"));
     EXPECT_EQ(foundTexts("k"), QStringList{"kept words"});
     EXPECT_EQ(rebuilds(), 0);
     EXPECT_EQ(rebuilds(), 0);
@@ -173,9 +173,9 @@ TEST_F(ClipStoreOpening, AnOldFullTextTableIsRebuiltOnce)
 TEST_F(ClipStoreOpening, ReopeningChangesNothing)
 {
     const ClipItem item = inserted("same");
-    const auto before = store->db.query("SELECT name, sql FROM sqlite_master ORDER BY name");
+    const auto before = db().query("SELECT name, sql FROM sqlite_master ORDER BY name");
     open();
-    const auto after = store->db.query("SELECT name, sql FROM sqlite_master ORDER BY name");
+    const auto after = db().query("SELECT name, sql FROM sqlite_master ORDER BY name");
     ASSERT_EQ(before.size(), after.size());
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(before[i].values, after[i].values);
@@ -186,10 +186,10 @@ TEST_F(ClipStoreOpening, UntiedFullTextRowsAreRebuilt)
 {
     const ClipItem a = inserted("first apple");
     const ClipItem b = inserted("second banana");
-    store->db.execute("DELETE FROM items_fts;");
-    store->db.run("INSERT INTO items_fts (rowid, item_id, title, body, ocr, url, app) VALUES (77, ?1, 'x', 'first apple', NULL, '', 'Text')", {a.id});
-    store->db.run("INSERT INTO items_fts (rowid, item_id, title, body, ocr, url, app) VALUES (78, ?1, 'x', 'first apple', NULL, '', 'Text')", {a.id});
-    store->db.run("INSERT INTO items_fts (item_id, title, body, ocr, url, app) VALUES ('gone', 'x', 'orphan', NULL, '', 'Text')");
+    db().execute("DELETE FROM items_fts;");
+    db().run("INSERT INTO items_fts (rowid, item_id, title, body, ocr, url, app) VALUES (77, ?1, 'x', 'first apple', NULL, '', 'Text')", {a.id});
+    db().run("INSERT INTO items_fts (rowid, item_id, title, body, ocr, url, app) VALUES (78, ?1, 'x', 'first apple', NULL, '', 'Text')", {a.id});
+    db().run("INSERT INTO items_fts (item_id, title, body, ocr, url, app) VALUES ('gone', 'x', 'orphan', NULL, '', 'Text')");
     open();
     EXPECT_EQ(fullTextRows(), 2);
     EXPECT_EQ(foundTexts("apple"), QStringList{"first apple"});
@@ -204,10 +204,10 @@ TEST_F(ClipStoreOpening, ATableWithTheTwoLetterPrefixIndexIsRebuiltInFullOnce)
     link.source.domain = "example.org";
     store->insert(link);
     const ClipItem note = inserted("second banana");
-    const QString current = store->db.query("SELECT sql FROM sqlite_master WHERE name='items_fts'").at(0).value("sql").textValue().value_or("");
+    const QString current = db().query("SELECT sql FROM sqlite_master WHERE name='items_fts'").at(0).value("sql").textValue().value_or("");
     // The table as libraries made before the three-letter prefixes have it.
-    store->db.execute("DROP TABLE items_fts;");
-    store->db.execute(QString(current).replace("prefix = '1 2 3'", "prefix = '1 2'"));
+    db().execute("DROP TABLE items_fts;");
+    db().execute(QString(current).replace("prefix = '1 2 3'", "prefix = '1 2'"));
     for (const ClipItem& item : {link, note})
         store->index(item);
     {
@@ -215,7 +215,7 @@ TEST_F(ClipStoreOpening, ATableWithTheTwoLetterPrefixIndexIsRebuiltInFullOnce)
         open();
         EXPECT_EQ(log.lines().filter("rebuilding the full-text rows of 2 items").size(), 1) << log.lines().join('\n').toStdString();
     }
-    EXPECT_EQ(store->db.query("SELECT sql FROM sqlite_master WHERE name='items_fts'").at(0).value("sql").textValue(), current);
+    EXPECT_EQ(db().query("SELECT sql FROM sqlite_master WHERE name='items_fts'").at(0).value("sql").textValue(), current);
     EXPECT_EQ(fullTextRows(), 2);
     EXPECT_EQ(foundTexts("quart"), QStringList{"https://example.org/page"});
     EXPECT_EQ(foundTexts("exa"), QStringList{"https://example.org/page"});
@@ -232,10 +232,10 @@ TEST_F(ClipStoreOpening, DeletingAnItemOrACollectionRemovesItsMemberships)
     const auto c = store->createCollection("C");
     ASSERT_TRUE(c);
     store->add({a.id, b.id}, c->id);
-    store->db.run("DELETE FROM items WHERE id=?1", {a.id});
-    EXPECT_EQ(store->db.scalarInt("SELECT COUNT(*) AS count FROM collection_items"), 1);
-    store->db.run("DELETE FROM collections WHERE id=?1", {c->id});
-    EXPECT_EQ(store->db.scalarInt("SELECT COUNT(*) AS count FROM collection_items"), 0);
+    db().run("DELETE FROM items WHERE id=?1", {a.id});
+    EXPECT_EQ(db().scalarInt("SELECT COUNT(*) AS count FROM collection_items"), 1);
+    db().run("DELETE FROM collections WHERE id=?1", {c->id});
+    EXPECT_EQ(db().scalarInt("SELECT COUNT(*) AS count FROM collection_items"), 0);
 }
 
 TEST_F(ClipStoreRows, ItemsRoundTripExactly)
@@ -249,7 +249,7 @@ TEST_F(ClipStoreRows, ItemsRoundTripExactly)
         store->insert(item);
         EXPECT_EQ(store->item(item.id), item);
     }
-    EXPECT_EQ(store->db.query("SELECT metadata_json FROM items WHERE id=?1", {minimal.id}).at(0).value("metadata_json"), SQLValue("{}"));
+    EXPECT_EQ(db().query("SELECT metadata_json FROM items WHERE id=?1", {minimal.id}).at(0).value("metadata_json"), SQLValue("{}"));
     const auto bound = store->bindings(fullItem());
     ASSERT_EQ(bound.size(), 22u);
     EXPECT_EQ(bound[2], SQLValue(1734300000.123456789));
@@ -306,7 +306,7 @@ TEST_F(ClipStoreRows, FullTextRowsComposeUrlAndAppColumns)
     };
     for (const auto& c : cases) {
         store->insert(c.item);
-        const auto rows = store->db.query("SELECT url, app, title FROM items_fts WHERE item_id=?1", {c.item.id});
+        const auto rows = db().query("SELECT url, app, title FROM items_fts WHERE item_id=?1", {c.item.id});
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].value("url"), SQLValue(c.url));
         EXPECT_EQ(rows[0].value("app"), SQLValue(c.app));
@@ -372,7 +372,7 @@ TEST_F(ClipStoreWrites, AFailedFullTextWriteStoresNothing)
 
 TEST_F(ClipStoreWrites, InsertsInsideAnEnclosingWriteAreFoundAfterItCommits)
 {
-    store->db.write([&] {
+    db().write([&] {
         for (const char* text : {"batch one", "batch two", "batch three"})
             inserted(text);
     });
