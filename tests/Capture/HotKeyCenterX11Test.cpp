@@ -80,6 +80,7 @@ TEST_F(HotKeyCenterX11, TheLocksDoNotDisableTheShortcut)
         EXPECT_TRUE(waitFor(runs, target)) << "after " << lock;
     }
     xdotool({"key", "Caps_Lock"});
+    EXPECT_EQ(OtherXClient().modifierState(), 0); // no lock stays on for the tests after this one
 }
 
 TEST_F(HotKeyCenterX11, AHeldKeyRunsItsHandlerOnce)

@@ -3,6 +3,7 @@
 #include "App/PlatformServices.h"
 #include "Platform/KeySynth.h"
 #include "Platform/WindowFocus.h"
+#include "Support/OtherXClient.h"
 
 #include <QProcess>
 
@@ -17,21 +18,29 @@ void xdotool(const QStringList& arguments)
 
 } // namespace
 
-// Held keys as the X server reports them: modifiers count, the two lock keys do not.
+// Held keys as the X server reports them: modifiers count, the two lock keys do not. A lock key turns
+// its lock on when pressed, so it is pressed once more: a lock left on makes every later test of the
+// process type capitals.
 TEST(KeySynthX11, HeldModifiersButNotLockKeys)
 {
     auto keys = PlatformServices::keySynth();
+    OtherXClient server;
+    ASSERT_TRUE(server.isConnected());
     EXPECT_FALSE(keys->modifiersHeld());
     const struct {
         const char* key;
         bool counts;
-    } cases[] = {{"shift", true}, {"ctrl", true}, {"alt", true}, {"super", true}, {"Caps_Lock", false},
-        {"Num_Lock", false}};
+        bool locks;
+    } cases[] = {{"shift", true, false}, {"ctrl", true, false}, {"alt", true, false}, {"super", true, false},
+        {"Caps_Lock", false, true}, {"Num_Lock", false, true}};
     for (const auto& c : cases) {
         xdotool({"keydown", c.key});
         EXPECT_EQ(keys->modifiersHeld(), c.counts) << c.key;
         xdotool({"keyup", c.key});
         EXPECT_FALSE(keys->modifiersHeld()) << c.key;
+        if (c.locks)
+            xdotool({"key", c.key});
+        EXPECT_EQ(server.modifierState(), 0) << c.key;
     }
 }
 

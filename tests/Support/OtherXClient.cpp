@@ -49,3 +49,11 @@ void OtherXClient::ungrabKeyboard()
     xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
     free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); // a round trip
 }
+
+std::uint16_t OtherXClient::modifierState()
+{
+    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+    const std::uint16_t state = reply ? reply->mask & 0xff : 0;
+    free(reply);
+    return state;
+}

@@ -23,6 +23,8 @@ public:
     // Takes the whole keyboard, as a password prompt or a screen locker does; true when it was had.
     bool grabKeyboard();
     void ungrabKeyboard();
+    // The modifier and lock bits the server has on now (Shift, Lock, Control, Mod1 to Mod5).
+    std::uint16_t modifierState();
 
 private:
     xcb_connection_t* connection_;
