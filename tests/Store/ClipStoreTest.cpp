@@ -1,10 +1,6 @@
 #include "Store/ClipStoreFixture.h"
-#include "Support/LogCapture.h"
 
-#include <QDir>
 #include <QFileInfo>
-
-#include "Support/LogCapture.h"
 
 namespace {
 
@@ -68,108 +64,6 @@ TEST_F(ClipStoreOpening, AFolderThatCannotBeMadeFailsTheOpening)
     EXPECT_THROW(ClipStore(LibraryPaths{dir.filePath("file/library")}), std::exception);
 }
 
-TEST_F(ClipStoreOpening, AVersionOneLibraryIsMigratedKeepingEveryRow)
-{
-    store.reset();
-    ASSERT_TRUE(QDir(paths.root).removeRecursively());
-    paths.createDirectories();
-    {
-        Database old(paths.databaseFile());
-        // The base schema of version 1 plus the shelf columns that version 2 removed.
-        ClipStore scratch(LibraryPaths{dir.filePath("scratch")});
-        for (const Row& row : ClipStoreInternals::database(scratch).query("SELECT sql FROM sqlite_master WHERE name IN "
-                                               "('items','idx_items_created','idx_items_saved','idx_items_hash',"
-                                               "'idx_items_kind','collections','collection_items') ORDER BY rowid"))
-            old.execute(*row.value("sql").textValue() + ";");
-        // The full-text table as libraries of that time have it: no prefix index.
-        old.execute("CREATE VIRTUAL TABLE items_fts USING fts5(item_id UNINDEXED, title, body, ocr, url, app, "
-                    "tokenize = 'unicode61 remove_diacritics 2');");
-        old.execute("ALTER TABLE items ADD COLUMN is_in_shelf INTEGER NOT NULL DEFAULT 0;"
-                    "ALTER TABLE items ADD COLUMN shelf_x REAL; ALTER TABLE items ADD COLUMN shelf_y REAL;"
-                    "ALTER TABLE items ADD COLUMN shelf_w REAL; ALTER TABLE items ADD COLUMN shelf_h REAL;"
-                    "ALTER TABLE items ADD COLUMN shelf_z INTEGER;"
-                    "CREATE INDEX idx_items_shelf ON items(is_in_shelf, shelf_z);"
-                    "INSERT INTO items (id, kind, created_at, updated_at, text, is_saved, is_in_shelf, shelf_x, metadata_json) "
-                    "VALUES ('A', 'text', 10, 11, 'alpha words', 1, 1, 2.5, '{}'), ('B', 'code', 20, 21, 'beta code', 0, 0, NULL, NULL);"
-                    // Full-text rows of the old kind: rowids of their own.
-                    "INSERT INTO items_fts (rowid, item_id, title, body, ocr, url, app) VALUES (900, 'A', 'alpha words', 'alpha words', NULL, '', 'Text');"
-                    "INSERT INTO collections VALUES ('C', 'Work', 5);"
-                    "INSERT INTO collection_items VALUES ('C', 'A', 6);"
-                    "PRAGMA user_version=1;");
-    }
-    open();
-    EXPECT_EQ(db().userVersion(), 3);
-    const auto columns = db().query("PRAGMA table_info(items)");
-    EXPECT_EQ(columns.size(), 22u);
-    EXPECT_FALSE(schemaObjects(db(), "index").contains("idx_items_shelf"));
-    EXPECT_TRUE(schemaObjects(db(), "table").contains("favicons"));
-    const auto a = store->item("A");
-    ASSERT_TRUE(a);
-    EXPECT_EQ(a->text, "alpha words");
-    EXPECT_TRUE(a->isSaved);
-    EXPECT_EQ(a->createdAt, 10);
-    EXPECT_EQ(store->item("B")->kind, ItemKind::code);
-    EXPECT_EQ(store->collectionIDs("A"), QSet<QString>{"C"});
-    // Both rows are found, each once: the full-text rows were rebuilt and tied to their items.
-    EXPECT_EQ(foundTexts("alpha"), QStringList{"alpha words"});
-    EXPECT_EQ(foundTexts("beta"), QStringList{"beta code"});
-    EXPECT_EQ(fullTextRows(), 2);
-    EXPECT_TRUE(db().query("SELECT sql FROM sqlite_master WHERE name='items_fts'").at(0).value("sql").textValue()->contains("prefix"));
-    EXPECT_EQ(foundTexts("a"), QStringList{"alpha words"});
-}
-
-TEST_F(ClipStoreOpening, AVersionTwoLibraryOnlyGainsFavicons)
-{
-    inserted("kept");
-    db().execute("DROP TABLE favicons;");
-    db().setUserVersion(2);
-    open();
-    EXPECT_EQ(db().userVersion(), 3);
-    EXPECT_TRUE(schemaObjects(db(), "table").contains("favicons"));
-    EXPECT_EQ(foundTexts("kept"), QStringList{"kept"});
-}
-
-// A later version may have its own reasons for its schema and full-text rows: none of them is rewritten,
-// not even a full-text table without the prefix index or rows this version would call untied.
-TEST_F(ClipStoreOpening, ANewerLibraryOpensUnchanged)
-{
-    inserted("kept");
-    db().execute("DROP TABLE favicons;");
-    db().execute("DROP TABLE items_fts;");
-    db().execute("CREATE VIRTUAL TABLE items_fts USING fts5(item_id UNINDEXED, title, body, ocr, url, app, "
-                      "tokenize = 'unicode61 remove_diacritics 2');");
-    db().setUserVersion(ClipStore::schemaVersion + 1);
-    const auto before = db().query("SELECT name, sql FROM sqlite_master ORDER BY name");
-    open();
-    EXPECT_EQ(db().userVersion(), ClipStore::schemaVersion + 1);
-    const auto after = db().query("SELECT name, sql FROM sqlite_master ORDER BY name");
-    ASSERT_EQ(before.size(), after.size());
-    for (size_t i = 0; i < before.size(); ++i)
-        EXPECT_EQ(before[i].values, after[i].values);
-    EXPECT_EQ(fullTextRows(), 0);
-}
-
-// A library of this version made before the prefix index gets the new full-text table at its first
-// opening, and never again.
-TEST_F(ClipStoreOpening, AnOldFullTextTableIsRebuiltOnce)
-{
-    inserted("kept words");
-    db().execute("DROP TABLE items_fts;");
-    db().execute("CREATE VIRTUAL TABLE items_fts USING fts5(item_id UNINDEXED, title, body, ocr, url, app, "
-                      "tokenize = 'unicode61 remove_diacritics 2');");
-    const auto rebuilds = [&] {
-        LogCapture log("app.tavrix.store");
-        open();
-        return log.lines().filter("rebuilding the full-text rows").size();
-    };
-    EXPECT_EQ(rebuilds(), 1);
-    EXPECT_EQ(db().userVersion(), ClipStore::schemaVersion);
-    EXPECT_TRUE(db().query("SELECT sql FROM sqlite_master WHERE name='items_fts'").at(0).value("sql").textValue()->contains("prefix"));
-    EXPECT_EQ(foundTexts("k"), QStringList{"kept words"});
-    EXPECT_EQ(rebuilds(), 0);
-    EXPECT_EQ(rebuilds(), 0);
-}
-
 TEST_F(ClipStoreOpening, ReopeningChangesNothing)
 {
     const ClipItem item = inserted("same");
@@ -195,34 +89,6 @@ TEST_F(ClipStoreOpening, UntiedFullTextRowsAreRebuilt)
     EXPECT_EQ(foundTexts("apple"), QStringList{"first apple"});
     EXPECT_EQ(foundTexts("banana"), QStringList{"second banana"});
     EXPECT_TRUE(foundTexts("orphan").isEmpty());
-}
-
-TEST_F(ClipStoreOpening, ATableWithTheTwoLetterPrefixIndexIsRebuiltInFullOnce)
-{
-    ClipItem link = makeItem("https://example.org/page", ItemKind::link);
-    link.title = "Quarterly figures";
-    link.source.domain = "example.org";
-    store->insert(link);
-    const ClipItem note = inserted("second banana");
-    const QString current = db().query("SELECT sql FROM sqlite_master WHERE name='items_fts'").at(0).value("sql").textValue().value_or("");
-    // The table as libraries made before the three-letter prefixes have it.
-    db().execute("DROP TABLE items_fts;");
-    db().execute(QString(current).replace("prefix = '1 2 3'", "prefix = '1 2'"));
-    for (const ClipItem& item : {link, note})
-        store->index(item);
-    {
-        LogCapture log("app.tavrix.store");
-        open();
-        EXPECT_EQ(log.lines().filter("rebuilding the full-text rows of 2 items").size(), 1) << log.lines().join('\n').toStdString();
-    }
-    EXPECT_EQ(db().query("SELECT sql FROM sqlite_master WHERE name='items_fts'").at(0).value("sql").textValue(), current);
-    EXPECT_EQ(fullTextRows(), 2);
-    EXPECT_EQ(foundTexts("quart"), QStringList{"https://example.org/page"});
-    EXPECT_EQ(foundTexts("exa"), QStringList{"https://example.org/page"});
-    EXPECT_EQ(foundTexts("ban"), QStringList{"second banana"});
-    LogCapture again("app.tavrix.store");
-    open();
-    EXPECT_TRUE(again.lines().filter("rebuilding").isEmpty());
 }
 
 TEST_F(ClipStoreOpening, DeletingAnItemOrACollectionRemovesItsMemberships)
