@@ -45,11 +45,11 @@ QString extensionForTypeIdentifier(const QString& uti)
 
 } // namespace
 
-CaptureService::CaptureService(ClipStore& store, Settings& settings) : store(store), settings(settings) {}
+CaptureService::CaptureService(ClipStore& store, Settings& settings) : store_(store), settings_(settings) {}
 
 std::optional<ClipItem> CaptureService::captureSynchronously(const CaptureRequest& original)
 {
-    if (!original.isExplicit && !settings.shouldCapture(original.source.appBundleID))
+    if (!original.isExplicit && !settings_.shouldCapture(original.source.appBundleID))
         return std::nullopt;
 
     CaptureRequest request = original;
@@ -65,23 +65,16 @@ std::optional<ClipItem> CaptureService::captureSynchronously(const CaptureReques
     ClipItem item = std::move(*built);
 
     if (item.contentHash) {
-        if (std::optional<ClipItem> twin = store.recentItem(*item.contentHash, repeatWindow)) {
-            if (request.isExplicit && !twin->isSaved) {
-                twin->isSaved = true;
-                try {
-                    store.update(*twin);
-                } catch (const std::exception&) {
-                    // The pin is best effort; the twin is still the answer.
-                }
-                return twin;
-            }
+        if (std::optional<ClipItem> twin = store_.recentItem(*item.contentHash, repeatWindow)) {
+            if (request.isExplicit && !twin->isSaved)
+                return pin(std::move(*twin));
             return std::nullopt;
         }
     }
 
     item.isSaved = request.isExplicit;
     try {
-        store.insert(item);
+        store_.insert(item);
     } catch (const std::exception& error) {
         Log::error(Log::capture(), "capture failed to store: %s", error.what());
         return std::nullopt;
@@ -90,6 +83,22 @@ std::optional<ClipItem> CaptureService::captureSynchronously(const CaptureReques
         enricher(item);
     Q_EMIT CaptureNotifier::shared().didCapture(item.id);
     return item;
+}
+
+ClipItem CaptureService::pin(ClipItem twin)
+{
+    twin.isSaved = true;
+    try {
+        const std::optional<ClipItem> written = store_.updateMerging(twin.id, [](ClipItem stored) -> std::optional<ClipItem> {
+            stored.isSaved = true;
+            return stored;
+        });
+        if (written)
+            return *written;
+    } catch (const std::exception&) {
+        // The pin is best effort; the twin is still the answer.
+    }
+    return twin;
 }
 
 std::optional<ClipItem> CaptureService::build(const CaptureRequest& request, BlobStore::Lease& lease)
@@ -112,7 +121,7 @@ ClipItem CaptureService::newItem(ItemKind kind, const CaptureRequest& request) c
     item.id = ClipItem::makeID();
     item.kind = kind;
     item.createdAt = request.createdAt;
-    item.updatedAt = store.now();
+    item.updatedAt = store_.now();
     item.title = request.title;
     item.source = request.source;
     item.metadata = request.metadata;
@@ -165,7 +174,7 @@ std::optional<ClipItem> CaptureService::buildImage(
     const QString extension = imageExtension(bytes, request.uti);
     QString blobPath;
     try {
-        blobPath = store.blobs().store(bytes, extension, BlobStore::Directory::blobs, &lease);
+        blobPath = store_.blobs().store(bytes, extension, BlobStore::Directory::blobs, &lease);
     } catch (const std::exception&) {
         Log::error(Log::capture(), "could not write image blob");
         return std::nullopt;

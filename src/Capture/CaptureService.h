@@ -22,13 +22,11 @@ public:
 
     CaptureService(ClipStore& store, Settings& settings);
 
-    ClipStore& store;
-    Settings& settings;
     // Called on the capturing thread with every newly stored item; set once before captures start.
     std::function<void(const ClipItem&)> enricher;
 
-    // The stored item; for an explicit request meeting a recent unpinned twin, that twin now pinned;
-    // otherwise none. Runs on the caller's thread and never throws.
+    // The stored item; for an explicit request meeting a recent unpinned twin, that twin now pinned (as
+    // stored, with whatever enrichment wrote to it meanwhile); otherwise none. Runs on the caller's thread and never throws.
     std::optional<ClipItem> captureSynchronously(const CaptureRequest& request);
 
     // Width and height from the image header; none when the bytes are no readable image.
@@ -37,9 +35,15 @@ public:
     static QString imageExtension(const QByteArray& bytes, const std::optional<QString>& uti);
 
 private:
+    // Pins the stored twin in one read-and-write, so an enrichment write-back made since the twin was
+    // read is kept; answers the stored item, or the twin pinned when the write fails or the row went.
+    ClipItem pin(ClipItem twin);
     std::optional<ClipItem> build(const CaptureRequest& request, BlobStore::Lease& lease);
     std::optional<ClipItem> buildText(const QString& text, const CaptureRequest& request);
     std::optional<ClipItem> buildImage(const QByteArray& bytes, const CaptureRequest& request, BlobStore::Lease& lease);
     std::optional<ClipItem> buildFile(const QUrl& fileURL, const CaptureRequest& request, BlobStore::Lease& lease);
     ClipItem newItem(ItemKind kind, const CaptureRequest& request) const;
+
+    ClipStore& store_;
+    Settings& settings_;
 };

@@ -145,6 +145,46 @@ TEST_F(CaptureServiceTest, ExplicitCapturesPinTheirRecentTwin)
     EXPECT_TRUE(capture(textRequest("brand new", true))->isSaved);
 }
 
+// The enrichment's write-back lands between the explicit capture reading its twin and pinning it.
+TEST_F(CaptureServiceTest, PinningATwinKeepsWhatEnrichmentWroteMeanwhile)
+{
+    const auto earlier = capture(textRequest("https://example.com/story"));
+    ASSERT_TRUE(earlier);
+    ClipStore enrichment(paths); // another writer on the library
+    struct Hook {
+        ClipStore& writer;
+        QString id;
+        bool fired = false;
+    } hook{enrichment, earlier->id};
+    // Runs when the twin's lookup has finished, on the capturing store's connection.
+    const auto afterTwinLookup = [](unsigned, void* context, void* statement, void*) -> int {
+        auto& hook = *static_cast<Hook*>(context);
+        if (hook.fired || !QByteArray(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))).contains("content_hash"))
+            return 0;
+        hook.fired = true;
+        hook.writer.updateMerging(hook.id, [](ClipItem stored) -> std::optional<ClipItem> {
+            stored.title = "A story";
+            stored.metadata["siteName"] = "Example";
+            stored.enrichment.insert(EnrichmentState::linkMetadata);
+            return stored;
+        });
+        return 0;
+    };
+    db().locked([&] { sqlite3_trace_v2(db().rawHandle(), SQLITE_TRACE_PROFILE, afterTwinLookup, &hook); });
+    clock += 60;
+    const auto pinned = capture(textRequest("https://example.com/story", true));
+    db().locked([&] { sqlite3_trace_v2(db().rawHandle(), 0, nullptr, nullptr); });
+
+    ASSERT_TRUE(hook.fired);
+    const auto stored = store->item(earlier->id);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->isSaved);
+    EXPECT_EQ(stored->title, "A story");
+    EXPECT_EQ(stored->metadata.contains("siteName") ? stored->metadata.at("siteName") : QString(), "Example");
+    EXPECT_TRUE(stored->enrichment.contains(EnrichmentState::linkMetadata));
+    EXPECT_EQ(pinned, stored); // the answer is the item as stored
+}
+
 TEST_F(CaptureServiceTest, AppliesTheGateToOrdinaryCapturesOnly)
 {
     CaptureRequest fromKeyring = textRequest("from a password manager");
