@@ -51,7 +51,9 @@ void FaviconCache::favicon(const QUrl& url, ClipStore& store, Completion complet
     }
     BlobStore* blobs = &store.blobs();
     LinkMetadata::fetchImage(url, [this, key, blobs](std::optional<QByteArray> bytes) {
-        const std::optional<QString> path = storeIcon(bytes, *blobs);
+        // Keeps the new file until the waiting callers, which record it, have returned.
+        BlobStore::Lease lease;
+        const std::optional<QString> path = storeIcon(bytes, *blobs, &lease);
         std::vector<Completion> waiting;
         {
             std::lock_guard guard(lock_);

@@ -24,7 +24,8 @@ public:
 
     // The library-relative path of the stored icon, or none. The completion runs exactly once: at once on
     // the caller's thread for an address without a host or an icon already stored, else on the HTTP
-    // client's delivery queue. The store is used for its content files only.
+    // client's delivery queue. A newly stored icon is kept until the completion returns: a caller that
+    // records it later holds it itself (BlobStore::hold). The store is used for its content files only.
     void favicon(const QUrl& url, ClipStore& store, Completion completion);
 
     // The site-icon acceptance rule: more than 60 bytes that make a thumbnail, which is what is stored,

@@ -4,6 +4,9 @@
 
 void SiteIconStage::apply(EnrichmentWork& work, const QString& path, ClipStore& store)
 {
+    // The icon cache keeps a new file only while its callers run; the work holds it on until the item's
+    // row, which is written later, refers to it too.
+    store.blobs().hold(path, work.held);
     work.item.metadata["faviconPath"] = path;
     const std::optional<QString>& domain = work.item.source.domain;
     if (domain && !domain->isEmpty())

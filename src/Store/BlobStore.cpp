@@ -58,6 +58,24 @@ bool BlobStore::isLeased(const QString& relativePath) const
     return leases_->counts.contains(relativePath);
 }
 
+template <typename Then> auto BlobStore::leased(const QString& relativePath, Lease& lease, Then then)
+{
+    if (lease.table_ && lease.table_ != leases_)
+        throw std::logic_error("a lease belongs to one BlobStore");
+    lease.table_ = leases_;
+    const auto leaseAndThen = [&] {
+        leases_->add(relativePath);
+        lease.paths_.append(relativePath);
+        return then();
+    };
+    return db_ ? db_->locked(leaseAndThen) : leaseAndThen();
+}
+
+void BlobStore::hold(const QString& relativePath, Lease& lease)
+{
+    leased(relativePath, lease, [] {});
+}
+
 QString BlobStore::store(const QByteArray& bytes, const QString& extension, Directory kind, Lease* lease)
 {
     if (extension.contains(QLatin1Char('/')) || extension.contains(QChar(0)))
@@ -70,20 +88,12 @@ QString BlobStore::store(const QByteArray& bytes, const QString& extension, Dire
 
     // Without a caller's lease, one lasts until this call returns.
     Lease local;
-    Lease& held = lease ? *lease : local;
-    if (held.table_ && held.table_ != leases_)
-        throw std::logic_error("a lease belongs to one BlobStore");
-    held.table_ = leases_;
-
-    // Registering the lease and testing for the file happen together, under the lock that the removal
-    // of unreferenced files also holds: a file found here is never removed before its row is written.
-    const auto leaseAndCheck = [&] {
-        leases_->add(relative);
-        held.paths_.append(relative);
+    // Registering the lease and testing for the file happen together: a file found here is never removed
+    // before its row is written.
+    const bool exists = leased(relative, lease ? *lease : local, [&] {
         const QFileInfo info(target);
         return info.exists() || info.isSymLink();
-    };
-    const bool exists = db_ ? db_->locked(leaseAndCheck) : leaseAndCheck();
+    });
     if (exists)
         return relative;
 

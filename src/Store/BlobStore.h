@@ -43,6 +43,9 @@ public:
     // answers that relative path. Throws std::runtime_error when the file cannot be written or the
     // extension holds "/" or NUL.
     QString store(const QByteArray& bytes, const QString& extension, Directory kind, Lease* lease = nullptr);
+    // Adds a file that is already stored to `lease`, for a caller that did not store it itself but is about
+    // to write a row that refers to it.
+    void hold(const QString& relativePath, Lease& lease);
     // True while a lease covers the relative path. Call under the connection's lock.
     bool isLeased(const QString& relativePath) const;
 
@@ -50,6 +53,9 @@ public:
     static QString hash(const QByteArray& bytes);
 
 private:
+    // Registers the lease and runs `then` under the lock that the removal of unreferenced files holds.
+    template <typename Then> auto leased(const QString& relativePath, Lease& lease, Then then);
+
     std::shared_ptr<const LibraryPaths> paths_;
     Database* db_;
     std::shared_ptr<Lease::Table> leases_;

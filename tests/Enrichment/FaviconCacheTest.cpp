@@ -104,6 +104,28 @@ TEST_F(FaviconCacheTest, RequestsWhileDownloadingShareOneDownload)
     EXPECT_EQ(server.requestCount("/shared.png"), 1);
 }
 
+// Fixed: the new icon file had no lease, so a deletion's sweep of unreferenced files that ran between
+// the icon's write and its caller's record removed the file the record then named.
+TEST_F(FaviconCacheTest, ANewIconOutlivesASweepBeforeItsCallerRecordsIt)
+{
+    server.route("/swept.png", LocalHttpServer::content(pngOf({24, 24}, Qt::magenta), "image/png"));
+    Latch<bool> kept;
+    cache.favicon(server.url("/swept.png"), store, [&](Path p) {
+        if (!p) {
+            kept.set(false);
+            return;
+        }
+        // Meanwhile a sweep of unreferenced files takes up the icon, as when an enrichment whose item went
+        // gives up the same file.
+        BlobStore::Lease sweep;
+        store.blobs().hold(*p, sweep);
+        store.abandonFiles(sweep);
+        store.recordFavicon("swept.example", *p);
+        kept.set(storedImage(*p).pixelColor(0, 0) == QColor(Qt::magenta));
+    });
+    EXPECT_TRUE(kept.wait());
+}
+
 TEST_F(FaviconCacheTest, FailedAddressIsDownloadedAgain)
 {
     server.route("/later.png", LocalHttpServer::status(404));

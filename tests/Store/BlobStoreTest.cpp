@@ -107,3 +107,17 @@ TEST_F(BlobStoreTest, ALeaseCoversItsFilesUntilItEnds)
     blobs.store("leased", "png", BlobStore::Directory::blobs);
     EXPECT_FALSE(blobs.isLeased(rel));
 }
+
+TEST_F(BlobStoreTest, AHeldFileStaysLeasedAfterItsWritersLeaseEnds)
+{
+    BlobStore::Lease holder;
+    QString rel;
+    {
+        BlobStore::Lease writer;
+        rel = blobs.store("held", "png", BlobStore::Directory::thumbnails, &writer);
+        blobs.hold(rel, holder);
+    }
+    EXPECT_TRUE(blobs.isLeased(rel));
+    EXPECT_EQ(holder.release(), QStringList{rel});
+    EXPECT_FALSE(blobs.isLeased(rel));
+}
