@@ -42,13 +42,7 @@ bool found(const std::vector<ClipItem>& items, const QString& id)
 
 std::optional<QByteArray> readLibraryFile(const ClipStore& store, const std::optional<QString>& relativePath)
 {
-    if (!relativePath || relativePath->isEmpty())
-        return std::nullopt;
-    const std::optional<QString> path = store.paths().resolve(*relativePath);
-    QFile file(path.value_or(QString()));
-    if (!path || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    return store.paths().contents(relativePath);
 }
 
 ClipStore::Filter allItems()

@@ -13,15 +13,7 @@ EnrichmentContext::EnrichmentContext(ClipStore& s, const EnrichmentPipeline::Ser
 
 std::optional<QByteArray> EnrichmentContext::readBlob(const ClipItem& item) const
 {
-    if (!item.blobPath || item.blobPath->isEmpty())
-        return std::nullopt;
-    const std::optional<QString> file = store.paths().resolve(*item.blobPath);
-    if (!file)
-        return std::nullopt;
-    QFile blob(*file);
-    if (!blob.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return blob.readAll();
+    return store.paths().contents(item.blobPath);
 }
 
 std::optional<QString> EnrichmentContext::storeThumbnail(EnrichmentWork& work, const QByteArray& bytes,

@@ -4,6 +4,7 @@
 #include "Paste/ClipStoreActions.h"
 #include "Paste/DocumentName.h"
 #include "Paste/OpenableCopies.h"
+#include "Store/LibraryPaths.h"
 #include "Platform/Opener.h"
 #include "Platform/Pasteboard.h"
 
@@ -266,15 +267,9 @@ void ItemActions::perform(const Primary& action, const ClipItem& item) const
 
 std::optional<QByteArray> ItemActions::blobBytes(const ClipItem& item) const
 {
-    if (!item.blobPath || item.blobPath->isEmpty() || !store_)
+    if (!store_)
         return std::nullopt;
-    const auto path = store_->resolve(*item.blobPath);
-    if (!path)
-        return std::nullopt;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    return LibraryPaths::contents(item.blobPath, [this](const QString& path) { return store_->resolve(path); });
 }
 
 std::unique_ptr<QMimeData> ItemActions::pasteboardObjects(const ClipItem& item) const

@@ -66,3 +66,21 @@ std::optional<QString> LibraryPaths::resolve(const QString& relativePath) const
         return std::nullopt;
     return root + QLatin1Char('/') + relativePath;
 }
+
+std::optional<QByteArray> LibraryPaths::contents(const std::optional<QString>& relativePath) const
+{
+    return contents(relativePath, [this](const QString& path) { return resolve(path); });
+}
+
+std::optional<QByteArray> LibraryPaths::contents(const std::optional<QString>& relativePath, const Resolver& resolve)
+{
+    if (!relativePath || relativePath->isEmpty())
+        return std::nullopt;
+    const std::optional<QString> path = resolve(*relativePath);
+    if (!path)
+        return std::nullopt;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}

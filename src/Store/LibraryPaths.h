@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The library folder: the database file and the folders of content-addressed files.
@@ -20,6 +22,11 @@ struct LibraryPaths {
     // The file that a stored relative path names, when it is a content-file path inside this library;
     // anything else (absolute paths, "..", other folders) gives nothing and counts as a missing file.
     std::optional<QString> resolve(const QString& relativePath) const;
+    // The bytes of the content file a stored relative path names; none for no path, a path that does not
+    // resolve, or a file that cannot be read.
+    std::optional<QByteArray> contents(const std::optional<QString>& relativePath) const;
+    using Resolver = std::function<std::optional<QString>(const QString&)>;
+    static std::optional<QByteArray> contents(const std::optional<QString>& relativePath, const Resolver& resolve);
 
     bool operator==(const LibraryPaths&) const = default;
 

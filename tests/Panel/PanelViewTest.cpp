@@ -156,9 +156,11 @@ TEST_F(PanelViewFixture, FocusStaysInTheSearchField)
     PreviewPane* pane = view->previewPane();
     clickAt(pane->geometry().topLeft() + QPoint(24, 80));
     clickAt(pane->geometry().topLeft() + QPoint(200, 30));
-    for (QWidget* w : view->findChildren<QWidget*>())
-        if (w != view->searchField())
+    for (QWidget* w : view->findChildren<QWidget*>()) {
+        if (w != view->searchField()) {
             EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << w->metaObject()->className();
+        }
+    }
     EXPECT_EQ(QApplication::focusWidget(), view->searchField());
 }
 

@@ -86,21 +86,26 @@ TEST_F(PreviewPaneTest, OneVisibleLayerAndTheHiddenOnesGetNothing)
     for (const auto& r : table) {
         show(r.item);
         PreviewContentArea& area = pane.content();
-        const char* kind = ItemKinds::toText(r.item.kind).toLatin1().constData();
-        EXPECT_EQ(area.visibleLayer(), r.layer) << kind;
-        for (Layer layer : {Layer::plainText, Layer::longText, Layer::link, Layer::thumbnail})
-            EXPECT_EQ(area.layerWidget(layer)->isVisible(), layer == r.layer) << kind;
-        if (r.layer != Layer::plainText)
-            EXPECT_EQ(area.plainText().text(), "") << kind;
-        if (r.layer != Layer::longText)
-            EXPECT_EQ(area.longText().text(), "") << kind;
-        EXPECT_EQ(area.linkPreview().preview().isVisible, r.layer == Layer::link) << kind;
-        if (r.layer != Layer::thumbnail)
-            EXPECT_FALSE(area.thumbnail().path()) << kind;
-        if (r.item.kind == ItemKind::color)
+        const QString kind = ItemKinds::toText(r.item.kind);
+        EXPECT_EQ(area.visibleLayer(), r.layer) << kind.toStdString();
+        for (Layer layer : {Layer::plainText, Layer::longText, Layer::link, Layer::thumbnail}) {
+            EXPECT_EQ(area.layerWidget(layer)->isVisible(), layer == r.layer) << kind.toStdString();
+        }
+        if (r.layer != Layer::plainText) {
+            EXPECT_EQ(area.plainText().text(), "") << kind.toStdString();
+        }
+        if (r.layer != Layer::longText) {
+            EXPECT_EQ(area.longText().text(), "") << kind.toStdString();
+        }
+        EXPECT_EQ(area.linkPreview().preview().isVisible, r.layer == Layer::link) << kind.toStdString();
+        if (r.layer != Layer::thumbnail) {
+            EXPECT_FALSE(area.thumbnail().path()) << kind.toStdString();
+        }
+        if (r.item.kind == ItemKind::color) {
             EXPECT_EQ(area.colorValue(), QColor::fromRgbF(0.5f, 0.5f, 0.5f));
-        else
-            EXPECT_EQ(area.colorValue().alpha(), 0) << kind;
+        } else {
+            EXPECT_EQ(area.colorValue().alpha(), 0) << kind.toStdString();
+        }
     }
 }
 

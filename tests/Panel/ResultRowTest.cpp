@@ -21,17 +21,17 @@ TEST(ResultRow, TrailingTitleAndFont)
     for (const auto& r : table)
         EXPECT_EQ((ResultRow{text, r.selected, r.shortcut, r.previewOpen}.trailing()), r.expected);
 
-    EXPECT_EQ(ResultRow{text}.title(), "first line");
-    EXPECT_FALSE(QFontInfo(ResultRow{text}.titleFont()).fixedPitch());
+    EXPECT_EQ((ResultRow{text, false, std::nullopt, false}.title()), "first line");
+    EXPECT_FALSE(QFontInfo(ResultRow{text, false, std::nullopt, false}.titleFont()).fixedPitch());
     ClipItem code = text;
     code.kind = ItemKind::code;
-    EXPECT_TRUE(QFontInfo(ResultRow{code}.titleFont()).fixedPitch());
+    EXPECT_TRUE(QFontInfo(ResultRow{code, false, std::nullopt, false}.titleFont()).fixedPitch());
     ClipItem link;
     link.kind = ItemKind::link;
     link.text = "https://a.example/x";
     link.source.url = "https://page.example/";
     link.title = "A page";
-    EXPECT_EQ(ResultRow{link}.title(), "https://a.example/x");
+    EXPECT_EQ((ResultRow{link, false, std::nullopt, false}.title()), "https://a.example/x");
 
     const QRectF row(0, 40, 580, 36);
     EXPECT_EQ(ResultRow::highlightRect(row), QRectF(10, 40, 560, 36));
