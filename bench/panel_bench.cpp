@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <memory>
 #include <random>
-#include <thread>
 #include <xcb/xcb.h>
 
 #include "App/PlatformServices.h"
@@ -29,6 +28,7 @@
 #include "Platform/XcbSession.h"
 #include "Panel/ThumbnailCache.h"
 #include "Store/ClipStore.h"
+#include "Util/MainQueue.h"
 
 namespace {
 
@@ -137,19 +137,39 @@ void BM_BrowsePrepare(benchmark::State& state)
     state.counters["rows"] = double(model.rows().size());
 }
 
-// Clearing the query while a one-letter search is under way: what the main thread waits for (the browse
-// list built and applied at once; the search, on a connection of its own, is cancelled). "longest" is the
-// worst single clear.
-void BM_ClearDuringSearch(benchmark::State& state)
+// A summon right after a write whose reload has not come back: the browse page read on the main thread.
+void BM_BrowsePrepareAfterWrite(benchmark::State& state)
 {
     static ThumbnailCache thumbnails;
     PanelModel model(library->store, nullptr, &thumbnails);
     model.flushPendingWork();
+    const QString newest = model.items().front().id;
+    for (auto _ : state) {
+        state.PauseTiming();
+        library->store->touch(newest);
+        state.ResumeTiming();
+        model.prepare();
+    }
+    state.counters["rows"] = double(model.rows().size());
+}
+
+// Clearing the query while a one-letter search is under way: what the main thread waits for (the browse
+// list applied at once, from the page read last when nothing was written since; the search, on a
+// connection of its own, is cancelled). "longest" is the worst single clear. With `changed`, an item is
+// rewritten as the search starts.
+void clearDuringSearch(benchmark::State& state, bool changed)
+{
+    static ThumbnailCache thumbnails;
+    PanelModel model(library->store, nullptr, &thumbnails);
+    model.flushPendingWork();
+    const std::optional<ClipItem> rewritten = library->store->item(model.items().back().id);
     double longest = 0;
     for (auto _ : state) {
         state.PauseTiming();
         model.setQuery(QStringLiteral("s"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(4)); // the search is running by now
+        if (changed && rewritten)
+            library->store->update(*rewritten);
+        MainQueue::runFor(0.004); // the search is running by now; the main loop turns meanwhile
         state.ResumeTiming();
         QElapsedTimer clear;
         clear.start();
@@ -314,7 +334,15 @@ int main(int argc, char** argv)
 
     benchmark::RegisterBenchmark("PanelBrowseList/100000", BM_BrowseList)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("PanelBrowsePrepare/100000", BM_BrowsePrepare)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("PanelClearDuringSearch/100000", BM_ClearDuringSearch)
+    benchmark::RegisterBenchmark("PanelBrowsePrepareAfterWrite/100000", BM_BrowsePrepareAfterWrite)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("PanelClearDuringSearch/100000", [](benchmark::State& s) { clearDuringSearch(s, false); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(50);
+    benchmark::RegisterBenchmark("PanelClearDuringSearchAfterChange/100000",
+        [](benchmark::State& s) { clearDuringSearch(s, true); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(50);

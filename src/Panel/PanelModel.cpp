@@ -11,10 +11,15 @@ PanelModel::PanelModel(std::shared_ptr<ClipStore> store, std::shared_ptr<PanelAc
       thumbnails_(thumbnails ? thumbnails : &ThumbnailCache::shared())
 {
     std::weak_ptr<int> alive = alive_;
-    // Change events arrive on the main thread; whatever the change, the current list is rebuilt.
+    // Change events arrive on the main thread; whatever the change, the current list is rebuilt. Under a
+    // search the browse page is read again first, so that clearing the query, even before the search
+    // ends, finds it read.
     observerToken_ = store_->observe([this, alive](const ClipStore::Change&) {
-        if (!alive.expired())
-            scheduleReload();
+        if (alive.expired())
+            return;
+        if (!trimmed(query_).isEmpty())
+            refreshBrowsePage();
+        scheduleReload();
     });
     reloadNow();
 }

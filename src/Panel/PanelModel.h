@@ -17,6 +17,7 @@
 #include "Panel/PanelActions.h"
 #include "Panel/PreviewPresentation.h"
 #include "Util/SerialQueue.h"
+#include "Util/StampedValue.h"
 
 class ClipStore;
 class ThumbnailCache;
@@ -139,6 +140,26 @@ Q_SIGNALS:
 private:
     using SearchRequest = std::shared_ptr<std::atomic<bool>>;
 
+    // The browse list as read from the library, collapsed, before its recent items are split into time
+    // sections (which depend on the moment it is shown).
+    struct BrowsePage {
+        Section pinned;
+        std::vector<ClipItem> recent;
+        std::map<QString, std::vector<ClipItem>> recentFolds; // by kept item id
+    };
+    // The page with the library's write count taken before it was read.
+    using StampedPage = std::pair<uint64_t, BrowsePage>;
+    static StampedPage readBrowsePage(ClipStore& store);
+    static std::vector<Section> browseSections(const BrowsePage& page, ClipStore& store);
+    // A list built on the search queue, with the page it was made of when it is the browse list.
+    struct Load {
+        std::vector<Section> sections;
+        std::optional<StampedPage> page;
+    };
+    static Load load(const QString& query, ClipStore& store, const std::atomic<bool>* cancelled);
+    void keep(std::optional<StampedPage> page);
+    void refreshBrowsePage();
+
     void onQueryChanged();
     void scheduleReload();
     void reloadNow();
@@ -163,10 +184,14 @@ private:
     ThumbnailCache* thumbnails_;
     std::optional<QUuid> observerToken_;
     SearchRequest reloadWork_;
+    // The newest browse page read: clearing the query shows it without reading while nothing was written.
+    StampedValue<BrowsePage> browsePage_;
+    std::atomic<bool> browseRefreshQueued_{false}; // a refresh of the page waits to start
     int64_t generation_ = 0;
     std::optional<double> presentedListCardHeight_;
     bool previewRequestedWhenReady_ = false;
     std::optional<std::pair<QString, std::optional<OpenOptions>>> openOptionsCache_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0); // held weakly by work coming back to the main thread
-    SerialQueue queue_{"app.tavrix.panel.search"};           // last: its thread stops first at teardown
+    SerialQueue queue_{"app.tavrix.panel.search"};           // last two: their threads stop first at teardown
+    SerialQueue browseQueue_{"app.tavrix.panel.browse"};     // browse-page refreshes, never behind a search
 };

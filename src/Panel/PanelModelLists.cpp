@@ -81,35 +81,44 @@ std::vector<PanelModel::Section> PanelModel::build(const QString& query, ClipSto
             return {};
         return {results};
     }
+    return browseSections(readBrowsePage(store).second, store);
+}
 
+PanelModel::StampedPage PanelModel::readBrowsePage(ClipStore& store)
+{
+    // Taken first: a write during the reads leaves the page with an older count than the library's.
+    const uint64_t writes = store.writeCount();
     ClipStore::Filter pinnedFilter;
     pinnedFilter.savedOnly = true;
     pinnedFilter.limit = pinnedLimit;
-    Section pinned{QStringLiteral("pinned"), QStringLiteral("Pinned"), {}, {}};
-    pinned.items = collapse(store.items(pinnedFilter), &pinned.collapsed);
+    BrowsePage page{Section{QStringLiteral("pinned"), QStringLiteral("Pinned"), {}, {}}, {}, {}};
+    page.pinned.items = collapse(store.items(pinnedFilter), &page.pinned.collapsed);
 
     ClipStore::Filter recentFilter;
     recentFilter.limit = recentLimit;
-    std::map<QString, std::vector<ClipItem>> recentFolds;
     // Collapsed before the pinned items go: an older unpinned copy of pinned content goes with them.
-    std::vector<ClipItem> recent;
-    for (ClipItem& item : collapse(store.items(recentFilter), &recentFolds)) {
+    for (ClipItem& item : collapse(store.items(recentFilter), &page.recentFolds)) {
         if (item.isSaved) {
             // The pinned row stands for the copies folded into it here too.
-            auto& into = pinned.collapsed[item.id];
-            for (ClipItem& copy : recentFolds[item.id])
+            auto& into = page.pinned.collapsed[item.id];
+            for (ClipItem& copy : page.recentFolds[item.id])
                 into.push_back(std::move(copy));
+            page.recentFolds.erase(item.id);
             continue;
         }
-        recent.push_back(std::move(item));
+        page.recent.push_back(std::move(item));
     }
+    return {writes, std::move(page)};
+}
 
+std::vector<PanelModel::Section> PanelModel::browseSections(const BrowsePage& page, ClipStore& store)
+{
     std::vector<Section> sections;
-    if (!pinned.items.empty())
-        sections.push_back(std::move(pinned));
-    for (Section& s : groupedByTime(recent, [&store] { return store.now(); })) {
+    if (!page.pinned.items.empty())
+        sections.push_back(page.pinned);
+    for (Section& s : groupedByTime(page.recent, [&store] { return store.now(); })) {
         for (const ClipItem& item : s.items)
-            if (auto it = recentFolds.find(item.id); it != recentFolds.end())
+            if (auto it = page.recentFolds.find(item.id); it != page.recentFolds.end())
                 s.collapsed[item.id] = it->second;
         sections.push_back(std::move(s));
     }

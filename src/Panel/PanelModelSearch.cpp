@@ -12,6 +12,21 @@ void PanelModel::cancelPendingReload()
         reloadWork_->store(true);
 }
 
+PanelModel::Load PanelModel::load(const QString& query, ClipStore& store, const std::atomic<bool>* cancelled)
+{
+    if (!trimmed(query).isEmpty())
+        return {build(query, store, cancelled), std::nullopt};
+    StampedPage page = readBrowsePage(store);
+    std::vector<Section> sections = browseSections(page.second, store);
+    return {std::move(sections), std::move(page)};
+}
+
+void PanelModel::keep(std::optional<StampedPage> page)
+{
+    if (page)
+        browsePage_.offer(page->first, std::move(page->second));
+}
+
 void PanelModel::scheduleReload()
 {
     cancelPendingReload();
@@ -23,14 +38,17 @@ void PanelModel::scheduleReload()
         if (request->load())
             return;
         // A newer query or the browse list cancels the request, which stops this search where it is.
-        auto sections = build(query, *store, request.get());
+        Load loaded = load(query, *store, request.get());
         if (request->load())
             return;
-        MainQueue::async([this, alive, generation, sections = std::move(sections)] {
-            if (alive.expired() || generation != generation_)
+        MainQueue::async([this, alive, generation, loaded = std::move(loaded)]() mutable {
+            if (alive.expired())
+                return;
+            keep(std::move(loaded.page));
+            if (generation != generation_)
                 return;
             reloadWork_.reset();
-            apply(sections);
+            apply(loaded.sections);
         });
     });
 }
@@ -41,10 +59,27 @@ void PanelModel::reloadNow()
     const int64_t generation = ++generation_;
     std::weak_ptr<int> alive = alive_;
     queue_.async([this, alive, generation, query = query_, store = store_] {
-        auto sections = build(query, *store);
-        MainQueue::async([this, alive, generation, sections = std::move(sections)] {
-            if (!alive.expired() && generation == generation_)
-                apply(sections);
+        Load loaded = load(query, *store, nullptr);
+        MainQueue::async([this, alive, generation, loaded = std::move(loaded)]() mutable {
+            if (alive.expired())
+                return;
+            keep(std::move(loaded.page));
+            if (generation == generation_)
+                apply(loaded.sections);
+        });
+    });
+}
+
+void PanelModel::refreshBrowsePage()
+{
+    if (browseRefreshQueued_.exchange(true))
+        return; // the one waiting to start reads after this change too
+    std::weak_ptr<int> alive = alive_;
+    browseQueue_.async([this, alive, store = store_] {
+        browseRefreshQueued_ = false;
+        MainQueue::async([this, alive, page = readBrowsePage(*store)]() mutable {
+            if (!alive.expired())
+                keep(std::move(page));
         });
     });
 }
@@ -54,6 +89,7 @@ void PanelModel::flushPendingWork()
     // A change event schedules a build whose result is posted back: a few rounds settle every chain.
     for (int round = 0; round < 3; ++round) {
         queue_.sync([] {});
+        browseQueue_.sync([] {});
         QCoreApplication::sendPostedEvents();
     }
 }
@@ -62,7 +98,15 @@ void PanelModel::restoreBrowse()
 {
     cancelPendingReload();
     ++generation_;
-    apply(build(QString(), *store_));
+    // The page read last still stands for the library when nothing was written since; else it is read
+    // now, on this thread.
+    if (const BrowsePage* kept = browsePage_.at(store_->writeCount())) {
+        apply(browseSections(*kept, *store_));
+        return;
+    }
+    StampedPage page = readBrowsePage(*store_);
+    apply(browseSections(page.second, *store_));
+    keep(std::move(page));
 }
 
 void PanelModel::setQuery(const QString& text)

@@ -117,6 +117,9 @@ public:
     std::optional<ClipItem> item(const QString& id);
     std::optional<ClipItem> recentItem(const QString& contentHash, double within);
     qint64 databaseSizeBytes() const;
+    // Rises after every write to the library: what was read after the count was taken still stands for
+    // the library while the count is the same. Any thread, without waiting.
+    quint64 writeCount() const { return db_.writeCount(); }
 
     // Collections and site-icon records. None throws.
     std::optional<Collection> createCollection(const QString& name);

@@ -49,18 +49,25 @@ Row makeRow(sqlite3_stmt* statement, const QStringList& names)
 
 } // namespace
 
-// Finalises its statement on every path.
+// Finalises its statement on every path, and counts it as a write when it can write.
 class Database::Statement {
 public:
-    explicit Statement(sqlite3_stmt* statement) : statement_(statement) {}
-    Statement(Statement&& other) noexcept : statement_(std::exchange(other.statement_, nullptr)) {}
+    Statement(sqlite3_stmt* statement, std::atomic<quint64>& writes) : statement_(statement), writes_(&writes) {}
+    Statement(Statement&& other) noexcept
+        : statement_(std::exchange(other.statement_, nullptr)), writes_(other.writes_) {}
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(statement_); }
+    ~Statement()
+    {
+        if (statement_ && !sqlite3_stmt_readonly(statement_))
+            writes_->fetch_add(1, std::memory_order_release);
+        sqlite3_finalize(statement_);
+    }
     sqlite3_stmt* get() const { return statement_; }
 
 private:
     sqlite3_stmt* statement_;
+    std::atomic<quint64>* writes_;
 };
 
 // One open level of `write`: undoes it on destruction unless it was closed.
@@ -78,6 +85,7 @@ public:
             } catch (const SQLiteError&) {
                 // The undo's own failure is never reported: the error that caused it is.
             }
+            db_.countWrite();
         }
         db_.transactionDepth_ = depth_;
     }
@@ -85,6 +93,7 @@ public:
     {
         db_.executeUnsafe(depth_ == 0 ? QStringLiteral("COMMIT;") : QStringLiteral("RELEASE sp%1;").arg(depth_));
         closed_ = true;
+        db_.countWrite(); // now that other connections and later reads see it
     }
 
 private:
@@ -148,7 +157,7 @@ Database::Statement Database::prepare(const QString& sql, const Bindings& bindin
         sqlite3_finalize(raw);
         throw SQLiteError::Prepare(lastError(), sql);
     }
-    Statement statement(raw);
+    Statement statement(raw, writes_);
     bind(raw, bindings, sql);
     return statement;
 }
@@ -187,7 +196,15 @@ void Database::bind(sqlite3_stmt* raw, const Bindings& bindings, const QString& 
 
 void Database::execute(const QString& sql)
 {
-    queue_.sync([&] { executeUnsafe(sql); });
+    queue_.sync([&] {
+        executeUnsafe(sql);
+        countWrite(); // a script may write
+    });
+}
+
+void Database::countWrite()
+{
+    writes_.fetch_add(1, std::memory_order_release);
 }
 
 qint64 Database::run(const QString& sql, const Bindings& bindings)

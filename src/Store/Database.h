@@ -83,6 +83,10 @@ public:
         return queue_.syncResult(std::forward<F>(fn));
     }
 
+    // Rises after every statement that can write, every script and every end of a `write`, on any
+    // thread: two equal answers mean that nothing was written through this connection between them.
+    quint64 writeCount() const { return writes_.load(std::memory_order_acquire); }
+
     // Levels of `write` now open; 0 outside any transaction.
     int transactionDepth();
     // The raw connection, for diagnostics and tests (tracing, authorizers). Use it only on the queue.
@@ -98,8 +102,10 @@ private:
     void bind(sqlite3_stmt* statement, const Bindings& bindings, const QString& sql);
     void executeUnsafe(const QString& sql);
     QString lastError() const;
+    void countWrite();
 
     sqlite3* handle_ = nullptr;
     SerialQueue queue_{"app.tavrix.sqlite"};
     int transactionDepth_ = 0;
+    std::atomic<quint64> writes_{0};
 };

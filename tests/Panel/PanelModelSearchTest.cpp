@@ -66,3 +66,43 @@ TEST_F(PanelModelFixture, TheBrowseListNeverWaitsForARunningSearchAndTheSearchIs
     model->flushPendingWork();
     EXPECT_EQ(texts(*model), QStringList({"apple pie", "banana"}));
 }
+
+TEST_F(PanelModelFixture, ClearingTheQueryShowsEveryWriteMadeMeanwhileEvenBeforeItsChangeArrives)
+{
+    const ClipItem apple = add("apple pie", now - 10);
+    const ClipItem banana = add("banana", now - 30);
+    auto model = makeModel();
+    model->setQuery("apple");
+    model->flushPendingWork();
+
+    now += 5;
+    add("cherry", now - 1);  // its change event is not delivered yet
+    store->touch(banana.id); // a write that announces nothing
+    model->setQuery("");
+    EXPECT_EQ(texts(*model), QStringList({"cherry", "apple pie", "banana"}));
+    EXPECT_EQ(model->rows().back().item.lastAccessedAt, now);
+
+    // A change that arrives while a query is typed: the next clear lists it too.
+    model->setQuery("apple");
+    model->flushPendingWork();
+    store->deleteItems({apple.id});
+    model->flushPendingWork();
+    model->setQuery("");
+    EXPECT_EQ(texts(*model), QStringList({"cherry", "banana"}));
+    model->flushPendingWork();
+    EXPECT_EQ(texts(*model), QStringList({"cherry", "banana"}));
+}
+
+TEST_F(PanelModelFixture, TheBrowseListShownAgainWithoutWritesIsSplitIntoTimeSectionsAnew)
+{
+    add("kept", now - 1800);
+    auto model = makeModel();
+    ASSERT_EQ(model->rows().size(), 1u);
+    EXPECT_EQ(model->rows().front().header, "Recent");
+    model->setQuery("kept");
+    model->flushPendingWork();
+    now += 2 * 3600; // the item is no longer recent, though nothing was written
+    model->setQuery("");
+    ASSERT_EQ(model->rows().size(), 1u);
+    EXPECT_EQ(model->rows().front().header, "Earlier today");
+}

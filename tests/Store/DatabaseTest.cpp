@@ -2,10 +2,12 @@
 
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "Store/Database.h"
 
@@ -278,4 +280,50 @@ TEST_F(DatabaseTest, ScalarIntAndRunResults)
     EXPECT_EQ(db.run("UPDATE t SET v = 3 WHERE v = 9"), 0);
     EXPECT_EQ(db.run("UPDATE t SET v = v + 10"), 2);
     EXPECT_EQ(db.query("SELECT 1 AS a, 2 AS a").at(0).value("a"), SQLValue(2));
+}
+
+TEST_F(DatabaseTest, TheWriteCountMovesWithEveryWriteAndNeverWithAReadOrAFailure)
+{
+    Database db(path());
+    db.execute("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (0);");
+    struct Case {
+        const char* name;
+        std::function<void()> step;
+        bool writes;
+    };
+    const std::vector<Case> cases = {
+        {"query", [&] { db.query("SELECT v FROM t"); }, false},
+        {"scalar", [&] { db.scalarInt("SELECT COUNT(*) AS count FROM t"); }, false},
+        {"read body", [&] { db.read([&] { db.query("SELECT v FROM t"); }); }, false},
+        {"failed prepare", [&] { EXPECT_THROW(db.run("UPDATE nowhere SET v = 1"), SQLiteError); }, false},
+        {"run", [&] { db.run("UPDATE t SET v = v + 1"); }, true},
+        {"run that changes no row", [&] { db.run("DELETE FROM t WHERE v < 0"); }, true},
+        {"query that writes", [&] { db.query("INSERT INTO t VALUES (5) RETURNING v"); }, true},
+        {"script", [&] { db.execute("UPDATE t SET v = 2;"); }, true},
+        {"write body", [&] { db.write([&] { db.run("UPDATE t SET v = 3"); }); }, true},
+        {"failed write body", [&] {
+             EXPECT_THROW(db.write([&] {
+                 db.run("UPDATE t SET v = 4");
+                 throw std::runtime_error("undone");
+             }), std::runtime_error);
+         }, true},
+    };
+    for (const Case& c : cases) {
+        const quint64 before = db.writeCount();
+        c.step();
+        EXPECT_EQ(db.writeCount() > before, c.writes) << c.name;
+    }
+}
+
+TEST_F(DatabaseTest, AWriteCountTakenDuringATransactionIsBehindOnceItCommits)
+{
+    // What a reader on another thread saw while the transaction was open is older than its commit.
+    Database db(path());
+    db.execute("CREATE TABLE t (v INTEGER);");
+    quint64 during = 0;
+    db.write([&] {
+        db.run("INSERT INTO t VALUES (1)");
+        std::thread([&] { during = db.writeCount(); }).join();
+    });
+    EXPECT_GT(db.writeCount(), during);
 }
