@@ -9,15 +9,15 @@
 namespace {
 
 
-std::optional<QString> text(const Row& row, const char* column)
+std::optional<QString> text(const Row& row, const QString& column)
 {
-    return row.value(QString::fromLatin1(column)).textValue();
+    return row.value(column).textValue();
 }
 
 // Whole seconds (INTEGER) or seconds with fractions (REAL).
-std::optional<double> seconds(const Row& row, const char* column)
+std::optional<double> seconds(const Row& row, const QString& column)
 {
-    const SQLValue value = row.value(QString::fromLatin1(column));
+    const SQLValue& value = row.value(column);
     if (auto i = value.intValue())
         return double(*i);
     return value.doubleValue();
@@ -26,7 +26,7 @@ std::optional<double> seconds(const Row& row, const char* column)
 std::map<QString, QString> metadataFrom(const std::optional<QString>& json)
 {
     std::map<QString, QString> metadata;
-    if (!json)
+    if (!json || *json == QLatin1String("{}"))
         return metadata;
     const QJsonDocument document = QJsonDocument::fromJson(json->toUtf8());
     if (!document.isObject())
@@ -90,29 +90,35 @@ std::vector<SQLValue> ClipStore::bindings(const ClipItem& item) const
 ClipItem ClipStore::decode(const Row& row)
 {
     ClipItem item;
-    item.id = text(row, "id").value_or(ClipItem::makeID());
-    item.kind = ItemKinds::fromText(text(row, "kind").value_or(QString())).value_or(ItemKind::text);
-    item.createdAt = seconds(row, "created_at").value_or(WallClock::now());
-    item.updatedAt = seconds(row, "updated_at").value_or(WallClock::now());
-    item.lastAccessedAt = seconds(row, "last_accessed_at");
-    item.title = text(row, "title");
-    item.text = text(row, "text");
-    item.ocrText = text(row, "ocr_text");
-    item.source.appName = text(row, "source_app");
-    item.source.appBundleID = text(row, "source_bundle_id");
-    item.source.url = text(row, "source_url");
-    item.source.domain = text(row, "source_domain");
-    item.source.pageTitle = text(row, "source_title");
-    item.blobPath = text(row, "blob_path");
-    item.thumbnailPath = text(row, "thumb_path");
-    item.fileName = text(row, "file_name");
-    item.uti = text(row, "uti");
+    // Fallbacks are made only for a missing value: a fresh id costs more than decoding the whole row.
+    if (auto id = text(row, QStringLiteral("id")))
+        item.id = std::move(*id);
+    else
+        item.id = ClipItem::makeID();
+    item.kind = ItemKinds::fromText(text(row, QStringLiteral("kind")).value_or(QString())).value_or(ItemKind::text);
+    const auto created = seconds(row, QStringLiteral("created_at"));
+    const auto updated = seconds(row, QStringLiteral("updated_at"));
+    item.createdAt = created ? *created : WallClock::now();
+    item.updatedAt = updated ? *updated : WallClock::now();
+    item.lastAccessedAt = seconds(row, QStringLiteral("last_accessed_at"));
+    item.title = text(row, QStringLiteral("title"));
+    item.text = text(row, QStringLiteral("text"));
+    item.ocrText = text(row, QStringLiteral("ocr_text"));
+    item.source.appName = text(row, QStringLiteral("source_app"));
+    item.source.appBundleID = text(row, QStringLiteral("source_bundle_id"));
+    item.source.url = text(row, QStringLiteral("source_url"));
+    item.source.domain = text(row, QStringLiteral("source_domain"));
+    item.source.pageTitle = text(row, QStringLiteral("source_title"));
+    item.blobPath = text(row, QStringLiteral("blob_path"));
+    item.thumbnailPath = text(row, QStringLiteral("thumb_path"));
+    item.fileName = text(row, QStringLiteral("file_name"));
+    item.uti = text(row, QStringLiteral("uti"));
     if (auto size = row.value(QStringLiteral("byte_size")).intValue())
         item.byteSize = *size;
     item.isSaved = row.value(QStringLiteral("is_saved")).intValue().value_or(0) != 0;
-    item.contentHash = text(row, "content_hash");
+    item.contentHash = text(row, QStringLiteral("content_hash"));
     item.enrichment = EnrichmentState(row.value(QStringLiteral("enrichment")).intValue().value_or(0));
-    item.metadata = metadataFrom(text(row, "metadata_json"));
+    item.metadata = metadataFrom(text(row, QStringLiteral("metadata_json")));
     return item;
 }
 

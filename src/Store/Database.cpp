@@ -28,23 +28,23 @@ SQLValue columnValue(sqlite3_stmt* statement, int column)
     }
 }
 
-QStringList columnNames(sqlite3_stmt* statement)
+std::shared_ptr<const Row::Columns> columnsOf(sqlite3_stmt* statement)
 {
     QStringList names;
     const int count = sqlite3_column_count(statement);
     for (int column = 0; column < count; ++column)
         names << fromUtf8(sqlite3_column_name(statement, column));
-    return names;
+    return Row::columns(names);
 }
 
 // The names are read once per statement and shared by its rows.
-Row makeRow(sqlite3_stmt* statement, const QStringList& names)
+Row makeRow(sqlite3_stmt* statement, const std::shared_ptr<const Row::Columns>& columns)
 {
-    Row row;
-    row.values.reserve(names.size());
-    for (int column = 0; column < int(names.size()); ++column)
-        row.values.insert(names[column], columnValue(statement, column));
-    return row;
+    std::vector<SQLValue> values;
+    values.reserve(size_t(columns->names.size()));
+    for (int column = 0; column < int(columns->names.size()); ++column)
+        values.push_back(columnValue(statement, column));
+    return Row(columns, std::move(values));
 }
 
 } // namespace
@@ -223,10 +223,10 @@ std::vector<Row> Database::query(const QString& sql, const Bindings& bindings)
     return queue_.syncResult([&] {
         Statement statement = prepare(sql, bindings);
         std::vector<Row> rows;
-        const QStringList names = columnNames(statement.get());
+        const auto columns = columnsOf(statement.get());
         int code;
         while ((code = sqlite3_step(statement.get())) == SQLITE_ROW)
-            rows.push_back(makeRow(statement.get(), names));
+            rows.push_back(makeRow(statement.get(), columns));
         if (code != SQLITE_DONE)
             throw SQLiteError::Step(lastError());
         return rows;
@@ -240,12 +240,12 @@ qint64 Database::copyRows(const QString& selectSql, const QString& insertSql,
         Statement select = prepare(selectSql, {});
         Statement insert = prepare(insertSql, {});
         qint64 copied = 0;
-        const QStringList names = columnNames(select.get());
+        const auto columns = columnsOf(select.get());
         int code;
         while ((code = sqlite3_step(select.get())) == SQLITE_ROW) {
             sqlite3_reset(insert.get());
             sqlite3_clear_bindings(insert.get());
-            bind(insert.get(), bindRow(makeRow(select.get(), names)), insertSql);
+            bind(insert.get(), bindRow(makeRow(select.get(), columns)), insertSql);
             const int step = sqlite3_step(insert.get());
             if (step != SQLITE_DONE && step != SQLITE_ROW)
                 throw SQLiteError::Step(lastError());

@@ -2,14 +2,34 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
 
 #include "Store/SQLValue.h"
 
-// One result row: column name (the AS alias, else the column's own name) to value. Of two columns with
-// the same name the later one wins.
-struct Row {
-    QHash<QString, SQLValue> values;
+// One result row: its values in column order, with the column names (the AS alias, else the column's
+// own name), which all rows of a statement share. Of two columns with the same name the later one wins.
+class Row {
+public:
+    struct Columns {
+        QStringList names;
+        QHash<QString, int> index; // name to column, the later of two columns of one name
+    };
+    static std::shared_ptr<const Columns> columns(const QStringList& names);
+
+    Row() = default;
+    // `values` holds one value for each of the columns' names, in their order.
+    Row(std::shared_ptr<const Columns> columns, std::vector<SQLValue> values);
+    // A row of named values, in no particular order (rows made by hand).
+    explicit Row(const QHash<QString, SQLValue>& values);
 
     // NULL when the column is missing.
-    SQLValue value(const QString& column) const { return values.value(column); }
+    const SQLValue& value(const QString& column) const;
+    // The same names with the same values, whatever their order.
+    bool operator==(const Row& other) const;
+
+private:
+    std::shared_ptr<const Columns> columns_;
+    std::vector<SQLValue> values_;
 };

@@ -72,7 +72,7 @@ TEST_F(ClipStoreOpening, ReopeningChangesNothing)
     const auto after = db().query("SELECT name, sql FROM sqlite_master ORDER BY name");
     ASSERT_EQ(before.size(), after.size());
     for (size_t i = 0; i < before.size(); ++i)
-        EXPECT_EQ(before[i].values, after[i].values);
+        EXPECT_TRUE(before[i] == after[i]) << i;
     EXPECT_EQ(store->item(item.id), item);
 }
 

@@ -327,3 +327,21 @@ TEST_F(DatabaseTest, AWriteCountTakenDuringATransactionIsBehindOnceItCommits)
     });
     EXPECT_GT(db.writeCount(), during);
 }
+
+TEST_F(DatabaseTest, RowsShareTheirColumnNamesAndTheLaterOfTwoNamesWins)
+{
+    Database db(path());
+    db.execute("CREATE TABLE t (a INTEGER, b TEXT); INSERT INTO t VALUES (1, 'x'), (2, 'y');");
+    const auto rows = db.query("SELECT a, b, a * 10 AS a, NULL AS n FROM t ORDER BY a");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].value("a"), SQLValue(10));
+    EXPECT_EQ(rows[1].value("a"), SQLValue(20));
+    EXPECT_EQ(rows[1].value("b"), SQLValue("y"));
+    EXPECT_TRUE(rows[0].value("n").isNull());
+    EXPECT_TRUE(rows[0].value("missing").isNull());
+    EXPECT_TRUE(Row().value("a").isNull());
+    // Equal rows: the same names with the same values, in any order.
+    EXPECT_TRUE(rows[0] == Row(QHash<QString, SQLValue>{{"n", SQLValue()}, {"b", SQLValue("x")}, {"a", SQLValue(10)}}));
+    EXPECT_FALSE(rows[0] == rows[1]);
+    EXPECT_FALSE(rows[0] == Row(QHash<QString, SQLValue>{{"a", SQLValue(10)}, {"b", SQLValue("x")}}));
+}
