@@ -89,9 +89,14 @@ ClipStore::ClipStore(const LibraryPaths& libraryPaths)
         Log::warning(Log::store(), "searching on the main connection: %s", e.what());
     }
     // On both connections: the tests and diagnostics rank on the main one too.
-    bool installed = db_.locked([&] { return FullTextRanking::install(db_.rawHandle(), "items_fts"); });
+    const auto install = [](Database& connection) {
+        return connection.locked([&] {
+            return FullTextRanking::install(connection.rawHandle(), "items_fts", [&connection] { return connection.stopRequested(); });
+        });
+    };
+    bool installed = install(db_);
     if (searchDB_)
-        installed = searchDB_->locked([&] { return FullTextRanking::install(searchDB_->rawHandle(), "items_fts"); });
+        installed = install(*searchDB_);
     rankingInstalled_ = installed;
     if (!rankingInstalled_)
         Log::warning(Log::store(), "search ranks with plain bm25: the ranking function could not be installed");

@@ -152,13 +152,14 @@ private:
     // has the id.
     std::optional<ClipItem> rewrite(const ClipItem& item);
     // The statement that ranks the full-text rows of a search: their rowids, best first.
-    QString rankedStatement(const Filter& filter) const;
+    // The rowids of the best full-text rows for the search text, best first.
+    std::vector<qint64> rankedRowids(Database& reader, const QString& match, const Filter& filter) const;
 
     const std::shared_ptr<const LibraryPaths> paths_;
     Database db_;
     BlobStore blobs_;
     std::function<double()> clock_;
-    bool rankingInstalled_ = false; // best_bm25 on the search connection; else plain bm25
+    bool rankingInstalled_ = false; // best_rows on the search connection; else plain bm25
     std::unique_ptr<Database> searchDB_;
     // Shared with the deliveries on their way, which reach only observers still registered and only
     // while the store exists.

@@ -1,5 +1,6 @@
 // Ranked full-text search.
 #include "Store/ClipStore.h"
+#include "Store/FullTextRanking.h"
 
 #include <QHash>
 #include <QSet>
@@ -15,8 +16,26 @@ bool isWordCharacter(char32_t c)
 // bm25 with the weights by column: item_id (never matched), title, body, ocr, url; app gets the default.
 const char* const kWeights = "8.0, 4.0, 3.0, 2.0, 1.0";
 
+// The column every statement of the search names its rowids by.
+const QString kRankedRowid = QStringLiteral("ranked_rowid");
+
 // Item rows are read this many rowids at a time.
 constexpr size_t kRowidBatch = 500;
+
+// The search text's words (quoted prefix phrases joined by AND), longest first: a longer word as a rule
+// begins fewer indexed words, and the ranking walks its matches most quickly that way.
+QString walkOrder(const QString& match)
+{
+    const QStringList phrases = match.split(QStringLiteral(" AND "));
+    std::vector<int> order(size_t(phrases.size()));
+    for (int i = 0; i < int(order.size()); ++i)
+        order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return phrases[x].size() > phrases[y].size(); });
+    QStringList numbers;
+    for (int i : order)
+        numbers << QString::number(i);
+    return numbers.join(QLatin1Char(' '));
+}
 
 } // namespace
 
@@ -59,25 +78,44 @@ QString ClipStore::ftsQuery(const QString& query)
     return phrases.join(QStringLiteral(" AND "));
 }
 
-QString ClipStore::rankedStatement(const Filter& filter) const
+std::vector<qint64> ClipStore::rankedRowids(Database& reader, const QString& match, const Filter& filter) const
 {
     // Full-text rows are ranked by rowid alone (an item's full-text row shares its rowid), so FTS5 never
-    // reads a row's stored content; only the best rows are turned into items afterwards. The pinned
-    // filter joins inside the ranked statement, the full-text scan outermost (CROSS JOIN) so that rows
-    // of equal rank keep the full-text order.
-    const QString function = rankingInstalled_
-        ? QStringLiteral("best_bm25(items_fts, %1, %2)").arg(filter.limit).arg(QLatin1String(kWeights))
-        : QStringLiteral("bm25(items_fts, %1)").arg(QLatin1String(kWeights));
-    if (filter.savedOnly)
-        return QStringLiteral("SELECT items_fts.rowid AS ranked_rowid, %1 AS score\n"
-                              "FROM items_fts CROSS JOIN items ON items.rowid = items_fts.rowid\n"
-                              "WHERE items_fts MATCH ?1 AND items.is_saved = 1 ORDER BY score LIMIT %2")
-            .arg(function)
-            .arg(filter.limit);
-    return QStringLiteral("SELECT rowid AS ranked_rowid, %1 AS score FROM items_fts\n"
-                          "WHERE items_fts MATCH ?1 ORDER BY score LIMIT %2")
-        .arg(function)
-        .arg(filter.limit);
+    // reads a row's stored content; only the best rows are turned into items afterwards.
+    std::vector<qint64> ranked;
+    if (rankingInstalled_) {
+        // The pinned filter as the rows the ranking may keep.
+        Database::Bindings bindings{match, SQLValue(), walkOrder(match)};
+        if (filter.savedOnly) {
+            QByteArray rowids;
+            for (const Row& row : reader.query(QStringLiteral("SELECT rowid AS ranked_rowid FROM items WHERE is_saved = 1 ORDER BY rowid")))
+                if (auto rowid = row.value(kRankedRowid).intValue())
+                    rowids.append(reinterpret_cast<const char*>(&*rowid), sizeof(qint64));
+            bindings[1] = rowids;
+        }
+        const auto rows = reader.query(
+            QStringLiteral("SELECT best_rows(items_fts, %1, ?2, ?3, %2) AS ranked FROM items_fts WHERE items_fts MATCH ?1 LIMIT 1")
+                .arg(filter.limit)
+                .arg(QLatin1String(kWeights)),
+            bindings);
+        if (!rows.empty())
+            for (const FullTextRanking::Ranked& r : FullTextRanking::rows(rows.front().value(QStringLiteral("ranked")).blobValue().value_or(QByteArray())))
+                ranked.push_back(r.rowid);
+        return ranked;
+    }
+    // The pinned filter joins inside the ranked statement, the full-text scan outermost (CROSS JOIN) so
+    // that rows of equal rank keep the full-text order.
+    const QString function = QStringLiteral("bm25(items_fts, %1)").arg(QLatin1String(kWeights));
+    const QString sql = filter.savedOnly
+        ? QStringLiteral("SELECT items_fts.rowid AS ranked_rowid, %1 AS score\n"
+                         "FROM items_fts CROSS JOIN items ON items.rowid = items_fts.rowid\n"
+                         "WHERE items_fts MATCH ?1 AND items.is_saved = 1 ORDER BY score LIMIT %2")
+        : QStringLiteral("SELECT rowid AS ranked_rowid, %1 AS score FROM items_fts\n"
+                         "WHERE items_fts MATCH ?1 ORDER BY score LIMIT %2");
+    for (const Row& row : reader.query(sql.arg(function).arg(filter.limit), {match}))
+        if (auto rowid = row.value(kRankedRowid).intValue())
+            ranked.push_back(*rowid);
+    return ranked;
 }
 
 std::vector<ClipItem> ClipStore::search(const QString& query, const Filter& filter, const std::atomic<bool>* cancelled)
@@ -89,10 +127,7 @@ std::vector<ClipItem> ClipStore::search(const QString& query, const Filter& filt
         // Both statements in one read transaction, so the rowids still name the rows they were ranked for.
         Database& reader = searchDatabase();
         return reader.read([&] {
-            std::vector<qint64> ranked;
-            for (const Row& row : reader.query(rankedStatement(filter), {match}))
-                if (auto rowid = row.value(QStringLiteral("ranked_rowid")).intValue())
-                    ranked.push_back(*rowid);
+            const std::vector<qint64> ranked = rankedRowids(reader, match, filter);
             if (ranked.empty())
                 return std::vector<ClipItem>{};
             QHash<qint64, ClipItem> byRowid;
@@ -102,12 +137,12 @@ std::vector<ClipItem> ClipStore::search(const QString& query, const Filter& filt
                 Database::Bindings rowids;
                 for (size_t i = start; i < end; ++i) {
                     marks << QStringLiteral("?%1").arg(i - start + 1);
-                    rowids.push_back(ranked[i]);
+                    rowids.emplace_back(SQLValue::Int{ranked[i]});
                 }
                 const QString sql = QStringLiteral("SELECT items.rowid AS ranked_rowid, items.* FROM items WHERE rowid IN (")
                     + marks.join(QLatin1Char(',')) + QLatin1Char(')');
                 for (const Row& row : reader.query(sql, rowids))
-                    byRowid.insert(row.value(QStringLiteral("ranked_rowid")).intValue().value_or(0), decode(row));
+                    byRowid.insert(row.value(kRankedRowid).intValue().value_or(0), decode(row));
             }
             std::vector<ClipItem> found;
             found.reserve(ranked.size());

@@ -316,15 +316,19 @@ void Database::readLevel(const std::function<void()>& body, const std::atomic<bo
         Database& db;
         bool began;
         bool stops;
+        const std::atomic<bool>* outerStop;
         ~Restore()
         {
             if (began)
                 sqlite3_exec(db.handle_, "COMMIT;", nullptr, nullptr, nullptr); // nothing was written
             if (stops)
                 sqlite3_progress_handler(db.handle_, 0, nullptr, nullptr);
+            db.stop_ = outerStop;
         }
     };
-    Restore restore{*this, false, stop != nullptr};
+    Restore restore{*this, false, stop != nullptr, stop_};
+    if (stop)
+        stop_ = stop;
     // Inside an open transaction the body is part of it already.
     if (sqlite3_get_autocommit(handle_)) {
         executeUnsafe(QStringLiteral("BEGIN;"));

@@ -87,6 +87,10 @@ public:
     // thread: two equal answers mean that nothing was written through this connection between them.
     quint64 writeCount() const { return writes_.load(std::memory_order_acquire); }
 
+    // True once the stop flag of the `read` now running is set: for code that runs inside a statement of
+    // that read (a function of ours), where SQLite's own check does not reach. Only on the queue.
+    bool stopRequested() const { return stop_ && stop_->load(); }
+
     // Levels of `write` now open; 0 outside any transaction.
     int transactionDepth();
     // The raw connection, for diagnostics and tests (tracing, authorizers). Use it only on the queue.
@@ -108,4 +112,5 @@ private:
     SerialQueue queue_{"app.tavrix.sqlite"};
     int transactionDepth_ = 0;
     std::atomic<quint64> writes_{0};
+    const std::atomic<bool>* stop_ = nullptr; // of the read now running
 };

@@ -6,199 +6,293 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <queue>
 #include <string>
-#include <vector>
+
+#include "Store/RowLengths.h"
 
 namespace {
 
 constexpr double k1 = 1.2;
 constexpr double b = 0.75;
+// A ranking asks whether to stop once per this many rows walked.
+constexpr int kStopCheckRows = 1024;
+
+// The rows every phrase walked so far matches, in ascending rowid order, with each phrase's weighted
+// hit count (bm25's frequency) and how far into each column the hits reach: a column is at least as
+// long as its last hit's offset plus one.
+struct Candidates {
+    int phrases = 0;
+    int columns = 0;
+    std::vector<sqlite3_int64> rowids;
+    std::vector<double> freq; // phrases per row, by phrase
+    std::vector<int> reach;   // columns per row, by column
+
+    void clear()
+    {
+        rowids.clear();
+        freq.clear();
+        reach.clear();
+    }
+
+    // The fewest tokens the row can have.
+    int shortest(size_t row) const
+    {
+        int sum = 0;
+        for (int c = 0; c < columns; ++c)
+            sum += reach[row * size_t(columns) + size_t(c)];
+        return sum;
+    }
+};
+
+// A candidate's value at its smallest length.
+struct Bound {
+    FullTextRanking::Ranked row;
+    size_t candidate;
+};
 
 struct Table {
-    sqlite3* db;
+    sqlite3* db = nullptr;
     std::string docsize; // "<table>_docsize"
+    std::function<bool()> stopped;
+    // Reused by every ranking on the connection (one at a time), so that their memory, megabytes for a
+    // one-letter search, is not claimed afresh each time.
+    Candidates candidates;
+    std::vector<char> kept;
+    std::vector<Bound> bounds;
 };
 
-// What one query needs across its rows; lives as the cursor's auxiliary data.
-struct Query {
-    int limit = 0;
-    double avgdl = 0;
-    std::vector<double> weights; // by column
-    std::vector<double> idf;     // by phrase
-    std::vector<double> freq;    // by phrase, for the current row
-    std::vector<int> hits;       // by phrase, for the current row
-    std::priority_queue<double> best; // the `limit` smallest values so far, the largest on top
-    sqlite3_blob* sizes = nullptr;
-    std::vector<unsigned char> buffer;
-
-    ~Query()
-    {
-        if (sizes)
-            sqlite3_blob_close(sizes);
-    }
+// One phrase's walk over its matches: counts them all, and records the hits of those rows that are
+// still candidates (every row on the first walk, when `first`, unless `only` leaves it out).
+struct Walk {
+    Table* table;
+    const std::vector<double>* weights;
+    Candidates* candidates;
+    int phrase = 0;
+    bool first = false;
+    const std::vector<sqlite3_int64>* only = nullptr; // ascending; null: every row
+    size_t next = 0; // into candidates->rowids, or into `only` on the first walk
+    std::vector<char>* kept; // by candidate, on later walks
+    sqlite3_int64 matched = 0;
 };
 
-void destroyQuery(void* p) { delete static_cast<Query*>(p); }
-
-int countRow(const Fts5ExtensionApi*, Fts5Context*, void* counter)
+int walkRow(const Fts5ExtensionApi* api, Fts5Context* fts, void* data)
 {
-    ++*static_cast<sqlite3_int64*>(counter);
-    return SQLITE_OK;
-}
-
-// The statistics bm25 computes once per query, computed the way it does.
-int prepareQuery(const Fts5ExtensionApi* api, Fts5Context* fts, int nVal, sqlite3_value** values, Query*& out)
-{
-    out = static_cast<Query*>(api->xGetAuxdata(fts, 0));
-    if (out)
-        return SQLITE_OK;
-    auto* q = new Query;
-    q->limit = nVal > 0 ? sqlite3_value_int(values[0]) : 0;
-    const int columns = api->xColumnCount(fts);
-    for (int c = 0; c < columns; ++c)
-        q->weights.push_back(nVal - 1 > c ? sqlite3_value_double(values[1 + c]) : 1.0);
-    const int phrases = api->xPhraseCount(fts);
-    q->freq.assign(size_t(phrases), 0.0);
-    q->hits.assign(size_t(phrases), 0);
-
-    sqlite3_int64 rows = 0;
-    sqlite3_int64 tokens = 0;
-    int rc = api->xRowCount(fts, &rows);
-    if (rc == SQLITE_OK)
-        rc = api->xColumnTotalSize(fts, -1, &tokens);
-    if (rc == SQLITE_OK)
-        q->avgdl = double(tokens) / double(rows);
-    for (int i = 0; rc == SQLITE_OK && i < phrases; ++i) {
-        sqlite3_int64 matched = 0;
-        rc = api->xQueryPhrase(fts, i, &matched, countRow);
-        if (rc == SQLITE_OK) {
-            double idf = std::log((rows - matched + 0.5) / (matched + 0.5));
-            if (idf <= 0.0)
-                idf = 1e-6;
-            q->idf.push_back(idf);
+    auto& w = *static_cast<Walk*>(data);
+    if (++w.matched % kStopCheckRows == 0 && w.table->stopped && w.table->stopped())
+        return SQLITE_INTERRUPT;
+    const sqlite3_int64 rowid = api->xRowid(fts);
+    Candidates& c = *w.candidates;
+    size_t at = 0;
+    if (w.first) {
+        if (w.only) {
+            const std::vector<sqlite3_int64>& only = *w.only;
+            while (w.next < only.size() && only[w.next] < rowid)
+                ++w.next;
+            if (w.next == only.size() || only[w.next] != rowid)
+                return SQLITE_OK;
         }
+        at = c.rowids.size();
+        c.rowids.push_back(rowid);
+        c.freq.resize(c.freq.size() + size_t(c.phrases), 0.0);
+        c.reach.resize(c.reach.size() + size_t(c.columns), 0);
+    } else {
+        while (w.next < c.rowids.size() && c.rowids[w.next] < rowid)
+            ++w.next;
+        if (w.next == c.rowids.size() || c.rowids[w.next] != rowid)
+            return SQLITE_OK;
+        at = w.next;
+        (*w.kept)[at] = 1;
     }
-    if (rc == SQLITE_OK)
-        rc = api->xSetAuxdata(fts, q, destroyQuery); // frees q itself on failure
-    else
-        delete q;
-    out = rc == SQLITE_OK ? q : nullptr;
+    // The hits in column and offset order, as bm25 adds them up.
+    double freq = 0.0;
+    int* reach = &c.reach[at * size_t(c.columns)];
+    Fts5PhraseIter it;
+    int column = 0, offset = 0;
+    int rc = api->xPhraseFirst(fts, 0, &it, &column, &offset);
+    for (; rc == SQLITE_OK && column >= 0; api->xPhraseNext(fts, &it, &column, &offset)) {
+        freq += (*w.weights)[size_t(column)];
+        reach[column] = std::max(reach[column], offset + 1);
+    }
+    c.freq[at * size_t(c.phrases) + size_t(w.phrase)] = freq;
     return rc;
 }
 
-// The score for a row of `length` tokens, in bm25's order of operations. It never grows with the length,
-// also as rounded: every step is monotonic.
-double score(const Query& q, double length)
+// Drops the candidates a later phrase's walk did not meet.
+void keepMet(Candidates& c, const std::vector<char>& kept)
+{
+    size_t out = 0;
+    for (size_t i = 0; i < c.rowids.size(); ++i) {
+        if (!kept[i])
+            continue;
+        c.rowids[out] = c.rowids[i];
+        std::copy_n(c.freq.begin() + std::ptrdiff_t(i * size_t(c.phrases)), c.phrases,
+            c.freq.begin() + std::ptrdiff_t(out * size_t(c.phrases)));
+        std::copy_n(c.reach.begin() + std::ptrdiff_t(i * size_t(c.columns)), c.columns,
+            c.reach.begin() + std::ptrdiff_t(out * size_t(c.columns)));
+        ++out;
+    }
+    c.rowids.resize(out);
+    c.freq.resize(out * size_t(c.phrases));
+    c.reach.resize(out * size_t(c.columns));
+}
+
+struct Statistics {
+    int columns = 0;
+    double avgdl = 0;
+    std::vector<double> idf; // by phrase
+};
+
+// The order to walk the phrases in: the caller's, when it is one of them all ("2 0 1"), else as written.
+std::vector<int> walkOrder(sqlite3_value* given, int phrases)
+{
+    std::vector<int> order;
+    if (const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(given))) {
+        char* end = nullptr;
+        for (long n = std::strtol(text, &end, 10); end != text; n = std::strtol(text, &end, 10)) {
+            order.push_back(int(n));
+            text = end;
+        }
+    }
+    std::vector<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    bool all = int(sorted.size()) == phrases;
+    for (int i = 0; all && i < phrases; ++i)
+        all = sorted[size_t(i)] == i;
+    if (!all) {
+        order.resize(size_t(phrases));
+        for (int i = 0; i < phrases; ++i)
+            order[size_t(i)] = i;
+    }
+    return order;
+}
+
+// The candidate rows with their hits, and bm25's weights of the phrases computed as it does. The first
+// phrase walked records every row it matches, the others only look up those rows: the walk is
+// quickest with the phrase of fewest matches first.
+int collect(const Fts5ExtensionApi* api, Fts5Context* fts, Table& table, const std::vector<double>& weights,
+    sqlite3_value* only, sqlite3_value* order, Candidates& c, Statistics& stats)
+{
+    c.phrases = api->xPhraseCount(fts);
+    c.columns = api->xColumnCount(fts);
+    sqlite3_int64 rows = 0, tokens = 0;
+    int rc = api->xRowCount(fts, &rows);
+    if (rc == SQLITE_OK)
+        rc = api->xColumnTotalSize(fts, -1, &tokens);
+    if (rc != SQLITE_OK)
+        return rc;
+    stats.columns = c.columns;
+    stats.avgdl = double(tokens) / double(rows);
+    std::vector<sqlite3_int64> allowed; // copied: a blob's bytes need not be aligned for its integers
+    if (sqlite3_value_type(only) == SQLITE_BLOB) {
+        allowed.resize(size_t(sqlite3_value_bytes(only)) / sizeof(sqlite3_int64));
+        if (!allowed.empty())
+            std::memcpy(allowed.data(), sqlite3_value_blob(only), allowed.size() * sizeof(sqlite3_int64));
+    }
+    std::vector<sqlite3_int64> matched(size_t(c.phrases), 0);
+    const std::vector<int> phrases = walkOrder(order, c.phrases);
+    for (size_t n = 0; rc == SQLITE_OK && n < phrases.size(); ++n) {
+        Walk w{&table, &weights, &c, phrases[n], n == 0, nullptr, 0, &table.kept};
+        if (w.first && sqlite3_value_type(only) == SQLITE_BLOB)
+            w.only = &allowed;
+        if (!w.first)
+            table.kept.assign(c.rowids.size(), 0);
+        rc = api->xQueryPhrase(fts, w.phrase, &w, walkRow);
+        matched[size_t(w.phrase)] = w.matched;
+        if (rc == SQLITE_OK && !w.first)
+            keepMet(c, table.kept);
+    }
+    for (int i = 0; rc == SQLITE_OK && i < c.phrases; ++i) {
+        const double m = double(matched[size_t(i)]);
+        double idf = std::log((double(rows) - m + 0.5) / (m + 0.5));
+        if (idf <= 0.0)
+            idf = 1e-6;
+        stats.idf.push_back(idf);
+    }
+    return rc;
+}
+
+// bm25's value for a row of `length` tokens, in its order of operations. It never falls as the length
+// grows, also as rounded: every step is monotonic.
+double score(const Statistics& stats, const double* freq, double length)
 {
     double sum = 0.0;
-    for (size_t i = 0; i < q.idf.size(); ++i)
-        sum += q.idf[i] * ((q.freq[i] * (k1 + 1.0)) / (q.freq[i] + k1 * (1 - b + b * length / q.avgdl)));
-    return sum;
+    for (size_t i = 0; i < stats.idf.size(); ++i)
+        sum += stats.idf[i] * ((freq[i] * (k1 + 1.0)) / (freq[i] + k1 * (1 - b + b * length / stats.avgdl)));
+    return -1.0 * sum;
 }
 
-// The row's length in tokens (all columns) from its docsize record: one varint per column.
-bool readLength(const Table& table, Query& q, sqlite3_int64 rowid, int columns, int& length)
+// Orders rows as the plain statement's sort does: by value, then in the order FTS5 gave them (rowid).
+bool before(const FullTextRanking::Ranked& x, const FullTextRanking::Ranked& y)
 {
-    int rc = q.sizes ? sqlite3_blob_reopen(q.sizes, rowid)
-                     : sqlite3_blob_open(table.db, "main", table.docsize.c_str(), "sz", rowid, 0, &q.sizes);
-    if (rc != SQLITE_OK) {
-        if (q.sizes)
-            sqlite3_blob_close(q.sizes); // a failed reopen leaves the handle unusable
-        q.sizes = nullptr;
-        return false;
-    }
-    const int bytes = sqlite3_blob_bytes(q.sizes);
-    q.buffer.resize(size_t(bytes));
-    if (bytes > 0 && sqlite3_blob_read(q.sizes, q.buffer.data(), bytes, 0) != SQLITE_OK)
-        return false;
-    int offset = 0;
-    int total = 0;
-    for (int c = 0; c < columns; ++c) {
-        sqlite3_uint64 value = 0;
-        for (int n = 0;; ++n) {
-            if (offset >= bytes)
-                return false;
-            const unsigned char byte = q.buffer[size_t(offset++)];
-            if (n == 8) {
-                value = (value << 8) | byte;
-                break;
-            }
-            value = (value << 7) | (byte & 0x7f);
-            if (!(byte & 0x80))
-                break;
-        }
-        total += int(std::uint32_t(value));
-    }
-    if (offset != bytes)
-        return false;
-    length = total;
-    return true;
+    return x.score != y.score ? x.score < y.score : x.rowid < y.rowid;
 }
 
-void bestBm25(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int nVal,
-    sqlite3_value** values)
+// The `limit` best candidates. They are taken best bound first, and once the k-th best exact value is
+// strictly better than the next bound, no row left can come before it: its value is at least its bound.
+int rank(Table& table, const Candidates& c, const Statistics& stats, int limit,
+    std::vector<FullTextRanking::Ranked>& out)
 {
-    const auto* table = static_cast<const Table*>(api->xUserData(fts));
-    Query* q = nullptr;
-    int rc = prepareQuery(api, fts, nVal, values, q);
-    int instances = 0;
-    if (rc == SQLITE_OK) {
-        std::fill(q->freq.begin(), q->freq.end(), 0.0);
-        std::fill(q->hits.begin(), q->hits.end(), 0);
-        rc = api->xInstCount(fts, &instances);
-    }
-    for (int i = 0; rc == SQLITE_OK && i < instances; ++i) {
-        int phrase = 0, column = 0, offset = 0;
-        rc = api->xInst(fts, i, &phrase, &column, &offset);
-        if (rc == SQLITE_OK) {
-            q->freq[size_t(phrase)] += q->weights[size_t(column)];
-            ++q->hits[size_t(phrase)];
+    std::vector<Bound>& bounds = table.bounds;
+    bounds.resize(c.rowids.size());
+    for (size_t i = 0; i < bounds.size(); ++i)
+        bounds[i] = {{c.rowids[i], score(stats, &c.freq[i * size_t(c.phrases)], double(c.shortest(i)))}, i};
+    const auto worse = [](const Bound& x, const Bound& y) { return before(y.row, x.row); };
+    std::make_heap(bounds.begin(), bounds.end(), worse); // the best bound on top
+    std::priority_queue<FullTextRanking::Ranked, std::vector<FullTextRanking::Ranked>, decltype(&before)> best(before);
+    RowLengths lengths(table.db, table.docsize.c_str(), stats.columns);
+    for (auto end = bounds.end(); end != bounds.begin() && limit > 0; --end) {
+        std::pop_heap(bounds.begin(), end, worse);
+        const Bound& next = *(end - 1);
+        if (int(best.size()) == limit && next.row.score > best.top().score)
+            break;
+        int length = 0;
+        if (const int rc = lengths.read(next.row.rowid, length); rc != SQLITE_OK)
+            return rc;
+        const FullTextRanking::Ranked exact{next.row.rowid, score(stats, &c.freq[next.candidate * size_t(c.phrases)], double(length))};
+        if (int(best.size()) < limit) {
+            best.push(exact);
+        } else if (before(exact, best.top())) {
+            best.pop();
+            best.push(exact);
         }
     }
+    out.resize(best.size());
+    for (size_t i = out.size(); i-- > 0; best.pop())
+        out[i] = best.top();
+    return SQLITE_OK;
+}
+
+void bestRows(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int nVal, sqlite3_value** values)
+{
+    if (nVal < 3) {
+        sqlite3_result_error(context, "best_rows: k, only and order are required", -1);
+        return;
+    }
+    auto* table = static_cast<Table*>(api->xUserData(fts));
+    const int limit = sqlite3_value_int(values[0]);
+    std::vector<double> weights;
+    for (int col = 0; col < api->xColumnCount(fts); ++col)
+        weights.push_back(nVal - 3 > col ? sqlite3_value_double(values[3 + col]) : 1.0);
+    Candidates& candidates = table->candidates;
+    candidates.clear();
+    Statistics stats;
+    std::vector<FullTextRanking::Ranked> ranked;
+    int rc = collect(api, fts, *table, weights, values[1], values[2], candidates, stats);
+    if (rc == SQLITE_OK)
+        rc = rank(*table, candidates, stats, limit, ranked);
     if (rc != SQLITE_OK) {
         sqlite3_result_error_code(context, rc);
         return;
     }
-
-    const bool full = q->limit > 0 && int(q->best.size()) >= q->limit;
-    if (full) {
-        // Every hit of a phrase is a token of its own, so the row is at least that long.
-        int shortest = 0;
-        for (int h : q->hits)
-            shortest = std::max(shortest, h);
-        const double bound = -1.0 * score(*q, double(shortest));
-        if (bound > q->best.top()) {
-            sqlite3_result_double(context, bound); // k better rows come before it
-            return;
-        }
-    }
-
-    int length = 0;
-    const int columns = api->xColumnCount(fts);
-    if (!readLength(*table, *q, api->xRowid(fts), columns, length)) {
-        rc = api->xColumnSize(fts, -1, &length);
-        if (rc != SQLITE_OK) {
-            sqlite3_result_error_code(context, rc);
-            return;
-        }
-    }
-    const double value = -1.0 * score(*q, double(length));
-    if (q->limit > 0) {
-        if (!full) {
-            q->best.push(value);
-        } else if (value < q->best.top()) {
-            q->best.pop();
-            q->best.push(value);
-        }
-    }
-    sqlite3_result_double(context, value);
+    sqlite3_result_blob64(context, ranked.data(), ranked.size() * sizeof(FullTextRanking::Ranked), SQLITE_TRANSIENT);
 }
 
 } // namespace
 
-bool FullTextRanking::install(sqlite3* db, const char* table)
+bool FullTextRanking::install(sqlite3* db, const char* table, std::function<bool()> stopped)
 {
     fts5_api* api = nullptr;
     sqlite3_stmt* statement = nullptr;
@@ -211,7 +305,18 @@ bool FullTextRanking::install(sqlite3* db, const char* table)
     sqlite3_finalize(statement);
     if (!api || api->iVersion < 2)
         return false;
-    auto* data = new Table{db, std::string(table) + "_docsize"};
-    return api->xCreateFunction(api, "best_bm25", data, bestBm25, [](void* p) { delete static_cast<Table*>(p); })
+    auto* data = new Table;
+    data->db = db;
+    data->docsize = std::string(table) + "_docsize";
+    data->stopped = std::move(stopped);
+    return api->xCreateFunction(api, "best_rows", data, bestRows, [](void* p) { delete static_cast<Table*>(p); })
         == SQLITE_OK;
+}
+
+std::vector<FullTextRanking::Ranked> FullTextRanking::rows(const QByteArray& answer)
+{
+    std::vector<Ranked> out(size_t(answer.size()) / sizeof(Ranked));
+    if (!out.empty())
+        std::memcpy(out.data(), answer.constData(), out.size() * sizeof(Ranked));
+    return out;
 }

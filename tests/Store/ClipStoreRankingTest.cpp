@@ -1,9 +1,11 @@
 // The search's ranking against the plain statement it stands for: bm25 over every match, joined on the
 // item id, sorted by rank, on a generated library of varied items with repeated copies (equal ranks).
 #include "Store/ClipStoreFixture.h"
+#include "Store/FullTextRanking.h"
 
 #include <QRandomGenerator>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -98,6 +100,23 @@ protected:
         return ids;
     }
 
+    // Sets the flag whenever a statement starts on the connection; none: no longer.
+    static void cancelWhenAStatementStarts(Database& connection, std::atomic<bool>* flag)
+    {
+        connection.locked([&] {
+            if (!flag) {
+                sqlite3_trace_v2(connection.rawHandle(), 0, nullptr, nullptr);
+                return;
+            }
+            sqlite3_trace_v2(connection.rawHandle(), SQLITE_TRACE_STMT,
+                [](unsigned, void* cancelled, void*, void*) {
+                    static_cast<std::atomic<bool>*>(cancelled)->store(true);
+                    return 0;
+                },
+                flag);
+        });
+    }
+
     QStringList searchIDs(const QString& query, const ClipStore::Filter& filter)
     {
         QStringList ids;
@@ -120,7 +139,8 @@ TEST_F(ClipStoreRanking, SearchReturnsThePlainStatementsItemsInItsOrder)
         {"time", false, 200}, {"rare17", false, 200}, {"rare1", false, 200}, {"zebra", false, 200},
         {"the new project", false, 200}, {"proj", false, 200}, {"quar", false, 200}, {"repo budg", false, 200},
         {"example", false, 200}, {"Terminal", false, 200}, {"nowhere", false, 200}, {"s", false, 20},
-        {"the", false, 1}, {"s", true, 200}, {"the", true, 200}, {"time", true, 20}, {"nowhere", true, 200},
+        {"the", false, 1}, {"s t", false, 200}, {"th co", false, 200}, {"t rare", false, 200}, {"s", true, 200},
+        {"s t", true, 200}, {"the", true, 200}, {"time", true, 20}, {"nowhere", true, 200},
     };
     int sizable = 0;
     for (const auto& c : cases) {
@@ -134,16 +154,25 @@ TEST_F(ClipStoreRanking, SearchReturnsThePlainStatementsItemsInItsOrder)
     EXPECT_GE(sizable, 8); // most queries match more rows than they keep: the skipping is exercised
 }
 
+// Asked for more rows than match, the ranking answers every matching row with its exact value.
 TEST_F(ClipStoreRanking, TheRankingFunctionGivesBm25sValueToTheLastBit)
 {
-    for (const QString query : {"s", "the new", "time", "rare3", "example"}) {
-        const auto rows = db().query(
-            "SELECT bm25(items_fts, 8.0, 4.0, 3.0, 2.0, 1.0) AS plain, best_bm25(items_fts, 0, 8.0, 4.0, 3.0, 2.0, 1.0) AS own "
-            "FROM items_fts WHERE items_fts MATCH ?1",
-            {ClipStore::ftsQuery(query)});
-        ASSERT_FALSE(rows.empty()) << query.toStdString();
-        for (const Row& row : rows)
-            ASSERT_EQ(row.value("own").doubleValue(), row.value("plain").doubleValue()) << query.toStdString();
+    for (const QString query : {"s", "the new", "time", "rare3", "example", "s t"}) {
+        const QString match = ClipStore::ftsQuery(query);
+        std::map<qint64, double> plain;
+        for (const Row& row : db().query(
+                 "SELECT rowid AS r, bm25(items_fts, 8.0, 4.0, 3.0, 2.0, 1.0) AS plain FROM items_fts WHERE items_fts MATCH ?1",
+                 {match}))
+            plain[row.value("r").intValue().value_or(0)] = row.value("plain").doubleValue().value_or(0);
+        ASSERT_FALSE(plain.empty()) << query.toStdString();
+        const auto answer = db().query("SELECT best_rows(items_fts, 1000000, NULL, NULL, 8.0, 4.0, 3.0, 2.0, 1.0) AS own "
+                                            "FROM items_fts WHERE items_fts MATCH ?1 LIMIT 1",
+            {match});
+        ASSERT_EQ(answer.size(), 1u);
+        const auto ranked = FullTextRanking::rows(answer[0].value("own").blobValue().value_or(QByteArray()));
+        ASSERT_EQ(ranked.size(), plain.size()) << query.toStdString();
+        for (const FullTextRanking::Ranked& row : ranked)
+            ASSERT_EQ(row.score, plain.at(row.rowid)) << query.toStdString();
     }
 }
 
@@ -152,20 +181,25 @@ TEST_F(ClipStoreRanking, ACancelledSearchStopsInTheMiddleOfItsStatement)
     ClipStore::Filter filter;
     filter.limit = 200;
     ASSERT_EQ(store->search("s", filter).size(), 200u);
-    // Cancelled as soon as the ranked statement starts: it must stop where it is, not run to its end.
+    // Cancelled as soon as a statement starts: it must stop where it is, not run to its end.
     std::atomic<bool> cancelled{false};
     Database& reader = searchDB();
-    reader.locked([&] {
-        sqlite3_trace_v2(reader.rawHandle(), SQLITE_TRACE_STMT,
-            [](unsigned, void* flag, void*, void*) {
-                static_cast<std::atomic<bool>*>(flag)->store(true);
-                return 0;
-            },
-            &cancelled);
-    });
+    cancelWhenAStatementStarts(reader, &cancelled);
     EXPECT_TRUE(store->search("s", filter, &cancelled).empty());
     EXPECT_TRUE(cancelled.load());
-    reader.locked([&] { sqlite3_trace_v2(reader.rawHandle(), 0, nullptr, nullptr); });
+    // The ranking itself, all of which runs inside one call of its function, stops as it walks the matches.
+    cancelled = false;
+    QString error;
+    try {
+        reader.read([&] {
+            reader.query("SELECT best_rows(items_fts, 200, NULL, NULL) FROM items_fts WHERE items_fts MATCH ?1 LIMIT 1",
+                {ClipStore::ftsQuery("s")});
+        }, &cancelled);
+    } catch (const SQLiteError& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(error.contains("interrupted")) << error.toStdString();
+    cancelWhenAStatementStarts(reader, nullptr);
     cancelled = false;
     EXPECT_EQ(store->search("s", filter, &cancelled).size(), 200u);
 }
