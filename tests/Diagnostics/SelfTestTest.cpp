@@ -1,5 +1,5 @@
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -31,11 +31,6 @@ protected:
         return status;
     }
 
-    static QStringList scratchFolders()
-    {
-        return QDir(QDir::tempPath()).entryList({"fenwix-selftest-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
-    }
-
     std::shared_ptr<UserDefaults> defaults;
     std::unique_ptr<Settings> settings;
     QString printed;
@@ -43,7 +38,6 @@ protected:
 
 TEST_F(SelfTestRun, CountsChecksAndAnswersTheExitStatus)
 {
-    const QStringList before = scratchFolders();
     QStringList roots;
     const SelfTest::Group passing = [&](SelfTest::Context& c) {
         roots << c.store->paths().root;
@@ -57,10 +51,12 @@ TEST_F(SelfTestRun, CountsChecksAndAnswersTheExitStatus)
     const SelfTest::Group failing = [](SelfTest::Context&) { SelfTest::expect(false, "broken rule"); };
     EXPECT_EQ(run({passing, failing}), 1);
     EXPECT_TRUE(printed.endsWith("  ✗ broken rule\n\n2/3 checks passed\n")) << printed.toStdString();
-    // Each run has a library of its own, and none is left behind.
+    // Each run has a library of its own, and none is left behind. Only this test's own folders are
+    // looked at: other test processes make and remove theirs in the same temporary folder meanwhile.
     ASSERT_EQ(roots.size(), 2);
     EXPECT_NE(roots[0], roots[1]);
-    EXPECT_EQ(scratchFolders(), before);
+    for (const QString& root : roots)
+        EXPECT_FALSE(QFileInfo::exists(root)) << root.toStdString();
 }
 
 TEST_F(SelfTestRun, AnUnopenableLibraryIsOneFailedCheck)
