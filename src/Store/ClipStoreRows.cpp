@@ -9,15 +9,9 @@
 namespace {
 
 
-std::optional<QString> text(const Row& row, const QString& column)
-{
-    return row.value(column).textValue();
-}
-
 // Whole seconds (INTEGER) or seconds with fractions (REAL).
-std::optional<double> seconds(const Row& row, const QString& column)
+std::optional<double> seconds(const SQLValue& value)
 {
-    const SQLValue& value = row.value(column);
     if (auto i = value.intValue())
         return double(*i);
     return value.doubleValue();
@@ -89,36 +83,44 @@ std::vector<SQLValue> ClipStore::bindings(const ClipItem& item) const
 
 ClipItem ClipStore::decode(const Row& row)
 {
+    // A row of `items.*` has the item's columns in the table's order, after whatever the statement put
+    // first: each is looked for at its place from "id" on, and by name only when it is not there.
+    const qsizetype first = row.place(QStringLiteral("id"));
+    const auto column = [&](qsizetype offset, const QString& name) -> const SQLValue& {
+        return row.value(name, first + offset);
+    };
+    const auto text = [&](qsizetype offset, const QString& name) { return column(offset, name).textValue(); };
+
     ClipItem item;
     // Fallbacks are made only for a missing value: a fresh id costs more than decoding the whole row.
-    if (auto id = text(row, QStringLiteral("id")))
+    if (auto id = text(0, QStringLiteral("id")))
         item.id = std::move(*id);
     else
         item.id = ClipItem::makeID();
-    item.kind = ItemKinds::fromText(text(row, QStringLiteral("kind")).value_or(QString())).value_or(ItemKind::text);
-    const auto created = seconds(row, QStringLiteral("created_at"));
-    const auto updated = seconds(row, QStringLiteral("updated_at"));
+    item.kind = ItemKinds::fromText(text(1, QStringLiteral("kind")).value_or(QString())).value_or(ItemKind::text);
+    const auto created = seconds(column(2, QStringLiteral("created_at")));
+    const auto updated = seconds(column(3, QStringLiteral("updated_at")));
     item.createdAt = created ? *created : WallClock::now();
     item.updatedAt = updated ? *updated : WallClock::now();
-    item.lastAccessedAt = seconds(row, QStringLiteral("last_accessed_at"));
-    item.title = text(row, QStringLiteral("title"));
-    item.text = text(row, QStringLiteral("text"));
-    item.ocrText = text(row, QStringLiteral("ocr_text"));
-    item.source.appName = text(row, QStringLiteral("source_app"));
-    item.source.appBundleID = text(row, QStringLiteral("source_bundle_id"));
-    item.source.url = text(row, QStringLiteral("source_url"));
-    item.source.domain = text(row, QStringLiteral("source_domain"));
-    item.source.pageTitle = text(row, QStringLiteral("source_title"));
-    item.blobPath = text(row, QStringLiteral("blob_path"));
-    item.thumbnailPath = text(row, QStringLiteral("thumb_path"));
-    item.fileName = text(row, QStringLiteral("file_name"));
-    item.uti = text(row, QStringLiteral("uti"));
-    if (auto size = row.value(QStringLiteral("byte_size")).intValue())
+    item.lastAccessedAt = seconds(column(4, QStringLiteral("last_accessed_at")));
+    item.title = text(5, QStringLiteral("title"));
+    item.text = text(6, QStringLiteral("text"));
+    item.ocrText = text(7, QStringLiteral("ocr_text"));
+    item.source.appName = text(8, QStringLiteral("source_app"));
+    item.source.appBundleID = text(9, QStringLiteral("source_bundle_id"));
+    item.source.url = text(10, QStringLiteral("source_url"));
+    item.source.domain = text(11, QStringLiteral("source_domain"));
+    item.source.pageTitle = text(12, QStringLiteral("source_title"));
+    item.blobPath = text(13, QStringLiteral("blob_path"));
+    item.thumbnailPath = text(14, QStringLiteral("thumb_path"));
+    item.fileName = text(15, QStringLiteral("file_name"));
+    item.uti = text(16, QStringLiteral("uti"));
+    if (auto size = column(17, QStringLiteral("byte_size")).intValue())
         item.byteSize = *size;
-    item.isSaved = row.value(QStringLiteral("is_saved")).intValue().value_or(0) != 0;
-    item.contentHash = text(row, QStringLiteral("content_hash"));
-    item.enrichment = EnrichmentState(row.value(QStringLiteral("enrichment")).intValue().value_or(0));
-    item.metadata = metadataFrom(text(row, QStringLiteral("metadata_json")));
+    item.isSaved = column(18, QStringLiteral("is_saved")).intValue().value_or(0) != 0;
+    item.contentHash = text(19, QStringLiteral("content_hash"));
+    item.enrichment = EnrichmentState(column(20, QStringLiteral("enrichment")).intValue().value_or(0));
+    item.metadata = metadataFrom(text(21, QStringLiteral("metadata_json")));
     return item;
 }
 

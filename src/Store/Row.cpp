@@ -27,13 +27,28 @@ Row::Row(const QHash<QString, SQLValue>& values)
     columns_ = columns(names);
 }
 
+qsizetype Row::place(const QString& column) const
+{
+    if (!columns_)
+        return -1;
+    const auto it = columns_->index.constFind(column);
+    return it == columns_->index.constEnd() ? -1 : *it;
+}
+
 const SQLValue& Row::value(const QString& column) const
 {
     static const SQLValue null;
-    if (!columns_)
-        return null;
-    const auto it = columns_->index.constFind(column);
-    return it == columns_->index.constEnd() ? null : values_[size_t(*it)];
+    const qsizetype at = place(column);
+    return at < 0 ? null : values_[size_t(at)];
+}
+
+const SQLValue& Row::value(const QString& column, qsizetype place) const
+{
+    // A later column of the same name would win: the place holds only when the name is unique there.
+    if (columns_ && place >= 0 && place < columns_->names.size() && columns_->names[place] == column
+        && columns_->index.size() == columns_->names.size())
+        return values_[size_t(place)];
+    return value(column);
 }
 
 bool Row::operator==(const Row& other) const

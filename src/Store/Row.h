@@ -26,6 +26,10 @@ public:
 
     // NULL when the column is missing.
     const SQLValue& value(const QString& column) const;
+    // The same, looked for first at `place` (a caller that knows the usual order of the columns).
+    const SQLValue& value(const QString& column, qsizetype place) const;
+    // Where the column is, -1 when it is missing.
+    qsizetype place(const QString& column) const;
     // The same names with the same values, whatever their order.
     bool operator==(const Row& other) const;
 

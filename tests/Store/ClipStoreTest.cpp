@@ -122,6 +122,24 @@ TEST_F(ClipStoreRows, ItemsRoundTripExactly)
     EXPECT_EQ(bound[18], SQLValue(1));
 }
 
+TEST_F(ClipStoreRows, DecodingFindsEveryColumnWhateverItsPlaceAndTheLaterOfTwoNamesWins)
+{
+    const ClipItem item = fullItem();
+    store->insert(item);
+    const QStringList reversed = {"metadata_json", "enrichment", "content_hash", "is_saved", "byte_size", "uti",
+        "file_name", "thumb_path", "blob_path", "source_title", "source_domain", "source_url", "source_bundle_id",
+        "source_app", "ocr_text", "text", "title", "last_accessed_at", "updated_at", "created_at", "kind", "id"};
+    for (const QString& columns : {QStringLiteral("items.*"), QStringLiteral("rowid AS ranked_rowid, 7 AS id_too, items.*"),
+             reversed.join(", "), QStringLiteral("items.*, 1 AS extra")}) {
+        const auto rows = db().query("SELECT " + columns + " FROM items WHERE id=?1", {item.id});
+        ASSERT_EQ(rows.size(), 1u) << columns.toStdString();
+        EXPECT_EQ(ClipStore::decode(rows.front()), item) << columns.toStdString();
+    }
+    const auto shadowed = db().query("SELECT items.*, 'shadow' AS text FROM items WHERE id=?1", {item.id});
+    ASSERT_EQ(shadowed.size(), 1u);
+    EXPECT_EQ(ClipStore::decode(shadowed.front()).text, "shadow");
+}
+
 TEST_F(ClipStoreRows, DecodeToleratesMissingAndOddValues)
 {
     const auto decoded = [](QHash<QString, SQLValue> values) { return ClipStore::decode(Row{std::move(values)}); };

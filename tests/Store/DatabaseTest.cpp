@@ -340,6 +340,14 @@ TEST_F(DatabaseTest, RowsShareTheirColumnNamesAndTheLaterOfTwoNamesWins)
     EXPECT_TRUE(rows[0].value("n").isNull());
     EXPECT_TRUE(rows[0].value("missing").isNull());
     EXPECT_TRUE(Row().value("a").isNull());
+    // A place to look first is only a hint: a wrong one, or the earlier of two names, falls back.
+    EXPECT_EQ(rows[0].value("b", 1), SQLValue("x"));
+    EXPECT_EQ(rows[0].value("b", 3), SQLValue("x"));
+    EXPECT_EQ(rows[0].value("b", 99), SQLValue("x"));
+    EXPECT_EQ(rows[0].value("a", 0), SQLValue(10));
+    EXPECT_TRUE(rows[0].value("missing", -1).isNull());
+    EXPECT_EQ(rows[0].place("n"), 3);
+    EXPECT_EQ(rows[0].place("missing"), -1);
     // Equal rows: the same names with the same values, in any order.
     EXPECT_TRUE(rows[0] == Row(QHash<QString, SQLValue>{{"n", SQLValue()}, {"b", SQLValue("x")}, {"a", SQLValue(10)}}));
     EXPECT_FALSE(rows[0] == rows[1]);
