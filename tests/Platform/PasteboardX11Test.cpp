@@ -91,6 +91,22 @@ TEST(PasteboardX11, SurvivesAnOwnerThatVanishes)
     EXPECT_TRUE(waitUntil([&] { return pasteboard.types().isEmpty(); }));
 }
 
+// Fixed: an owner that went at the end of a test was seen going only during the next test, whose count of
+// changes it then spoiled. Its departure is seen before it is gone, and nothing arrives afterwards.
+TEST(PasteboardX11, AnOwnerThatGoesIsSeenGoingBeforeItIsGone)
+{
+    SystemPasteboard pasteboard;
+    qint64 before = pasteboard.changeCount();
+    auto owner = std::make_unique<X11ClipboardOwner>(X11ClipboardOwner::Formats{{"text/plain;charset=utf-8", "leaving"}});
+    ASSERT_TRUE(waitForChange(pasteboard, before));
+    before = pasteboard.changeCount();
+    owner.reset();
+    const qint64 gone = pasteboard.changeCount();
+    EXPECT_GT(gone, before);
+    QTest::qWait(300);
+    EXPECT_EQ(pasteboard.changeCount(), gone);
+}
+
 TEST(PasteboardX11, RestoresEveryFormatIncludingMarkers)
 {
     SystemPasteboard pasteboard;

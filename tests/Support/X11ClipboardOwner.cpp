@@ -1,6 +1,10 @@
 #include "Support/X11ClipboardOwner.h"
 
 #include "Platform/XcbAtoms.h"
+#include "Support/Xclip.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
@@ -38,9 +42,27 @@ void X11ClipboardOwner::vanish()
     stopping_ = true;
     if (thread_.joinable())
         thread_.join();
-    if (connection_) {
-        xcb_disconnect(connection_);
-        connection_ = nullptr;
+    if (!connection_)
+        return;
+    // Leaving while it still owns the selection is a clipboard change that reaches this process later:
+    // it is waited for here, so that it never lands in a later test that counts changes.
+    const xcb_atom_t clipboard = atoms_->atom("CLIPBOARD");
+    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, clipboard), nullptr);
+    const bool owning = owner && owner->owner == window_;
+    free(owner);
+    bool departureSeen = false;
+    QMetaObject::Connection watch;
+    if (owning && QGuiApplication::clipboard()) {
+        watch = QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, [&](QClipboard::Mode mode) {
+            departureSeen = departureSeen || mode == QClipboard::Clipboard;
+        });
+    }
+    xcb_disconnect(connection_);
+    connection_ = nullptr;
+    if (watch) {
+        waitUntil([&] { return departureSeen; }, 5000);
+        QObject::disconnect(watch);
     }
 }
 
