@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "Store/Settings.h"
+#include "Support/QtPrinters.h"
 
 namespace {
 
@@ -258,6 +259,9 @@ TEST_F(SettingsTest, TheSharedInstanceUsesTheStandardDomain)
     EXPECT_EQ(&shared, &Settings::shared());
     EXPECT_EQ(shared.defaults().domain(), "app.tavrix.Tavrix");
     EXPECT_EQ(shared.thread(), QCoreApplication::instance()->thread());
+    // Fixed: the first test to use the shared settings fixed their file inside its own temporary folder,
+    // which later tests then wrote into after it was gone. They live in the process's own folder.
+    EXPECT_EQ(shared.defaults().path(), qEnvironmentVariable("XDG_CONFIG_HOME") + "/Tavrix/Tavrix.conf");
 }
 
 // ---- Round trips through a later process -------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "App/PlatformServices.h"
+#include "Store/Settings.h"
 #include "Util/ProcessArguments.h"
 
 namespace {
@@ -47,5 +48,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setDesktopFileName("app.tavrix.Tavrix");
     PlatformServices::installShared();
+    // The shared settings take their file from the settings folder of the moment they are first used:
+    // made here, in this process's own folder, not in the temporary one of whichever test came first.
+    Settings::shared();
     return RUN_ALL_TESTS();
 }
