@@ -65,6 +65,17 @@ protected:
         return model;
     }
 
+    // "apple pie" and "banana" in the library, and a model that shows the list of `query`.
+    std::unique_ptr<PanelModel> modelSearching(const QString& query)
+    {
+        add("apple pie", now - 10);
+        add("banana", now - 30);
+        auto model = makeModel();
+        model->setQuery(query);
+        model->flushPendingWork();
+        return model;
+    }
+
     static QStringList texts(const PanelModel& model)
     {
         QStringList out;

@@ -1,9 +1,11 @@
 #include "Panel/PanelModelFixture.h"
 
 #include <QSignalSpy>
+#include <thread>
 
 #include "Support/ClipStoreInternals.h"
 #include "Support/ConnectionHold.h"
+#include "Support/Latch.h"
 
 TEST_F(PanelModelFixture, FastTypingAppliesOnlyTheNewestQuerysList)
 {
@@ -21,11 +23,7 @@ TEST_F(PanelModelFixture, FastTypingAppliesOnlyTheNewestQuerysList)
 
 TEST_F(PanelModelFixture, ALibraryChangeRerunsTheCurrentQuery)
 {
-    add("apple pie", now - 10);
-    add("banana", now - 30);
-    auto model = makeModel();
-    model->setQuery("apple");
-    model->flushPendingWork();
+    auto model = modelSearching("apple");
     EXPECT_EQ(texts(*model), QStringList({"apple pie"}));
     const int64_t before = model->generation();
     add("apple crumble", now - 5);
@@ -65,6 +63,28 @@ TEST_F(PanelModelFixture, TheBrowseListNeverWaitsForARunningSearchAndTheSearchIs
     search.release();
     model->flushPendingWork();
     EXPECT_EQ(texts(*model), QStringList({"apple pie", "banana"}));
+}
+
+TEST_F(PanelModelFixture, ClearingTheQueryOrASummonWithNothingWrittenSinceNeverWaitsForTheLibrary)
+{
+    auto model = modelSearching("apple");
+    // The library's own connection is busy until the clear and the summon are done: were either to read,
+    // it would wait, and the hold would give up after a minute and fail the test.
+    Latch<bool> holding;
+    Latch<bool> done;
+    std::thread hold([&] {
+        ClipStoreInternals::database(*store).locked([&] {
+            holding.set(true);
+            done.wait();
+        });
+    });
+    holding.wait();
+    model->setQuery("");
+    EXPECT_EQ(texts(*model), QStringList({"apple pie", "banana"}));
+    model->prepare();
+    EXPECT_EQ(texts(*model), QStringList({"apple pie", "banana"}));
+    done.set(true);
+    hold.join();
 }
 
 TEST_F(PanelModelFixture, ClearingTheQueryShowsEveryWriteMadeMeanwhileEvenBeforeItsChangeArrives)
