@@ -105,8 +105,9 @@ void PanelModel::restoreBrowse()
         return;
     }
     StampedPage page = readBrowsePage(*store_);
-    apply(browseSections(page.second, *store_));
-    keep(std::move(page));
+    const std::vector<Section> sections = browseSections(page.second, *store_);
+    keep(std::move(page)); // before the list is out: an observer that clears the query again finds it
+    apply(sections);
 }
 
 void PanelModel::setQuery(const QString& text)
