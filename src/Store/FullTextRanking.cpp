@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -272,7 +273,8 @@ void bestRows(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* co
         return;
     }
     auto* table = static_cast<Table*>(api->xUserData(fts));
-    const int limit = sqlite3_value_int(values[0]);
+    // As in a LIMIT clause, a negative k keeps every row.
+    const int limit = sqlite3_value_int(values[0]) < 0 ? INT_MAX : sqlite3_value_int(values[0]);
     std::vector<double> weights;
     for (int col = 0; col < api->xColumnCount(fts); ++col)
         weights.push_back(nVal - 3 > col ? sqlite3_value_double(values[3 + col]) : 1.0);

@@ -139,7 +139,7 @@ TEST_F(ClipStoreRanking, SearchReturnsThePlainStatementsItemsInItsOrder)
         {"time", false, 200}, {"rare17", false, 200}, {"rare1", false, 200}, {"zebra", false, 200},
         {"the new project", false, 200}, {"proj", false, 200}, {"quar", false, 200}, {"repo budg", false, 200},
         {"example", false, 200}, {"Terminal", false, 200}, {"nowhere", false, 200}, {"s", false, 20},
-        {"the", false, 1}, {"s t", false, 200}, {"th co", false, 200}, {"t rare", false, 200}, {"s", true, 200},
+        {"the", false, 1}, {"s", false, -1}, {"th co", false, -1}, {"s t", false, 200}, {"th co", false, 200}, {"t rare", false, 200}, {"s", true, 200},
         {"s t", true, 200}, {"the", true, 200}, {"time", true, 20}, {"nowhere", true, 200},
     };
     int sizable = 0;
