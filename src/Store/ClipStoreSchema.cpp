@@ -48,10 +48,11 @@ CREATE TABLE IF NOT EXISTS collection_items (
 );
 )SQL";
 
-// The prefix index of one- to three-letter prefixes keeps the first letters of a search fast: without it
-// FTS5 merges the entries of every word that begins with them. A full-text table without this option is
-// replaced once, at the first opening by a build that has it.
-const char* const kPrefixOption = "prefix = '1 2 3'";
+// The prefix index of one- to four-letter prefixes keeps the first letters of a search fast: without it
+// FTS5 merges the entries of every word that begins with them, twice for the ranking (once for its
+// statement, once for its walk). A full-text table without this option is replaced once, at the first
+// opening by a build that has it.
+const char* const kPrefixOption = "prefix = '1 2 3 4'";
 
 const char* const kFullTextTable = R"SQL(CREATE VIRTUAL TABLE IF NOT EXISTS items_fts USING fts5(
   item_id UNINDEXED,

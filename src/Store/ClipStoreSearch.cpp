@@ -136,7 +136,7 @@ std::vector<ClipItem> ClipStore::search(const QString& query, const Filter& filt
                 QStringList marks;
                 Database::Bindings rowids;
                 for (size_t i = start; i < end; ++i) {
-                    marks << QStringLiteral("?%1").arg(i - start + 1);
+                    marks << QStringLiteral("?"); // numbered marks cost SQLite a scan of the earlier ones each
                     rowids.emplace_back(SQLValue::Int{ranked[i]});
                 }
                 const QString sql = QStringLiteral("SELECT items.rowid AS ranked_rowid, items.* FROM items WHERE rowid IN (")

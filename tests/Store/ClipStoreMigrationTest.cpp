@@ -221,6 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ClipStoreMigration,
         FrozenLibrary{"version-2-without-site-icons.sql", true, false},
         FrozenLibrary{"version-3-without-prefix-index.sql", true, true},
         FrozenLibrary{"version-3-two-letter-prefixes.sql", true, true},
+        FrozenLibrary{"version-3-three-letter-prefixes.sql", true, true},
         FrozenLibrary{"version-3-current.sql", false, true}),
     nameOf);
 

@@ -1,5 +1,5 @@
 -- A library of schema version 3 as today's build writes it: two site-icon records, full-text rows that
--- share their item's rowid, and the prefix index of one to three letters.
+-- share their item's rowid, and the prefix index of one to four letters.
 -- It holds four items (a pinned text, a code snippet, a link, a pinned image with recognised text) and
 -- a collection "Work" with the text and the link.
 BEGIN TRANSACTION;
@@ -43,7 +43,7 @@ CREATE VIRTUAL TABLE items_fts USING fts5(
   url,
   app,
   tokenize = 'unicode61 remove_diacritics 2',
-  prefix = '1 2 3'
+  prefix = '1 2 3 4'
 );
 INSERT INTO items_fts(rowid,item_id,title,body,ocr,url,app) VALUES(1,'0A6F3C1E-7B2D-4E58-9C41-1D2E3F405A61','alpha words','alpha words',NULL,'','Editor Text');
 INSERT INTO items_fts(rowid,item_id,title,body,ocr,url,app) VALUES(2,'1B7A4D2F-8C3E-4F69-AD52-2E3F40516B72','beta code();','beta code();',NULL,'','Terminal Code');
