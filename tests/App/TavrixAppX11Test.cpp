@@ -14,6 +14,7 @@
 #include <QtEndian>
 #include <QProcess>
 #include <QSettings>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -65,7 +66,9 @@ TEST_F(TavrixAppX11Test, CopiesOfOtherClientsAreRecordedAndPasswordManagerCopies
         X11ClipboardOwner secret(X11ClipboardOwner::Formats{{"text/plain;charset=utf-8", "hunter2"},
             {"UTF8_STRING", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}});
         ASSERT_TRUE(secret.isValid());
-        QTest::qWait(1000); // three polls
+        // Tavrix has looked at the copy: it asked for the formats, and then for none of the contents.
+        ASSERT_TRUE(waitUntil([&] { return secret.formatListRequests() > 0; }, 10000));
+        EXPECT_EQ(secret.contentRequests(), 0);
     }
     ASSERT_TRUE(Xclip::copy("after the password"));
     ASSERT_TRUE(waitForText("after the password", 3000));
@@ -127,31 +130,34 @@ TEST_F(TavrixAppX11Test, WithATrayTheMenuPausesAndResumesCapture)
     QProcess tray;
     tray.start("trayer", {"--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "120", "--height", "32"});
     ASSERT_TRUE(tray.waitForStarted());
-    QTest::qWait(800);
+    ASSERT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
     launch();
     QString icon;
     ASSERT_TRUE(waitUntil([&] { return !(icon = trayIconWindow()).isEmpty(); }, 10000));
+    // The end of the pause as the settings file holds it; -1 while it holds none.
+    const auto pausedUntil = [&] {
+        return QSettings(root.filePath("config/Tavrix/Tavrix.conf"), QSettings::IniFormat).value("pausedUntil", -1).toDouble();
+    };
+    const auto openMenu = [&] {
+        EXPECT_TRUE(waitUntil([] { return menuWindow().isEmpty(); }, 10000)); // a menu before has gone
+        xdotool({"mousemove", "--window", icon, "8", "8", "click", "1"});
+        return waitUntil([] { return !menuWindow().isEmpty(); }, 10000);
+    };
 
     // Open the menu with a click (its picture for people to look at), then Open Clipboard, Pause
     // Capture ▸ For 15 minutes.
-    xdotool({"mousemove", "--window", icon, "8", "8", "click", "1"});
-    QTest::qWait(600);
+    ASSERT_TRUE(openMenu());
     ViewTesting::dump(QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 420, 360).toImage(), "status-item", "tray-menu");
     xdotool({"key", "--delay", "150", "Down", "Down", "Right", "Return"});
-    ASSERT_TRUE(waitUntil([&] {
-        QFile settings(root.filePath("config/Tavrix/Tavrix.conf"));
-        return settings.open(QIODevice::ReadOnly) && settings.readAll().contains("pausedUntil=");
-    }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return pausedUntil() > 0; }, 10000));
     ASSERT_TRUE(Xclip::copy("while paused"));
-    QTest::qWait(1200);
 
-    // Open Clipboard, Resume Capture.
-    xdotool({"mousemove", "--window", icon, "8", "8", "click", "1"});
-    QTest::qWait(600);
+    // Open Clipboard, Resume Capture; what is copied then is recorded, what was copied before is not.
+    ASSERT_TRUE(openMenu());
     xdotool({"key", "--delay", "150", "Down", "Down", "Return"});
-    QTest::qWait(600);
+    ASSERT_TRUE(waitUntil([&] { return pausedUntil() == 0; }, 10000));
     ASSERT_TRUE(Xclip::copy("after resuming"));
-    EXPECT_TRUE(waitForText("after resuming", 3000));
+    EXPECT_TRUE(waitForText("after resuming", 10000));
     EXPECT_FALSE(storedTexts().contains("while paused"));
 
     tray.kill();

@@ -181,3 +181,8 @@ QString panelWindow()
 {
     return tavrixWindow(500, 100000);
 }
+
+QString menuWindow()
+{
+    return tavrixWindow(65, 499);
+}

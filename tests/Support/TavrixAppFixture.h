@@ -60,3 +60,5 @@ QString tavrixWindow(int minimumWidth, int maximumWidth);
 QString trayIconWindow();
 // The panel: the wide floating window.
 QString panelWindow();
+// An open menu of Tavrix (the tray menu or one of its submenus): narrower than the panel, wider than the icon.
+QString menuWindow();

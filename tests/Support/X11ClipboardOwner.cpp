@@ -92,7 +92,9 @@ void X11ClipboardOwner::serve()
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, XCB_ATOM_ATOM, 32,
                     static_cast<uint32_t>(list.size()), list.data());
                 answered = true;
+                ++formatListRequests_;
             } else {
+                ++contentRequests_;
                 for (const auto& [atom, bytes] : served) {
                     if (atom == request->target) {
                         xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, atom, 8,

@@ -25,6 +25,9 @@ public:
 
     bool isValid() const { return connection_ != nullptr; }
     void vanish();
+    // How often another client has asked for the list of formats, and for any format's contents.
+    int formatListRequests() const { return formatListRequests_; }
+    int contentRequests() const { return contentRequests_; }
 
 private:
     void serve();
@@ -35,5 +38,7 @@ private:
     std::unique_ptr<XcbAtoms> atoms_;
     uint32_t window_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<int> formatListRequests_{0};
+    std::atomic<int> contentRequests_{0};
     std::thread thread_;
 };
