@@ -34,7 +34,7 @@ void FaviconCache::favicon(const QUrl& url, ClipStore& store, Completion complet
         completion(std::nullopt);
         return;
     }
-    const QString key = url.toString(QUrl::FullyEncoded);
+    const Key key{store.paths().root, url.toString(QUrl::FullyEncoded)};
     {
         std::unique_lock guard(lock_);
         if (auto found = pathsByAddress_.find(key); found != pathsByAddress_.end()) {
@@ -49,11 +49,14 @@ void FaviconCache::favicon(const QUrl& url, ClipStore& store, Completion complet
         }
         pending_[key].push_back(std::move(completion));
     }
-    BlobStore* blobs = &store.blobs();
-    LinkMetadata::fetchImage(url, [this, key, blobs](std::optional<QByteArray> bytes) {
+    // Weakly: the store may close before the download ends, and then writes nothing through it.
+    std::weak_ptr<BlobStore> library = store.sharedBlobs();
+    LinkMetadata::fetchImage(url, [this, key, library](std::optional<QByteArray> bytes) {
         // Keeps the new file until the waiting callers, which record it, have returned.
         BlobStore::Lease lease;
-        const std::optional<QString> path = storeIcon(bytes, *blobs, &lease);
+        std::optional<QString> path;
+        if (const std::shared_ptr<BlobStore> blobs = library.lock())
+            path = storeIcon(bytes, *blobs, &lease);
         std::vector<Completion> waiting;
         {
             std::lock_guard guard(lock_);

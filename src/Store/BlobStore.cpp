@@ -58,6 +58,21 @@ bool BlobStore::isLeased(const QString& relativePath) const
     return leases_->counts.contains(relativePath);
 }
 
+void BlobStore::close()
+{
+    std::unique_lock guard(use_);
+    closed_ = true;
+    db_ = nullptr;
+}
+
+std::shared_lock<std::shared_mutex> BlobStore::whileOpen()
+{
+    std::shared_lock guard(use_);
+    if (closed_)
+        throw std::runtime_error("the library is closed");
+    return guard;
+}
+
 template <typename Then> auto BlobStore::leased(const QString& relativePath, Lease& lease, Then then)
 {
     if (lease.table_ && lease.table_ != leases_)
@@ -73,6 +88,7 @@ template <typename Then> auto BlobStore::leased(const QString& relativePath, Lea
 
 void BlobStore::hold(const QString& relativePath, Lease& lease)
 {
+    const auto open = whileOpen();
     leased(relativePath, lease, [] {});
 }
 
@@ -80,6 +96,7 @@ QString BlobStore::store(const QByteArray& bytes, const QString& extension, Dire
 {
     if (extension.contains(QLatin1Char('/')) || extension.contains(QChar(0)))
         throw std::runtime_error("content file extension may not contain '/' or NUL");
+    const auto open = whileOpen();
     const QString digest = hash(bytes);
     const QString folder = kind == Directory::thumbnails ? QStringLiteral("Thumbnails") : QStringLiteral("Blobs");
     const QString relative = folder + QLatin1Char('/') + digest.left(2) + QLatin1Char('/') + digest

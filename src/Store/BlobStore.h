@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 #include "Store/LibraryPaths.h"
 
@@ -39,6 +40,10 @@ public:
     // Writes into the library that `paths` names: the store's own value, never a copy of it.
     explicit BlobStore(std::shared_ptr<const LibraryPaths> paths, Database* db = nullptr);
 
+    // Waits for the writes under way; from then on `store` and `hold` throw std::runtime_error. The
+    // library store calls it before its database closes, for those who still hold this object.
+    void close();
+
     // Writes the bytes as Blobs|Thumbnails/xx/<64 hex>.<extension> unless something is there already, and
     // answers that relative path. Throws std::runtime_error when the file cannot be written or the
     // extension holds "/" or NUL.
@@ -53,10 +58,15 @@ public:
     static QString hash(const QByteArray& bytes);
 
 private:
+    // Keeps `close` waiting while the caller writes; throws once closed.
+    std::shared_lock<std::shared_mutex> whileOpen();
     // Registers the lease and runs `then` under the lock that the removal of unreferenced files holds.
     template <typename Then> auto leased(const QString& relativePath, Lease& lease, Then then);
 
     std::shared_ptr<const LibraryPaths> paths_;
     Database* db_;
     std::shared_ptr<Lease::Table> leases_;
+    // Shared by each `store` and `hold`, taken alone by `close`.
+    std::shared_mutex use_;
+    bool closed_ = false;
 };

@@ -77,7 +77,7 @@ struct ClipStore::Observers {
 ClipStore::ClipStore(const LibraryPaths& libraryPaths)
     : paths_(withFolders(libraryPaths))
     , db_(paths_->databaseFile())
-    , blobs_(paths_, &db_)
+    , blobs_(std::make_shared<BlobStore>(paths_, &db_))
     , clock_(&WallClock::now)
     , observers_(std::make_shared<Observers>())
 {
@@ -100,6 +100,11 @@ ClipStore::ClipStore(const LibraryPaths& libraryPaths)
     rankingInstalled_ = installed;
     if (!rankingInstalled_)
         Log::warning(Log::store(), "search ranks with plain bm25: the ranking function could not be installed");
+}
+
+ClipStore::~ClipStore()
+{
+    blobs_->close();
 }
 
 void ClipStore::setClock(std::function<double()> clock) { clock_ = std::move(clock); }
@@ -288,7 +293,7 @@ void ClipStore::removeUnreferencedFiles(const QStringList& candidates)
                 continue;
             }
             for (const QString& path : batch) {
-                if (referenced.contains(path) || blobs_.isLeased(path))
+                if (referenced.contains(path) || blobs_->isLeased(path))
                     continue;
                 if (auto file = paths_->resolve(path))
                     QFile::remove(*file);

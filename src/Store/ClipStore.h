@@ -57,6 +57,8 @@ public:
     // Creates the folders, opens the database and brings its schema to the current version; throws the
     // first failure, and then no store exists.
     explicit ClipStore(const LibraryPaths& paths);
+    // Closes the content files to writes still under way elsewhere (a site-icon download).
+    ~ClipStore();
     ClipStore(const ClipStore&) = delete;
     ClipStore& operator=(const ClipStore&) = delete;
 
@@ -65,7 +67,10 @@ public:
     const LibraryPaths& paths() const { return *paths_; }
     std::shared_ptr<const LibraryPaths> sharedPaths() const { return paths_; }
     // Writes the content files that items and site-icon records refer to.
-    BlobStore& blobs() { return blobs_; }
+    BlobStore& blobs() { return *blobs_; }
+    // The same, for work that may outlive the store: once the store is gone it is closed and every write
+    // through it throws, so hold it weakly.
+    std::shared_ptr<BlobStore> sharedBlobs() const { return blobs_; }
 
     // Observers. Handlers should hold their owner weakly.
     QUuid observe(Handler handler);
@@ -157,7 +162,7 @@ private:
 
     const std::shared_ptr<const LibraryPaths> paths_;
     Database db_;
-    BlobStore blobs_;
+    const std::shared_ptr<BlobStore> blobs_;
     std::function<double()> clock_;
     bool rankingInstalled_ = false; // best_rows on the search connection; else plain bm25
     std::unique_ptr<Database> searchDB_;

@@ -1,4 +1,5 @@
 #include <QBuffer>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -39,11 +40,29 @@ protected:
     TestSession session; // goes first, abandoning what still runs
     FaviconCache cache;
 
-    Path request(const QString& path)
+    Path request(const QString& path, ClipStore& library)
     {
         Latch<Path> done;
-        cache.favicon(server.url(path), store, [&done](Path p) { done.set(std::move(p)); });
+        cache.favicon(server.url(path), library, [&done](Path p) { done.set(std::move(p)); });
         return done.wait();
+    }
+    Path request(const QString& path) { return request(path, store); }
+
+    // A route that answers with the icon once `release` is set, telling `arrived` of each request.
+    void routeHeld(const QByteArray& path, const QByteArray& icon, std::shared_future<void> release,
+                   std::function<void()> arrived = [] {})
+    {
+        server.route(path, [icon, release, arrived](const LocalHttpServer::Request&, LocalHttpServer::Reply& reply) {
+            arrived();
+            release.wait();
+            reply.send(200, icon, {{"Content-Type", "image/png"}});
+        });
+    }
+
+    static bool storedIn(const ClipStore& library, const Path& relativePath)
+    {
+        const auto file = relativePath ? library.paths().resolve(*relativePath) : std::nullopt;
+        return file && QFile::exists(*file);
     }
 
     QImage storedImage(const QString& relativePath)
@@ -79,12 +98,7 @@ TEST_F(FaviconCacheTest, SitesSharingAnIconHostKeepTheirOwnIcons)
 TEST_F(FaviconCacheTest, RequestsWhileDownloadingShareOneDownload)
 {
     std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    const QByteArray icon = pngOf({16, 16}, Qt::green);
-    server.route("/shared.png", [released, icon](const LocalHttpServer::Request&, LocalHttpServer::Reply& reply) {
-        released.wait();
-        reply.send(200, icon, {{"Content-Type", "image/png"}});
-    });
+    routeHeld("/shared.png", pngOf({16, 16}, Qt::green), release.get_future().share());
     Latch<Path> first, second;
     cache.favicon(server.url("/shared.png"), store, [&first](Path p) { first.set(p); });
     cache.favicon(server.url("/shared.png"), store, [&second](Path p) { second.set(p); });
@@ -124,6 +138,56 @@ TEST_F(FaviconCacheTest, ANewIconOutlivesASweepBeforeItsCallerRecordsIt)
         kept.set(storedImage(*p).pixelColor(0, 0) == QColor(Qt::magenta));
     });
     EXPECT_TRUE(kept.wait());
+}
+
+// Fixed: the download wrote the icon through the store it was asked for even when that store had been
+// destroyed meanwhile (at quit, or a library closed), a write through a dead object.
+TEST_F(FaviconCacheTest, ADownloadEndingAfterItsStoreIsGoneStoresNothing)
+{
+    QTemporaryDir otherFolder;
+    auto closing = std::make_unique<ClipStore>(LibraryPaths{otherFolder.path() + "/Library"});
+    const QString thumbnails = closing->paths().thumbnailsDir();
+    Latch<bool> arrived;
+    std::promise<void> release;
+    routeHeld("/late.png", pngOf({16, 16}, Qt::cyan), release.get_future().share(),
+              [&arrived] { arrived.set(true); });
+    Latch<Path> done;
+    cache.favicon(server.url("/late.png"), *closing, [&done](Path p) { done.set(std::move(p)); });
+    arrived.wait();
+    closing.reset();
+    release.set_value();
+    EXPECT_FALSE(done.wait().has_value());
+    EXPECT_FALSE(QDirIterator(thumbnails, QDir::Files, QDirIterator::Subdirectories).hasNext());
+
+    // The address is not taken as known: this library, still open, downloads it for itself.
+    const Path path = request("/late.png");
+    EXPECT_TRUE(storedIn(store, path));
+}
+
+// Fixed: icons were kept by address alone, so a second library (another --library folder, a test's own)
+// was answered with a file stored in the first library's folder, and waited for the first one's download.
+TEST_F(FaviconCacheTest, TwoLibrariesAskingForOneIconEachGetAFileInTheirOwnFolder)
+{
+    QTemporaryDir otherFolder;
+    ClipStore other{LibraryPaths{otherFolder.path() + "/Library"}};
+
+    server.route("/one.png", LocalHttpServer::content(pngOf({16, 16}, Qt::red), "image/png"));
+    const Path first = request("/one.png");
+    const Path second = request("/one.png", other);
+    EXPECT_TRUE(storedIn(store, first));
+    EXPECT_TRUE(storedIn(other, second));
+    EXPECT_EQ(server.requestCount("/one.png"), 2);
+
+    // Both downloads under way at once.
+    std::promise<void> release;
+    routeHeld("/both.png", pngOf({16, 16}, Qt::blue), release.get_future().share());
+    Latch<Path> mine, theirs;
+    cache.favicon(server.url("/both.png"), store, [&mine](Path p) { mine.set(std::move(p)); });
+    cache.favicon(server.url("/both.png"), other, [&theirs](Path p) { theirs.set(std::move(p)); });
+    release.set_value();
+    EXPECT_TRUE(storedIn(store, mine.wait()));
+    EXPECT_TRUE(storedIn(other, theirs.wait()));
+    EXPECT_EQ(server.requestCount("/both.png"), 2);
 }
 
 TEST_F(FaviconCacheTest, FailedAddressIsDownloadedAgain)
