@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 #include "Store/Settings.h"
@@ -52,6 +53,18 @@ protected:
         if (found.size() != count)
             return std::nullopt;
         return found.front();
+    }
+
+    // Turns the event loop until the running monitor has polled `polls` more times, so that a clipboard
+    // change made before has been looked at; false when that takes beyond a generous bound.
+    bool waitForPolls(int polls)
+    {
+        int seen = 0;
+        // Connected after the monitor's own poll, so each count follows a finished poll.
+        const QMetaObject::Connection watch = QObject::connect(monitor->timer(), &QTimer::timeout, [&] { ++seen; });
+        const bool done = waitUntil([&] { return seen >= polls; }, 20000);
+        QObject::disconnect(watch);
+        return done;
     }
 
     QTemporaryDir dir;

@@ -6,7 +6,6 @@
 #include <QMimeData>
 #include <deque>
 #include <mutex>
-#include <QTest>
 
 #include "Capture/ClipboardMonitorFixture.h"
 #include "Support/FakePasteboard.h"
@@ -139,7 +138,7 @@ TEST_F(ClipboardMonitorTest, NeverReadsConcealedClippings)
         for (const QByteArray value : {"secret", "public"}) {
             pasteboard.setForeign({{{"text/plain", "hunter2"}, {marker, value}}});
             const int readsBefore = pasteboard.dataReads();
-            QTest::qWait(2 * ClipboardMonitor::pollIntervalMilliseconds);
+            EXPECT_TRUE(waitForPolls(1));
             EXPECT_EQ(pasteboard.dataReads(), readsBefore) << marker.toStdString();
         }
     }
@@ -183,9 +182,9 @@ TEST_F(ClipboardMonitorTest, PassesOverCopiesWhileCaptureIsOff)
     for (const auto& s : switches) {
         s.off();
         pasteboard.setForeignText(QString("while ") + s.label);
-        QTest::qWait(3 * ClipboardMonitor::pollIntervalMilliseconds);
+        EXPECT_TRUE(waitForPolls(1));
         s.on();
-        QTest::qWait(3 * ClipboardMonitor::pollIntervalMilliseconds);
+        EXPECT_TRUE(waitForPolls(1));
         const auto item = copyMarker(QString("after ") + s.label, ++count);
         ASSERT_TRUE(item) << s.label;
         EXPECT_EQ(item->text, QString("after ") + s.label);
@@ -198,7 +197,7 @@ TEST_F(ClipboardMonitorTest, SkipsExcludedApplicationsAndTavrixItself)
     for (const char* identity : {"org.keepassxc.KeePassXC", "app.tavrix.Tavrix"}) {
         workspace.setFrontmost({"Somebody", QString(identity), "window", 5});
         pasteboard.setForeignText(QString("copied in ") + identity);
-        QTest::qWait(3 * ClipboardMonitor::pollIntervalMilliseconds);
+        EXPECT_TRUE(waitForPolls(1));
     }
     workspace.setFrontmost({"Text Editor", QString("org.gnome.TextEditor"), "notes", 6});
     const auto item = copyMarker("copied in an editor", 1);
@@ -240,16 +239,16 @@ TEST_F(ClipboardMonitorTest, LetsBadClipboardsPass)
     startMonitor(&pasteboard);
     pasteboard.setForeign({{{"text/plain", "never arrives"}}});
     pasteboard.makeUnreadable("text/plain");
-    QTest::qWait(3 * ClipboardMonitor::pollIntervalMilliseconds);
+    EXPECT_TRUE(waitForPolls(1));
     pasteboard.setForeign({{{"image/png", "png"}}});
     pasteboard.setReportedSize("image/png", 200LL * 1000 * 1000);
-    QTest::qWait(3 * ClipboardMonitor::pollIntervalMilliseconds);
+    EXPECT_TRUE(waitForPolls(1));
     pasteboard.setForeign({{{"text/plain", QByteArray("caf\xc3 \xff ok")}}});
     const auto replaced = waitForItems(1);
     ASSERT_TRUE(replaced);
     EXPECT_TRUE(replaced->text->contains(QChar(0xFFFD)));
     pasteboard.setForeign({{{"text/plain", QByteArray(10 * 1024 * 1024, 'x')}}});
-    QTest::qWait(3 * ClipboardMonitor::pollIntervalMilliseconds);
+    EXPECT_TRUE(waitForPolls(1));
     ASSERT_TRUE(copyMarker("still capturing", 2));
 }
 

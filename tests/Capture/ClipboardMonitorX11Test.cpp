@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMimeData>
-#include <QTest>
 
 #include "Capture/ClipboardMonitorFixture.h"
 #include "Platform/Pasteboard.h"
@@ -25,8 +24,9 @@ QByteArray pngBytes(int width, int height)
 
 class ClipboardMonitorX11Test : public ClipboardMonitorFixture {
 protected:
-    // Waits a few polls so that whatever the monitor would do with the last copy has been done.
-    static void letTheMonitorLook() { QTest::qWait(4 * ClipboardMonitor::pollIntervalMilliseconds); }
+    // Waits until the monitor has looked at the last copy: its change reaches this process within a poll
+    // or so, and then a poll looks. What a look sends to the capture queue is stored before a later copy.
+    void letTheMonitorLook() { EXPECT_TRUE(waitForPolls(3)); }
 
     std::optional<ClipItem> copyAndWait(const QByteArray& text, size_t expectedCount)
     {
