@@ -103,8 +103,10 @@ TEST(PasteboardX11, AnOwnerThatGoesIsSeenGoingBeforeItIsGone)
     owner.reset();
     const qint64 gone = pasteboard.changeCount();
     EXPECT_GT(gone, before);
-    QTest::qWait(300);
-    EXPECT_EQ(pasteboard.changeCount(), gone);
+    // A later copy is the one change after it: a late one for the departure would come before it.
+    ASSERT_TRUE(Xclip::copy("after the departure"));
+    ASSERT_TRUE(waitForChange(pasteboard, gone));
+    EXPECT_EQ(pasteboard.changeCount(), gone + 1);
 }
 
 TEST(PasteboardX11, RestoresEveryFormatIncludingMarkers)
@@ -165,10 +167,12 @@ TEST(PasteboardX11, IgnoresThePrimarySelection)
     xclip.write("selected words");
     xclip.closeWriteChannel();
     ASSERT_TRUE(xclip.waitForFinished());
-    // A clipboard copy afterwards is the first change seen.
+    // A clipboard copy afterwards is the first change seen, and a second one the second.
     ASSERT_TRUE(Xclip::copy("copied words"));
     ASSERT_TRUE(waitForChange(pasteboard, before));
-    QTest::qWait(200);
-    EXPECT_EQ(pasteboard.changeCount(), before + 1);
     EXPECT_EQ(pasteboard.text(), QString("copied words"));
+    ASSERT_TRUE(Xclip::copy("copied again"));
+    ASSERT_TRUE(waitForChange(pasteboard, before + 1));
+    EXPECT_EQ(pasteboard.changeCount(), before + 2);
+    EXPECT_EQ(pasteboard.text(), QString("copied again"));
 }
