@@ -155,7 +155,6 @@ TEST_F(PasterX11Test, PastesIntoTheWindowThatWasInFrontAndPutsTheEarlierClipboar
         reached = pasteReachesTarget();
     ASSERT_TRUE(reached);
     EXPECT_TRUE(focus->hasFocus(targetWindow));
-    QTest::qWait(int(Paster::restoreDelay * 1000) + 100);
     expectEarlierClipboardBack();
     EXPECT_TRUE(store->item(item.id)->lastAccessedAt.has_value());
 }
@@ -183,7 +182,6 @@ TEST_F(PasterX11Test, HeldShiftDelaysTheKeystrokeUntilItIsReleased)
         QTest::qWait(400); // the release has happened, whatever the attempt's outcome
     }
     ASSERT_TRUE(reached);
-    QTest::qWait(int(Paster::restoreDelay * 1000) + 100);
     expectEarlierClipboardBack();
 }
 
