@@ -176,8 +176,9 @@ TEST_F(TavrixAppX11Test, TheShortcutShowsThePanelWhereTypingFiltersAndReturnPast
     ASSERT_TRUE(waitUntil([&] { return target.canReadLine() && target.readLine().startsWith("window "); }, 10000));
 
     xdotool({"key", "super+shift+v"});
-    ASSERT_TRUE(waitUntil([&] { return !panelWindow().isEmpty(); }, 5000));
-    QTest::qWait(500);
+    QString panel;
+    ASSERT_TRUE(waitUntil([&] { return !(panel = panelWindow()).isEmpty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return xdotool({"getwindowfocus"}) == panel; }, 10000)); // it has the keyboard
     xdotool({"type", "--delay", "80", "beta"});
     QTest::qWait(800);
     xdotool({"key", "Return"});
