@@ -32,6 +32,8 @@ ClipboardMonitor::ClipboardMonitor(CaptureService& capture, Settings& settings, 
       lastChangeCount_(pasteboard_.changeCount()),
       alive_(std::make_shared<std::atomic<bool>>(true))
 {
+    wasCapturing_ = isCapturing();
+    connect(&settings_, &Settings::didChange, this, &ClipboardMonitor::settingsChanged);
 }
 
 ClipboardMonitor::~ClipboardMonitor()
@@ -81,11 +83,25 @@ bool ClipboardMonitor::isConcealed(const QStringList& types)
     return false;
 }
 
-void ClipboardMonitor::poll()
+bool ClipboardMonitor::isCapturing() const
 {
     const UserDefaults& defaults = settings_.defaults();
-    if (!defaults.boolForKey(Settings::captureClipboardKey) || !defaults.boolForKey(Settings::captureEnabledKey)
-        || settings_.isPaused()) {
+    return defaults.boolForKey(Settings::captureClipboardKey) && defaults.boolForKey(Settings::captureEnabledKey)
+        && !settings_.isPaused();
+}
+
+void ClipboardMonitor::settingsChanged()
+{
+    const bool capturing = isCapturing();
+    if (capturing && !wasCapturing_)
+        lastChangeCount_ = pasteboard_.changeCount();
+    wasCapturing_ = capturing;
+}
+
+void ClipboardMonitor::poll()
+{
+    wasCapturing_ = isCapturing();
+    if (!wasCapturing_) {
         // Passed over for good: a copy made while off is not caught up later.
         lastChangeCount_ = pasteboard_.changeCount();
         return;

@@ -42,6 +42,10 @@ public:
 
 private:
     void poll();
+    // Capture on, clipboard capture on and not paused.
+    bool isCapturing() const;
+    // A copy made while capture was off is passed over even when no poll ran before it came back on.
+    void settingsChanged();
     static bool isConcealed(const QStringList& types);
     std::optional<CaptureRequest> readPasteboard(const QStringList& types) const;
     std::optional<QByteArray> imageData(const QString& type) const;
@@ -53,6 +57,7 @@ private:
     Pasteboard& pasteboard_;
     QTimer* timer_ = nullptr;
     qint64 lastChangeCount_;
+    bool wasCapturing_ = false;
     std::shared_ptr<std::atomic<bool>> alive_;
     SerialQueue contextQueue_{"app.tavrix.clipboard"};
 };

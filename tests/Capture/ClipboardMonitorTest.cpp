@@ -191,6 +191,23 @@ TEST_F(ClipboardMonitorTest, PassesOverCopiesWhileCaptureIsOff)
     }
 }
 
+TEST_F(ClipboardMonitorTest, PassesOverACopyWhilePausedEvenWithNoPollBeforeTheResume)
+{
+    startMonitor(&pasteboard);
+    Settings& settings = Settings::shared();
+    // A stalled main loop: the pause, the copy and the resume all come before the next poll.
+    monitor->stop();
+    settings.pause(std::nullopt);
+    pasteboard.setForeignText("copied while paused");
+    settings.setPausedUntil(std::nullopt);
+    monitor->start();
+    EXPECT_TRUE(waitForPolls(1));
+    const auto item = copyMarker("copied after the resume", 1);
+    ASSERT_TRUE(item);
+    for (const ClipItem& stored : items())
+        EXPECT_NE(stored.text, QString("copied while paused"));
+}
+
 TEST_F(ClipboardMonitorTest, SkipsExcludedApplicationsAndTavrixItself)
 {
     startMonitor(&pasteboard);
