@@ -163,6 +163,8 @@ private:
     void onQueryChanged();
     void scheduleReload();
     void reloadNow();
+    // Builds the list for the query on the search queue; a set `request` stops it once it is superseded.
+    void startLoad(const SearchRequest& request);
     void restoreBrowse();
     void apply(const std::vector<Section>& sections);
     void cancelPendingReload();

@@ -30,42 +30,36 @@ void PanelModel::keep(std::optional<StampedPage> page)
 void PanelModel::scheduleReload()
 {
     cancelPendingReload();
-    const int64_t generation = ++generation_;
-    SearchRequest request = std::make_shared<std::atomic<bool>>(false);
-    reloadWork_ = request;
-    std::weak_ptr<int> alive = alive_;
-    queue_.async([this, alive, request, generation, query = query_, store = store_] {
-        if (request->load())
-            return;
-        // A newer query or the browse list cancels the request, which stops this search where it is.
-        Load loaded = load(query, *store, request.get());
-        if (request->load())
-            return;
-        MainQueue::async([this, alive, generation, loaded = std::move(loaded)]() mutable {
-            if (alive.expired())
-                return;
-            keep(std::move(loaded.page));
-            if (generation != generation_)
-                return;
-            reloadWork_.reset();
-            apply(loaded.sections);
-        });
-    });
+    reloadWork_ = std::make_shared<std::atomic<bool>>(false);
+    startLoad(reloadWork_);
 }
 
 void PanelModel::reloadNow()
 {
     cancelPendingReload();
+    startLoad(nullptr);
+}
+
+void PanelModel::startLoad(const SearchRequest& request)
+{
     const int64_t generation = ++generation_;
     std::weak_ptr<int> alive = alive_;
-    queue_.async([this, alive, generation, query = query_, store = store_] {
-        Load loaded = load(query, *store, nullptr);
-        MainQueue::async([this, alive, generation, loaded = std::move(loaded)]() mutable {
+    queue_.async([this, alive, request, generation, query = query_, store = store_] {
+        if (request && request->load())
+            return;
+        // A newer query or the browse list cancels the request, which stops this search where it is.
+        Load loaded = load(query, *store, request.get());
+        if (request && request->load())
+            return;
+        MainQueue::async([this, alive, request, generation, loaded = std::move(loaded)]() mutable {
             if (alive.expired())
                 return;
             keep(std::move(loaded.page));
-            if (generation == generation_)
-                apply(loaded.sections);
+            if (generation != generation_)
+                return;
+            if (request)
+                reloadWork_.reset();
+            apply(loaded.sections);
         });
     });
 }
