@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <queue>
 #include <string>
 
+#include "Store/PhraseHits.h"
 #include "Store/RowLengths.h"
 
 namespace {
@@ -23,19 +25,38 @@ constexpr int kStopCheckRows = 1024;
 
 // The rows every phrase walked so far matches, in ascending rowid order, with each phrase's weighted
 // hit count (bm25's frequency) and how far into each column the hits reach: a column is at least as
-// long as its last hit's offset plus one.
+// long as its last hit's offset plus one. The arrays only grow, so that a connection's rankings reuse
+// them; `count` rows of them are in use.
 struct Candidates {
     int phrases = 0;
     int columns = 0;
+    size_t count = 0;
     std::vector<sqlite3_int64> rowids;
     std::vector<double> freq; // phrases per row, by phrase
     std::vector<int> reach;   // columns per row, by column
 
-    void clear()
+    // Empty, for rows of this many phrases and columns.
+    void reset(int phraseCount, int columnCount)
     {
-        rowids.clear();
-        freq.clear();
-        reach.clear();
+        count = 0;
+        phrases = phraseCount;
+        columns = columnCount;
+        freq.resize(rowids.size() * size_t(phrases));
+        reach.resize(rowids.size() * size_t(columns));
+    }
+
+    // A new last row, with no hits yet; answers its index.
+    size_t add(sqlite3_int64 rowid)
+    {
+        if (count == rowids.size()) {
+            const size_t rows = std::max<size_t>(1024, 2 * count);
+            rowids.resize(rows);
+            freq.resize(rows * size_t(phrases));
+            reach.resize(rows * size_t(columns));
+        }
+        rowids[count] = rowid;
+        std::fill_n(&reach[count * size_t(columns)], columns, 0);
+        return count++;
     }
 
     // The fewest tokens the row can have.
@@ -63,13 +84,13 @@ struct Table {
     Candidates candidates;
     std::vector<char> kept;
     std::vector<Bound> bounds;
+    PhraseHits hits;
 };
 
 // One phrase's walk over its matches: counts them all, and records the hits of those rows that are
 // still candidates (every row on the first walk, when `first`, unless `only` leaves it out).
 struct Walk {
     Table* table;
-    const std::vector<double>* weights;
     Candidates* candidates;
     int phrase = 0;
     bool first = false;
@@ -95,37 +116,23 @@ int walkRow(const Fts5ExtensionApi* api, Fts5Context* fts, void* data)
             if (w.next == only.size() || only[w.next] != rowid)
                 return SQLITE_OK;
         }
-        at = c.rowids.size();
-        c.rowids.push_back(rowid);
-        c.freq.resize(c.freq.size() + size_t(c.phrases), 0.0);
-        c.reach.resize(c.reach.size() + size_t(c.columns), 0);
+        at = c.add(rowid);
     } else {
-        while (w.next < c.rowids.size() && c.rowids[w.next] < rowid)
+        while (w.next < c.count && c.rowids[w.next] < rowid)
             ++w.next;
-        if (w.next == c.rowids.size() || c.rowids[w.next] != rowid)
+        if (w.next == c.count || c.rowids[w.next] != rowid)
             return SQLITE_OK;
         at = w.next;
         (*w.kept)[at] = 1;
     }
-    // The hits in column and offset order, as bm25 adds them up.
-    double freq = 0.0;
-    int* reach = &c.reach[at * size_t(c.columns)];
-    Fts5PhraseIter it;
-    int column = 0, offset = 0;
-    int rc = api->xPhraseFirst(fts, 0, &it, &column, &offset);
-    for (; rc == SQLITE_OK && column >= 0; api->xPhraseNext(fts, &it, &column, &offset)) {
-        freq += (*w.weights)[size_t(column)];
-        reach[column] = std::max(reach[column], offset + 1);
-    }
-    c.freq[at * size_t(c.phrases) + size_t(w.phrase)] = freq;
-    return rc;
+    return w.table->hits.read(api, fts, c.freq[at * size_t(c.phrases) + size_t(w.phrase)], &c.reach[at * size_t(c.columns)]);
 }
 
 // Drops the candidates a later phrase's walk did not meet.
 void keepMet(Candidates& c, const std::vector<char>& kept)
 {
     size_t out = 0;
-    for (size_t i = 0; i < c.rowids.size(); ++i) {
+    for (size_t i = 0; i < c.count; ++i) {
         if (!kept[i])
             continue;
         c.rowids[out] = c.rowids[i];
@@ -135,9 +142,7 @@ void keepMet(Candidates& c, const std::vector<char>& kept)
             c.reach.begin() + std::ptrdiff_t(out * size_t(c.columns)));
         ++out;
     }
-    c.rowids.resize(out);
-    c.freq.resize(out * size_t(c.phrases));
-    c.reach.resize(out * size_t(c.columns));
+    c.count = out;
 }
 
 struct Statistics {
@@ -173,11 +178,9 @@ std::vector<int> walkOrder(sqlite3_value* given, int phrases)
 // The candidate rows with their hits, and bm25's weights of the phrases computed as it does. The first
 // phrase walked records every row it matches, the others only look up those rows: the walk is
 // quickest with the phrase of fewest matches first.
-int collect(const Fts5ExtensionApi* api, Fts5Context* fts, Table& table, const std::vector<double>& weights,
-    sqlite3_value* only, sqlite3_value* order, Candidates& c, Statistics& stats)
+int collect(const Fts5ExtensionApi* api, Fts5Context* fts, Table& table, sqlite3_value* only, sqlite3_value* order, Candidates& c, Statistics& stats)
 {
-    c.phrases = api->xPhraseCount(fts);
-    c.columns = api->xColumnCount(fts);
+    c.reset(api->xPhraseCount(fts), api->xColumnCount(fts));
     sqlite3_int64 rows = 0, tokens = 0;
     int rc = api->xRowCount(fts, &rows);
     if (rc == SQLITE_OK)
@@ -195,11 +198,11 @@ int collect(const Fts5ExtensionApi* api, Fts5Context* fts, Table& table, const s
     std::vector<sqlite3_int64> matched(size_t(c.phrases), 0);
     const std::vector<int> phrases = walkOrder(order, c.phrases);
     for (size_t n = 0; rc == SQLITE_OK && n < phrases.size(); ++n) {
-        Walk w{&table, &weights, &c, phrases[n], n == 0, nullptr, 0, &table.kept};
+        Walk w{&table, &c, phrases[n], n == 0, nullptr, 0, &table.kept};
         if (w.first && sqlite3_value_type(only) == SQLITE_BLOB)
             w.only = &allowed;
         if (!w.first)
-            table.kept.assign(c.rowids.size(), 0);
+            table.kept.assign(c.count, 0);
         rc = api->xQueryPhrase(fts, w.phrase, &w, walkRow);
         matched[size_t(w.phrase)] = w.matched;
         if (rc == SQLITE_OK && !w.first)
@@ -237,7 +240,7 @@ int rank(Table& table, const Candidates& c, const Statistics& stats, int limit,
     std::vector<FullTextRanking::Ranked>& out)
 {
     std::vector<Bound>& bounds = table.bounds;
-    bounds.resize(c.rowids.size());
+    bounds.resize(c.count);
     for (size_t i = 0; i < bounds.size(); ++i)
         bounds[i] = {{c.rowids[i], score(stats, &c.freq[i * size_t(c.phrases)], double(c.shortest(i)))}, i};
     const auto worse = [](const Bound& x, const Bound& y) { return before(y.row, x.row); };
@@ -279,10 +282,10 @@ void bestRows(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* co
     for (int col = 0; col < api->xColumnCount(fts); ++col)
         weights.push_back(nVal - 3 > col ? sqlite3_value_double(values[3 + col]) : 1.0);
     Candidates& candidates = table->candidates;
-    candidates.clear();
     Statistics stats;
     std::vector<FullTextRanking::Ranked> ranked;
-    int rc = collect(api, fts, *table, weights, values[1], values[2], candidates, stats);
+    table->hits.setWeights(std::move(weights));
+    int rc = collect(api, fts, *table, values[1], values[2], candidates, stats);
     if (rc == SQLITE_OK)
         rc = rank(*table, candidates, stats, limit, ranked);
     if (rc != SQLITE_OK) {

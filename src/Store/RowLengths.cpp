@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "Store/Varint.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -29,25 +31,16 @@ int RowLengths::read(long long rowid, int& length)
     buffer_.resize(size_t(bytes));
     if (bytes > 0 && (rc = sqlite3_blob_read(blob_, buffer_.data(), bytes, 0)) != SQLITE_OK)
         return rc;
-    int offset = 0;
+    const unsigned char* p = buffer_.data();
+    const unsigned char* end = p + bytes;
     int total = 0;
     for (int c = 0; c < columns_; ++c) {
-        sqlite3_uint64 value = 0;
-        for (int n = 0;; ++n) {
-            if (offset >= bytes)
-                return SQLITE_CORRUPT;
-            const unsigned char byte = buffer_[size_t(offset++)];
-            if (n == 8) {
-                value = (value << 8) | byte;
-                break;
-            }
-            value = (value << 7) | (byte & 0x7f);
-            if (!(byte & 0x80))
-                break;
-        }
+        std::uint64_t value = 0;
+        if (!(p = readVarint(p, end, value)))
+            return SQLITE_CORRUPT;
         total += int(std::uint32_t(value));
     }
-    if (offset != bytes)
+    if (p != end)
         return SQLITE_CORRUPT;
     length = total;
     return SQLITE_OK;

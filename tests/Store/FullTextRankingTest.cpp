@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "Store/FullTextRanking.h"
+#include "Store/PositionListShapes.h"
 
 namespace {
 
@@ -58,4 +59,29 @@ TEST_F(FullTextRankingTest, ARankingStopsWhenAskedToWhileItWalksTheMatches)
     rows.clear();
     EXPECT_EQ(rank(rows), SQLITE_INTERRUPT);
     EXPECT_TRUE(rows.empty());
+}
+
+TEST_F(PositionListShapes, EveryLayoutOfHitsRanksAsBm25Does)
+{
+    ASSERT_TRUE(FullTextRanking::install(db, "docs", nullptr));
+    for (const QString weights : {"1.0, 1.0, 1.0", "4.0, 3.0, 2.0", "0.7, 1.3, 2.1"}) {
+        std::vector<FullTextRanking::Ranked> plain;
+        select(QStringLiteral("SELECT rowid, bm25(docs, %1) FROM docs WHERE docs MATCH '\"x\"*' ORDER BY 2, 1").arg(weights),
+            [&](sqlite3_stmt* row) { plain.push_back({sqlite3_column_int64(row, 0), sqlite3_column_double(row, 1)}); });
+        ASSERT_EQ(plain.size(), 8u);
+        for (const int k : {-1, 3, 1}) {
+            std::vector<FullTextRanking::Ranked> ranked;
+            select(QStringLiteral("SELECT best_rows(docs, %1, NULL, NULL, %2) FROM docs WHERE docs MATCH '\"x\"*' LIMIT 1")
+                       .arg(k)
+                       .arg(weights),
+                [&](sqlite3_stmt* row) {
+                    ranked = FullTextRanking::rows(QByteArray(static_cast<const char*>(sqlite3_column_blob(row, 0)), sqlite3_column_bytes(row, 0)));
+                });
+            ASSERT_EQ(ranked.size(), k < 0 ? plain.size() : size_t(k)) << weights.toStdString();
+            for (size_t i = 0; i < ranked.size(); ++i) {
+                EXPECT_EQ(ranked[i].rowid, plain[i].rowid) << weights.toStdString() << " at " << i;
+                EXPECT_EQ(ranked[i].score, plain[i].score) << weights.toStdString() << " at " << i;
+            }
+        }
+    }
 }
