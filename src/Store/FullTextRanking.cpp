@@ -131,15 +131,17 @@ int walkRow(const Fts5ExtensionApi* api, Fts5Context* fts, void* data)
 // Drops the candidates a later phrase's walk did not meet.
 void keepMet(Candidates& c, const std::vector<char>& kept)
 {
+    // Element by element: a row's few values are not worth a call to memmove each.
+    const size_t phrases = size_t(c.phrases), columns = size_t(c.columns);
     size_t out = 0;
     for (size_t i = 0; i < c.count; ++i) {
         if (!kept[i])
             continue;
         c.rowids[out] = c.rowids[i];
-        std::copy_n(c.freq.begin() + std::ptrdiff_t(i * size_t(c.phrases)), c.phrases,
-            c.freq.begin() + std::ptrdiff_t(out * size_t(c.phrases)));
-        std::copy_n(c.reach.begin() + std::ptrdiff_t(i * size_t(c.columns)), c.columns,
-            c.reach.begin() + std::ptrdiff_t(out * size_t(c.columns)));
+        for (size_t n = 0; n < phrases; ++n)
+            c.freq[out * phrases + n] = c.freq[i * phrases + n];
+        for (size_t n = 0; n < columns; ++n)
+            c.reach[out * columns + n] = c.reach[i * columns + n];
         ++out;
     }
     c.count = out;
