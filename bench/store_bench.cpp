@@ -129,6 +129,9 @@ struct Library {
     std::unique_ptr<ClipStore> store;
     std::vector<ClipItem> items;
     Corpus corpus{7};
+    // The first four letters of the newest titles as the library was built, before the insert
+    // benchmark adds items of its own: the same twelve searches on every run.
+    QStringList newestPrefixes;
 };
 
 // Built once per size and kept for every benchmark of that size.
@@ -150,6 +153,10 @@ Library& library(int size)
             }
         });
         db.execute("PRAGMA wal_checkpoint(TRUNCATE);");
+        ClipStore::Filter newest;
+        newest.limit = 12;
+        for (const ClipItem& item : slot->store->items(newest))
+            slot->newestPrefixes << item.displayTitle().left(4);
     }
     return *slot;
 }
@@ -237,15 +244,12 @@ double threadMilliseconds()
 }
 
 // What the health report and a user start with: the first four letters of the newest items' titles.
+// The label names the slowest and lists all twelve.
 // The time is all twelve searches; "slowest" is the slowest prefix's mean, on the connection's thread.
 void BM_SearchTitlePrefixes(benchmark::State& state)
 {
     Library& lib = library(int(state.range(0)));
-    ClipStore::Filter newest;
-    newest.limit = 12;
-    QStringList prefixes;
-    for (const ClipItem& item : lib.store->items(newest))
-        prefixes << item.displayTitle().left(4);
+    const QStringList& prefixes = lib.newestPrefixes;
     ClipStore::Filter filter;
     filter.limit = 200;
     std::vector<double> total(size_t(prefixes.size()), 0.0);
@@ -264,7 +268,7 @@ void BM_SearchTitlePrefixes(benchmark::State& state)
             slowest = i;
     state.counters["slowest_ms"] = total[size_t(slowest)] / double(state.iterations());
     state.counters["fastest_ms"] = *std::min_element(total.begin(), total.end()) / double(state.iterations());
-    state.SetLabel(("slowest \"" + prefixes.value(slowest) + "\"").toStdString());
+    state.SetLabel(("slowest \"" + prefixes.value(slowest) + "\" of \"" + prefixes.join("\", \"") + "\"").toStdString());
 }
 
 void BM_SearchCommonWord(benchmark::State& state) { search(state, "time"); }
