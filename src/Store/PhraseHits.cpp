@@ -22,11 +22,14 @@ void PhraseHits::setWeights(std::vector<double> weights)
 
 int PhraseHits::readChecked(const Fts5ExtensionApi* api, Fts5Context* fts, double& freq, int* reach)
 {
+    // Called when the bytes are not known to read right, or did not read this row.
     int rc = SQLITE_OK;
-    if (reading_ == Reading::unchecked && !readsTheSame(api, fts, rc))
-        return rc;
-    if (reading_ == Reading::bytes && fromBytes(api, fts, freq, reach, rc))
-        return rc;
+    if (reading_ == Reading::unchecked) {
+        if (!readsTheSame(api, fts, rc))
+            return rc;
+        if (reading_ == Reading::bytes && fromBytes(api, fts, freq, reach, rc))
+            return rc;
+    }
     return fromApi(api, fts, freq, reach);
 }
 
