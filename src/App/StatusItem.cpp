@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDateTime>
 #include <QFile>
 #include <QMenu>
 #include <QPainter>

@@ -1,7 +1,6 @@
 #include "Capture/ClipboardMonitor.h"
 
 #include <QBuffer>
-#include <QDateTime>
 #include <QImage>
 #include <QImageReader>
 #include <QStringDecoder>

@@ -1,6 +1,5 @@
 #include "Diagnostics/DemoSeed.h"
 
-#include <QDateTime>
 #include <algorithm>
 #include <memory>
 

@@ -1,8 +1,6 @@
 #include "Diagnostics/LoadTestCorpus.h"
 #include "Util/WallClock.h"
 
-#include <QDateTime>
-
 namespace LoadTestCorpus {
 
 namespace {

@@ -1,6 +1,5 @@
 #include "Diagnostics/LoadTestReport.h"
 
-
 #include <QFile>
 #include <algorithm>
 #include <filesystem>

@@ -2,7 +2,6 @@
 // (excluded applications, pausing).
 #include "Diagnostics/SelfTest.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QUrl>
 

@@ -2,7 +2,6 @@
 // to background enrichment, a link captured offline, the page parser, and two resilience cases.
 #include "Diagnostics/SelfTest.h"
 
-#include <QDateTime>
 #include <QFile>
 
 #include "Store/Settings.h"

@@ -2,7 +2,6 @@
 // and what layout is told of it, the card and window heights, and the per-summon list handling.
 #include "Diagnostics/SelfTest.h"
 
-#include <QDateTime>
 #include <QSet>
 
 #include "Diagnostics/SelfTestPanelModel.h"

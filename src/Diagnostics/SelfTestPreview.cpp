@@ -2,7 +2,6 @@
 // expanded card is for every kind of item and screen.
 #include "Diagnostics/SelfTest.h"
 
-#include <QDateTime>
 #include <QRectF>
 #include <cmath>
 

@@ -2,7 +2,6 @@
 // main scratch library, which the groups fill in order.
 #include "Diagnostics/SelfTest.h"
 
-#include <QDateTime>
 #include <QFile>
 
 #include "Store/ClipStore.h"

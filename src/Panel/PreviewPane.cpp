@@ -1,6 +1,5 @@
 #include "Panel/PreviewPane.h"
 
-#include <QDateTime>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>

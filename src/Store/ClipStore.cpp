@@ -2,7 +2,6 @@
 #include "Store/ClipStore.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
 #include <QSet>
 #include <map>

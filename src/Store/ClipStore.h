@@ -156,7 +156,6 @@ private:
     // Rewrites the row inside the caller's transaction; answers the stamped copy, or none when no row
     // has the id.
     std::optional<ClipItem> rewrite(const ClipItem& item);
-    // The statement that ranks the full-text rows of a search: their rowids, best first.
     // The rowids of the best full-text rows for the search text, best first.
     std::vector<qint64> rankedRowids(Database& reader, const QString& match, const Filter& filter) const;
 

@@ -2,12 +2,10 @@
 #include "Store/ClipStore.h"
 #include "Util/WallClock.h"
 
-#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
-
 
 // Whole seconds (INTEGER) or seconds with fractions (REAL).
 std::optional<double> seconds(const SQLValue& value)

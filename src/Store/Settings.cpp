@@ -1,7 +1,6 @@
 #include "Store/Settings.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QThread>
 
 #include "Util/Log.h"

@@ -11,7 +11,6 @@
 #include "Platform/Fonts.h"
 #include "Util/WallClock.h"
 
-#include <QDateTime>
 #include <QPainter>
 #include <cmath>
 
