@@ -2,7 +2,6 @@
 // (excluded applications, pausing).
 #include "Diagnostics/SelfTest.h"
 
-#include <QFile>
 #include <QUrl>
 
 #include "Store/Settings.h"
@@ -108,12 +107,7 @@ void storingChecks(ClipStore& store, CaptureService& capture)
     const std::optional<ClipItem> i5 = capture.captureSynchronously(r5);
     expect(i5 && i5->kind == ItemKind::image, QStringLiteral("image captured"));
     expect(i5 && i5->blobPath.has_value(), QStringLiteral("image bytes stored as a blob"));
-    bool intact = false;
-    if (i5 && i5->blobPath && !i5->blobPath->isEmpty())
-        if (const std::optional<QString> path = store.paths().resolve(*i5->blobPath)) {
-            QFile file(*path);
-            intact = file.open(QIODevice::ReadOnly) && file.readAll() == png;
-        }
+    const bool intact = i5 && store.paths().contents(i5->blobPath) == png;
     expect(intact, QStringLiteral("image bytes are intact"));
     expect(metadata(i5, QStringLiteral("width")) == QStringLiteral("1"), QStringLiteral("pixel dimensions recorded"));
 }

@@ -2,7 +2,6 @@
 // to background enrichment, a link captured offline, the page parser, and two resilience cases.
 #include "Diagnostics/SelfTest.h"
 
-#include <QFile>
 
 #include "Store/Settings.h"
 #include "Capture/CaptureService.h"
@@ -95,12 +94,7 @@ void enrichmentChecks(ClipStore& store, Settings& settings)
     expect(waitUntil(20, [&] { const auto item = stored(); return item && item->enrichment.contains(EnrichmentState::ocr); }),
         QStringLiteral("OCR stage completes"));
     const std::optional<ClipItem> enriched = stored();
-    bool onDisk = false;
-    if (enriched && enriched->thumbnailPath && !enriched->thumbnailPath->isEmpty())
-        if (const std::optional<QString> path = store.paths().resolve(*enriched->thumbnailPath)) {
-            QFile file(*path);
-            onDisk = file.open(QIODevice::ReadOnly);
-        }
+    const bool onDisk = enriched && store.paths().contents(enriched->thumbnailPath).has_value();
     expect(onDisk, QStringLiteral("thumbnail bytes are on disk"));
 
     CaptureRequest link;
