@@ -98,10 +98,9 @@ void PanelModel::restoreBrowse()
         apply(browseSections(*kept, *store_));
         return;
     }
-    StampedPage page = readBrowsePage(*store_);
-    const std::vector<Section> sections = browseSections(page.second, *store_);
-    keep(std::move(page)); // before the list is out: an observer that clears the query again finds it
-    apply(sections);
+    Load loaded = load(QString(), *store_, nullptr);
+    keep(std::move(loaded.page)); // before the list is out: an observer that clears the query again finds it
+    apply(loaded.sections);
 }
 
 void PanelModel::setQuery(const QString& text)
