@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTextStream>
+
+#include "Platform/DesktopExec.h"
 
 namespace {
 
@@ -85,7 +88,9 @@ std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(const QString& 
     if (values.value("Type") != QLatin1String("Application") && !values.value("Type").isEmpty())
         return std::nullopt;
     const bool hidden = values.value("NoDisplay") == QLatin1String("true") || values.value("Hidden") == QLatin1String("true");
-    return Entry{identity, path, localisedValue(values, "Name"), values.value("StartupWMClass"), values.value("Icon"), hidden};
+    const QString program = QFileInfo(DesktopExec::decode(values.value("Exec")).value(0)).fileName();
+    return Entry{identity, path, localisedValue(values, "Name"), values.value("StartupWMClass"), values.value("Icon"),
+        hidden, program};
 }
 
 const DesktopEntryIndex::Entry* DesktopEntryIndex::entry(const QString& identity) const
@@ -109,14 +114,25 @@ std::optional<QString> DesktopEntryIndex::identityForWindowClass(const QString& 
         if (!name.isEmpty() && entry(name))
             return name;
     }
-    for (const QString& name : names) {
-        if (name.isEmpty())
-            continue;
-        for (const Entry& e : entries_) {
-            if (e.identity.compare(name, Qt::CaseInsensitive) == 0
-                || e.startupWMClass.compare(name, Qt::CaseInsensitive) == 0)
-                return e.identity;
+    // The first entry one of whose `keys` is the instance, else the class, without regard to case.
+    const auto byKeys = [&](auto keys) -> std::optional<QString> {
+        for (const QString& name : names) {
+            if (name.isEmpty())
+                continue;
+            for (const Entry& e : entries_) {
+                for (const QString& key : keys(e)) {
+                    if (!key.isEmpty() && key.compare(name, Qt::CaseInsensitive) == 0)
+                        return e.identity;
+                }
+            }
         }
-    }
-    return std::nullopt;
+        return std::nullopt;
+    };
+    if (auto found = byKeys([](const Entry& e) { return QStringList{e.identity, e.startupWMClass}; }))
+        return found;
+    // Entries without StartupWMClass whose windows carry only the program's name: a reverse-domain id
+    // ends in it, or Exec runs it.
+    if (auto found = byKeys([](const Entry& e) { return QStringList{e.identity.section(QLatin1Char('.'), -1)}; }))
+        return found;
+    return byKeys([](const Entry& e) { return QStringList{e.program}; });
 }

@@ -16,6 +16,7 @@ public:
         QString startupWMClass;
         QString icon;
         bool hidden = false; // NoDisplay=true or Hidden=true: not offered in lists of applications
+        QString program;     // the file name of the program Exec= runs, e.g. "mousepad"
     };
 
     DesktopEntryIndex(); // scans the standard folders
@@ -28,7 +29,9 @@ public:
     // Every entry found, one per identity, in the order the folders were read.
     const std::vector<Entry>& entries() const { return entries_; }
     // The identity of a window's WM_CLASS: an entry whose StartupWMClass is the instance, then the class;
-    // then one whose identity is the instance, then the class (also without regard to case).
+    // then one whose identity is the instance, then the class (also without regard to case); then one
+    // whose identity's last dotted part, else whose Exec program, is the instance or the class (without
+    // regard to case), so "mousepad" finds "org.xfce.mousepad" with or without a session bus.
     std::optional<QString> identityForWindowClass(const QString& instance, const QString& windowClass) const;
     static std::optional<Entry> parse(const QString& path, const QString& identity);
 

@@ -63,6 +63,13 @@ bool X11Workspace::isOwnWindow(uint32_t window) const
     return false;
 }
 
+bool X11Workspace::isShown(uint32_t window) const
+{
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 FrontmostApplication X11Workspace::frontmostApplication() const
 {
     std::lock_guard lock(mutex_);
@@ -77,6 +84,10 @@ FrontmostApplication X11Workspace::frontmostApplication() const
     FrontmostApplication app;
     app.windowID = window;
     if (isOwnWindow(window)) {
+        // The window manager may go on naming a window of ours after it was hidden (openbox does when no
+        // other window is left): a hidden panel is in front of nothing, and copies then are not our own.
+        if (!isShown(window))
+            return {};
         app.identity = ownIdentity();
         app.name = QGuiApplication::applicationDisplayName();
     } else {

@@ -25,6 +25,7 @@ private:
     bool connect() const;
     std::optional<QByteArray> property(uint32_t window, const char* name, uint32_t type) const;
     bool isOwnWindow(uint32_t window) const;
+    bool isShown(uint32_t window) const;
 
     const DesktopEntryIndex* index_;
     mutable std::mutex mutex_;

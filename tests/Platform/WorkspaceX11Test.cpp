@@ -5,8 +5,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <xcb/xcb.h>
 
 #include "Platform/X11Workspace.h"
+#include "Platform/XcbReply.h"
+#include "Platform/XcbSession.h"
 #include "Support/X11TestWindow.h"
 #include "Support/Xclip.h"
 
@@ -30,6 +33,16 @@ FrontmostApplication frontmostOnceActive(const X11Workspace& workspace, uint32_t
     return app;
 }
 
+// Shows a window of this process and asks for it to be activated; answers its id.
+uint32_t showAndActivate(QWidget& widget)
+{
+    widget.resize(200, 100);
+    widget.show();
+    EXPECT_TRUE(waitUntil([&] { return widget.isVisible(); }));
+    widget.activateWindow();
+    return uint32_t(widget.winId());
+}
+
 } // namespace
 
 TEST(WorkspaceX11, IdentifiesTheActiveWindowsApplication)
@@ -39,6 +52,8 @@ TEST(WorkspaceX11, IdentifiesTheActiveWindowsApplication)
     writeEntry(apps.path(), "org.gnome.Calculator.desktop", "Name=Calculator\n");
     writeEntry(apps.path(), "vendor/paint.desktop", "Name=Paint\n");
     writeEntry(apps.path(), "keepassxc.desktop", "Name=KeePassXC\n");
+    writeEntry(apps.path(), "org.xfce.mousepad.desktop", "Name=Mousepad\nExec=mousepad %U\n");
+    writeEntry(apps.path(), "org.example.Viewer.desktop", "Name=Viewer\nExec=\"/opt/quick view/qview\" --new %f\n");
     const DesktopEntryIndex index({apps.path()});
     const X11Workspace workspace(&index);
 
@@ -58,6 +73,13 @@ TEST(WorkspaceX11, IdentifiesTheActiveWindowsApplication)
             QString("Paint")},
         {"file name without regard to case", {"KEEPASSXC", "KeePassXC", "", "", ""}, QString("keepassxc"),
             QString("KeePassXC")},
+        // Without a session bus a GTK application sets no application id; its desktop entry names no
+        // StartupWMClass, so only the end of the id, or the program it runs, ties the class to it.
+        {"last dotted part of the id", {"mousepad", "Mousepad", "", "", ""}, QString("org.xfce.mousepad"),
+            QString("Mousepad")},
+        {"same application with a session bus", {"mousepad", "Mousepad", "org.xfce.mousepad", "", ""},
+            QString("org.xfce.mousepad"), QString("Mousepad")},
+        {"program that Exec runs", {"qview", "Qview", "", "", ""}, QString("org.example.Viewer"), QString("Viewer")},
         {"unknown class as it is", {"strange", "StrangeApp", "", "", ""}, QString("StrangeApp"), QString("StrangeApp")},
     };
     for (const auto& c : cases) {
@@ -88,10 +110,33 @@ TEST(WorkspaceX11, ReportsItsOwnWindowsAsTavrix)
     const DesktopEntryIndex index(QStringList{});
     const X11Workspace workspace(&index);
     QWidget widget;
-    widget.resize(200, 100);
-    widget.show();
-    ASSERT_TRUE(waitUntil([&] { return widget.isVisible(); }));
-    widget.activateWindow();
-    const FrontmostApplication app = frontmostOnceActive(workspace, uint32_t(widget.winId()));
-    EXPECT_EQ(app.identity, QString("app.tavrix.Tavrix"));
+    EXPECT_EQ(frontmostOnceActive(workspace, showAndActivate(widget)).identity, QString("app.tavrix.Tavrix"));
+}
+
+// Fixed: with no other window left, openbox goes on naming the hidden panel as the active window, and
+// every later copy was dropped as Tavrix's own.
+TEST(WorkspaceX11, AHiddenWindowOfItsOwnIsInFrontOfNothing)
+{
+    const DesktopEntryIndex index(QStringList{});
+    const X11Workspace workspace(&index);
+    QWidget widget;
+    const uint32_t window = showAndActivate(widget);
+    ASSERT_EQ(frontmostOnceActive(workspace, window).identity, QString("app.tavrix.Tavrix"));
+
+    widget.hide();
+    xcb_connection_t* c = XcbSession::connection();
+    ASSERT_TRUE(waitUntil([&] {
+        const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+        return attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED;
+    }));
+    // Name it as the active window, as the window manager may go on doing.
+    const uint32_t active = XcbSession::atom("_NET_ACTIVE_WINDOW");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, XcbSession::rootWindow(), active, XCB_ATOM_WINDOW, 32, 1, &window);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // applied before the next question
+    EXPECT_EQ(workspace.frontmostApplication(), FrontmostApplication{});
+
+    const uint32_t none = XCB_WINDOW_NONE;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, XcbSession::rootWindow(), active, XCB_ATOM_WINDOW, 32, 1, &none);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
