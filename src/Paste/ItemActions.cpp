@@ -278,8 +278,15 @@ std::unique_ptr<QMimeData> ItemActions::pasteboardObjects(const ClipItem& item) 
     switch (item.kind) {
     case ItemKind::link:
         if (const auto url = sourceURL(item)) {
-            data->setUrls({*url});
-            data->setText(url->toString(QUrl::FullyEncoded));
+            // As a browser's Copy Link writes it: the address as plain text first, then the link formats.
+            // A uri-list would reach a web page's paste handler as a list of files with no text.
+            const QString address = url->toString(QUrl::FullyEncoded);
+            const QString title = item.title && !item.title->isEmpty() ? *item.title : address;
+            data->setText(address);
+            const QString mozURL = address + QLatin1Char('\n') + title;
+            data->setData(QStringLiteral("text/x-moz-url"),
+                QByteArray(reinterpret_cast<const char*>(mozURL.utf16()), mozURL.size() * 2));
+            data->setHtml(QStringLiteral("<a href=\"%1\">%2</a>").arg(address.toHtmlEscaped(), title.toHtmlEscaped()));
             return data;
         }
         break;

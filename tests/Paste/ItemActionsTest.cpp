@@ -202,20 +202,22 @@ TEST_F(ItemActionsTest, PasteboardObjectsPerKind)
         QString imageType;        // a format holding the blob's bytes
         bool convertedImage;      // image data offered for conversion
         QByteArray copiedFiles;   // x-special/gnome-copied-files
+        QString link;             // the address offered as text first and in text/x-moz-url
     };
     std::vector<Case> cases;
     auto add = [&](const char* label, ItemKind kind, auto&& edit, QStringList urls, QString text,
-                   QString imageType = {}, bool converted = false, QByteArray copied = {}) {
+                   QString imageType = {}, bool converted = false, QByteArray copied = {}, QString link = {}) {
         ClipItem item = makeItem(kind);
         edit(item);
-        cases.push_back({label, item, urls, text, imageType, converted, copied});
+        cases.push_back({label, item, urls, text, imageType, converted, copied, link});
     };
+    // A link is no file: a uri-list would reach a web page's paste handler as files with no text.
     add("link by its own address", ItemKind::link,
-        [](ClipItem& i) { i.text = "https://a.example/x"; i.source.url = "https://page.example/"; },
-        {"https://a.example/x"}, "https://a.example/x");
+        [](ClipItem& i) { i.text = "https://a.example/x"; i.source.url = "https://page.example/"; }, {},
+        "https://a.example/x", {}, false, {}, "https://a.example/x");
     add("link text that is no address, page known", ItemKind::link,
-        [](ClipItem& i) { i.text = "a b"; i.source.url = "https://page.example/"; }, {"https://page.example/"},
-        "https://page.example/");
+        [](ClipItem& i) { i.text = "a b"; i.source.url = "https://page.example/"; }, {}, "https://page.example/",
+        {}, false, {}, "https://page.example/");
     add("link text that is no address, no page", ItemKind::link, [](ClipItem& i) { i.text = "a b"; }, {}, "a b");
     add("png image", ItemKind::image,
         [&](ClipItem& i) { i.blobPath = store->addFile("Blobs/cc/i.png", pngBytes()); }, {}, {}, "image/png");
@@ -256,6 +258,15 @@ TEST_F(ItemActionsTest, PasteboardObjectsPerKind)
         }
         EXPECT_EQ(data->hasImage(), c.convertedImage);
         EXPECT_EQ(data->data("x-special/gnome-copied-files"), c.copiedFiles);
+        if (!c.link.isEmpty()) {
+            EXPECT_EQ(data->formats().value(0), QString("text/plain"));
+            const QByteArray mozURL = data->data("text/x-moz-url"); // "address\ntitle" in UTF-16
+            EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(mozURL.constData()), mozURL.size() / 2)
+                          .section(QLatin1Char('\n'), 0, 0),
+                c.link);
+            EXPECT_TRUE(data->html().contains("href=\"" + c.link + "\""));
+        }
+        EXPECT_EQ(data->hasFormat("text/x-moz-url"), !c.link.isEmpty());
     }
 }
 
