@@ -1,5 +1,5 @@
 // How long reading a page takes on the HTTP client's delivery queue, which every fetch shares: a typical
-// head, a page at the 512 KiB cap, and hostile markup of unclosed tags.
+// head, a page at the 512 KiB cap, hostile markup of unclosed tags, and a page of character references.
 #include <benchmark/benchmark.h>
 
 #include "Enrichment/LinkMetadata.h"
@@ -62,6 +62,19 @@ void BM_DecodePageAtTheCap(benchmark::State& state)
         benchmark::DoNotOptimize(LinkMetadata::decodePage(body, "text/html", true));
 }
 BENCHMARK(BM_DecodePageAtTheCap)->Unit(benchmark::kMillisecond);
+
+// A page of nothing but character references, at an eighth of the cap and at the cap: the cost grows
+// with the page, so the second takes about eight times the first.
+void BM_DecodeReferences(benchmark::State& state)
+{
+    QString text;
+    while (text.size() < state.range(0))
+        text += "&#65;";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LinkMetadata::decodeEntities(text));
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.size());
+}
+BENCHMARK(BM_DecodeReferences)->Arg(LinkMetadata::pageByteLimit / 8)->Arg(LinkMetadata::pageByteLimit)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

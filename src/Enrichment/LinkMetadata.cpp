@@ -179,18 +179,25 @@ QString LinkMetadata::decodeEntities(const QString& text)
 
     if (result.contains(QLatin1StringView("&#"))) {
         static const QRegularExpression numeric(QStringLiteral("&#(x?)([0-9a-fA-F]+);"));
-        QList<QRegularExpressionMatch> matches;
-        for (auto it = numeric.globalMatch(result); it.hasNext();)
-            matches.append(it.next());
-        for (auto m = matches.crbegin(); m != matches.crend(); ++m) {
+        // One pass that copies the text between references: replacing each in place moved the rest of
+        // the page every time, which made a page of references cost its size squared.
+        QString decoded;
+        decoded.reserve(result.size());
+        qsizetype copied = 0;
+        for (auto it = numeric.globalMatch(result); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
             bool ok = false;
-            const uint value = m->captured(2).toUInt(&ok, m->captured(1).isEmpty() ? 10 : 16);
+            const uint value = m.capturedView(2).toUInt(&ok, m.capturedLength(1) == 0 ? 10 : 16);
             // U+0000 is refused like a surrogate: it would end the text in every C string it reaches.
             if (!ok || value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
                 continue;
             const char32_t scalar = value;
-            result.replace(m->capturedStart(), m->capturedLength(), QString::fromUcs4(&scalar, 1));
+            decoded += QStringView(result).sliced(copied, m.capturedStart() - copied);
+            decoded += QString::fromUcs4(&scalar, 1);
+            copied = m.capturedEnd();
         }
+        decoded += QStringView(result).sliced(copied);
+        result = std::move(decoded);
     }
     // A literal U+0000 goes for the same reason as "&#0;" stays.
     result.remove(QChar(0));
