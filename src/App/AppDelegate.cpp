@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "App/AppEnvironment.h"
+#include "App/CaptureFailureNotice.h"
 #include "App/Onboarding/OnboardingWindowController.h"
 #include "App/PlatformServices.h"
 #include "Store/Settings.h"
@@ -42,6 +43,16 @@ void showFatalAlert(const QString& message, const QString& detail)
     alert.exec();
 }
 
+void showAlert(const QString& message, const QString& detail)
+{
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tavrix"), message);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setTextFormat(Qt::PlainText);
+    alert->setInformativeText(detail);
+    alert->setModal(false);
+    alert->show();
+}
+
 QPalette darkPalette()
 {
     QPalette palette;
@@ -70,6 +81,11 @@ QPalette darkPalette()
 AppDelegate::AppDelegate(QObject* parent)
     : SettingsDelegate(parent),
       fatalAlert(showFatalAlert),
+      alert(showAlert),
+      notification([this](const QString& message, const QString& detail) {
+          if (!statusItem_ || !statusItem_->showMessage(message, detail))
+              alert(message, detail);
+      }),
       trust_(PlatformServices::accessibility()),
       accessibility_(std::make_unique<AccessibilityPermission>(trust_))
 {
@@ -103,6 +119,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     panel_ = std::make_unique<PanelController>(environment_->store, paster_, std::move(panelServices));
     hotKeys_ = std::make_unique<HotKeyCenter>(PlatformServices::hotKeys());
     installStatusItem();
+    tellAboutRecovery();
+    captureFailures_ = std::make_unique<CaptureFailureNotice>(
+        [this](const QString& message, const QString& detail) { notification(message, detail); });
     applyShortcut();
     environment_->startCapturing();
     FaviconIndex::load(store);
@@ -114,6 +133,16 @@ bool AppDelegate::applicationDidFinishLaunching()
     if (ProcessArguments::contains("--settings"))
         openSettings();
     return true;
+}
+
+void AppDelegate::tellAboutRecovery()
+{
+    const std::optional<LibraryRecovery::Outcome>& recovery = environment_->recovery();
+    if (!recovery)
+        return;
+    const QString kept = recovery->kept == 1 ? QStringLiteral("It kept 1 item") : QStringLiteral("It kept %1 items").arg(recovery->kept);
+    alert(QStringLiteral("Tavrix found your library damaged and started a new one."),
+        kept + QStringLiteral(". The damaged file is kept at %1.").arg(recovery->damagedFile));
 }
 
 void AppDelegate::applyDevelopmentFlags()
@@ -343,6 +372,7 @@ void AppDelegate::applicationWillTerminate()
     environment_->store->removeObserver(storeObserver_);
     delete onboarding_;
     settingsController_.reset();
+    captureFailures_.reset();
     statusItem_.reset();
     benchmarks_.reset();
     panel_.reset();

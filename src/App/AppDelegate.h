@@ -16,6 +16,7 @@
 class Accessibility;
 class AccessibilityPermission;
 class AppEnvironment;
+class CaptureFailureNotice;
 class HotKeyCenter;
 class PanelBenchmarks;
 class PanelController;
@@ -32,6 +33,9 @@ class AppDelegate final : public SettingsDelegate {
 public:
     // Tells the user that the library cannot be opened (a modal alert unless replaced).
     using FatalAlert = std::function<void(const QString& message, const QString& detail)>;
+    // Tells the user something that does not stop Tavrix (a window that stays until it is closed, and
+    // never holds up the program, unless replaced).
+    using Alert = std::function<void(const QString& message, const QString& detail)>;
 
     static constexpr double faviconBackfillDelay = 8;
     static constexpr double benchmarkDelay = 0.75;
@@ -83,15 +87,21 @@ public:
     void setShortcutIsRegistered(bool registered) { shortcutIsRegistered_ = registered; }
 
     FatalAlert fatalAlert;
+    Alert alert;
+    // A desktop notification from the tray item; the alert where there is no tray. Unless replaced.
+    Alert notification;
 
 private:
     void installStatusItem();
+    // Says once that the library was damaged and replaced, when opening it did that.
+    void tellAboutRecovery();
     void startFaviconBackfill();
     void startRequestedBenchmarks();
     void rebuildMenu(QMenu* menu, const StatusItem::State& state);
 
     std::unique_ptr<AppEnvironment> environment_;
     std::unique_ptr<StatusItem> statusItem_;
+    std::unique_ptr<CaptureFailureNotice> captureFailures_;
     std::unique_ptr<SettingsWindowController> settingsController_;
     std::shared_ptr<Paster> paster_;
     std::unique_ptr<PanelController> panel_;

@@ -8,7 +8,7 @@
 #include "Util/Log.h"
 
 AppEnvironment::AppEnvironment(Settings& settings_, const LibraryPaths& paths)
-    : store(std::make_shared<ClipStore>(paths)),
+    : store(LibraryRecovery::open(paths, recovery_)),
       settings(settings_),
       capture(std::make_unique<CaptureService>(*store, settings)),
       enrichment(std::make_unique<EnrichmentPipeline>(*store)),

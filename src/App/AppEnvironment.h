@@ -2,8 +2,10 @@
 
 #include <QThreadPool>
 #include <memory>
+#include <optional>
 
 #include "Store/LibraryPaths.h"
+#include "Store/LibraryRecovery.h"
 
 class CaptureService;
 class ClipStore;
@@ -15,8 +17,12 @@ class Settings;
 // destroyed in the reverse one, the store last. Destruction waits for the work still running on them.
 // Main thread.
 class AppEnvironment {
+    // Before the store: opening it fills this in.
+    std::optional<LibraryRecovery::Outcome> recovery_;
+
 public:
-    // Opens the library at `paths`; throws what opening it throws, and then nothing else exists.
+    // Opens the library at `paths`, replacing a damaged database file (LibraryRecovery); throws what
+    // opening it throws, and then nothing else exists.
     AppEnvironment(Settings& settings, const LibraryPaths& paths);
     ~AppEnvironment();
     AppEnvironment(const AppEnvironment&) = delete;
@@ -28,6 +34,8 @@ public:
     // Schedules one prune of the items older than "historyRetentionDays" (read now) on the background
     // queue; none below 1 day.
     void pruneExpiredHistory();
+    // What opening the library repaired: set when its database file was damaged and replaced.
+    const std::optional<LibraryRecovery::Outcome>& recovery() const { return recovery_; }
     // The queue of the prune: one thread, lowest priority.
     QThreadPool& backgroundQueue() { return background_; }
 

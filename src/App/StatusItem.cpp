@@ -66,6 +66,14 @@ bool StatusItem::trayAvailable() const
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+bool StatusItem::showMessage(const QString& title, const QString& text)
+{
+    if (!trayAvailable() || !QSystemTrayIcon::supportsMessages())
+        return false;
+    tray_->showMessage(title, text, QSystemTrayIcon::Warning);
+    return true;
+}
+
 void StatusItem::scheduleRebuild()
 {
     if (rebuildScheduled_)

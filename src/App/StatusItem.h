@@ -43,6 +43,8 @@ public:
     void rebuild();
     QMenu& menu() { return *menu_; }
     bool trayAvailable() const;
+    // Shows a desktop notification from the tray item; false when there is no tray to show it.
+    bool showMessage(const QString& title, const QString& text);
 
     // The item's image: the product mark 17 px high, else the clipboard symbol, else the application icon.
     static QIcon menuBarIcon();

@@ -14,6 +14,9 @@ public:
 
 Q_SIGNALS:
     void didCapture(const QString& itemID);
+    // A copy could not be stored; `cause` says why in words for the user, the same words each time
+    // for the same cause.
+    void didFailToStore(const QString& cause);
 
 private:
     CaptureNotifier() = default;

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <exception>
+#include <system_error>
 
 #include "Store/Settings.h"
 #include "Capture/CaptureNotifier.h"
@@ -43,6 +44,14 @@ QString extensionForTypeIdentifier(const QString& uti)
     return type.isValid() ? type.preferredSuffix() : QString();
 }
 
+// Why a content file could not be written, without the file's name, which differs from copy to copy.
+QString reasonOf(const std::exception& error)
+{
+    if (const auto* system = dynamic_cast<const std::system_error*>(&error))
+        return QString::fromStdString(system->code().message());
+    return QString::fromUtf8(error.what()).section(QStringLiteral(": "), -1);
+}
+
 } // namespace
 
 CaptureService::CaptureService(ClipStore& store, Settings& settings) : store_(store), settings_(settings) {}
@@ -77,6 +86,9 @@ std::optional<ClipItem> CaptureService::captureSynchronously(const CaptureReques
         store_.insert(item);
     } catch (const std::exception& error) {
         Log::error(Log::capture(), "capture failed to store: %s", error.what());
+        const auto* sqlite = dynamic_cast<const SQLiteError*>(&error);
+        Q_EMIT CaptureNotifier::shared().didFailToStore(
+            QStringLiteral("The library could not be written: %1.").arg(sqlite ? sqlite->message() : QString::fromUtf8(error.what())));
         return std::nullopt;
     }
     if (enricher)
@@ -175,8 +187,9 @@ std::optional<ClipItem> CaptureService::buildImage(
     QString blobPath;
     try {
         blobPath = store_.blobs().store(bytes, extension, BlobStore::Directory::blobs, &lease);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         Log::error(Log::capture(), "could not write image blob");
+        Q_EMIT CaptureNotifier::shared().didFailToStore(QStringLiteral("Its content file could not be written: %1.").arg(reasonOf(error)));
         return std::nullopt;
     }
     ClipItem item = newItem(request.kind.value_or(ItemKind::image), request);

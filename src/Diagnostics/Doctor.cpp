@@ -137,15 +137,24 @@ int report(const std::vector<std::string>& arguments, const LibraryPaths& paths,
     std::unique_ptr<ClipStore> store;
     try {
         store = std::make_unique<ClipStore>(paths);
+    } catch (const SQLiteError& e) {
+        const QString cause = QString::fromUtf8(e.what());
+        out << line(QStringLiteral("Library"),
+            e.isCorrupt() ? QStringLiteral("damaged, fails its integrity check: %1").arg(cause) : QStringLiteral("could not open: %1").arg(cause),
+            false);
+        out.flush();
+        return 1;
     } catch (const std::exception& e) {
         out << line(QStringLiteral("Library"), QStringLiteral("could not open: %1").arg(QString::fromUtf8(e.what())), false);
         out.flush();
         return 1;
     }
     const qint64 total = store->count();
-    out << line(QStringLiteral("Library"),
-        QStringLiteral("%1 items, %2").arg(total).arg(QLocale().formattedDataSize(store->databaseSizeBytes(), 1, QLocale::DataSizeSIFormat)),
-        true);
+    const QString size = QStringLiteral("%1 items, %2").arg(total).arg(QLocale().formattedDataSize(store->databaseSizeBytes(), 1, QLocale::DataSizeSIFormat));
+    if (const std::optional<QString> problem = store->integrityProblem())
+        out << line(QStringLiteral("Library"), size + QStringLiteral("; damaged, fails its integrity check: ") + printable(*problem), false);
+    else
+        out << line(QStringLiteral("Library"), size, true);
 
     ClipStore::Filter firstPageFilter;
     firstPageFilter.limit = 150;

@@ -332,6 +332,10 @@ qint64 ClipStore::deleteHistory(bool includingPinned)
         } catch (const SQLiteError&) {
         }
     }
-    tieFullTextRows(); // VACUUM may renumber rowids
+    try {
+        tieFullTextRows(); // VACUUM may renumber rowids
+    } catch (const SQLiteError& e) {
+        Log::error(Log::store(), "could not check the full-text rows: %s", e.what());
+    }
     return deleted;
 }

@@ -122,6 +122,11 @@ public:
     std::optional<ClipItem> item(const QString& id);
     std::optional<ClipItem> recentItem(const QString& contentHash, double within);
     qint64 databaseSizeBytes() const;
+    // The columns of the item table, in their stored order.
+    QStringList itemColumns();
+    // The first problem SQLite's quick integrity check finds in the database file; none when it is
+    // sound. Reads every page: for diagnostics, not for launching.
+    std::optional<QString> integrityProblem();
     // Rises after every write to the library: what was read after the count was taken still stands for
     // the library while the count is the same. Any thread, without waiting.
     quint64 writeCount() const { return db_.writeCount(); }

@@ -83,3 +83,28 @@ qint64 ClipStore::databaseSizeBytes() const
     const QFileInfo info(paths_->databaseFile());
     return info.exists() ? info.size() : 0;
 }
+
+QStringList ClipStore::itemColumns()
+{
+    QStringList names;
+    try {
+        for (const Row& row : db_.query(QStringLiteral("PRAGMA table_info(items)")))
+            names << row.value(QStringLiteral("name")).textValue().value_or(QString());
+    } catch (const SQLiteError&) {
+        names.clear();
+    }
+    return names;
+}
+
+std::optional<QString> ClipStore::integrityProblem()
+{
+    try {
+        const auto rows = db_.query(QStringLiteral("PRAGMA quick_check(1)"));
+        const QString answer = rows.empty() ? QString() : rows.front().value(QStringLiteral("quick_check")).textValue().value_or(QString());
+        if (answer == QLatin1String("ok"))
+            return std::nullopt;
+        return answer;
+    } catch (const SQLiteError& e) {
+        return QString::fromUtf8(e.what());
+    }
+}

@@ -147,6 +147,8 @@ void ClipStore::tieFullTextRows()
                 [](const Row& row) { return fullTextValues(row.value(QStringLiteral("item_rowid")), decode(row)); });
         });
     } catch (const SQLiteError& e) {
+        if (e.isCorrupt())
+            throw; // a damaged file is not opened: it is replaced (LibraryRecovery)
         // The library stays usable; its search may miss items until the next opening.
         Log::error(Log::store(), "could not check the full-text rows: %s", e.what());
     }

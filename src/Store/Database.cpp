@@ -107,18 +107,22 @@ Database::Database(const QString& path, Access access)
     sqlite3* handle = nullptr;
     const int flags = access == Access::readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX
                                                  : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr) != SQLITE_OK) {
+    if (const int code = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr); code != SQLITE_OK) {
         const QString message = handle ? fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("unknown");
         sqlite3_close_v2(handle);
-        throw SQLiteError::Open(message);
+        throw SQLiteError::Open(message, code);
     }
     handle_ = handle;
     sqlite3_busy_timeout(handle_, 5000);
+    // Once a checkpoint has copied the log back, the next commit cuts the file to this size: without it
+    // the log keeps the size of the largest transaction, or of the longest run a reader held up.
+    static_assert(walSizeLimit == 4 * 1024 * 1024);
+    constexpr const char* kWalSizeLimitPragma = "PRAGMA journal_size_limit=4194304;";
     // 16 MiB of page cache keeps a search's index pages; more slows writes.
     const std::vector<const char*> pragmas = access == Access::readOnly
         ? std::vector<const char*>{"PRAGMA temp_store=MEMORY;", "PRAGMA cache_size=-16384;"}
         : std::vector<const char*>{"PRAGMA journal_mode=WAL;", "PRAGMA synchronous=NORMAL;", "PRAGMA foreign_keys=ON;",
-              "PRAGMA temp_store=MEMORY;", "PRAGMA cache_size=-16384;"};
+              "PRAGMA temp_store=MEMORY;", "PRAGMA cache_size=-16384;", kWalSizeLimitPragma};
     for (const char* pragma : pragmas) {
         try {
             executeUnsafe(QString::fromLatin1(pragma));
@@ -138,24 +142,41 @@ QString Database::lastError() const
     return handle_ ? fromUtf8(sqlite3_errmsg(handle_)) : QStringLiteral("no handle");
 }
 
+void Database::noteFailure(int code)
+{
+    // Folding the log into a damaged file on closing would write to it, and the pages the log holds
+    // may be what can still be read of the library: the two stay as they are, together.
+    if ((code & 0xff) == SQLITE_CORRUPT && handle_)
+        sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+SQLiteError Database::stepError(int code)
+{
+    noteFailure(code);
+    return SQLiteError::Step(lastError(), code);
+}
+
 void Database::executeUnsafe(const QString& sql)
 {
     if (!handle_)
         throw SQLiteError::Step(QStringLiteral("no handle"));
     char* error = nullptr;
-    if (sqlite3_exec(handle_, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+    if (const int code = sqlite3_exec(handle_, sql.toUtf8().constData(), nullptr, nullptr, &error); code != SQLITE_OK) {
         const QString message = error ? fromUtf8(error) : lastError();
         sqlite3_free(error);
-        throw SQLiteError::Step(message);
+        noteFailure(code);
+        throw SQLiteError::Step(message, code);
     }
 }
 
 Database::Statement Database::prepare(const QString& sql, const Bindings& bindings)
 {
     sqlite3_stmt* raw = nullptr;
-    if (!handle_ || sqlite3_prepare_v2(handle_, sql.toUtf8().constData(), -1, &raw, nullptr) != SQLITE_OK || !raw) {
+    const int code = handle_ ? sqlite3_prepare_v2(handle_, sql.toUtf8().constData(), -1, &raw, nullptr) : SQLITE_MISUSE;
+    if (code != SQLITE_OK || !raw) {
         sqlite3_finalize(raw);
-        throw SQLiteError::Prepare(lastError(), sql);
+        noteFailure(code);
+        throw SQLiteError::Prepare(lastError(), sql, code);
     }
     Statement statement(raw, writes_);
     bind(raw, bindings, sql);
@@ -213,7 +234,7 @@ qint64 Database::run(const QString& sql, const Bindings& bindings)
         Statement statement = prepare(sql, bindings);
         const int code = sqlite3_step(statement.get());
         if (code != SQLITE_ROW && code != SQLITE_DONE)
-            throw SQLiteError::Step(lastError());
+            throw stepError(code);
         return sqlite3_changes64(handle_);
     });
 }
@@ -228,7 +249,7 @@ std::vector<Row> Database::query(const QString& sql, const Bindings& bindings)
         while ((code = sqlite3_step(statement.get())) == SQLITE_ROW)
             rows.push_back(makeRow(statement.get(), columns));
         if (code != SQLITE_DONE)
-            throw SQLiteError::Step(lastError());
+            throw stepError(code);
         return rows;
     });
 }
@@ -248,11 +269,11 @@ qint64 Database::copyRows(const QString& selectSql, const QString& insertSql,
             bind(insert.get(), bindRow(makeRow(select.get(), columns)), insertSql);
             const int step = sqlite3_step(insert.get());
             if (step != SQLITE_DONE && step != SQLITE_ROW)
-                throw SQLiteError::Step(lastError());
+                throw stepError(step);
             ++copied;
         }
         if (code != SQLITE_DONE)
-            throw SQLiteError::Step(lastError());
+            throw stepError(code);
         return copied;
     });
 }

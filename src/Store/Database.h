@@ -23,6 +23,9 @@ class Database {
 public:
     using Bindings = std::vector<SQLValue>;
     enum class Access { readWrite, readOnly };
+    // The write-ahead log is cut back to this many bytes after each checkpoint that empties it: the size
+    // one automatic checkpoint's worth of pages takes, so everyday writes never shrink and regrow it.
+    static constexpr qint64 walSizeLimit = 4 * 1024 * 1024;
 
     // throws SQLiteError::Open. A read-only connection needs the file to exist; under WAL it reads
     // alongside the writer's connection without either waiting for the other.
@@ -106,6 +109,9 @@ private:
     void bind(sqlite3_stmt* statement, const Bindings& bindings, const QString& sql);
     void executeUnsafe(const QString& sql);
     QString lastError() const;
+    // Marks the connection after a failure with SQLite's result code (see the definition).
+    void noteFailure(int code);
+    SQLiteError stepError(int code);
     void countWrite();
 
     sqlite3* handle_ = nullptr;

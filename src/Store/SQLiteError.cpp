@@ -1,7 +1,10 @@
 #include "Store/SQLiteError.h"
 
-SQLiteError::SQLiteError(Kind kind, QString message, QString sql)
+#include <sqlite3.h>
+
+SQLiteError::SQLiteError(Kind kind, QString message, QString sql, int code)
     : kind_(kind)
+    , code_(code)
     , message_(std::move(message))
     , sql_(std::move(sql))
 {
@@ -16,4 +19,9 @@ QString SQLiteError::description() const
     case Kind::Prepare: return QStringLiteral("sqlite prepare failed: ") + message_ + QStringLiteral("\nSQL: ") + sql_;
     }
     return message_;
+}
+
+bool SQLiteError::isCorrupt() const
+{
+    return (code_ & 0xff) == SQLITE_CORRUPT;
 }

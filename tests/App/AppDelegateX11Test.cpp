@@ -14,8 +14,13 @@
 #include "App/SettingsWindow.h"
 #include "App/SettingsWindowController.h"
 #include "Panel/PanelController.h"
+#include "Panel/PanelModel.h"
 #include "App/StatusItem.h"
+#include "App/AppEnvironment.h"
+#include "Capture/CaptureService.h"
+#include "Store/ClipStore.h"
 #include "Store/Settings.h"
+#include "Support/DamagedLibrary.h"
 #include "Support/OtherXClient.h"
 #include "Support/ScopedArguments.h"
 #include "Support/Xclip.h" // waitUntil
@@ -117,4 +122,43 @@ TEST_F(AppDelegateX11Test, TheLaunchSwitchesComeInTheirOrder)
         EXPECT_TRUE(waitUntil([&] { return !delegate.panel()->isShown(); }, 3000)); // the panel, then Settings
         EXPECT_TRUE(delegate.settingsController()->window()->isVisible());
     }
+}
+
+// A damaged page of the library used to open without a word: the panel said "Nothing yet" while the
+// items were still on disk, and new copies went on into the malformed file.
+TEST_F(AppDelegateX11Test, ADamagedLibraryIsReplacedSaidOnceAndThePanelShowsWhatWasKept)
+{
+    const LibraryPaths paths{library.path()};
+    const DamagedLibrary::Made made = DamagedLibrary::make(paths, 36, DamagedLibrary::Page::leaf);
+    const int kept = made.items - made.lost;
+    ScopedArguments open({"tavrix", "--library", library.path().toStdString(), "--open"});
+    QStringList said;
+    {
+        AppDelegate delegate;
+        delegate.alert = [&](const QString& message, const QString& detail) { said << message << detail; };
+        ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+        ASSERT_EQ(said.size(), 2);
+        EXPECT_EQ(said[0], "Tavrix found your library damaged and started a new one.");
+        const QString prefix = QString("It kept %1 items. The damaged file is kept at %2/fenwix-damaged-").arg(kept).arg(library.path());
+        EXPECT_TRUE(said[1].startsWith(prefix)) << said[1].toStdString();
+        const QString damagedFile = said[1].mid(said[1].indexOf(library.path())).chopped(1);
+        ASSERT_TRUE(delegate.panel()->isShown());
+        EXPECT_TRUE(waitUntil([&] { return delegate.panel()->model().items().size() == size_t(kept); }, 5000))
+            << delegate.panel()->model().items().size();
+
+        CaptureRequest copy; // as the clipboard's poll makes it: the panel in front would pass over a real one
+        copy.text = "copied after the repair";
+        copy.createdAt = 1'800'000'000;
+        EXPECT_TRUE(delegate.environment()->capture->captureSynchronously(copy).has_value());
+        EXPECT_EQ(delegate.environment()->store->count(), kept + 1);
+        QFile damaged(damagedFile);
+        ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+        EXPECT_EQ(damaged.readAll(), made.damaged); // never written again
+    }
+    said.clear();
+    AppDelegate again;
+    again.alert = [&](const QString& message, const QString& detail) { said << message << detail; };
+    ASSERT_TRUE(again.applicationDidFinishLaunching());
+    EXPECT_EQ(said, QStringList());
+    EXPECT_EQ(again.environment()->store->count(), kept + 1);
 }

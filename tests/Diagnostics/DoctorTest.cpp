@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
@@ -9,6 +10,7 @@
 #include "Diagnostics/Doctor.h"
 #include "Platform/UserDefaults.h"
 #include "Store/ClipStore.h"
+#include "Support/DamagedLibrary.h"
 
 namespace {
 
@@ -154,6 +156,31 @@ TEST_F(DoctorReport, UnopenableLibraryEndsAfterItsLine)
     EXPECT_TRUE(text.contains("  ✗ Library              could not open: ")) << text.toStdString();
     EXPECT_TRUE(text.endsWith("\n"));
     EXPECT_EQ(text.count('\n'), 9);
+}
+
+TEST_F(DoctorReport, ALibraryThatFailsItsIntegrityCheckIsMarked)
+{
+    const struct { DamagedLibrary::Page page; int status; } cases[] = {
+        {DamagedLibrary::Page::leaf, 1},  // the item table cannot be read: the library is not opened
+        {DamagedLibrary::Page::index, 0}, // only an index: the items still read, and the check finds it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.page));
+        QDir(paths.root).removeRecursively();
+        DamagedLibrary::make(paths, 36, c.page);
+        QString text;
+        QTextStream out(&text);
+        EXPECT_EQ(Doctor::report({"tavrix", "--doctor"}, paths, *settings, probes, out), c.status);
+        out.flush();
+        const qsizetype at = text.indexOf("Library");
+        ASSERT_GE(at, 0) << text.toStdString();
+        const QString line = text.mid(at - 4).section('\n', 0, 0);
+        EXPECT_TRUE(line.startsWith("  ✗ Library")) << line.toStdString();
+        EXPECT_TRUE(line.contains("damaged, fails its integrity check: ")) << line.toStdString();
+        if (c.status == 0) {
+            EXPECT_TRUE(line.contains("36 items, ")) << line.toStdString();
+        }
+    }
 }
 
 TEST(DoctorLines, LabelsArePaddedOrCutToTwentyCharacters)

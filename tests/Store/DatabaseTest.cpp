@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
 #include <functional>
@@ -69,6 +70,24 @@ TEST_F(DatabaseTest, OpeningCreatesAnEmptyDatabaseInWalModeWithForeignKeys)
     EXPECT_EQ(db.query("PRAGMA foreign_keys;").at(0).value("foreign_keys"), SQLValue(1));
     db.setUserVersion(3);
     EXPECT_EQ(db.userVersion(), 3);
+}
+
+TEST_F(DatabaseTest, TheWriteAheadLogIsCutBackOnceACheckpointHasEmptiedIt)
+{
+    // A long session's log grew with its largest transaction and never gave the space back.
+    Database db(path());
+    db.execute("CREATE TABLE t (v BLOB);");
+    const QByteArray chunk(64 * 1024, 'x');
+    const QString wal = path() + "-wal";
+    db.write([&] {
+        for (qint64 written = 0; written < 3 * Database::walSizeLimit; written += chunk.size())
+            db.run("INSERT INTO t VALUES (?)", {SQLValue(chunk)});
+    });
+    ASSERT_GT(QFileInfo(wal).size(), 3 * Database::walSizeLimit);
+    for (int i = 0; i < 3; ++i)
+        db.run("INSERT INTO t VALUES (?)", {SQLValue(QByteArray("small"))});
+    EXPECT_LE(QFileInfo(wal).size(), Database::walSizeLimit);
+    EXPECT_EQ(count(db), 3 * Database::walSizeLimit / chunk.size() + 3);
 }
 
 TEST_F(DatabaseTest, NestedWritesUseSavepointsInOrder)

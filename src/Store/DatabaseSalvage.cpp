@@ -1,0 +1,260 @@
+// The file format read here is SQLite's own, as its documentation gives it ("Database File Format"):
+// a 100-byte header on page 1, table leaf pages of type 13 with a cell-pointer array, records of
+// serial types, overflow chains, and the write-ahead log's frames with their salts and checksums.
+#include "Store/DatabaseSalvage.h"
+
+#include <QFile>
+#include <QHash>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned char kTableLeaf = 13;
+constexpr qint64 kFileHeader = 100;
+constexpr qint64 kLogHeader = 32;
+constexpr qint64 kFrameHeader = 24;
+
+quint32 bigEndian32(const uchar* p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
+quint32 littleEndian32(const uchar* p) { return quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0]; }
+quint16 bigEndian16(const uchar* p) { return quint16(p[0] << 8 | p[1]); }
+
+// A variable-length integer at `p`; answers the bytes it takes, 0 when it would run past `end`.
+int varint(const uchar* p, const uchar* end, quint64& value)
+{
+    value = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (p + i >= end)
+            return 0;
+        value = value << 7 | (p[i] & 0x7f);
+        if (!(p[i] & 0x80))
+            return i + 1;
+    }
+    if (p + 8 >= end)
+        return 0;
+    value = value << 8 | p[8];
+    return 9;
+}
+
+// The pages as the last commit left them: the main file's, replaced by those of the log's committed
+// frames.
+class Pages {
+public:
+    explicit Pages(const QString& databaseFile)
+    {
+        QFile file(databaseFile);
+        if (file.open(QIODevice::ReadOnly))
+            main_ = file.readAll();
+        QFile log(databaseFile + QStringLiteral("-wal"));
+        const QByteArray logBytes = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+
+        const auto* header = reinterpret_cast<const uchar*>(main_.constData());
+        const bool headerValid = main_.size() >= kFileHeader && std::memcmp(header, "SQLite format 3", 16) == 0;
+        if (headerValid) {
+            const quint32 size = bigEndian16(header + 16);
+            pageSize_ = size == 1 ? 65536 : size;
+        }
+        readLog(logBytes);
+        if (pageSize_ < 512 || pageSize_ > 65536 || (pageSize_ & (pageSize_ - 1)))
+            pageSize_ = 4096;
+        usable_ = pageSize_ - (headerValid ? header[20] : 0);
+        if (!committedPages_) {
+            const quint32 stated = headerValid ? bigEndian32(header + 28) : 0;
+            const bool statedValid = headerValid && stated > 0 && bigEndian32(header + 92) == bigEndian32(header + 24);
+            committedPages_ = statedValid ? stated : quint32(main_.size() / pageSize_);
+        }
+    }
+
+    quint32 count() const { return committedPages_; }
+    qint64 usableSize() const { return usable_; }
+
+    // Page `number` (from 1), or null when neither the file nor the log holds it.
+    const uchar* page(quint32 number) const
+    {
+        if (number == 0 || number > committedPages_)
+            return nullptr;
+        if (const auto found = fromLog_.constFind(number); found != fromLog_.constEnd())
+            return reinterpret_cast<const uchar*>(found->constData());
+        const qint64 offset = qint64(number - 1) * pageSize_;
+        if (offset + pageSize_ > main_.size())
+            return nullptr;
+        return reinterpret_cast<const uchar*>(main_.constData()) + offset;
+    }
+
+private:
+    // Takes the frames of the log up to its last valid commit: each frame's salts must be the log's and
+    // its checksum must follow on from the one before, or the log ends there.
+    void readLog(const QByteArray& bytes)
+    {
+        if (bytes.size() < kLogHeader)
+            return;
+        const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+        const quint32 magic = bigEndian32(data);
+        if ((magic & 0xfffffffe) != 0x377f0682)
+            return;
+        const bool bigEndianSums = magic & 1;
+        const quint32 size = bigEndian32(data + 8);
+        if (size < 512 || size > 65536 || (size & (size - 1)))
+            return;
+        quint32 s0 = 0, s1 = 0;
+        const auto checksum = [&](const uchar* p, qint64 n) {
+            for (qint64 i = 0; i + 8 <= n; i += 8) {
+                s0 += (bigEndianSums ? bigEndian32(p + i) : littleEndian32(p + i)) + s1;
+                s1 += (bigEndianSums ? bigEndian32(p + i + 4) : littleEndian32(p + i + 4)) + s0;
+            }
+        };
+        checksum(data, 24);
+        if (s0 != bigEndian32(data + 24) || s1 != bigEndian32(data + 28))
+            return;
+        if (pageSize_ && pageSize_ != qint64(size))
+            return; // a log of another file
+        pageSize_ = size;
+        QHash<quint32, QByteArray> pending;
+        for (qint64 at = kLogHeader; at + kFrameHeader + size <= bytes.size(); at += kFrameHeader + size) {
+            const uchar* frame = data + at;
+            if (std::memcmp(frame + 8, data + 16, 8) != 0)
+                break;
+            checksum(frame, 8);
+            checksum(frame + kFrameHeader, size);
+            if (s0 != bigEndian32(frame + 16) || s1 != bigEndian32(frame + 20))
+                break;
+            pending.insert(bigEndian32(frame), bytes.mid(at + kFrameHeader, size));
+            if (const quint32 pagesAfterCommit = bigEndian32(frame + 4)) {
+                for (auto it = pending.constBegin(); it != pending.constEnd(); ++it)
+                    fromLog_.insert(it.key(), it.value());
+                pending.clear();
+                committedPages_ = pagesAfterCommit;
+            }
+        }
+    }
+
+    QByteArray main_;
+    QHash<quint32, QByteArray> fromLog_;
+    qint64 pageSize_ = 0;
+    qint64 usable_ = 0;
+    quint32 committedPages_ = 0;
+};
+
+// The payload of one cell of a table leaf page, its overflow pages included; false when it cannot be
+// read whole.
+bool cellPayload(const Pages& pages, const uchar* page, qint64 offset, QByteArray& payload)
+{
+    const qint64 usable = pages.usableSize();
+    const uchar* end = page + usable;
+    const uchar* p = page + offset;
+    quint64 size = 0, rowid = 0;
+    int n = varint(p, end, size);
+    if (!n)
+        return false;
+    p += n;
+    if (!(n = varint(p, end, rowid)))
+        return false;
+    p += n;
+    const qint64 maxLocal = usable - 35;
+    const qint64 minLocal = (usable - 12) * 32 / 255 - 23;
+    qint64 local = qint64(size);
+    if (qint64(size) > maxLocal) {
+        const qint64 k = minLocal + (qint64(size) - minLocal) % (usable - 4);
+        local = k <= maxLocal ? k : minLocal;
+    }
+    if (size > quint64(1) << 30 || p + local + (qint64(size) > local ? 4 : 0) > end)
+        return false;
+    payload = QByteArray(reinterpret_cast<const char*>(p), local);
+    quint32 next = qint64(size) > local ? bigEndian32(p + local) : 0;
+    for (quint32 hops = 0; payload.size() < qint64(size); ++hops) {
+        const uchar* overflow = pages.page(next);
+        if (!overflow || hops > pages.count())
+            return false;
+        const qint64 take = std::min<qint64>(usable - 4, qint64(size) - payload.size());
+        payload.append(reinterpret_cast<const char*>(overflow + 4), take);
+        next = bigEndian32(overflow);
+    }
+    return true;
+}
+
+// The values of a record, when it has exactly `columnCount` of them and every one lies inside it.
+bool recordValues(const QByteArray& payload, int columnCount, DatabaseSalvage::Record& values)
+{
+    const auto* begin = reinterpret_cast<const uchar*>(payload.constData());
+    const uchar* end = begin + payload.size();
+    quint64 headerSize = 0;
+    int n = varint(begin, end, headerSize);
+    if (!n || headerSize > quint64(payload.size()))
+        return false;
+    std::vector<quint64> types;
+    for (const uchar* p = begin + n; p < begin + headerSize;) {
+        quint64 type = 0;
+        if (!(n = varint(p, begin + headerSize, type)) || type == 10 || type == 11)
+            return false;
+        types.push_back(type);
+        p += n;
+        if (types.size() > size_t(columnCount))
+            return false;
+    }
+    if (types.size() != size_t(columnCount))
+        return false;
+    values.clear();
+    const uchar* body = begin + headerSize;
+    for (const quint64 type : types) {
+        static const int integerBytes[] = {0, 1, 2, 3, 4, 6, 8};
+        if (type == 0) {
+            values.emplace_back(SQLValue::Null{});
+        } else if (type <= 6) {
+            const int bytes = integerBytes[type];
+            if (body + bytes > end)
+                return false;
+            qint64 value = qint8(body[0]); // signed, big-endian
+            for (int i = 1; i < bytes; ++i)
+                value = value * 256 + body[i];
+            values.emplace_back(SQLValue::Int{value});
+            body += bytes;
+        } else if (type == 7) {
+            if (body + 8 > end)
+                return false;
+            const quint64 bits = quint64(bigEndian32(body)) << 32 | bigEndian32(body + 4);
+            double value;
+            std::memcpy(&value, &bits, sizeof value);
+            values.emplace_back(SQLValue::Double{value});
+            body += 8;
+        } else if (type == 8 || type == 9) {
+            values.emplace_back(SQLValue::Int{qint64(type - 8)});
+        } else {
+            const qint64 length = qint64(type - 12) / 2;
+            if (length > end - body)
+                return false;
+            const auto* bytes = reinterpret_cast<const char*>(body);
+            if (type % 2)
+                values.emplace_back(SQLValue::Text{QString::fromUtf8(bytes, length)});
+            else
+                values.emplace_back(SQLValue::Blob{QByteArray(bytes, length)});
+            body += length;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<DatabaseSalvage::Record> DatabaseSalvage::records(const QString& databaseFile, int columnCount)
+{
+    const Pages pages(databaseFile);
+    std::vector<Record> found;
+    for (quint32 number = 1; number <= pages.count(); ++number) {
+        const uchar* page = pages.page(number);
+        if (!page)
+            continue;
+        const qint64 header = number == 1 ? kFileHeader : 0;
+        if (page[header] != kTableLeaf)
+            continue;
+        const int cells = bigEndian16(page + header + 3);
+        const qint64 pointers = header + 8;
+        for (int cell = 0; cell < cells && pointers + 2 * cell + 2 <= pages.usableSize(); ++cell) {
+            const qint64 offset = bigEndian16(page + pointers + 2 * cell);
+            QByteArray payload;
+            Record values;
+            if (offset >= pointers + 2 * cells && offset < pages.usableSize() && cellPayload(pages, page, offset, payload)
+                && recordValues(payload, columnCount, values))
+                found.push_back(std::move(values));
+        }
+    }
+    return found;
+}

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "Store/ClipStore.h"
+#include "Store/LibraryRecovery.h"
+#include "Support/DamagedLibrary.h"
+#include "Support/LogCapture.h"
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class LibraryRecoveryTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    LibraryPaths paths{dir.filePath("library")};
+    const QDateTime now{QDate(2026, 12, 16), QTime(21, 35, 12)};
+};
+
+} // namespace
+
+// A damaged page used to open without a word: the checks at opening failed into a log line, the
+// history read as empty and new copies went on into the malformed file.
+TEST_F(LibraryRecoveryTest, ADamagedLibraryIsMovedAsideAndEveryItemStillReadableIsKept)
+{
+    using DamagedLibrary::Page;
+    const struct { const char* name; Page page; int inLog; } cases[] = {
+        {"a leaf page", Page::leaf, 0},
+        {"the root page", Page::root, 0},
+        {"a leaf page, the newest items only in the log", Page::leaf, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(paths.root).removeRecursively();
+        const DamagedLibrary::Made made = DamagedLibrary::make(paths, 36, c.page, c.inLog);
+        const QByteArray log = contents(paths.databaseFile() + "-wal");
+        std::optional<LibraryRecovery::Outcome> recovered;
+        LogCapture lines("app.tavrix.store");
+        const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, recovered);
+
+        ASSERT_TRUE(recovered.has_value());
+        EXPECT_GT(made.items - made.lost, 0);
+        EXPECT_EQ(recovered->kept, made.items - made.lost);
+        EXPECT_EQ(store->count(), recovered->kept);
+        EXPECT_EQ(QFileInfo(recovered->damagedFile).dir(), QDir(paths.root));
+        EXPECT_TRUE(QFileInfo(recovered->damagedFile).fileName().startsWith("fenwix-damaged-")) << recovered->damagedFile.toStdString();
+        // The damaged file and its log are kept as they were; the new library is sound and searchable.
+        EXPECT_EQ(contents(recovered->damagedFile), made.damaged);
+        EXPECT_EQ(contents(recovered->damagedFile + "-wal"), log);
+        EXPECT_EQ(store->integrityProblem(), std::nullopt);
+        const QString newest = DamagedLibrary::text(made.items - 1);
+        EXPECT_EQ(store->search(newest.section(' ', 0, 1)).size(), 1u);
+        EXPECT_TRUE(lines.lines().join('\n').contains("kept " + QString::number(recovered->kept) + " items"));
+    }
+}
+
+TEST_F(LibraryRecoveryTest, ASoundLibraryOpensAsItIs)
+{
+    ClipStore(paths).insertAll({});
+    std::optional<LibraryRecovery::Outcome> recovered;
+    LibraryRecovery::open(paths, recovered);
+    EXPECT_FALSE(recovered.has_value());
+    EXPECT_EQ(QDir(paths.root).entryList({"fenwix-damaged-*"}), QStringList());
+}
+
+TEST_F(LibraryRecoveryTest, TheDamagedFileIsNamedWithTheDateAndNeverTakesAnExistingName)
+{
+    QDir().mkpath(paths.root);
+    const QString first = LibraryRecovery::asideName(paths, now);
+    EXPECT_EQ(first, paths.root + "/fenwix-damaged-2026-12-16-213512.sqlite");
+    QFile(first).open(QIODevice::WriteOnly);
+    EXPECT_EQ(LibraryRecovery::asideName(paths, now), paths.root + "/fenwix-damaged-2026-12-16-213512-2.sqlite");
+}

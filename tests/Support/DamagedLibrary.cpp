@@ -1,0 +1,98 @@
+#include "Support/DamagedLibrary.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRandomGenerator>
+#include <sqlite3.h>
+#include <stdexcept>
+
+#include "Store/ClipStore.h"
+
+namespace DamagedLibrary {
+
+namespace {
+
+ClipItem item(int n)
+{
+    ClipItem made;
+    made.id = ClipItem::makeID();
+    made.kind = ItemKind::text;
+    made.createdAt = made.updatedAt = double(QDateTime::currentSecsSinceEpoch() - 3600 + n); // recent: kept by any retention
+    made.text = text(n);
+    return made;
+}
+
+// One integer answer of a statement on the raw connection.
+int scalar(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    int value = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    if (value < 0)
+        throw std::runtime_error(std::string("fixture query failed: ") + sql);
+    return value;
+}
+
+} // namespace
+
+QString text(int n)
+{
+    return QStringLiteral("item %1 ").arg(n) + QString(400, QChar(u'a' + n % 26));
+}
+
+Made make(const LibraryPaths& paths, int count, Page page, int inLog)
+{
+    Made made;
+    made.items = count;
+    {
+        ClipStore store(paths);
+        std::vector<ClipItem> items;
+        for (int n = 0; n < count - inLog; ++n)
+            items.push_back(item(n));
+        store.insertAll(items);
+    } // closing folds the log into the file
+    const QByteArray file = QFile::encodeName(paths.databaseFile());
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        throw std::runtime_error("fixture library not opened");
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0;", nullptr, nullptr, nullptr);
+    for (int n = count - inLog; n < count; ++n) {
+        const ClipItem later = item(n);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO items (id, kind, created_at, updated_at, text) VALUES (?1, 'text', ?2, ?2, ?3)", -1,
+            &statement, nullptr);
+        const QByteArray id = later.id.toUtf8(), body = later.text->toUtf8();
+        sqlite3_bind_text(statement, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(statement, 2, later.createdAt);
+        sqlite3_bind_text(statement, 3, body.constData(), int(body.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            throw std::runtime_error("fixture insert failed");
+        sqlite3_finalize(statement);
+    }
+    // The first leaf as the pages lie now (the log's newer pages included), or the root.
+    const int target = page == Page::root ? scalar(db, "SELECT rootpage FROM sqlite_master WHERE name = 'items'")
+        : page == Page::index             ? scalar(db, "SELECT pageno FROM dbstat WHERE name = 'idx_items_kind' ORDER BY pageno LIMIT 1")
+                                          : scalar(db, "SELECT pageno FROM dbstat WHERE name = 'items' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1");
+    made.lost = page != Page::leaf ? 0 : scalar(db, QStringLiteral("SELECT ncell FROM dbstat WHERE name = 'items' AND pageno = %1")
+                                                     .arg(target).toUtf8().constData());
+    const int pageSize = scalar(db, "PRAGMA page_size");
+    sqlite3_close(db);
+
+    QFile database(paths.databaseFile());
+    if (!database.open(QIODevice::ReadWrite) || !database.seek(qint64(target - 1) * pageSize))
+        throw std::runtime_error("fixture library not damaged");
+    QByteArray noise(pageSize, Qt::Uninitialized);
+    QRandomGenerator random(quint32(target) * 7919u);
+    random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    database.write(noise);
+    database.close();
+    QFile again(paths.databaseFile());
+    again.open(QIODevice::ReadOnly);
+    made.damaged = again.readAll();
+    return made;
+}
+
+} // namespace DamagedLibrary

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+#include "Store/LibraryPaths.h"
+
+// A library of text items with one page of its item table overwritten by random bytes, made the way a
+// failing disk or a stray write leaves one.
+namespace DamagedLibrary {
+
+// The first leaf page of the item table, its root, or the first page of an index of it.
+enum class Page { leaf, root, index };
+
+struct Made {
+    int items = 0;       // item rows written
+    int lost = 0;        // of them, those that lay on the damaged page
+    QByteArray damaged;  // the database file's bytes after the damage
+};
+
+// Writes `count` items whose texts are "item <n> …" (long enough to fill several pages), then damages
+// the page. The last `inLog` items are
+// left in the write-ahead log, never folded into the file.
+Made make(const LibraryPaths& paths, int count, Page page, int inLog = 0);
+
+// The texts an item of the fixture has, by number.
+QString text(int n);
+
+} // namespace DamagedLibrary
