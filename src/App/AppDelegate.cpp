@@ -100,11 +100,14 @@ bool AppDelegate::applicationDidFinishLaunching()
 {
     applyDevelopmentFlags();
     Settings& settings = Settings::shared();
+    const LibraryPaths paths = LibraryPaths::defaultPaths();
     try {
-        environment_ = std::make_unique<AppEnvironment>(settings, LibraryPaths::defaultPaths());
+        environment_ = std::make_unique<AppEnvironment>(settings, paths);
     } catch (const std::exception& error) {
         Log::error(Log::store(), "Could not open library: %s", error.what());
-        fatalAlert(QStringLiteral("Tavrix could not open your library."), QString::fromUtf8(error.what()));
+        // SQLite's own words do not say which file they are about.
+        fatalAlert(QStringLiteral("Tavrix could not open your library."),
+            QStringLiteral("%1\n\nLibrary folder: %2").arg(QString::fromUtf8(error.what()), paths.root));
         return false;
     }
     ClipStore& store = *environment_->store;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPalette>
 #include <QStyle>
@@ -78,12 +79,36 @@ TEST_F(AppEnvironmentTest, ALibraryThatCannotBeOpenedEndsTheLaunchBeforeAnything
     LogCapture log("app.tavrix.store");
     EXPECT_FALSE(delegate.applicationDidFinishLaunching());
     EXPECT_EQ(message, "Tavrix could not open your library.");
-    EXPECT_FALSE(detail.isEmpty());
     ASSERT_FALSE(log.lines().isEmpty());
-    EXPECT_EQ(log.lines().first(), "Could not open library: " + detail);
+    const QString cause = log.lines().first().mid(QString("Could not open library: ").size());
+    EXPECT_TRUE(log.lines().first().startsWith("Could not open library: "));
+    EXPECT_FALSE(cause.isEmpty());
+    EXPECT_EQ(detail, cause + "\n\nLibrary folder: " + blocked); // the cause, and which folder
     EXPECT_EQ(delegate.environment(), nullptr);
     EXPECT_EQ(delegate.statusItem(), nullptr);
     EXPECT_EQ(delegate.hotKeyCenter(), nullptr); // no shortcut was registered
+}
+
+TEST_F(AppEnvironmentTest, AFileThatIsNoDatabaseIsNamedWithItsFolderAndLeftAsItIs)
+{
+    const QString folder = root.filePath("library");
+    QDir().mkpath(folder);
+    QFile file(folder + "/fenwix.sqlite");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray noise = QByteArray("not the header of a database").repeated(300);
+    file.write(noise);
+    file.close();
+    ScopedArguments arguments({"tavrix", "--library", folder.toStdString()});
+
+    AppDelegate delegate;
+    QString detail;
+    delegate.fatalAlert = [&](const QString&, const QString& d) { detail = d; };
+    EXPECT_FALSE(delegate.applicationDidFinishLaunching());
+    EXPECT_TRUE(detail.contains("file is not a database")) << detail.toStdString();
+    EXPECT_TRUE(detail.endsWith("Library folder: " + folder)) << detail.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), noise);
+    EXPECT_EQ(QDir(folder).entryList({"fenwix-damaged-*"}), QStringList());
 }
 
 TEST_F(AppEnvironmentTest, OnlyTheExactValueDarkGivesTheDarkAppearance)
