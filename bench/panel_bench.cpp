@@ -21,6 +21,7 @@
 #include "App/PlatformServices.h"
 #include "Panel/ClipPanel.h"
 #include "Panel/PanelController.h"
+#include "Panel/PanelView.h"
 #include "Panel/PanelHostingView.h"
 #include "Panel/PanelModel.h"
 #include "Paste/ItemActions.h"
@@ -206,7 +207,7 @@ struct ShownPanel : QObject {
     {
         PanelController::Services services = PanelController::Services::system();
         services.focus = PlatformServices::windowFocus();
-        controller = std::make_unique<PanelController>(library->store, paster, services);
+        controller = std::make_unique<PanelController>(library->store, paster, &PanelView::make, services);
         QObject::connect(&controller->model(), &PanelModel::rowsChanged, this, [this] { listApplied = true; });
         qApp->installEventFilter(this);
         settle(200);

@@ -24,6 +24,7 @@
 #include "Panel/FaviconIndex.h"
 #include "Panel/PanelBenchmarks.h"
 #include "Panel/PanelController.h"
+#include "Panel/PanelView.h"
 #include "Panel/ThumbnailCache.h"
 #include "Paste/AccessibilityPermission.h"
 #include "Paste/Paster.h"
@@ -119,7 +120,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     PanelController::Services panelServices = PanelController::Services::system();
     panelServices.focus = PlatformServices::windowFocus();
     panelServices.thumbnails = &ThumbnailCache::shared();
-    panel_ = std::make_unique<PanelController>(environment_->store, paster_, std::move(panelServices));
+    panel_ = std::make_unique<PanelController>(environment_->store, paster_, &PanelView::make, std::move(panelServices));
     hotKeys_ = std::make_unique<HotKeyCenter>(PlatformServices::hotKeys());
     installStatusItem();
     tellAboutRecovery();
@@ -177,7 +178,7 @@ void AppDelegate::presentOnboarding()
         return;
     }
     QPointer<AppDelegate> weak(this);
-    onboarding_ = new OnboardingWindowController(environment_->settings, [weak] {
+    onboarding_ = new OnboardingWindowController(environment_->settings, trust_, [weak] {
         if (!weak || !weak->onboarding_)
             return;
         // Released once the close has run its course, never inside it.

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <memory>
 
-#include "App/PlatformServices.h"
+#include "Platform/Accessibility.h"
 
 class ClipStore;
 class Settings;
@@ -17,7 +17,7 @@ class SettingsWindowController final : public QObject {
 
 public:
     SettingsWindowController(ClipStore& store, Settings& settings, SettingsDelegate* delegate,
-                             std::shared_ptr<Accessibility> accessibility = PlatformServices::accessibility(),
+                             std::shared_ptr<Accessibility> accessibility,
                              QObject* parent = nullptr);
     ~SettingsWindowController() override;
 

@@ -1,11 +1,10 @@
 #include "Panel/LinkPreview.h"
 
 #include <QFontMetricsF>
-#include <QLocale>
-#include <QRegularExpression>
 #include <QUrl>
 #include <cmath>
 
+#include "Panel/LinkImageAspect.h"
 #include "Panel/RowTitle.h"
 #include "Platform/Fonts.h"
 
@@ -44,24 +43,6 @@ QString LinkPreview::siteLabel(const ClipItem& item)
             return url.host();
     }
     return QObject::tr("Link");
-}
-
-std::optional<double> LinkPreview::parseImageAspect(const std::optional<QString>& text)
-{
-    // Strict: no blanks, no "inf" or "nan", no hexadecimal; QString::toDouble alone accepts all three.
-    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    if (!text || !plain.match(*text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = QLocale::c().toDouble(*text, &ok);
-    if (!ok || !std::isfinite(value) || value <= 0)
-        return std::nullopt;
-    return value;
-}
-
-double LinkPreview::imageAspect(const ClipItem& item)
-{
-    return parseImageAspect(metadata(item, QStringLiteral("imageAspect"))).value_or(defaultAspect);
 }
 
 bool LinkPreview::sameLabel(const QString& a, const QString& b)
@@ -166,7 +147,7 @@ LinkPreview::Layout LinkPreview::layout(double width) const
     double y = 0;
     const bool banner = hasBanner();
     if (banner) {
-        const Banner box = bannerBox(imageAspect(item), isExpanded);
+        const Banner box = bannerBox(LinkImageAspect::of(item), isExpanded);
         out.banner = QRectF(0, 0, width, box.height);
         y = box.height + rowSpacing;
     }

@@ -11,7 +11,6 @@
 // What the preview card shows for a link: the page's banner picture, the site line, the title, the
 // description and (on the side card) the address, all read from the item as enrichment has filled it.
 struct LinkPreview {
-    static constexpr double defaultAspect = 1.91;
     static constexpr double smallestBanner = 96;
     static constexpr double rowSpacing = 16;
     static constexpr double textSpacing = 12;
@@ -29,10 +28,6 @@ struct LinkPreview {
     static std::optional<QString> linkAddress(const ClipItem& item);
     // The site name, else the source's domain, else the address's host, else "Link".
     static QString siteLabel(const ClipItem& item);
-    // A positive finite number written plainly ("1.91", "2", ".5", "1e2"); anything else is absent.
-    static std::optional<double> parseImageAspect(const std::optional<QString>& text);
-    // The item's "imageAspect", or 1.91.
-    static double imageAspect(const ClipItem& item);
     static std::optional<QString> cleaned(const std::optional<QString>& text);
     static std::optional<QString> metadata(const ClipItem& item, const QString& key);
     // Equal ignoring letter case and accents ("Café" and "cafe").

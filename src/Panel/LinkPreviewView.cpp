@@ -7,6 +7,7 @@
 #include "Panel/Color.h"
 #include "Panel/GlyphSet.h"
 #include "Panel/KeyHint.h"
+#include "Panel/LinkImageAspect.h"
 #include "Panel/RoundedShape.h"
 #include "Panel/SelectableText.h"
 #include "Panel/ThumbnailCache.h"
@@ -155,7 +156,7 @@ void LinkPreviewView::paintEvent(QPaintEvent*)
     const Appearance& a = appearance_;
     if (layout_.banner) {
         const QRectF box = *layout_.banner;
-        const LinkPreview::Banner banner = LinkPreview::bannerBox(LinkPreview::imageAspect(preview_.item), preview_.isExpanded);
+        const LinkPreview::Banner banner = LinkPreview::bannerBox(LinkImageAspect::of(preview_.item), preview_.isExpanded);
         const auto tint = Color::fromHex(LinkPreview::metadata(preview_.item, QStringLiteral("tint")).value_or(QString()));
         p.save();
         p.setClipPath(RoundedShape::continuousRoundedRect(box, bannerRadius));

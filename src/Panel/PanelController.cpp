@@ -7,7 +7,6 @@
 #include "Panel/PanelModel.h"
 #include "Panel/PanelPlacement.h"
 #include "Panel/PanelResizer.h"
-#include "Panel/PanelView.h"
 #include "Panel/PasterPanelActions.h"
 #include "Panel/TimerFrameTicker.h"
 #include "Platform/AppearanceMonitor.h"
@@ -35,11 +34,6 @@ PanelController::Services PanelController::Services::system()
     return s;
 }
 
-PanelController::PanelController(std::shared_ptr<ClipStore> store, std::shared_ptr<Paster> paster, Services services)
-    : PanelController(std::move(store), std::move(paster), MakeSurface(), std::move(services))
-{
-}
-
 PanelController::PanelController(
     std::shared_ptr<ClipStore> store, std::shared_ptr<Paster> paster, MakeSurface makeSurface, Services services)
     : PanelController(std::move(store), std::make_shared<PasterPanelActions>(std::move(paster)),
@@ -56,13 +50,7 @@ PanelController::PanelController(std::shared_ptr<ClipStore> store, std::shared_p
     model_ = std::make_unique<PanelModel>(std::move(store), std::move(actions), services_.thumbnails);
     commands_ = std::make_unique<PanelCommands>(*model_, static_cast<PanelWindow&>(*this));
     panel_ = std::make_unique<ClipPanel>();
-    if (makeSurface) {
-        surface_ = makeSurface(*model_);
-    } else {
-        auto view = std::make_unique<PanelView>(*model_, PanelView::ItemHandler());
-        connect(view.get(), &PanelView::cardShapesChanged, panel_.get(), &ClipPanel::updateMask);
-        surface_ = std::move(view);
-    }
+    surface_ = makeSurface(*model_);
     buildViews();
 }
 

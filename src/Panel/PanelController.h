@@ -51,9 +51,8 @@ public:
         static Services system();
     };
 
-    // Over the library and the paster, with the panel view. The panel stays hidden until `show()`.
-    PanelController(std::shared_ptr<ClipStore> store, std::shared_ptr<Paster> paster, Services services);
-    // The same with the view `makeSurface` builds on the model (tests give a plain one).
+    // Over the library and the paster, with the view `makeSurface` builds on the model (the panel view's
+    // `PanelView::make`; tests give a plain one). The panel stays hidden until `show()`.
     PanelController(std::shared_ptr<ClipStore> store, std::shared_ptr<Paster> paster, MakeSurface makeSurface,
         Services services);
     PanelController(std::shared_ptr<ClipStore> store, std::shared_ptr<PanelActions> actions, MakeSurface makeSurface,

@@ -1,6 +1,6 @@
 #include "Panel/PanelMetrics.h"
 
-#include "Panel/LinkPreview.h"
+#include "Panel/LinkImageAspect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,7 +142,7 @@ double linkHeight(const ClipItem& item, double width, const TextMeasurer& measur
     double banner = 22;
     if (item.thumbnailPath) {
         // A missing, unparsable or non-positive aspect counts as absent, as everywhere a link's banner is drawn.
-        const double aspect = LinkPreview::imageAspect(item);
+        const double aspect = LinkImageAspect::of(item);
         const double imageHeight = width / aspect;
         banner = imageHeight <= 96 ? 134 : std::min(imageHeight, 440.0) + 16 + 22;
     }

@@ -71,6 +71,11 @@ PanelView::PanelView(PanelModel& model, ItemHandler onActivate, std::function<vo
 
 PanelView::~PanelView() = default;
 
+std::unique_ptr<PanelSurface> PanelView::make(PanelModel& model)
+{
+    return std::make_unique<PanelView>(model, ItemHandler());
+}
+
 void PanelView::setAppearance(const Appearance& appearance)
 {
     followsDesktop_ = false;
@@ -178,7 +183,8 @@ void PanelView::applyLook()
         paneShadow_->setCard(QRectF(pane_->geometry()), l.cornerRadius, l.elevation >= 0.5, appearance_);
         paneShadow_->stackUnder(pane_);
     }
-    Q_EMIT cardShapesChanged();
+    if (onShapesChanged_)
+        onShapesChanged_();
 }
 
 void PanelView::animateNext(std::optional<PresentationSpring> spring, std::function<void()> completion)
@@ -249,6 +255,7 @@ void PanelView::setCallbacks(Callbacks callbacks)
     onCollapse_ = std::move(callbacks.onCollapse);
     onOpen_ = std::move(callbacks.onOpen);
     onReveal_ = std::move(callbacks.onReveal);
+    onShapesChanged_ = std::move(callbacks.onShapesChanged);
 }
 
 void PanelView::animateNext(Animation animation, std::function<void()> completion)

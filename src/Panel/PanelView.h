@@ -48,6 +48,9 @@ public:
         QWidget* parent = nullptr);
     ~PanelView() override;
 
+    // The panel controller's view over `model`.
+    static std::unique_ptr<PanelSurface> make(PanelModel& model);
+
     // The look to draw with; until one is given the view follows the desktop's (AppearanceMonitor).
     void setAppearance(const Appearance& appearance);
     const Appearance& appearance() const { return appearance_; }
@@ -56,7 +59,7 @@ public:
     bool isAnimating() const { return animation_.has_value(); }
 
     // The outlines of the cards as drawn now (mid-animation included), in the view's coordinates: the
-    // window's mask when no compositor runs. `cardShapesChanged` follows every change.
+    // window's mask when no compositor runs. The callbacks' `onShapesChanged` follows every change.
     std::vector<QPainterPath> cardOutlines() const;
     QRegion cardMask() const;
 
@@ -83,9 +86,6 @@ public:
     void setPreviewClock(std::shared_ptr<PasteClock> clock);
     // The wall clock the preview card's ages are read from (seconds since 1970).
     void setPreviewTime(std::function<double()> now);
-
-Q_SIGNALS:
-    void cardShapesChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -114,6 +114,7 @@ private:
     std::function<void()> onCollapse_;
     OpenHandler onOpen_;
     ItemHandler onReveal_;
+    std::function<void()> onShapesChanged_;
     Appearance appearance_;
     bool followsDesktop_ = true;
 

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "Panel/LinkImageAspect.h"
 #include "Panel/LinkPreview.h"
 #include "Panel/LinkPreviewView.h"
 #include "Panel/PanelMetrics.h"
@@ -60,9 +61,9 @@ TEST(LinkPreview, ImageAspectIsAPositiveNumberWrittenPlainly)
         {QString("0x10"), std::nullopt}, {QString("1,5"), std::nullopt}, {QString("1e999"), std::nullopt},
     };
     for (const auto& r : table)
-        EXPECT_EQ(LinkPreview::parseImageAspect(r.text), r.expected) << r.text.value_or("(none)").toStdString();
-    EXPECT_EQ(LinkPreview::imageAspect(link(QString("https://a.example"), {{"imageAspect", " 1.5"}})), 1.91);
-    EXPECT_EQ(LinkPreview::imageAspect(link(QString("https://a.example"), {{"imageAspect", "1.5"}})), 1.5);
+        EXPECT_EQ(LinkImageAspect::parse(r.text), r.expected) << r.text.value_or("(none)").toStdString();
+    EXPECT_EQ(LinkImageAspect::of(link(QString("https://a.example"), {{"imageAspect", " 1.5"}})), 1.91);
+    EXPECT_EQ(LinkImageAspect::of(link(QString("https://a.example"), {{"imageAspect", "1.5"}})), 1.5);
 }
 
 TEST(LinkPreview, SiteLabelAddressAndCleaning)

@@ -52,7 +52,7 @@ protected:
             store->insert(item);
         }
         if (realView)
-            controller = std::make_unique<PanelController>(store, paster, services());
+            controller = std::make_unique<PanelController>(store, paster, &PanelView::make, services());
         else
             controller = std::make_unique<PanelController>(store, paster, [this](PanelModel& model) {
                 auto made = std::make_unique<TestPanelSurface>(model);

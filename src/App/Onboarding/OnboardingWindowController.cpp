@@ -7,7 +7,6 @@
 #include "Panel/PanelDevFlags.h"
 #include "Panel/PanelPlacement.h"
 #include "Paste/AccessibilityPermission.h"
-#include "App/PlatformServices.h"
 #include "Platform/AppearanceMonitor.h"
 #include "Platform/Compositor.h"
 #include "Util/MainQueue.h"
@@ -33,9 +32,10 @@ QStringList processArguments()
 
 } // namespace
 
-OnboardingWindowController::OnboardingWindowController(Settings& settings, std::function<void()> onFinish)
+OnboardingWindowController::OnboardingWindowController(Settings& settings, std::shared_ptr<Accessibility> accessibility,
+                                                       std::function<void()> onFinish)
     : OnboardingWindowController(std::make_unique<OnboardingModel>(settings, LoginItemControl::system(),
-                                                                   PlatformServices::accessibility(), processArguments()),
+                                                                   std::move(accessibility), processArguments()),
                                  std::move(onFinish))
 {
 }

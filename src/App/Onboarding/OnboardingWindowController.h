@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class Accessibility;
 class AccessibilityPermission;
 class OnboardingModel;
 class OnboardingView;
@@ -23,8 +24,9 @@ class OnboardingWindowController final : public QObject {
 public:
     static constexpr int fadeMs = 220;
 
-    // With the user's real login item, the session's trust and the process arguments.
-    OnboardingWindowController(Settings& settings, std::function<void()> onFinish);
+    // With the user's real login item, the session's trust `accessibility` and the process arguments.
+    OnboardingWindowController(Settings& settings, std::shared_ptr<Accessibility> accessibility,
+                               std::function<void()> onFinish);
     // Around a model made elsewhere (tests, diagnostics).
     OnboardingWindowController(std::unique_ptr<OnboardingModel> model, std::function<void()> onFinish);
     ~OnboardingWindowController() override;
