@@ -21,7 +21,7 @@
 #include "App/PlatformServices.h"
 #include "Panel/ClipPanel.h"
 #include "Panel/PanelController.h"
-#include "Panel/PanelView.h"
+#include "Panel/Views/PanelView.h"
 #include "Panel/PanelHostingView.h"
 #include "Panel/PanelModel.h"
 #include "Paste/ItemActions.h"

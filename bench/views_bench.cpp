@@ -15,14 +15,14 @@
 #include <memory>
 
 #include "Panel/FaviconIndex.h"
-#include "Panel/GlyphImages.h"
-#include "Panel/GlyphSet.h"
-#include "Panel/LinkPreviewView.h"
-#include "Panel/LongTextView.h"
-#include "Panel/PanelChrome.h"
-#include "Panel/PanelFooter.h"
-#include "Panel/PreviewPane.h"
-#include "Panel/ResultRow.h"
+#include "Panel/Views/GlyphImages.h"
+#include "Panel/Views/GlyphSet.h"
+#include "Panel/Views/LinkPreviewView.h"
+#include "Panel/Views/LongTextView.h"
+#include "Panel/Views/PanelChrome.h"
+#include "Panel/Views/PanelFooter.h"
+#include "Panel/Views/PreviewPane.h"
+#include "Panel/Views/ResultRow.h"
 #include "Panel/ThumbnailCache.h"
 #include "Platform/Fonts.h"
 

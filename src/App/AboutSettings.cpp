@@ -9,7 +9,7 @@
 #include "App/SettingsGlyph.h"
 #include "App/SettingsLabel.h"
 #include "App/SettingsSection.h"
-#include "Panel/BrandMark.h"
+#include "Panel/Views/BrandMark.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Appearance.h"
 

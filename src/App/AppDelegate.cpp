@@ -24,7 +24,7 @@
 #include "Panel/FaviconIndex.h"
 #include "Panel/PanelBenchmarks.h"
 #include "Panel/PanelController.h"
-#include "Panel/PanelView.h"
+#include "Panel/Views/PanelView.h"
 #include "Panel/ThumbnailCache.h"
 #include "Paste/AccessibilityPermission.h"
 #include "Paste/Paster.h"

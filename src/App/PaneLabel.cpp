@@ -4,7 +4,7 @@
 #include <QPainterPath>
 
 #include "App/SettingsStyle.h"
-#include "Panel/GlyphSet.h"
+#include "Panel/Views/GlyphSet.h"
 
 namespace {
 

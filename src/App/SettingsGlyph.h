@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "App/SettingsStyle.h"
-#include "Panel/GlyphSet.h"
+#include "Panel/Views/GlyphSet.h"
 
 // A symbol of the glyph set as a control or icon of a settings row, in a system colour (light or dark
 // with the palette) or the secondary text colour.

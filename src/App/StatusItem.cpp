@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <cmath>
 
-#include "Panel/BrandMark.h"
-#include "Panel/GlyphSet.h"
+#include "Panel/Views/BrandMark.h"
+#include "Panel/Views/GlyphSet.h"
 #include "Util/Log.h"
 #include "Util/WallClock.h"
 

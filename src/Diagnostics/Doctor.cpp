@@ -9,7 +9,7 @@
 #include "App/LoginItem.h"
 #include "Store/Settings.h"
 #include "Panel/PanelModel.h"
-#include "Panel/RowTitle.h"
+#include "Panel/Views/RowTitle.h"
 #include "Store/ClipStore.h"
 #include "Util/TextUnits.h"
 

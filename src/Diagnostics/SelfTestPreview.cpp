@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "Model/ClipItem.h"
-#include "Panel/LinkPreview.h"
+#include "Panel/Views/LinkPreview.h"
 #include "Panel/PanelMetrics.h"
-#include "Panel/PreviewPaneLayout.h"
-#include "Panel/ThumbnailPaint.h"
+#include "Panel/Views/PreviewPaneLayout.h"
+#include "Panel/Views/ThumbnailPaint.h"
 #include "Util/WallClock.h"
 
 namespace SelfTest {

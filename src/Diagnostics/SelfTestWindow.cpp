@@ -10,7 +10,7 @@
 #include "Panel/PanelHostingView.h"
 #include "Panel/PanelPlacement.h"
 #include "Panel/PanelResizer.h"
-#include "Panel/PanelView.h"
+#include "Panel/Views/PanelView.h"
 #include "Store/Settings.h"
 
 namespace SelfTest {

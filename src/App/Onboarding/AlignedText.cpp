@@ -1,6 +1,6 @@
 #include "App/Onboarding/AlignedText.h"
 
-#include "Panel/TextBlock.h"
+#include "Panel/Views/TextBlock.h"
 
 #include <QPainter>
 #include <cmath>

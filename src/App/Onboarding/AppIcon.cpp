@@ -1,7 +1,7 @@
 #include "App/Onboarding/AppIcon.h"
 
-#include "Panel/BrandMark.h"
-#include "Panel/RoundedShape.h"
+#include "Panel/Views/BrandMark.h"
+#include "Panel/Views/RoundedShape.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "App/Onboarding/GlassTile.h"
 
-#include "Panel/PanelChrome.h"
-#include "Panel/RoundedShape.h"
+#include "Panel/Views/PanelChrome.h"
+#include "Panel/Views/RoundedShape.h"
 #include "Platform/Appearance.h"
 
 #include <QPainter>

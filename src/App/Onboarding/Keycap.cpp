@@ -4,7 +4,7 @@
 #include "App/Onboarding/Motion.h"
 #include "App/Onboarding/SoftShadow.h"
 #include "App/Onboarding/SpringAnimation.h"
-#include "Panel/RoundedShape.h"
+#include "Panel/Views/RoundedShape.h"
 #include "Platform/Fonts.h"
 
 #include <QFontMetricsF>

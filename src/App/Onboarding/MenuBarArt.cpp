@@ -4,9 +4,9 @@
 #include "App/Onboarding/Motion.h"
 #include "App/Onboarding/OnboardingColors.h"
 #include "App/Onboarding/SoftShadow.h"
-#include "Panel/BrandMark.h"
-#include "Panel/GlyphSet.h"
-#include "Panel/RoundedShape.h"
+#include "Panel/Views/BrandMark.h"
+#include "Panel/Views/GlyphSet.h"
+#include "Panel/Views/RoundedShape.h"
 
 #include <QLinearGradient>
 #include <QPainter>

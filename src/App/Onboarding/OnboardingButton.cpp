@@ -1,7 +1,7 @@
 #include "App/Onboarding/OnboardingButton.h"
 
 #include "App/Onboarding/OnboardingColors.h"
-#include "Panel/RoundedShape.h"
+#include "Panel/Views/RoundedShape.h"
 #include "Platform/Fonts.h"
 
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #include "App/Onboarding/OnboardingSurface.h"
 
 #include "App/Onboarding/AuroraWash.h"
-#include "Panel/RoundedShape.h"
+#include "Panel/Views/RoundedShape.h"
 #include "Platform/Appearance.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "App/Onboarding/OnboardingWindow.h"
 
 #include "App/Onboarding/OnboardingSurface.h"
-#include "Panel/RoundedShape.h"
+#include "Panel/Views/RoundedShape.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 
 #include "App/Onboarding/OnboardingColors.h"
 #include "App/Onboarding/SoftShadow.h"
-#include "Panel/GlyphSet.h"
+#include "Panel/Views/GlyphSet.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include "App/Onboarding/GlassTile.h"
 #include "App/Onboarding/OnboardingColors.h"
 #include "App/Onboarding/AlignedText.h"
-#include "Panel/GlyphSet.h"
+#include "Panel/Views/GlyphSet.h"
 #include "Platform/Fonts.h"
 
 #include <QGuiApplication>

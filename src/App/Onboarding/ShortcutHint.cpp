@@ -3,7 +3,7 @@
 #include "App/Onboarding/OnboardingColors.h"
 #include "App/Onboarding/OnboardingModel.h"
 #include "App/Onboarding/SpringAnimation.h"
-#include "Panel/GlyphSet.h"
+#include "Panel/Views/GlyphSet.h"
 #include "Platform/Fonts.h"
 
 #include <QFontMetricsF>

@@ -3,7 +3,7 @@
 #include "App/Onboarding/Motion.h"
 #include "App/Onboarding/OnboardingColors.h"
 #include "App/Onboarding/SpringAnimation.h"
-#include "Panel/RoundedShape.h"
+#include "Panel/Views/RoundedShape.h"
 
 #include <QPainter>
 

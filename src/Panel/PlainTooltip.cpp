@@ -1,9 +1,0 @@
-#include "Panel/PlainTooltip.h"
-
-QString plainTooltip(const QString& text)
-{
-    if (text.isEmpty())
-        return {};
-    return QStringLiteral("<qt>") + text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))
-        + QStringLiteral("</qt>");
-}

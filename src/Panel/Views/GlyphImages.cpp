@@ -1,0 +1,53 @@
+#include "Panel/Views/GlyphImages.h"
+
+#include "Panel/ThumbnailCache.h"
+
+GlyphImages::GlyphImages(ThumbnailCache& cache, std::function<void()> onArrival)
+    : cache_(cache), onArrival_(std::move(onArrival))
+{
+}
+
+GlyphImages::~GlyphImages()
+{
+    *alive_ = false;
+}
+
+std::optional<QImage> GlyphImages::image(const QString& rowID, const std::optional<QString>& path)
+{
+    if (!path || path->isEmpty())
+        return std::nullopt;
+    if (std::optional<QImage> hit = cache_.cached(*path)) {
+        last_[rowID] = {*path, *hit};
+        return hit;
+    }
+    if (!pending_.count(*path) && !failed_.count(*path)) {
+        pending_.insert(*path);
+        std::weak_ptr<bool> alive = alive_;
+        const QString requested = *path;
+        cache_.image(requested, [this, alive, requested, rowID](std::optional<QImage> loaded) {
+            if (alive.expired() || !*alive.lock())
+                return;
+            pending_.erase(requested);
+            if (!loaded) {
+                failed_.insert(requested);
+                return;
+            }
+            last_[rowID] = {requested, *loaded};
+            if (onArrival_)
+                onArrival_();
+        });
+        // A cached answer may have come back at once.
+        if (auto it = last_.find(rowID); it != last_.end() && it->second.path == *path)
+            return it->second.image;
+    }
+    if (auto it = last_.find(rowID); it != last_.end())
+        return it->second.image;
+    return std::nullopt;
+}
+
+void GlyphImages::retainRows(const std::set<QString>& rowIDs)
+{
+    for (auto it = last_.begin(); it != last_.end();)
+        it = rowIDs.count(it->first) ? std::next(it) : last_.erase(it);
+    failed_.clear();
+}

@@ -1,0 +1,237 @@
+#include "Panel/Views/LongTextView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+#include <cmath>
+
+LongTextView::LongTextView(QWidget* parent)
+    : QAbstractScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    slices_.setInterval(0);
+    connect(&slices_, &QTimer::timeout, this, [this] {
+        if (!layOutSlice())
+            slices_.stop();
+    });
+}
+
+void LongTextView::setFonts(const QFont& text, const QFont& code)
+{
+    textFont_ = text;
+    codeFont_ = code;
+    if (isCode_)
+        relayout(true);
+}
+
+void LongTextView::setTextColor(const QColor& color)
+{
+    textColor_ = color;
+    viewport()->update();
+}
+
+void LongTextView::setSelectionColor(const QColor& background)
+{
+    selectionBackground_ = background;
+    viewport()->update();
+}
+
+void LongTextView::apply(const QString& text, bool isCode, std::optional<double> wrapWidth)
+{
+    bool wrapChanged = false;
+    if (!wrapApplied_ || wrapWidth_ != wrapWidth) {
+        wrapApplied_ = true;
+        wrapWidth_ = wrapWidth;
+        wrapChanged = true;
+    }
+    if (!isCode_ || *isCode_ != isCode || layout_.text() != text) {
+        isCode_ = isCode;
+        anchor_ = cursor_ = 0;
+        layout_.reset(text, currentFont(), effectiveWidth());
+        relayout(false);
+        return;
+    }
+    if (wrapChanged)
+        relayout(true);
+}
+
+double LongTextView::effectiveWidth() const
+{
+    return wrapWidth_ ? *wrapWidth_ : viewport()->width();
+}
+
+void LongTextView::relayout(bool keepScroll)
+{
+    const int scroll = keepScroll ? scrollPosition() : 0;
+    layout_.reset(layout_.text(), currentFont(), effectiveWidth());
+    layout_.layOutUntil(scroll + 2.0 * viewport()->height());
+    updateScrollRange();
+    setScrollPosition(scroll);
+    if (!layout_.isComplete())
+        slices_.start();
+    else
+        slices_.stop();
+    viewport()->update();
+}
+
+bool LongTextView::layOutSlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!layout_.isComplete() && clock.nsecsElapsed() < qint64(sliceBudgetMs * 1e6))
+        layout_.layOutNextWindow();
+    updateScrollRange();
+    viewport()->update();
+    return !layout_.isComplete();
+}
+
+void LongTextView::layOutVisible()
+{
+    const double needed = scrollPosition() + 2.0 * viewport()->height();
+    if (layout_.height() < needed && !layout_.isComplete()) {
+        layout_.layOutUntil(needed);
+        updateScrollRange();
+    }
+}
+
+void LongTextView::updateScrollRange()
+{
+    const int viewHeight = viewport()->height();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, std::max(0, int(std::ceil(layout_.height())) - viewHeight));
+    bar->setPageStep(viewHeight);
+    bar->setSingleStep(std::max(1, QFontMetrics(currentFont()).lineSpacing() * 3));
+}
+
+int LongTextView::scrollPosition() const
+{
+    return verticalScrollBar()->value();
+}
+
+void LongTextView::setScrollPosition(int y)
+{
+    verticalScrollBar()->setValue(y);
+}
+
+QString LongTextView::selectedText() const
+{
+    const qsizetype from = std::min(anchor_, cursor_);
+    const qsizetype to = std::max(anchor_, cursor_);
+    return layout_.text().mid(from, to - from);
+}
+
+qsizetype LongTextView::offsetAt(QPoint viewportPoint) const
+{
+    return layout_.offsetAt(QPointF(viewportPoint) + QPointF(0, scrollPosition()));
+}
+
+void LongTextView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    const double scroll = scrollPosition();
+    const QRectF visible(0, scroll, viewport()->width(), viewport()->height());
+    const auto& lines = layout_.lines();
+    const qsizetype from = std::min(anchor_, cursor_);
+    const qsizetype to = std::max(anchor_, cursor_);
+    if (from < to) {
+        for (int i = std::max(0, layout_.lineAt(visible.top())); i < int(lines.size()); ++i) {
+            const auto& line = lines[size_t(i)];
+            if (line.y > visible.bottom())
+                break;
+            const qsizetype end = line.start + line.length;
+            if (to <= line.start || from > end || (from == end && line.length > 0))
+                continue;
+            const double x1 = layout_.xOf(i, std::max(from, line.start));
+            // A selection that runs on past the line's end covers the rest of the line.
+            const double x2 = to > end ? std::max(x1, layout_.width()) : layout_.xOf(i, to);
+            painter.fillRect(QRectF(std::min(x1, x2), line.y - scroll, std::fabs(x2 - x1), line.height),
+                selectionBackground_);
+        }
+    }
+    painter.setPen(textColor_);
+    layout_.draw(painter, QPointF(0, -scroll), visible);
+    paintScrollIndicator(painter);
+}
+
+void LongTextView::paintScrollIndicator(QPainter& painter)
+{
+    const double content = layout_.height();
+    const double view = viewport()->height();
+    if (content <= view || view <= 0)
+        return;
+    const double length = std::max(24.0, view * view / content);
+    const double range = verticalScrollBar()->maximum();
+    const double top = range > 0 ? (view - length) * scrollPosition() / range : 0;
+    QColor color = textColor_;
+    color.setAlphaF(0.3f * color.alphaF());
+    QPainterPath path;
+    path.addRoundedRect(QRectF(viewport()->width() - 5, top + 2, 3, length - 4), 1.5, 1.5);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(path, color);
+}
+
+void LongTextView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (!wrapWidth_ && isCode_ && layout_.width() != effectiveWidth()) {
+        relayout(true);
+        return;
+    }
+    layOutVisible();
+    updateScrollRange();
+}
+
+void LongTextView::scrollContentsBy(int, int)
+{
+    layOutVisible();
+    viewport()->update();
+}
+
+void LongTextView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    anchor_ = cursor_ = offsetAt(event->position().toPoint());
+    viewport()->update();
+}
+
+void LongTextView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    cursor_ = offsetAt(event->position().toPoint());
+    viewport()->update();
+}
+
+void LongTextView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    // Selects the word under the pointer, looked up in its line only.
+    const qsizetype offset = offsetAt(event->position().toPoint());
+    const int index = layout_.lineAt(event->position().y() + scrollPosition());
+    if (index < 0)
+        return;
+    const auto& line = layout_.lines()[size_t(index)];
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, layout_.text().constData() + line.start, line.length);
+    words.setPosition(offset - line.start);
+    const qsizetype start = words.isAtBoundary() ? words.position() : words.toPreviousBoundary();
+    words.setPosition(offset - line.start);
+    const qsizetype end = words.toNextBoundary();
+    if (start >= 0 && end > start) {
+        anchor_ = line.start + start;
+        cursor_ = line.start + end;
+        viewport()->update();
+    }
+}

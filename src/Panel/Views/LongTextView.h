@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QTimer>
+#include <optional>
+
+#include "Panel/Views/WindowedTextLayout.h"
+
+// The preview card's scrolling view of a long text: plain, read-only, selectable with the mouse, wrapped
+// at a given width. The first screenful is laid out at once and the rest in slices of a few milliseconds
+// per turn of the event loop, so even 200,000 characters in one paragraph never hold up the main thread.
+// The area's own scroll bars are off; a thin bar is painted over the text while it is taller than the
+// view. The wheel scrolls.
+class LongTextView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr double sliceBudgetMs = 6;
+
+    explicit LongTextView(QWidget* parent = nullptr);
+
+    void setFonts(const QFont& text, const QFont& code);
+    void setTextColor(const QColor& color);
+    void setSelectionColor(const QColor& background);
+
+    // The card's one update: the wrap width first (nothing when unchanged; keeps the scroll position),
+    // then the content, replaced only when the text or its kind changed, then scrolled to the top.
+    void apply(const QString& text, bool isCode, std::optional<double> wrapWidth);
+
+    const QString& text() const { return layout_.text(); }
+    bool isCode() const { return isCode_.value_or(false); }
+    std::optional<double> wrapWidth() const { return wrapWidth_; }
+    const QFont& currentFont() const { return isCode() ? codeFont_ : textFont_; }
+    const WindowedTextLayout& textLayout() const { return layout_; }
+    QString selectedText() const;
+    int scrollPosition() const;
+    void setScrollPosition(int y);
+
+    // Lays out one more slice (about `sliceBudgetMs`); false once everything is laid out. The view runs
+    // these itself on later turns of the event loop.
+    bool layOutSlice();
+    bool isLayoutComplete() const { return layout_.isComplete(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    double effectiveWidth() const;
+    void relayout(bool keepScroll);
+    void layOutVisible();
+    void updateScrollRange();
+    void paintScrollIndicator(QPainter& painter);
+    qsizetype offsetAt(QPoint viewportPoint) const;
+
+    WindowedTextLayout layout_;
+    QFont textFont_;
+    QFont codeFont_;
+    QColor textColor_ = Qt::black;
+    QColor selectionBackground_ = QColor(0, 120, 215, 90);
+    std::optional<bool> isCode_; // what was last written, none before the first write
+    std::optional<double> wrapWidth_;
+    bool wrapApplied_ = false;
+    qsizetype anchor_ = 0;
+    qsizetype cursor_ = 0;
+    QTimer slices_;
+};

@@ -1,0 +1,393 @@
+#include "Panel/Views/PreviewPane.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "Panel/PreviewDiagnostics.h"
+#include "Panel/AppIconCache.h"
+#include "Panel/FaviconIndex.h"
+#include "Panel/Views/GlyphImages.h"
+#include "Panel/Views/Hairline.h"
+#include "Panel/Views/OpenButton.h"
+#include "Panel/Views/PanelChrome.h"
+#include "Panel/Views/PreviewContentArea.h"
+#include "Panel/Views/PreviewDetails.h"
+#include "Panel/Views/PreviewPaneText.h"
+#include "Panel/Views/SelectableText.h"
+#include "Panel/ThumbnailCache.h"
+#include "Paste/PasteClock.h"
+#include "Platform/Fonts.h"
+#include "Platform/KeyGlyphs.h"
+#include "Util/WallClock.h"
+
+namespace {
+
+QFont titleFont()
+{
+    return Fonts::ui(13, Fonts::Weight::Medium);
+}
+
+QFont kindFont(bool withTitle)
+{
+    return Fonts::ui(withTitle ? 11 : 12);
+}
+
+QFont noticeFont()
+{
+    return Fonts::ui(11);
+}
+
+double lineHeight(const QFont& font)
+{
+    return std::ceil(QFontMetricsF(font).height());
+}
+
+const QString sourceMarkRow = QStringLiteral("preview-source-mark");
+
+} // namespace
+
+PreviewPane::PreviewPane(std::function<void(const std::optional<QUrl>&)> onOpen, std::function<void()> onReveal,
+    QWidget* parent, std::shared_ptr<PasteClock> clock, Now now)
+    : QWidget(parent)
+    , onOpen_(std::move(onOpen))
+    , onReveal_(std::move(onReveal))
+    , clock_(clock ? std::move(clock) : PasteClock::mainLoop())
+    , now_(now ? std::move(now) : Now(WallClock::now))
+    , content_(new PreviewContentArea(this))
+    , headerText_(new SelectableText(this))
+    , openButton_(new OpenButton([this](const std::optional<QUrl>& app) { if (onOpen_) onOpen_(app); },
+          [this] { if (onReveal_) onReveal_(); }, this))
+    , detailsButton_(new DetailsButton(this))
+    , images_(std::make_unique<GlyphImages>(ThumbnailCache::shared(), [this] { update(); }))
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_NoSystemBackground);
+    TextBlock::Style style;
+    style.font = titleFont();
+    style.maximumLines = 1;
+    style.elision = TextBlock::Elision::middle;
+    headerText_->setTextStyle(style);
+    headerText_->hide();
+    openButton_->hide();
+    connect(detailsButton_, &QAbstractButton::clicked, this, [this] { setShowsDetails(!showsDetails_); });
+    setAppearance(appearance_);
+}
+
+PreviewPane::~PreviewPane()
+{
+    if (details_) {
+        details_->onClosed = nullptr;
+        delete details_;
+    }
+}
+
+void PreviewPane::apply(const Input& input)
+{
+    if (hasInput_ && input == input_)
+        return;
+    const bool first = !hasInput_;
+    const bool itemChanged = !first && input.item.id != input_.item.id;
+    const bool expansionFlipped = !first && input.isExpanded != input_.isExpanded;
+    input_ = input;
+    hasInput_ = true;
+
+    // Moving the selection closes the details; expanding and collapsing leave them as they are.
+    if (itemChanged)
+        setShowsDetails(false);
+    if (expansionFlipped)
+        expansionChanged(input.isExpanded);
+
+    kindAndAge_ = PreviewPaneText::kindAndAge(input.item, now_());
+    sourceMark_ = SourceMark::content(input.item, FaviconIndex::pathsByHost(), AppIconCache::shared());
+    headerText_->setText(input.isExpanded ? headerTitle() : QString());
+    headerText_->setVisible(input.isExpanded);
+    if (input.isExpanded && input.openOptions)
+        openButton_->setOptions(*input.openOptions);
+    openButton_->setVisible(input.isExpanded && input.openOptions.has_value());
+    if (details_ && showsDetails_)
+        details_->setRows(PreviewPaneText::detailsRows(input.item));
+    if (!lookGiven_) {
+        cornerRadius_ = PreviewPaneLayout::cornerRadius(input.isExpanded);
+        cardBackground_ = chromeOpacity_ = input.isExpanded ? 1 : 0;
+        applyChromeOpacity();
+    }
+    applyContent();
+    relayout();
+    update();
+    PreviewDiagnostics::probe(input.item.id);
+}
+
+void PreviewPane::applyContent()
+{
+    content_->apply(input_.item, input_.isExpanded, input_.cardWidth, showsFullText_);
+}
+
+void PreviewPane::expansionChanged(bool expanded)
+{
+    const int generation = ++expansionGeneration_;
+    if (!expanded) {
+        showsFullText_ = false;
+        return;
+    }
+    // Each expansion waits afresh; a collapse (or another expansion) in the meantime makes this moot.
+    clock_->after(fullTextDelay, this, [this, generation] {
+        if (generation != expansionGeneration_ || !input_.isExpanded || showsFullText_)
+            return;
+        showsFullText_ = true;
+        applyContent();
+    });
+}
+
+void PreviewPane::setAppearance(const Appearance& appearance)
+{
+    appearance_ = appearance;
+    content_->setAppearance(appearance);
+    applyChromeOpacity();
+    QColor selection = appearance.selectedContentBackground;
+    selection.setAlphaF(0.35f);
+    headerText_->setSelectionColors(selection, appearance.level(Appearance::Level::Primary));
+    openButton_->setAppearance(appearance);
+    detailsButton_->setAppearance(appearance);
+    if (details_)
+        details_->setAppearance(appearance);
+    update();
+}
+
+void PreviewPane::setLook(double cornerRadius, double cardBackground, double chromeOpacity)
+{
+    lookGiven_ = true;
+    if (cornerRadius == cornerRadius_ && cardBackground == cardBackground_ && chromeOpacity == chromeOpacity_)
+        return;
+    cornerRadius_ = cornerRadius;
+    cardBackground_ = cardBackground;
+    chromeOpacity_ = chromeOpacity;
+    applyChromeOpacity();
+    update();
+}
+
+void PreviewPane::applyChromeOpacity()
+{
+    // The header's title and open button fade with the painted parts of the header.
+    QColor title = appearance_.level(Appearance::Level::Primary);
+    title.setAlphaF(float(title.alphaF() * chromeOpacity_));
+    headerText_->setColor(title);
+    openButton_->setOpacity(chromeOpacity_);
+}
+
+void PreviewPane::setShowsDetails(bool shows)
+{
+    if (shows == showsDetails_)
+        return;
+    showsDetails_ = shows;
+    if (shows) {
+        if (!details_) {
+            details_ = new PreviewDetails(this);
+            details_->onClosed = [this] { showsDetails_ = false; };
+        }
+        details_->setAppearance(appearance_);
+        details_->setRows(PreviewPaneText::detailsRows(input_.item));
+        details_->showAt(QRect(detailsButton_->mapToGlobal(QPoint(0, 0)), detailsButton_->size()));
+    } else if (details_ && details_->isVisible()) {
+        details_->hide();
+    }
+}
+
+QString PreviewPane::headerTitle() const
+{
+    return PreviewPaneText::headerTitle(input_.item);
+}
+
+std::optional<QString> PreviewPane::footerTitle() const
+{
+    return PreviewPaneText::footerTitle(input_.item, input_.isExpanded);
+}
+
+std::optional<QString> PreviewPane::trailingNotice() const
+{
+    if (!input_.isExpanded)
+        return std::nullopt;
+    return input_.notice;
+}
+
+std::vector<KeyHint> PreviewPane::trailingHints() const
+{
+    if (!input_.isExpanded || input_.notice)
+        return {};
+    return {{KeyGlyphs::space, tr("Back")}, {KeyGlyphs::command(QStringLiteral("C")), tr("Copy")},
+        {KeyGlyphs::returnKey, tr("Paste")}};
+}
+
+OpenButton* PreviewPane::openButton() const
+{
+    return input_.isExpanded && input_.openOptions ? openButton_ : nullptr;
+}
+
+PreviewPaneLayout::Bands PreviewPane::bands() const
+{
+    return PreviewPaneLayout::bands(size(), input_.isExpanded);
+}
+
+PreviewPane::FooterLayout PreviewPane::footerLayout() const
+{
+    FooterLayout out;
+    const QRectF footer = bands().footer;
+    const double padding = PreviewPaneLayout::contentInset(input_.isExpanded);
+    const double centreY = footer.center().y();
+    const double side = DetailsButton::side;
+    out.detailsButton = QRectF(footer.right() - padding - side, centreY - side / 2, side, side);
+
+    double right = out.detailsButton.left() - footerSpacing;
+    if (const auto notice = trailingNotice()) {
+        const double h = lineHeight(noticeFont());
+        const double w = std::ceil(QFontMetricsF(noticeFont()).horizontalAdvance(*notice));
+        const double left = std::max(footer.left() + padding + footerMinimumGap, right - w);
+        out.notice = QRectF(left, centreY - h / 2, right - left, h);
+        right = left - footerMinimumGap;
+    } else if (const auto hints = trailingHints(); !hints.empty()) {
+        // Hints keep their natural size: laid out from the right.
+        double x = right;
+        for (auto it = hints.rbegin(); it != hints.rend(); ++it) {
+            const QSizeF size = it->size();
+            x -= size.width();
+            out.hints.insert(out.hints.begin(), {*it, QRectF(x, centreY - size.height() / 2, size.width(), size.height())});
+            x -= hintSpacing;
+        }
+        right = x + hintSpacing - footerMinimumGap;
+    } else {
+        right -= footerMinimumGap - footerSpacing;
+    }
+
+    const double left = footer.left() + padding;
+    const double width = std::max(0.0, right - left);
+    const auto title = footerTitle();
+    const double kindHeight = lineHeight(kindFont(title.has_value()));
+    const double titleHeight = title ? lineHeight(titleFont()) : 0;
+    const double column = title ? titleHeight + 2 + kindHeight : kindHeight;
+    double y = centreY - column / 2;
+    if (title) {
+        out.title = QRectF(left, y, width, titleHeight);
+        y += titleHeight + 2;
+    }
+    out.kindAndAge = QRectF(left, y, width, kindHeight);
+    return out;
+}
+
+PreviewPane::HeaderLayout PreviewPane::headerLayout() const
+{
+    HeaderLayout out;
+    const QRectF header = bands().header;
+    const double padding = PreviewPaneLayout::contentInset(true);
+    const double centreY = header.center().y();
+    double left = header.left() + padding;
+    const QSizeF mark = SourceMark::size(sourceMark_);
+    if (!mark.isEmpty()) {
+        out.mark = QRectF(left, centreY - mark.height() / 2, mark.width(), mark.height());
+        left = out.mark->right() + headerSpacing;
+    }
+    double right = header.right() - padding;
+    if (input_.openOptions) {
+        const QSizeF button = openButton_->sizeHint();
+        out.openButton = QRectF(right - button.width(), centreY - button.height() / 2, button.width(), button.height());
+        right = out.openButton->left() - titleMinimumGap;
+    }
+    const double h = lineHeight(titleFont());
+    out.title = QRectF(left, centreY - h / 2, std::max(0.0, right - left), h);
+    return out;
+}
+
+void PreviewPane::relayout()
+{
+    const auto b = bands();
+    content_->setGeometry(b.content.toAlignedRect());
+    detailsButton_->setGeometry(footerLayout().detailsButton.toAlignedRect());
+    if (input_.isExpanded) {
+        const HeaderLayout header = headerLayout();
+        headerText_->setGeometry(header.title.toAlignedRect());
+        if (header.openButton)
+            openButton_->setGeometry(header.openButton->toAlignedRect());
+    }
+}
+
+void PreviewPane::resizeEvent(QResizeEvent*)
+{
+    relayout();
+}
+
+void PreviewPane::mousePressEvent(QMouseEvent* event)
+{
+    // A press anywhere on the card is the card's: it never reaches the backdrop behind it.
+    event->accept();
+}
+
+void PreviewPane::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRectF card = rect();
+    paintPanelFill(painter, card, cornerRadius_, appearance_);
+    if (cardBackground_ > 0) {
+        // The expanded card is opaque: the window background over the material, the border over both.
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(cardBackground_);
+        QColor background = appearance_.windowBackground;
+        background.setAlpha(255);
+        painter.fillPath(PanelChrome::surfaceShape(card, cornerRadius_), background);
+        painter.restore();
+        paintPanelBorder(painter, card, cornerRadius_, appearance_);
+    }
+    const auto b = bands();
+    if (input_.isExpanded) {
+        painter.save();
+        painter.setOpacity(chromeOpacity_);
+        paintHairline(painter, b.headerHairline, Hairline{Qt::Horizontal}, appearance_);
+        paintHeader(painter);
+        painter.restore();
+    }
+    paintHairline(painter, b.footerHairline, Hairline{Qt::Horizontal}, appearance_);
+    paintFooter(painter);
+}
+
+void PreviewPane::paintHeader(QPainter& painter)
+{
+    const HeaderLayout header = headerLayout();
+    if (!header.mark)
+        return;
+    std::optional<QImage> image;
+    if (sourceMark_.kind == SourceMark::Content::Kind::siteIcon)
+        image = images_->image(sourceMarkRow, sourceMark_.path);
+    SourceMark::paint(painter, *header.mark, sourceMark_, image, appearance_);
+}
+
+void PreviewPane::paintFooter(QPainter& painter)
+{
+    const FooterLayout l = footerLayout();
+    painter.save();
+    if (l.title) {
+        const QFont font = titleFont();
+        painter.setFont(font);
+        painter.setPen(appearance_.level(Appearance::Level::Primary));
+        const QString title = QString(*footerTitle()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        painter.drawText(QPointF(l.title->left(), centredBaseline(font, l.title->center().y())),
+            QFontMetricsF(font).elidedText(title, Qt::ElideRight, l.title->width()));
+    }
+    const QFont kind = kindFont(l.title.has_value());
+    painter.setFont(kind);
+    painter.setPen(appearance_.level(Appearance::Level::Secondary));
+    painter.drawText(QPointF(l.kindAndAge.left(), centredBaseline(kind, l.kindAndAge.center().y())),
+        QFontMetricsF(kind).elidedText(kindAndAge_, Qt::ElideRight, l.kindAndAge.width()));
+
+    painter.setOpacity(chromeOpacity_);
+    if (l.notice) {
+        const QFont font = noticeFont();
+        painter.setFont(font);
+        painter.setPen(appearance_.level(Appearance::Level::Secondary));
+        const QString notice = QString(*trailingNotice()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        painter.drawText(QPointF(l.notice->left(), centredBaseline(font, l.notice->center().y())),
+            QFontMetricsF(font).elidedText(notice, Qt::ElideRight, l.notice->width()));
+    }
+    for (const auto& [hint, rect] : l.hints)
+        paintKeyHint(painter, QPointF(rect.left(), rect.center().y()), hint, appearance_);
+    painter.restore();
+}

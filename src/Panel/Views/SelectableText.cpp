@@ -1,0 +1,247 @@
+#include "Panel/Views/SelectableText.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextBoundaryFinder>
+#include <cmath>
+
+#include "Platform/Pasteboard.h"
+
+namespace {
+
+constexpr int unsizedWidth = 100000;
+
+} // namespace
+
+SelectableText::SelectableText(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::IBeamCursor);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    style_.font = font();
+    colour_ = palette().color(QPalette::WindowText);
+    selectionBackground_ = palette().color(QPalette::Highlight);
+    selectionForeground_ = palette().color(QPalette::HighlightedText);
+}
+
+SelectableText::~SelectableText() = default;
+
+void SelectableText::setText(const QString& text)
+{
+    if (text == text_)
+        return;
+    text_ = text;
+    clearSelection();
+    invalidate();
+}
+
+void SelectableText::setTextStyle(const TextBlock::Style& style)
+{
+    if (style == style_)
+        return;
+    style_ = style;
+    clearSelection();
+    invalidate();
+}
+
+void SelectableText::setColor(const QColor& colour)
+{
+    colour_ = colour;
+    update();
+}
+
+void SelectableText::setSelectionColors(const QColor& background, const QColor& foreground)
+{
+    selectionBackground_ = background;
+    selectionForeground_ = foreground;
+    update();
+}
+
+TextBlock& SelectableText::block() const
+{
+    // Before it has a size the text is laid out on one wide line: a width of nothing would give each
+    // character a line of its own.
+    if (!block_)
+        block_ = std::make_unique<TextBlock>(text_, style_, width() > 0 ? width() : unsizedWidth);
+    return *block_;
+}
+
+void SelectableText::invalidate()
+{
+    block_.reset();
+    updateGeometry();
+    update();
+}
+
+QString SelectableText::displayedText() const
+{
+    return block().displayed();
+}
+
+QString SelectableText::selectedText() const
+{
+    if (anchor_ < 0 || cursor_ < 0 || anchor_ == cursor_)
+        return {};
+    const int from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
+    return block().displayed().mid(from, to - from);
+}
+
+void SelectableText::setSelection(int start, int end)
+{
+    const int size = int(block().displayed().size());
+    anchor_ = std::clamp(start, 0, size);
+    cursor_ = std::clamp(end, 0, size);
+    update();
+}
+
+void SelectableText::clearSelection()
+{
+    anchor_ = cursor_ = -1;
+    update();
+}
+
+int SelectableText::lineCount() const
+{
+    return block().lineCount();
+}
+
+int SelectableText::heightForWidth(int width) const
+{
+    if (width <= 0)
+        return 0;
+    if (width == this->width())
+        return int(block().height());
+    return int(TextBlock::measureHeight(text_, style_, width));
+}
+
+QSize SelectableText::sizeHint() const
+{
+    const int w = width() > 1 ? width() : 200;
+    return {w, heightForWidth(w)};
+}
+
+QSize SelectableText::minimumSizeHint() const
+{
+    return {0, heightForWidth(std::max(1, width()))};
+}
+
+void SelectableText::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (block_ && block_->width() != (width() > 0 ? width() : unsizedWidth))
+        block_.reset();
+}
+
+void SelectableText::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(colour_);
+    TextBlock& b = block();
+    const int from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
+    const bool selecting = from >= 0 && from != to;
+    // Only the lines within the limit are drawn; the layout may hold one more.
+    for (int i = 0; i < b.lineCount(); ++i) {
+        const QTextLine line = b.layout().lineAt(i);
+        line.draw(&p, QPointF(0, 0));
+        if (!selecting)
+            continue;
+        const int start = std::max(from, line.textStart());
+        const int end = std::min(to, line.textStart() + line.textLength());
+        if (start >= end)
+            continue;
+        const double x1 = line.cursorToX(start), x2 = line.cursorToX(end);
+        const QRectF area(std::min(x1, x2), line.y(), std::abs(x2 - x1), line.height());
+        p.save();
+        p.fillRect(area, selectionBackground_);
+        p.setClipRect(area);
+        p.setPen(selectionForeground_);
+        line.draw(&p, QPointF(0, 0));
+        p.restore();
+    }
+}
+
+void SelectableText::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    anchor_ = cursor_ = block().positionAt(event->position());
+    dragging_ = true;
+    update();
+}
+
+void SelectableText::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragging_)
+        return;
+    cursor_ = block().positionAt(event->position());
+    update();
+}
+
+void SelectableText::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && dragging_) {
+        dragging_ = false;
+        cursor_ = block().positionAt(event->position());
+        copySelection(true);
+        update();
+    }
+}
+
+void SelectableText::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QString& shown = block().displayed();
+    const int at = block().positionAt(event->position());
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, shown);
+    words.setPosition(at);
+    const qsizetype start = words.isAtBoundary() && (words.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
+        ? at : words.toPreviousBoundary();
+    words.setPosition(at);
+    const qsizetype end = words.toNextBoundary();
+    anchor_ = int(std::max<qsizetype>(0, start));
+    cursor_ = int(end < 0 ? shown.size() : end);
+    dragging_ = false;
+    copySelection(true);
+    update();
+}
+
+void SelectableText::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (selectedText().isEmpty())
+        return;
+    QMenu menu(this);
+    menu.addAction(tr("Copy"), this, [this] { copy(); });
+    menu.exec(event->globalPos());
+}
+
+void SelectableText::copy() const
+{
+    copySelection(false);
+}
+
+void SelectableText::copySelection(bool toPrimarySelection) const
+{
+    const QString selected = selectedText();
+    if (selected.isEmpty())
+        return;
+    if (!toPrimarySelection) {
+        // Through the clipboard service, as Tavrix's own write: a piece of a clipping copied from the
+        // preview is not a new clipping.
+        auto* contents = new QMimeData;
+        contents->setText(selected);
+        Pasteboard::general().write(contents);
+        return;
+    }
+    QClipboard* clipboard = QApplication::clipboard();
+    if (clipboard->supportsSelection())
+        clipboard->setText(selected, QClipboard::Selection);
+}

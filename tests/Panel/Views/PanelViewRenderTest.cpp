@@ -1,0 +1,203 @@
+#include <QPainter>
+
+#include "Panel/Views/DimmingOverlay.h"
+#include "Panel/Views/PreviewDetails.h"
+#include "PanelViewFixture.h"
+
+namespace {
+
+// One item of every kind, as capture and enrichment leave them.
+std::vector<ClipItem> sampleItems(double now)
+{
+    auto make = [&](ItemKind kind, double age) {
+        ClipItem i;
+        i.id = ClipItem::makeID();
+        i.kind = kind;
+        i.createdAt = now - age;
+        i.updatedAt = i.createdAt;
+        i.contentHash = i.id;
+        return i;
+    };
+    std::vector<ClipItem> items;
+    auto text = make(ItemKind::text, 30);
+    text.text = "Meeting moved to Thursday at 3pm, room 4.12. Bring the quarterly figures.";
+    text.source.appName = "Mail";
+    text.source.pageTitle = "  Team schedule  ";
+    items.push_back(text);
+    auto code = make(ItemKind::code, 200);
+    code.text = "for (const auto& row : model.rows()) {\n    paint(row);\n}\n\nreturn rows.size();";
+    code.metadata = {{"language", "c++"}};
+    items.push_back(code);
+    auto link = make(ItemKind::link, 900);
+    link.text = "https://example.org/articles/clipboard-history";
+    link.title = "Why a clipboard history saves the day";
+    link.source.domain = "example.org";
+    link.metadata = {{"siteName", "Example Journal"},
+        {"description", "A short essay on copying, pasting and the things we lose in between."}};
+    items.push_back(link);
+    auto image = make(ItemKind::image, 4000);
+    image.title = "Holiday.png";
+    image.metadata = {{"width", "1920"}, {"height", "1080"}};
+    image.byteSize = 2400000;
+    items.push_back(image);
+    auto shot = make(ItemKind::screenshot, 8000);
+    shot.title = "Screenshot 2024-01-10";
+    items.push_back(shot);
+    auto file = make(ItemKind::file, 20000);
+    file.fileName = "Quarterly report.pdf";
+    file.byteSize = 532000;
+    items.push_back(file);
+    auto color = make(ItemKind::color, 90000);
+    color.text = "#FF8000";
+    items.push_back(color);
+    auto app = make(ItemKind::app, 200000);
+    app.fileName = "Text Editor";
+    items.push_back(app);
+    auto longText = make(ItemKind::text, 300000);
+    QString body;
+    for (int i = 0; i < 120; ++i)
+        body += QStringLiteral("Paragraph %1 of a long note that wraps across many lines of the card. ").arg(i);
+    longText.text = body;
+    items.push_back(longText);
+    return items;
+}
+
+QImage render(PanelView& view, const Appearance& appearance)
+{
+    QImage image = ViewTesting::canvas(view.size(), appearance.isDark ? QColor(40, 44, 52) : QColor(200, 205, 214));
+    QPainter painter(&image);
+    view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    return image;
+}
+
+} // namespace
+
+TEST_F(PanelViewFixture, RendersEveryStateForPeopleToLookAt)
+{
+    for (const Appearance& appearance : {Appearance::light(), Appearance::dark()}) {
+        const QString scheme = appearance.isDark ? "dark" : "light";
+        makeView(appearance);
+        ViewTesting::dump(render(*view, appearance), "panel", "empty-" + scheme);
+        model->setQuery("zzz");
+        settle();
+        ViewTesting::dump(render(*view, appearance), "panel", "no-results-" + scheme);
+        TearDown();
+    }
+
+    for (const ClipItem& item : sampleItems(now))
+        store->insert(item);
+    for (const Appearance& appearance : {Appearance::light(), Appearance::dark()}) {
+        const QString scheme = appearance.isDark ? "dark" : "light";
+        makeView(appearance);
+        view->resize(1080, 560);
+        ViewTesting::dump(render(*view, appearance), "panel", "browsing-" + scheme);
+        model->setQuery("the");
+        settle();
+        ViewTesting::dump(render(*view, appearance), "panel", "searching-" + scheme);
+        model->setQuery("");
+        settle();
+
+        for (size_t i = 0; i < model->rows().size(); ++i) {
+            const ClipItem item = model->rows()[i].item;
+            const QString name = ItemKinds::toText(item.kind) + (item.text && item.text->size() > 1000 ? "-long" : "");
+            model->select(item);
+            model->setPreview(true);
+            QApplication::processEvents();
+            ASSERT_NE(view->previewPane(), nullptr) << name.toStdString();
+            ViewTesting::dump(render(*view, appearance), "preview", "side-" + name + "-" + scheme);
+            model->setExpandedPresentation(true);
+            clock->advance(PreviewPane::fullTextDelay);
+            QApplication::processEvents();
+            const QRectF card = *view->previewCardFrame();
+            view->resize(std::max(1080, int(card.right()) + 32), std::max(560, int(card.bottom()) + 32));
+            QApplication::processEvents();
+            ViewTesting::dump(render(*view, appearance), "preview", "expanded-" + name + "-" + scheme);
+            model->setPreview(false);
+            view->resize(1080, 560);
+            QApplication::processEvents();
+        }
+        TearDown();
+    }
+}
+
+namespace {
+
+QImage renderOver(PanelView& view, const QColor& backdrop)
+{
+    QImage image = ViewTesting::canvas(view.size(), backdrop);
+    QPainter painter(&image);
+    view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    return image;
+}
+
+} // namespace
+
+TEST_F(PanelViewFixture, ColourProbesOfTheHighlightTheDimmingAndTheCardBackgrounds)
+{
+    addMany(4, "item", now - 10);
+    for (const Appearance& appearance : {Appearance::light(), Appearance::dark()}) {
+        makeView(appearance);
+        model->select(model->rows()[1].item);
+        QApplication::processEvents();
+        const QPoint highlight = list().viewport()->mapTo(view.get(), QPoint(14, int(list().entries()[1].rowTop + 18)));
+        EXPECT_TRUE(ViewTesting::near(renderOver(*view, Qt::black).pixelColor(highlight),
+            appearance.selectedContentBackground))
+            << appearance.isDark;
+
+        // The side card lets the backdrop through; the expanded card does not.
+        openSide();
+        const QPoint inSide = view->previewPane()->geometry().topLeft() + QPoint(200, 300);
+        EXPECT_NE(renderOver(*view, Qt::black).pixelColor(inSide), renderOver(*view, Qt::white).pixelColor(inSide));
+        expand();
+        const QPoint inExpanded = view->previewPane()->geometry().topLeft() + QPoint(200, 300);
+        const QColor overBlack = renderOver(*view, Qt::black).pixelColor(inExpanded);
+        EXPECT_EQ(overBlack, renderOver(*view, Qt::white).pixelColor(inExpanded));
+        QColor opaque = appearance.windowBackground;
+        opaque.setAlpha(255);
+        EXPECT_TRUE(ViewTesting::near(overBlack, opaque)) << appearance.isDark;
+
+        // The dimming darkens the list card by its opacity (the expanded card set aside to see it).
+        const QPoint inList = view->listCardRect().topLeft().toPoint() + QPoint(400, 25);
+        view->previewPane()->hide();
+        const QColor dimmed = renderOver(*view, Qt::white).pixelColor(inList);
+        view->dimming().hide();
+        const QColor plain = renderOver(*view, Qt::white).pixelColor(inList);
+        const double factor = 1 - dimmingOpacity(appearance);
+        EXPECT_TRUE(ViewTesting::near(dimmed, QColor(int(plain.red() * factor + 0.5), int(plain.green() * factor + 0.5),
+                                                  int(plain.blue() * factor + 0.5))))
+            << appearance.isDark;
+        TearDown();
+    }
+}
+
+TEST_F(PanelViewFixture, RendersTheDetailsAndAFrameMidAnimationForPeopleToLookAt)
+{
+    for (const ClipItem& item : sampleItems(now))
+        store->insert(item);
+    for (const Appearance& appearance : {Appearance::light(), Appearance::dark()}) {
+        const QString scheme = appearance.isDark ? "dark" : "light";
+        makeView(appearance);
+        double t = 0;
+        view->setAnimationClock([&t] { return t; });
+        const auto image = std::find_if(model->rows().begin(), model->rows().end(),
+            [](const PanelModel::Row& r) { return r.item.kind == ItemKind::image; });
+        ASSERT_NE(image, model->rows().end());
+        model->select(image->item);
+        model->setPreview(true);
+        QApplication::processEvents();
+        view->previewPane()->setShowsDetails(true);
+        QApplication::processEvents();
+        ASSERT_NE(view->previewPane()->details(), nullptr);
+        ViewTesting::dump(view->previewPane()->details()->grab().toImage(), "preview", "details-" + scheme);
+        view->previewPane()->setShowsDetails(false);
+
+        view->animateNext(PresentationSpring::expand(), {});
+        model->setExpandedPresentation(true);
+        t = 0.08;
+        view->stepAnimation();
+        ViewTesting::dump(render(*view, appearance), "preview", "expanding-" + scheme);
+        TearDown();
+    }
+}
