@@ -15,7 +15,7 @@
 #include "App/Onboarding/OnboardingWindowController.h"
 #include "App/PlatformServices.h"
 #include "Store/Settings.h"
-#include "App/SettingsWindowController.h"
+#include "App/Settings/SettingsWindowController.h"
 #include "App/ShutdownWatchdog.h"
 #include "App/StatusItem.h"
 #include "Capture/ClipboardMonitor.h"

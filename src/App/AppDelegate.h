@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "App/SettingsDelegate.h"
+#include "App/Settings/SettingsDelegate.h"
 #include "App/StatusItem.h"
 #include "App/StatusMenu.h"
 

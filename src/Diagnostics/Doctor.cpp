@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "App/LoginItem.h"
+#include "App/Onboarding/LoginItem.h"
 #include "Store/Settings.h"
 #include "Panel/PanelModel.h"
 #include "Panel/Views/RowTitle.h"

@@ -3,7 +3,7 @@
 #include <QMenu>
 #include <functional>
 
-#include "App/SettingsDelegate.h"
+#include "App/Settings/SettingsDelegate.h"
 
 // A settings delegate that answers as told and counts what it is asked.
 class FakeSettingsDelegate final : public SettingsDelegate {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/LoginItem.h"
+#include "App/Onboarding/LoginItem.h"
 
 #include <memory>
 

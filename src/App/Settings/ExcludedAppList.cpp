@@ -1,0 +1,190 @@
+#include "App/Settings/ExcludedAppList.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "App/Settings/AppChooser.h"
+#include "App/Settings/ExcludedAppIcon.h"
+#include "App/Settings/SettingsStyle.h"
+
+namespace {
+
+// Words left out when a name is derived from an identity, compared in lower case.
+const QStringList& skippedWords()
+{
+    static const QStringList words = {"com", "org", "net", "io", "in", "app", "desktop", "mac", "macos"};
+    return words;
+}
+
+// Each white-space-separated word with its first letter in upper case and the rest in lower case.
+QString capitalised(const QString& text)
+{
+    QString result = text.toLower();
+    bool atWordStart = true;
+    for (QChar& c : result) {
+        if (c.isSpace()) {
+            atWordStart = true;
+        } else if (atWordStart) {
+            c = c.toUpper();
+            atWordStart = false;
+        }
+    }
+    return result;
+}
+
+constexpr int frameInset = 3;
+constexpr double cornerRadius = 6;
+
+} // namespace
+
+QString ExcludedAppList::derivedName(const QString& bundleID)
+{
+    QString longest;
+    qsizetype longestLength = 0;
+    for (const QString& part : bundleID.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+        if (skippedWords().contains(part.toLower()))
+            continue;
+        // Counted in characters (code points), the first of equal length winning.
+        const qsizetype length = part.toUcs4().size();
+        if (length > longestLength) {
+            longest = part;
+            longestLength = length;
+        }
+    }
+    if (longest.isEmpty())
+        return bundleID;
+    return longest.front().isLower() ? capitalised(longest) : longest;
+}
+
+QString ExcludedAppList::displayName(const QString& bundleID, const DesktopEntryIndex& index)
+{
+    if (const DesktopEntryIndex::Entry* entry = index.entry(bundleID); entry && !entry->name.isEmpty())
+        return entry->name;
+    return derivedName(bundleID);
+}
+
+ExcludedAppList::ExcludedAppList(QStringList bundleIDs, std::function<void(const QStringList&)> onChange,
+                                 const DesktopEntryIndex& index, QWidget* parent)
+    : QWidget(parent)
+    , bundleIDs_(std::move(bundleIDs))
+    , onChange_(std::move(onChange))
+    , index_(index)
+    , chooser_([this](QWidget* parent) { return AppChooser::choose(index_, parent); })
+    , list_(new QListWidget(this))
+    , add_(new QToolButton(this))
+    , remove_(new QToolButton(this))
+{
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setIconSize(QSize(ExcludedAppIcon::size, ExcludedAppIcon::size));
+    list_->setFixedHeight(listHeight - 2 * frameInset);
+    list_->setSpacing(1);
+    // The frame behind the list is painted here; the list itself stays clear.
+    QPalette clear = list_->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    list_->setPalette(clear);
+
+    for (QToolButton* button : {add_, remove_}) {
+        button->setAutoRaise(true);
+        button->setFont(SettingsStyle::font(14, Fonts::Weight::Medium));
+        button->setFixedSize(22, 20);
+    }
+    add_->setText(QStringLiteral("+"));
+    add_->setToolTip(QStringLiteral("Add an app to exclude"));
+    add_->setAccessibleName(QStringLiteral("Add"));
+    remove_->setText(QStringLiteral("−"));
+    remove_->setToolTip(QStringLiteral("Stop excluding the selected app"));
+    remove_->setAccessibleName(QStringLiteral("Remove"));
+    remove_->setEnabled(false);
+    connect(add_, &QToolButton::clicked, this, &ExcludedAppList::addApp);
+    connect(remove_, &QToolButton::clicked, this, &ExcludedAppList::removeSelected);
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] { remove_->setEnabled(selection().has_value()); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addWidget(add_);
+    buttons->addWidget(remove_);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* framed = new QVBoxLayout;
+    framed->setContentsMargins(frameInset, frameInset, frameInset, frameInset);
+    framed->addWidget(list_);
+    layout->addLayout(framed);
+    layout->addLayout(buttons);
+    rebuildRows();
+}
+
+std::optional<QString> ExcludedAppList::selection() const
+{
+    const QList<QListWidgetItem*> selected = list_->selectedItems();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return selected.front()->data(Qt::UserRole).toString();
+}
+
+void ExcludedAppList::rebuildRows()
+{
+    const std::optional<QString> selected = selection();
+    list_->clear();
+    for (const QString& id : bundleIDs_) {
+        // Identities come from an editable setting: shown as plain text, looked up only by exact name.
+        auto* item = new QListWidgetItem(ExcludedAppIcon::icon(index_.entry(id), palette()), displayName(id, index_), list_);
+        item->setData(Qt::UserRole, id);
+        item->setToolTip(id);
+        if (selected == id && !list_->currentItem())
+            list_->setCurrentItem(item);
+    }
+    remove_->setEnabled(selection().has_value());
+}
+
+void ExcludedAppList::addApp()
+{
+    const std::optional<QString> id = chooser_ ? chooser_(window()) : std::nullopt;
+    if (!id || id->isEmpty() || bundleIDs_.contains(*id, Qt::CaseSensitive))
+        return;
+    bundleIDs_.append(*id);
+    rebuildRows();
+    if (onChange_)
+        onChange_(bundleIDs_);
+}
+
+void ExcludedAppList::removeSelected()
+{
+    const std::optional<QString> id = selection();
+    if (!id)
+        return;
+    // Every copy goes: an identity listed twice by a hand edit disappears with one removal.
+    bundleIDs_.removeAll(*id);
+    list_->clearSelection();
+    list_->setCurrentItem(nullptr);
+    rebuildRows();
+    if (onChange_)
+        onChange_(bundleIDs_);
+}
+
+void ExcludedAppList::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        rebuildRows();
+    QWidget::changeEvent(event);
+}
+
+void ExcludedAppList::paintEvent(QPaintEvent*)
+{
+    // The list's frame: the text background under a rounded 1-point border in the separator colour.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(list_->geometry().adjusted(-frameInset, -frameInset, frameInset, frameInset)).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(frame, cornerRadius, cornerRadius);
+    painter.fillPath(path, palette().color(QPalette::Base));
+    painter.setPen(QPen(SettingsStyle::separator(palette()), 1));
+    painter.drawPath(path);
+}

@@ -1,0 +1,145 @@
+#include "App/Settings/GeneralSettings.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "Store/Settings.h"
+#include "App/Settings/SettingRow.h"
+#include "App/Settings/SettingsGlyph.h"
+#include "App/Settings/SettingsLabel.h"
+#include "App/Settings/SettingsSection.h"
+#include "App/Settings/SettingsStyle.h"
+#include "App/Settings/ShortcutRecorder.h"
+#include "App/Onboarding/ToggleSwitch.h"
+#include "Platform/Accessibility.h"
+
+namespace {
+
+QString loginDescription(const LoginItem::State& state)
+{
+    if (state.kind() == LoginItem::State::Kind::Unavailable)
+        return state.message();
+    return QStringLiteral("Tavrix runs in the background, so it needs to start with your session to be there when you need it.");
+}
+
+} // namespace
+
+QString GeneralSettings::shortcutDescription(const Shortcut& shortcut, bool registered)
+{
+    if (!registered)
+        return QStringLiteral("Another app already uses this. Tavrix still opens from its status menu.");
+    if (shortcut == Shortcut::defaultShortcut())
+        return QStringLiteral("Super+Shift+V is the default. Pick another if your desktop uses it for something else.");
+    return QStringLiteral("Press this anywhere to search what you have copied.");
+}
+
+GeneralSettings::GeneralSettings(Settings& settings, SettingsDelegate* delegate,
+                                 std::shared_ptr<Accessibility> accessibility, QWidget* parent)
+    : SettingsForm(parent)
+    , settings_(settings)
+    , delegate_(delegate)
+    , accessibility_(std::move(accessibility))
+    , shortcut_(settings.panelShortcut())
+    // The real outcome of the last registration, so a shortcut taken at launch shows as taken.
+    , shortcutRegistered_(delegate ? delegate->shortcutIsRegistered() : true)
+    , loginState_(LoginItem::status())
+    , accessibilityGranted_(accessibility_ && accessibility_->isTrusted())
+{
+    recorder_ = new ShortcutRecorder(shortcut_);
+    shortcutRow_ = addSection(QStringLiteral("Shortcut"))->add(new SettingRow(QStringLiteral("Open Tavrix"), {}, {}, recorder_));
+    connect(recorder_, &ShortcutRecorder::recordingStarted, this, [this] {
+        if (delegate_)
+            delegate_->suspendShortcut();
+    });
+    connect(recorder_, &ShortcutRecorder::shortcutChanged, this, &GeneralSettings::shortcutChanged);
+    connect(recorder_, &ShortcutRecorder::recordingEnded, this, [this](bool changed) {
+        // A recording that changed nothing gives the grab back; a change was grabbed already.
+        if (!changed && delegate_) {
+            shortcutRegistered_ = delegate_->applyShortcut();
+            showShortcut();
+        }
+    });
+
+    loginToggle_ = makeSwitch();
+    loginToggle_->setAccessibleName(QStringLiteral("Open at login"));
+    loginRow_ = addSection(QStringLiteral("Startup"))->add(new SettingRow(QStringLiteral("Open at login"), {}, {}, loginToggle_));
+    connect(loginToggle_, &ToggleSwitch::clicked, this, &GeneralSettings::loginToggled);
+
+    auto* control = new QWidget;
+    auto* controlLayout = new QHBoxLayout(control);
+    controlLayout->setContentsMargins(0, 0, 0, 0);
+    allowedLabel_ = new QWidget(control);
+    auto* allowedLayout = new QHBoxLayout(allowedLabel_);
+    allowedLayout->setContentsMargins(0, 0, 0, 0);
+    allowedLayout->setSpacing(4);
+    allowedLayout->addWidget(new SettingsGlyph(QStringLiteral("checkmark.circle.fill"), 12,
+                                               SettingsStyle::SystemColor::green, allowedLabel_));
+    auto* allowed = new SettingsLabel(QStringLiteral("Allowed"), 12, Fonts::Weight::Regular, SettingsLabel::Tone::primary, allowedLabel_);
+    allowed->setColor(SettingsStyle::system(SettingsStyle::SystemColor::green, palette()));
+    allowedLayout->addWidget(allowed);
+    allowButton_ = new QPushButton(QStringLiteral("Allow…"), control);
+    allowButton_->setAutoDefault(false);
+    controlLayout->addWidget(allowedLabel_);
+    controlLayout->addWidget(allowButton_);
+    pasteRow_ = addSection(QStringLiteral("Permissions"))->add(new SettingRow(QStringLiteral("Paste automatically"), {}, {}, control));
+    connect(allowButton_, &QPushButton::clicked, this, [this] {
+        if (delegate_ && !(accessibility_ && accessibility_->isTrusted()))
+            delegate_->requestAccessibility();
+    });
+
+    showShortcut();
+    showLogin();
+    showPaste();
+}
+
+void GeneralSettings::shortcutChanged(const Shortcut& shortcut)
+{
+    shortcut_ = shortcut;
+    settings_.setPanelShortcut(shortcut);
+    shortcutRegistered_ = delegate_ ? delegate_->applyShortcut() : true;
+    showShortcut();
+}
+
+void GeneralSettings::loginToggled(bool on)
+{
+    loginState_ = LoginItem::set(on);
+    showLogin();
+}
+
+void GeneralSettings::refresh()
+{
+    accessibilityGranted_ = accessibility_ && accessibility_->isTrusted();
+    // A failure shown since the last change gives way to the entry's state as it now reads.
+    loginState_ = LoginItem::status();
+    showLogin();
+    showPaste();
+}
+
+void GeneralSettings::showShortcut()
+{
+    const QSignalBlocker blocker(recorder_);
+    recorder_->setShortcut(shortcut_);
+    recorder_->setConflict(!shortcutRegistered_);
+    shortcutRow_->setDescription(shortcutDescription());
+    shortcutRow_->setTint(shortcutRegistered_
+                              ? std::nullopt
+                              : std::optional(SettingsStyle::system(SettingsStyle::SystemColor::orange, palette())));
+}
+
+void GeneralSettings::showLogin()
+{
+    const QSignalBlocker blocker(loginToggle_);
+    loginToggle_->setChecked(LoginItem::status().isOn());
+    loginToggle_->setEnabled(loginState_.kind() != LoginItem::State::Kind::Unavailable);
+    loginRow_->setDescription(loginDescription(loginState_));
+}
+
+void GeneralSettings::showPaste()
+{
+    allowedLabel_->setVisible(accessibilityGranted_);
+    allowButton_->setVisible(!accessibilityGranted_);
+    pasteRow_->setDescription(accessibilityGranted_
+                                  ? QStringLiteral("Choosing an item pastes it straight into whatever you were typing in.")
+                                  : QStringLiteral("On this display, choosing an item copies it and you press Ctrl+V yourself."));
+}

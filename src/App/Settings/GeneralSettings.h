@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QPointer>
+#include <memory>
+
+#include "App/Onboarding/LoginItem.h"
+#include "App/Settings/SettingsDelegate.h"
+#include "App/Settings/SettingsForm.h"
+#include "Model/Shortcut.h"
+
+class Accessibility;
+class QPushButton;
+class QStackedLayout;
+class Settings;
+class SettingRow;
+class SettingsGlyph;
+class ShortcutRecorder;
+class ToggleSwitch;
+
+// The General pane: the global shortcut with its recorder, starting at login, and whether choosing an
+// item pastes it. A newly recorded shortcut is stored and grabbed at once; the grab is released while
+// recording, so the current shortcut does not summon the panel meanwhile.
+class GeneralSettings final : public SettingsForm {
+    Q_OBJECT
+
+public:
+    GeneralSettings(Settings& settings, SettingsDelegate* delegate, std::shared_ptr<Accessibility> accessibility,
+                    QWidget* parent = nullptr);
+
+    // The shortcut row's description: the conflict, the default's caveat, or what the shortcut does.
+    static QString shortcutDescription(const Shortcut& shortcut, bool registered);
+    QString shortcutDescription() const { return shortcutDescription(shortcut_, shortcutRegistered_); }
+
+    Shortcut shortcut() const { return shortcut_; }
+    bool shortcutRegistered() const { return shortcutRegistered_; }
+    LoginItem::State loginState() const { return loginState_; }
+    bool accessibilityGranted() const { return accessibilityGranted_; }
+
+    ShortcutRecorder* recorder() const { return recorder_; }
+    SettingRow* shortcutRow() const { return shortcutRow_; }
+    SettingRow* loginRow() const { return loginRow_; }
+    ToggleSwitch* loginToggle() const { return loginToggle_; }
+    SettingRow* pasteRow() const { return pasteRow_; }
+    QPushButton* allowButton() const { return allowButton_; }
+
+protected:
+    void refresh() override;
+
+private:
+    void shortcutChanged(const Shortcut& shortcut);
+    void loginToggled(bool on);
+    void showShortcut();
+    void showLogin();
+    void showPaste();
+
+    Settings& settings_;
+    QPointer<SettingsDelegate> delegate_;
+    std::shared_ptr<Accessibility> accessibility_;
+    Shortcut shortcut_;
+    bool shortcutRegistered_;
+    LoginItem::State loginState_;
+    bool accessibilityGranted_;
+
+    ShortcutRecorder* recorder_;
+    SettingRow* shortcutRow_;
+    ToggleSwitch* loginToggle_;
+    SettingRow* loginRow_;
+    QWidget* allowedLabel_;
+    QPushButton* allowButton_;
+    SettingRow* pasteRow_;
+};

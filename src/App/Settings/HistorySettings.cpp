@@ -1,0 +1,165 @@
+#include "App/Settings/HistorySettings.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "Store/Settings.h"
+#include "App/Settings/SettingRow.h"
+#include "App/Settings/SettingsLabel.h"
+#include "App/Settings/SettingsSection.h"
+#include "App/Settings/SettingsStyle.h"
+#include "Store/ClipStore.h"
+
+const std::vector<HistorySettings::Retention>& HistorySettings::retentionChoices()
+{
+    static const std::vector<Retention> choices = {{"7 days", 7}, {"30 days", 30}, {"90 days", 90}, {"Forever", 0}};
+    return choices;
+}
+
+namespace {
+
+// The divider stands before the last choice, "Forever".
+int pickerIndex(int choice)
+{
+    return choice < 3 ? choice : choice + 1;
+}
+
+} // namespace
+
+std::optional<int> HistorySettings::retentionRow(qint64 days)
+{
+    const auto& choices = retentionChoices();
+    for (size_t i = 0; i < choices.size(); ++i) {
+        if (choices[i].days == days)
+            return pickerIndex(int(i));
+    }
+    return std::nullopt;
+}
+
+QString HistorySettings::itemCountText(qint64 count)
+{
+    return QLocale().toString(count);
+}
+
+QString HistorySettings::storageText(qint64 bytes)
+{
+    // Decimal units, as file managers count.
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+HistorySettings::HistorySettings(ClipStore& store, Settings& settings, QWidget* parent)
+    : SettingsForm(parent)
+    , store_(store)
+    , settings_(settings)
+    , retentionDays_(settings.defaults().integerForKey(QString::fromLatin1(Settings::historyRetentionDaysKey)))
+{
+    picker_ = new QComboBox;
+    picker_->setFixedWidth(130);
+    picker_->setAccessibleName(QStringLiteral("Keep unpinned items for"));
+    const auto& choices = retentionChoices();
+    for (size_t i = 0; i < choices.size(); ++i) {
+        if (i == 3)
+            picker_->insertSeparator(picker_->count());
+        picker_->addItem(QString::fromUtf8(choices[i].title), choices[i].days);
+    }
+    picker_->setCurrentIndex(retentionRow(retentionDays_).value_or(-1));
+    // Only the user's choice writes: building or showing the pane never does.
+    connect(picker_, &QComboBox::activated, this, &HistorySettings::retentionPicked);
+    addSection(QStringLiteral("Retention"))
+        ->addRow(new SettingRow(QStringLiteral("Keep unpinned items for"),
+                                QStringLiteral("Pinned items never expire, however this is set."), {}, picker_));
+
+    items_ = new SettingsLabel({}, 13, Fonts::Weight::Regular, SettingsLabel::Tone::secondary);
+    storage_ = new SettingsLabel({}, 13, Fonts::Weight::Regular, SettingsLabel::Tone::secondary);
+    SettingsSection* counts = addSection(QStringLiteral("On this computer"));
+    counts->addRow(new SettingRow(QStringLiteral("Items"), {}, {}, items_));
+    counts->addRow(new SettingRow(QStringLiteral("Storage"), {}, {}, storage_));
+
+    clear_ = new QPushButton(QStringLiteral("Clear…"));
+    clear_->setAutoDefault(false);
+    QPalette destructive = clear_->palette();
+    destructive.setColor(QPalette::ButtonText, SettingsStyle::system(SettingsStyle::SystemColor::red, palette()));
+    clear_->setPalette(destructive);
+    connect(clear_, &QPushButton::clicked, this, &HistorySettings::confirmClear);
+    addSection(QStringLiteral("Reset"))
+        ->addRow(new SettingRow(QStringLiteral("Clear history"),
+                                QStringLiteral("Deletes every unpinned item and the files behind them. This cannot be undone."),
+                                {}, clear_));
+    readCounts();
+}
+
+QString HistorySettings::itemsText() const
+{
+    return items_->text();
+}
+
+QString HistorySettings::storageText() const
+{
+    return storage_->text();
+}
+
+void HistorySettings::refresh()
+{
+    readCounts();
+}
+
+void HistorySettings::readCounts()
+{
+    itemCount_ = store_.count();
+    storedBytes_ = store_.databaseSizeBytes();
+    items_->setText(itemCountText(itemCount_));
+    storage_->setText(storageText(storedBytes_));
+}
+
+void HistorySettings::retentionPicked(int row)
+{
+    const QVariant days = picker_->itemData(row);
+    if (!days.isValid() || days.toLongLong() == retentionDays_)
+        return;
+    retentionDays_ = days.toLongLong();
+    settings_.defaults().setInteger(QString::fromLatin1(Settings::historyRetentionDaysKey), retentionDays_);
+    settings_.notifyChanged();
+}
+
+std::unique_ptr<QMessageBox> HistorySettings::makeConfirmation(QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Clear History"));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QStringLiteral("Clear all unpinned history?"));
+    box->setInformativeText(QStringLiteral("Pinned items are kept. Everything else is deleted along with its files."));
+    box->addButton(clearButtonText(), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    // Return and Escape both keep the history.
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    return box;
+}
+
+void HistorySettings::confirmClear()
+{
+    if (confirmingClear_)
+        return;
+    confirmingClear_ = true;
+    // The dialog runs its own event loop: whatever goes meanwhile (the window, this pane) is not touched after.
+    const QPointer<HistorySettings> self(this);
+    const QPointer<QMessageBox> box = makeConfirmation(window()).release();
+    box->exec();
+    const bool clear = box && box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole;
+    delete box.data();
+    if (!self)
+        return;
+    confirmingClear_ = false;
+    if (!clear)
+        return;
+    // The store waits for the deletion and the compaction; the window waits with it.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    store_.deleteHistory(false);
+    QApplication::restoreOverrideCursor();
+    readCounts();
+}

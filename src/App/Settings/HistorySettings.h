@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QMessageBox>
+#include <functional>
+
+#include "App/Settings/SettingsForm.h"
+
+class ClipStore;
+class QComboBox;
+class QPushButton;
+class Settings;
+class SettingsLabel;
+
+// The History pane: how long unpinned items are kept, how many items the library holds and how large
+// its database file is, and clearing the unpinned history after a confirmation.
+class HistorySettings final : public SettingsForm {
+    Q_OBJECT
+
+public:
+    // The retention picker's entries and what "historyRetentionDays" holds for each; 0 keeps everything.
+    struct Retention {
+        const char* title;
+        int days;
+    };
+    static const std::vector<Retention>& retentionChoices();
+    // The picker's row for a stored number of days; none (a blank picker) for a number it does not offer.
+    static std::optional<int> retentionRow(qint64 days);
+
+    static QString itemCountText(qint64 count);
+    static QString storageText(qint64 bytes);
+
+    HistorySettings(ClipStore& store, Settings& settings, QWidget* parent = nullptr);
+
+    qint64 retentionDays() const { return retentionDays_; }
+    qint64 itemCount() const { return itemCount_; }
+    qint64 storedBytes() const { return storedBytes_; }
+    QComboBox* retentionPicker() const { return picker_; }
+    QPushButton* clearButton() const { return clear_; }
+    QString itemsText() const;
+    QString storageText() const;
+
+    // Builds the confirmation; "Clear History" is destructive, Cancel is the default and escape button.
+    static std::unique_ptr<QMessageBox> makeConfirmation(QWidget* parent);
+    static QString clearButtonText() { return QStringLiteral("Clear History"); }
+
+protected:
+    void refresh() override;
+
+private:
+    void retentionPicked(int row);
+    void confirmClear();
+    void readCounts();
+
+    ClipStore& store_;
+    Settings& settings_;
+    qint64 retentionDays_;
+    qint64 storedBytes_ = 0;
+    qint64 itemCount_ = 0;
+    bool confirmingClear_ = false;
+    QComboBox* picker_;
+    SettingsLabel* items_;
+    SettingsLabel* storage_;
+    QPushButton* clear_;
+};

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "App/Settings/AppChooser.h"
+#include "App/Settings/ExcludedAppList.h"
+#include "Support/QtPrinters.h"
+#include "Support/ViewTesting.h"
+
+namespace {
+
+// Desktop entries in a folder of their own: (file id, contents).
+class InstalledApps {
+public:
+    explicit InstalledApps(const std::vector<std::pair<QString, QString>>& entries)
+    {
+        for (const auto& [id, contents] : entries) {
+            QFile file(dir.filePath(id + ".desktop"));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(("[Desktop Entry]\nType=Application\nExec=true\n" + contents).toUtf8());
+        }
+        index = std::make_unique<DesktopEntryIndex>(QStringList{dir.path()});
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<DesktopEntryIndex> index;
+};
+
+const DesktopEntryIndex& nothingInstalled()
+{
+    static const DesktopEntryIndex index{QStringList{}};
+    return index;
+}
+
+QStringList rowTexts(const QListWidget* list, bool visibleOnly = false)
+{
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row) {
+        if (!visibleOnly || !list->item(row)->isHidden())
+            texts << list->item(row)->text();
+    }
+    return texts;
+}
+
+TEST(ExcludedAppListNames, ANameIsDerivedFromTheIdentityOfAnAppThatIsNotInstalled)
+{
+    const struct {
+        const char* id;
+        const char* name;
+    } cases[] = {
+        {"com.app.mac", "com.app.mac"},                // only skipped words: unchanged
+        {"com.acme.superedit", "Superedit"},           // the longest part, capitalised
+        {"com.acme.myApp", "Myapp"},                   // a lower-case initial loses the inner capitals
+        {"com.acme.9tool", "9tool"},                   // a digit first: as it is
+        {"com.acme.ToolKit", "ToolKit"},               // an upper-case first: as it is
+        {"COM.acme.tool", "Acme"},                     // skipped words in any case; equal length, first wins
+        {"org.keepassxc.KeePassXC", "Keepassxc"},       // equal length: the first part
+        {"..io..", "..io.."},                          // empty parts are left out
+        {"bitwarden", "Bitwarden"},
+        {"in.sinew.Enpass-Desktop", "Enpass-Desktop"},
+        {"com.ñandú.x", "Ñandú"},                      // counted in characters
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExcludedAppList::displayName(QString::fromUtf8(c.id), nothingInstalled()), QString::fromUtf8(c.name)) << c.id;
+}
+
+TEST(ExcludedAppListNames, AnInstalledAppShowsItsOwnName)
+{
+    InstalledApps apps({{"org.example.Editor", "Name=Fancy Editor\n"}, {"org.example.Nameless", "Icon=x\n"}});
+    EXPECT_EQ(ExcludedAppList::displayName("org.example.Editor", *apps.index), "Fancy Editor");
+    EXPECT_EQ(ExcludedAppList::displayName("org.example.Nameless", *apps.index), "Nameless");
+    // An identity that looks like a path is never one.
+    EXPECT_EQ(ExcludedAppList::displayName("../org.example.Editor", *apps.index), "Example");
+}
+
+class ExcludedAppListEditor : public ::testing::Test {
+protected:
+    void make(const QStringList& ids)
+    {
+        editor = std::make_unique<ExcludedAppList>(ids, [this](const QStringList& list) { changes.push_back(list); },
+                                                   nothingInstalled());
+        editor->setChooser([this](QWidget*) { return chosen; });
+        editor->show();
+    }
+    void select(int row) { editor->list()->setCurrentRow(row); }
+
+    std::unique_ptr<ExcludedAppList> editor;
+    std::vector<QStringList> changes;
+    std::optional<QString> chosen;
+};
+
+TEST_F(ExcludedAppListEditor, RowsFollowTheListInOrder)
+{
+    make({"com.acme.superedit", "bitwarden"});
+    EXPECT_EQ(rowTexts(editor->list()), (QStringList{"Superedit", "Bitwarden"}));
+    EXPECT_EQ(editor->list()->height() + 6, ExcludedAppList::listHeight);
+    EXPECT_EQ(editor->addButton()->toolTip(), "Add an app to exclude");
+    EXPECT_EQ(editor->removeButton()->toolTip(), "Stop excluding the selected app");
+}
+
+TEST_F(ExcludedAppListEditor, AddingAppendsOnlyANewIdentity)
+{
+    make({"a.one"});
+    select(0);
+    const struct {
+        const char* name;
+        std::optional<QString> chosen;
+        QStringList expected;
+        size_t changes;
+    } cases[] = {
+        {"cancelled", std::nullopt, {"a.one"}, 0},
+        {"already listed", QString("a.one"), {"a.one"}, 0},
+        {"listed in another case is new", QString("A.one"), {"a.one", "A.one"}, 1},
+        {"new", QString("b.two"), {"a.one", "A.one", "b.two"}, 2},
+    };
+    for (const auto& c : cases) {
+        chosen = c.chosen;
+        QTest::mouseClick(editor->addButton(), Qt::LeftButton);
+        EXPECT_EQ(editor->bundleIDs(), c.expected) << c.name;
+        ASSERT_EQ(changes.size(), c.changes) << c.name;
+        if (c.changes) {
+            EXPECT_EQ(changes.back(), c.expected) << c.name;
+        }
+    }
+    // The selection survives additions.
+    EXPECT_EQ(editor->selection(), "a.one");
+}
+
+TEST_F(ExcludedAppListEditor, RemovingDropsEveryCopyOfTheSelectedIdentity)
+{
+    make({"x.dup", "y.keep", "x.dup"});
+    EXPECT_FALSE(editor->removeButton()->isEnabled());
+    QTest::mouseClick(editor->removeButton(), Qt::LeftButton);
+    EXPECT_TRUE(changes.empty());
+
+    select(2);
+    EXPECT_TRUE(editor->removeButton()->isEnabled());
+    QTest::mouseClick(editor->removeButton(), Qt::LeftButton);
+    EXPECT_EQ(editor->bundleIDs(), QStringList{"y.keep"});
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes.back(), QStringList{"y.keep"});
+    EXPECT_EQ(editor->selection(), std::nullopt);
+    EXPECT_FALSE(editor->removeButton()->isEnabled());
+
+    select(0);
+    QTest::mouseClick(editor->removeButton(), Qt::LeftButton);
+    EXPECT_EQ(changes.back(), QStringList{});
+    EXPECT_EQ(editor->list()->count(), 0);
+}
+
+TEST(AppChooserTest, PlusAddsTheInstalledAppFoundBySearchingForIt)
+{
+    InstalledApps apps({{"org.keepassxc.KeePassXC", "Name=KeePassXC\n"}, {"org.gnome.TextEditor", "Name=Text Editor\n"}});
+    std::vector<QStringList> changes;
+    ExcludedAppList editor({"bitwarden"}, [&](const QStringList& ids) { changes.push_back(ids); }, *apps.index);
+    editor.show();
+    for (const bool confirm : {false, true}) {
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<AppChooser*>(QApplication::activeModalWidget());
+            ASSERT_NE(chooser, nullptr);
+            QTest::keyClicks(chooser->searchField(), "keepass");
+            QTest::keyClick(chooser->searchField(), confirm ? Qt::Key_Return : Qt::Key_Escape);
+            answered = true;
+        });
+        QTest::mouseClick(editor.addButton(), Qt::LeftButton);
+        EXPECT_TRUE(answered);
+    }
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes.back(), (QStringList{"bitwarden", "org.keepassxc.KeePassXC"}));
+    EXPECT_EQ(rowTexts(editor.list()), (QStringList{"Bitwarden", "KeePassXC"}));
+}
+
+TEST(AppChooserTest, ListsInstalledAppsByNameAndFindsThemByNameOrIdentity)
+{
+    InstalledApps apps({
+        {"org.keepassxc.KeePassXC", "Name=KeePassXC\n"},
+        {"org.gnome.TextEditor", "Name=Text Editor\n"},
+        {"com.example.hidden", "Name=Hidden Helper\nNoDisplay=true\n"},
+        {"org.gnome.Calculator", "Name=Calculator\n"},
+    });
+    ViewTesting::PinnedFonts fonts;
+    AppChooser chooser(*apps.index);
+    EXPECT_EQ(rowTexts(chooser.list()), (QStringList{"Calculator", "KeePassXC", "Text Editor"}));
+    chooser.show();
+    ViewTesting::dump(chooser.grab().toImage(), "settings", "app-chooser");
+    EXPECT_FALSE(chooser.excludeButton()->isEnabled());
+
+    const struct {
+        const char* query;
+        QStringList shown;
+        std::optional<QString> chosen;
+    } cases[] = {
+        {"keepass", {"KeePassXC"}, "org.keepassxc.KeePassXC"},
+        {"gnome", {"Calculator", "Text Editor"}, "org.gnome.Calculator"},
+        {"text EDIT", {"Text Editor"}, "org.gnome.TextEditor"},
+        {"nothing like it", {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        chooser.list()->setCurrentItem(nullptr);
+        chooser.searchField()->setText(c.query);
+        EXPECT_EQ(rowTexts(chooser.list(), true), c.shown) << c.query;
+        EXPECT_EQ(chooser.chosenIdentity(), c.chosen) << c.query;
+        EXPECT_EQ(chooser.excludeButton()->isEnabled(), c.chosen.has_value()) << c.query;
+    }
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#include "App/Settings/SettingsFixture.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "App/Settings/HistorySettings.h"
+#include "Support/ClipStoreInternals.h"
+#include "Support/QtPrinters.h"
+
+namespace {
+
+class HistorySettingsTest : public SettingsFixture {
+protected:
+    ClipItem add(const QString& text, bool pinned, const std::optional<QString>& blob = std::nullopt,
+                 const std::optional<QString>& thumbnail = std::nullopt)
+    {
+        ClipItem item;
+        item.id = ClipItem::makeID();
+        item.kind = blob ? ItemKind::image : ItemKind::text;
+        item.createdAt = item.updatedAt = 1'700'000'000;
+        item.text = text;
+        item.isSaved = pinned;
+        item.blobPath = blob;
+        item.thumbnailPath = thumbnail;
+        store->insert(item);
+        return item;
+    }
+    bool exists(const QString& relative) const { return QFileInfo::exists(store->paths().root + "/" + relative); }
+
+    // Clicks "Clear…" and answers the confirmation as `answer` does, once it shows.
+    void clear(HistorySettings& pane, std::function<void(QMessageBox&)> answer)
+    {
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), "Clear all unpinned history?");
+            EXPECT_EQ(box->informativeText(), "Pinned items are kept. Everything else is deleted along with its files.");
+            answer(*box);
+            answered = true;
+        });
+        QTest::mouseClick(pane.clearButton(), Qt::LeftButton);
+        EXPECT_TRUE(answered);
+    }
+    static QAbstractButton* button(QMessageBox& box, const QString& text)
+    {
+        for (QAbstractButton* b : box.buttons())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+};
+
+TEST(HistoryRetentionTest, TheStoredDaysPickAChoiceOrNone)
+{
+    const struct {
+        qint64 days;
+        std::optional<int> row;
+    } cases[] = {{7, 0}, {30, 1}, {90, 2}, {0, 4}, {45, std::nullopt}, {-3, std::nullopt}, {1, std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HistorySettings::retentionRow(c.days), c.row) << c.days;
+    EXPECT_EQ(HistorySettings::storageText(2'314'240), "2.3 MB");
+    EXPECT_EQ(HistorySettings::storageText(0), "0 bytes");
+}
+
+TEST_F(HistorySettingsTest, ThePickerShowsTheStoredChoiceAndWritesOnlyWhatTheUserPicks)
+{
+    struct Case {
+        const char* name;
+        std::optional<qint64> stored;
+        QString shown;
+    };
+    const Case cases[] = {{"nothing stored", std::nullopt, "30 days"}, {"7", 7, "7 days"}, {"45", 45, ""}, {"forever", 0, "Forever"}};
+    for (const Case& c : cases) {
+        if (c.stored)
+            settings->defaults().setInteger("historyRetentionDays", *c.stored);
+        else
+            settings->defaults().remove("historyRetentionDays");
+        HistorySettings pane(*store, *settings);
+        pane.show();
+        EXPECT_EQ(pane.retentionPicker()->currentText(), c.shown) << c.name;
+        EXPECT_EQ(settings->defaults().storedValue("historyRetentionDays").has_value(), c.stored.has_value()) << c.name;
+    }
+
+    // The stored 45 is kept until the user picks; then the pick is stored and announced.
+    settings->defaults().setInteger("historyRetentionDays", 45);
+    HistorySettings pane(*store, *settings);
+    pane.show();
+    QSignalSpy changes(settings.get(), &Settings::didChange);
+    pane.retentionPicker()->setFocus();
+    QTest::keyClick(pane.retentionPicker(), Qt::Key_End);
+    EXPECT_EQ(pane.retentionPicker()->currentText(), "Forever");
+    EXPECT_EQ(settings->defaults().integerForKey("historyRetentionDays"), 0);
+    EXPECT_TRUE(settings->defaults().storedContains("historyRetentionDays"));
+    EXPECT_EQ(changes.count(), 1);
+    // Picking what is stored already writes nothing.
+    Q_EMIT pane.retentionPicker()->activated(pane.retentionPicker()->currentIndex());
+    EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(HistorySettingsTest, ClearingKeepsPinnedItemsAndTheFilesTheyStillUse)
+{
+    const QString shared = store->blobs().store("shared picture bytes", "png", BlobStore::Directory::blobs);
+    const QString own = store->blobs().store("own picture bytes", "png", BlobStore::Directory::blobs);
+    const QString thumbnail = store->blobs().store("own thumbnail bytes", "png", BlobStore::Directory::thumbnails);
+    add("pinned note", true);
+    add("pinned picture", true, shared);
+    add("unpinned copy of the picture", false, shared);
+    add("unpinned picture", false, own, thumbnail);
+    // About 2 MB of unpinned text, so the compacted file is visibly smaller.
+    const QString paragraph = QString("words of an unpinned paragraph ").repeated(32);
+    ClipStoreInternals::database(*store).write([&] {
+        for (int i = 0; i < 2000; ++i)
+            add(paragraph + QString::number(i), false);
+    });
+
+    HistorySettings pane(*store, *settings);
+    pane.show();
+    EXPECT_EQ(pane.itemCount(), 2004);
+    EXPECT_EQ(pane.itemsText(), QLocale().toString(2004));
+    const qint64 before = pane.storedBytes();
+    EXPECT_EQ(before, store->databaseSizeBytes());
+
+    // Cancel, Escape and Return all keep everything.
+    const std::function<void(QMessageBox&)> keeps[] = {
+        [](QMessageBox& box) { button(box, "Cancel")->click(); },
+        [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); },
+        [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); },
+    };
+    for (const auto& answer : keeps) {
+        clear(pane, answer);
+        EXPECT_EQ(store->count(), 2004);
+        EXPECT_EQ(pane.itemCount(), 2004);
+    }
+
+    clear(pane, [](QMessageBox& box) { button(box, HistorySettings::clearButtonText())->click(); });
+    EXPECT_EQ(store->count(), 2);
+    EXPECT_EQ(pane.itemCount(), 2);
+    EXPECT_EQ(pane.itemsText(), "2");
+    EXPECT_LT(pane.storedBytes(), before / 2);
+    EXPECT_EQ(pane.storedBytes(), store->databaseSizeBytes());
+    EXPECT_EQ(pane.storageText(), HistorySettings::storageText(store->databaseSizeBytes()));
+    EXPECT_TRUE(exists(shared));
+    EXPECT_FALSE(exists(own));
+    EXPECT_FALSE(exists(thumbnail));
+}
+
+} // namespace

@@ -1,0 +1,282 @@
+#include "App/Settings/SettingsFixture.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QToolButton>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "App/Settings/AboutSettings.h"
+#include "App/Settings/ExcludedAppList.h"
+#include "App/Settings/GeneralSettings.h"
+#include "App/Onboarding/ToggleSwitch.h"
+#include "App/Settings/PrivacySettings.h"
+#include "App/Settings/SettingRow.h"
+#include "App/Settings/ShortcutRecorder.h"
+#include "Support/QtPrinters.h"
+
+namespace {
+
+using SystemColor = SettingsStyle::SystemColor;
+constexpr quint32 scanSpace = 57 + 8;
+
+TEST(GeneralSettingsTest, TheShortcutDescriptionSaysWhatIsTrueOfTheShortcut)
+{
+    const Shortcut ctrlAltSpace{49, Shortcut::control | Shortcut::option};
+    const struct {
+        const char* name;
+        Shortcut shortcut;
+        bool registered;
+        const char* text;
+    } cases[] = {
+        {"taken", ctrlAltSpace, false, "Another app already uses this. Tavrix still opens from its status menu."},
+        {"the default, taken", Shortcut::defaultShortcut(), false,
+            "Another app already uses this. Tavrix still opens from its status menu."},
+        {"the default", Shortcut::defaultShortcut(), true,
+            "Super+Shift+V is the default. Pick another if your desktop uses it for something else."},
+        {"the default's key with more modifiers", Shortcut{9, Shortcut::command | Shortcut::shift | Shortcut::option},
+            true, "Press this anywhere to search what you have copied."},
+        {"another", ctrlAltSpace, true, "Press this anywhere to search what you have copied."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GeneralSettings::shortcutDescription(c.shortcut, c.registered), c.text) << c.name;
+}
+
+TEST(AboutSettingsTest, TheVerdictTestsThePauseFirst)
+{
+    const struct {
+        bool paused;
+        bool trusted;
+        AboutSettings::Verdict verdict;
+    } cases[] = {
+        {true, true, {"Needs attention", "exclamationmark.triangle.fill", SystemColor::orange,
+                      "Capture is paused — nothing is being recorded."}},
+        {true, false, {"Needs attention", "exclamationmark.triangle.fill", SystemColor::orange,
+                       "Capture is paused — nothing is being recorded."}},
+        {false, true, {"All checks passed", "checkmark.circle.fill", SystemColor::green,
+                       "Capturing, and able to paste for you."}},
+        {false, false, {"Needs attention", "exclamationmark.triangle.fill", SystemColor::orange,
+                        "Pasting into other windows is not possible on this display, so choosing an item copies instead of pasting."}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AboutSettings::verdict(c.paused, c.trusted), c.verdict) << c.paused << c.trusted;
+    }
+}
+
+TEST(AboutSettingsTest, TheVersionFallsBackToItsDefaults)
+{
+    EXPECT_EQ(AboutSettings::version("", ""), "1.0 (1)");
+    EXPECT_EQ(AboutSettings::version("2.4", "317"), "2.4 (317)");
+    EXPECT_EQ(AboutSettings::version(), "1.0 (1)");
+}
+
+using SettingsPanesTest = SettingsFixture;
+
+TEST_F(SettingsPanesTest, TheAboutPaneReadsPauseAndPastingAgainWhenTheApplicationBecomesActive)
+{
+    AboutSettings about(true, false, *settings, accessibility);
+    about.show();
+    EXPECT_EQ(about.healthRow()->title(), "All checks passed");
+    settings->pause(std::nullopt);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(about.healthRow()->title(), "Needs attention");
+    EXPECT_EQ(about.healthDetail(), "Capture is paused — nothing is being recorded.");
+    settings->setPausedUntil(std::nullopt);
+    accessibility->value = Accessibility::Access::wayland;
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(about.healthRow()->title(), "Needs attention");
+}
+
+TEST_F(SettingsPanesTest, ALaunchRegistrationThatFailedShowsAsTheConflict)
+{
+    delegate->registered = false;
+    GeneralSettings general(*settings, delegate.get(), accessibility);
+    EXPECT_FALSE(general.shortcutRegistered());
+    EXPECT_TRUE(general.recorder()->conflict());
+    EXPECT_EQ(general.shortcutRow()->description(), "Another app already uses this. Tavrix still opens from its status menu.");
+    EXPECT_EQ(general.shortcutRow()->tint(), SettingsStyle::system(SystemColor::orange, general.palette()));
+    EXPECT_EQ(delegate->applied, 0) << "building the pane registers nothing";
+}
+
+TEST_F(SettingsPanesTest, RecordingReleasesTheGrabAndStoresAndGrabsOnlyAChange)
+{
+    GeneralSettings general(*settings, delegate.get(), accessibility);
+    general.show();
+    QSignalSpy changes(settings.get(), &Settings::didChange);
+    ShortcutRecorder* recorder = general.recorder();
+
+    // The same shortcut again: nothing stored, the grab given back.
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    EXPECT_EQ(delegate->suspended, 1);
+    QKeyEvent same(QEvent::KeyPress, Qt::Key_V, Qt::MetaModifier | Qt::ShiftModifier, 47 + 8, 0, 0);
+    QApplication::sendEvent(recorder, &same);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(delegate->applied, 1);
+    EXPECT_FALSE(settings->defaults().storedContains("shortcutKeyCode"));
+
+    // A new one that another client holds: stored all the same, shown as taken.
+    delegate->registers = false;
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier, scanSpace, 0, 0);
+    QApplication::sendEvent(recorder, &press);
+    EXPECT_EQ(delegate->suspended, 2);
+    EXPECT_EQ(delegate->applied, 2);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(settings->panelShortcut(), (Shortcut{49, Shortcut::control | Shortcut::option}));
+    EXPECT_FALSE(general.shortcutRegistered());
+    EXPECT_TRUE(recorder->conflict());
+
+    // Cancelled: the grab is tried again and its real answer shown.
+    delegate->registers = true;
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, 1 + 8, 0, 0);
+    QApplication::sendEvent(recorder, &escape);
+    EXPECT_EQ(delegate->applied, 3);
+    EXPECT_TRUE(general.shortcutRegistered());
+    EXPECT_EQ(general.shortcutRow()->description(), "Press this anywhere to search what you have copied.");
+}
+
+TEST_F(SettingsPanesTest, ClosingTheWindowOrSwitchingPanesWhileRecordingGivesTheGrabBack)
+{
+    SettingsWindow& w = openWindow();
+    for (const bool close : {true, false}) {
+        SCOPED_TRACE(close);
+        if (!w.isVisible())
+            w.show();
+        w.selectPane(SettingsPane::general);
+        auto* general = dynamic_cast<GeneralSettings*>(w.currentPane());
+        ASSERT_NE(general, nullptr);
+        const int applied = delegate->applied;
+        QTest::mouseClick(general->recorder(), Qt::LeftButton);
+        ASSERT_TRUE(general->recorder()->isRecording());
+        if (close)
+            w.close();
+        else
+            w.selectPane(SettingsPane::about);
+        EXPECT_EQ(delegate->applied, applied + 1);
+    }
+    EXPECT_EQ(delegate->suspended, 2);
+    EXPECT_FALSE(settings->defaults().storedContains("shortcutKeyCode"));
+}
+
+TEST_F(SettingsPanesTest, WithTheDelegateGoneARecordedShortcutIsStoredAndShownAsHad)
+{
+    auto general = std::make_unique<GeneralSettings>(*settings, delegate.get(), accessibility);
+    general->show();
+    delegate.reset();
+    QTest::mouseClick(general->recorder(), Qt::LeftButton);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier, scanSpace, 0, 0);
+    QApplication::sendEvent(general->recorder(), &press);
+    EXPECT_TRUE(general->shortcutRegistered());
+    EXPECT_EQ(settings->panelShortcut(), (Shortcut{49, Shortcut::control | Shortcut::option}));
+}
+
+TEST_F(SettingsPanesTest, PastingShowsAllowedOrTheExplainerButton)
+{
+    GeneralSettings trusted(*settings, delegate.get(), accessibility);
+    trusted.show();
+    EXPECT_FALSE(trusted.allowButton()->isVisible());
+    EXPECT_EQ(trusted.pasteRow()->description(), "Choosing an item pastes it straight into whatever you were typing in.");
+
+    accessibility->value = Accessibility::Access::noXTest;
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(trusted.allowButton()->isVisible());
+    EXPECT_EQ(trusted.pasteRow()->description(), "On this display, choosing an item copies it and you press Ctrl+V yourself.");
+    QTest::mouseClick(trusted.allowButton(), Qt::LeftButton);
+    EXPECT_EQ(delegate->accessibilityRequests, 1);
+}
+
+TEST_F(SettingsPanesTest, TheLoginSwitchShowsTheEntryAndWritesItOnlyWhenFlipped)
+{
+    GeneralSettings general(*settings, delegate.get(), accessibility);
+    general.show();
+    EXPECT_FALSE(general.loginToggle()->isChecked());
+    QTest::mouseClick(general.loginToggle(), Qt::LeftButton);
+    EXPECT_EQ(general.loginState(), LoginItem::State::on());
+    EXPECT_TRUE(general.loginToggle()->isChecked());
+    EXPECT_TRUE(QFile::exists(LoginItem::userEntryPath()));
+    QTest::mouseClick(general.loginToggle(), Qt::LeftButton);
+    EXPECT_EQ(general.loginState(), LoginItem::State::off());
+    EXPECT_FALSE(QFile::exists(LoginItem::userEntryPath()));
+    QFile::remove(LoginItem::userEntryPath());
+}
+
+TEST_F(SettingsPanesTest, AFailedLoginChangeShowsItsMessageUntilThePaneIsRefreshed)
+{
+    // A file where the autostart folder belongs: the entry cannot be written (also for a test run as root).
+    const QString folder = QFileInfo(LoginItem::userEntryPath()).absolutePath();
+    ASSERT_TRUE(!QFileInfo(folder).isDir() || QDir().rmdir(folder)) << "the test's own folder holds nothing";
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    GeneralSettings general(*settings, delegate.get(), accessibility);
+    general.show();
+    QTest::mouseClick(general.loginToggle(), Qt::LeftButton);
+    EXPECT_EQ(general.loginState().kind(), LoginItem::State::Kind::Unavailable);
+    EXPECT_EQ(general.loginRow()->description(), general.loginState().message());
+    EXPECT_FALSE(general.loginState().message().isEmpty());
+    EXPECT_FALSE(general.loginToggle()->isEnabled());
+    EXPECT_FALSE(general.loginToggle()->isChecked());
+
+    QFile::remove(folder);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(general.loginState(), LoginItem::State::off());
+    EXPECT_TRUE(general.loginToggle()->isEnabled());
+}
+
+TEST_F(SettingsPanesTest, PausingFromThePrivacyPaneLastsUntilResumed)
+{
+    PrivacySettings privacy(*settings);
+    privacy.show();
+    EXPECT_FALSE(privacy.pauseToggle()->isChecked());
+    QTest::mouseClick(privacy.pauseToggle(), Qt::LeftButton);
+    EXPECT_EQ(settings->defaults().doubleForKey("pausedUntil"), 64092211200.0);
+    EXPECT_TRUE(privacy.pauseToggle()->isChecked());
+    QTest::mouseClick(privacy.pauseToggle(), Qt::LeftButton);
+    EXPECT_EQ(settings->defaults().storedValue("pausedUntil")->toString(), "0");
+    EXPECT_FALSE(privacy.pauseToggle()->isChecked());
+
+    // A timed pause set elsewhere shows when the pane appears again.
+    settings->pause(3600);
+    privacy.hide();
+    privacy.show();
+    EXPECT_TRUE(privacy.pauseToggle()->isChecked());
+}
+
+TEST_F(SettingsPanesTest, HidingFromScreenCaptureIsShownButCannotBeChangedHere)
+{
+    settings->defaults().setBool("hideFromScreenCapture", true);
+    PrivacySettings privacy(*settings);
+    privacy.show();
+    EXPECT_TRUE(privacy.hideToggle()->isChecked());
+    EXPECT_FALSE(privacy.hideToggle()->isEnabled());
+    EXPECT_EQ(privacy.hideRow()->description(), "Not available on this desktop: any application can read what is on the screen.");
+}
+
+TEST_F(SettingsPanesTest, TheExcludedAppsAreStoredAsEditedAndAnEmptiedListStaysEmpty)
+{
+    {
+        PrivacySettings privacy(*settings);
+        EXPECT_EQ(privacy.excluded(), Settings::defaultExclusions());
+        ExcludedAppList* editor = privacy.excludedApps();
+        privacy.show();
+        QSignalSpy changes(settings.get(), &Settings::didChange);
+        while (editor->list()->count() > 0) {
+            editor->list()->setCurrentRow(0);
+            QTest::mouseClick(editor->removeButton(), Qt::LeftButton);
+        }
+        EXPECT_EQ(changes.count(), Settings::defaultExclusions().size());
+    }
+    PrivacySettings again(*settings);
+    EXPECT_EQ(again.excluded(), QStringList{});
+    EXPECT_EQ(again.excludedApps()->list()->count(), 0);
+}
+
+} // namespace

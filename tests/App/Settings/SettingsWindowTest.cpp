@@ -1,0 +1,157 @@
+#include "App/Settings/SettingsFixture.h"
+
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
+
+#include "App/Settings/AboutSettings.h"
+#include "App/Settings/GeneralSettings.h"
+#include "App/Settings/HistorySettings.h"
+#include "App/Settings/PrivacySettings.h"
+#include "App/Settings/SettingRow.h"
+#include "App/Settings/SettingsLabel.h"
+#include "App/Settings/SettingsStyle.h"
+#include "App/Settings/SettingsWindowController.h"
+#include "Support/QtPrinters.h"
+#include "Support/ViewTesting.h"
+
+namespace {
+
+using SettingsWindowTest = SettingsFixture;
+
+TEST(SettingsPaneTest, PanesAreKnownByTheirRawValuesOnly)
+{
+    const struct {
+        SettingsPane pane;
+        const char* raw;
+        const char* title;
+        const char* symbol;
+    } cases[] = {
+        {SettingsPane::general, "general", "General", "gearshape.fill"},
+        {SettingsPane::history, "history", "History", "clock.fill"},
+        {SettingsPane::privacy, "privacy", "Privacy", "hand.raised.fill"},
+        {SettingsPane::about, "about", "About", "info"},
+    };
+    ASSERT_EQ(SettingsPanes::all().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        EXPECT_EQ(SettingsPanes::all()[i], c.pane);
+        EXPECT_EQ(SettingsPanes::rawValue(c.pane), c.raw);
+        EXPECT_EQ(SettingsPanes::fromRawValue(c.raw), c.pane);
+        EXPECT_EQ(SettingsPanes::title(c.pane), c.title);
+        EXPECT_EQ(SettingsPanes::symbol(c.pane), c.symbol);
+    }
+    for (const char* other : {"General", "", "settings", " general"})
+        EXPECT_EQ(SettingsPanes::fromRawValue(other), std::nullopt) << other;
+}
+
+TEST(SettingRowTest, TheDescriptionIsTintedOrSecondaryAndOptional)
+{
+    const QColor orange = SettingsStyle::system(SettingsStyle::SystemColor::orange, QPalette());
+    SettingRow tinted("Open Tavrix", QString("Another app already uses this."), orange, nullptr);
+    EXPECT_EQ(tinted.descriptionColor(), orange);
+    SettingRow plain("Items", QString("Shown in the secondary colour."), std::nullopt, nullptr);
+    EXPECT_EQ(plain.descriptionColor(), SettingsStyle::secondaryText(plain.palette()));
+    SettingRow bare("Storage", std::nullopt, std::nullopt, nullptr);
+    bare.show();
+    EXPECT_EQ(bare.description(), std::nullopt);
+    EXPECT_FALSE(bare.descriptionLabel()->isVisible());
+    // Outside text is never read as markup.
+    SettingRow markup("<b>x</b>", QString("<i>y</i>"), std::nullopt, nullptr);
+    EXPECT_EQ(markup.titleLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(markup.descriptionLabel()->textFormat(), Qt::PlainText);
+}
+
+TEST_F(SettingsWindowTest, TheChosenPaneIsBuiltAfreshAndKeptAcrossCloseAndReopen)
+{
+    SettingsWindowController controller(*store, *settings, delegate.get(), accessibility);
+    controller.present();
+    SettingsWindow& w = *controller.window();
+    EXPECT_EQ(w.windowTitle(), "Tavrix Settings");
+    EXPECT_EQ(w.pane(), SettingsPane::general);
+    EXPECT_EQ(w.heading(), "General");
+    EXPECT_NE(dynamic_cast<GeneralSettings*>(w.currentPane()), nullptr);
+
+    w.selectPane(SettingsPane::history);
+    EXPECT_NE(dynamic_cast<HistorySettings*>(w.currentPane()), nullptr);
+    const QPointer<SettingsForm> history = w.currentPane();
+    w.selectPane(SettingsPane::privacy);
+    w.selectPane(SettingsPane::history);
+    EXPECT_TRUE(history.isNull()) << "a switch builds the pane again";
+
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    controller.present();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.pane(), SettingsPane::history);
+    EXPECT_EQ(w.heading(), "History");
+}
+
+TEST_F(SettingsWindowTest, WithNothingSelectedGeneralShowsUnderTheTitleSettings)
+{
+    SettingsWindow& w = openWindow();
+    w.selectPane(SettingsPane::about);
+    w.selectPane(std::nullopt);
+    EXPECT_EQ(w.pane(), std::nullopt);
+    EXPECT_EQ(w.heading(), "Settings");
+    EXPECT_NE(dynamic_cast<GeneralSettings*>(w.currentPane()), nullptr);
+}
+
+TEST_F(SettingsWindowTest, TheSizeIsKeptAboveTheMinimumAndRememberedForTheNextWindow)
+{
+    SettingsWindow& w = openWindow();
+    EXPECT_EQ(w.size(), QSize(680, 520));
+    QApplication::processEvents();
+    EXPECT_EQ(w.sidebar()->parentWidget()->width(), 200);
+    w.resize(300, 200);
+    EXPECT_EQ(w.size(), QSize(640, 420));
+    w.resize(900, 700);
+    w.close();
+    EXPECT_EQ(SettingsWindow::frameFromText(*settings->defaults().stringForKey("TavrixSettings"))->size(), QSize(900, 700));
+
+    SettingsWindow again(*store, *settings, delegate.get(), accessibility);
+    EXPECT_EQ(again.size(), QSize(900, 700));
+    for (const char* bad : {"", "1 2 3", "a b c d", "0 0 0 10"})
+        EXPECT_EQ(SettingsWindow::frameFromText(bad), std::nullopt) << bad;
+}
+
+TEST_F(SettingsWindowTest, WithoutStatusIconsTheWindowOffersTheStatusMenu)
+{
+    SettingsWindow& w = openWindow();
+    // Offscreen there is no tray.
+    ASSERT_TRUE(w.menuButton()->isVisible());
+    w.menuButton()->menu()->popup(QPoint());
+    w.menuButton()->menu()->hide();
+    EXPECT_EQ(delegate->menusBuilt, 1);
+    EXPECT_EQ(w.menuButton()->menu()->actions().size(), 1);
+}
+
+// PNG dumps of each pane, light and dark, for people to look at.
+TEST_F(SettingsWindowTest, EveryPaneIsDrawnInLightAndDark)
+{
+    ViewTesting::PinnedFonts fonts;
+    ClipItem pinned;
+    pinned.id = ClipItem::makeID();
+    pinned.text = "pinned";
+    pinned.isSaved = true;
+    store->insert(pinned);
+    delegate->registered = false; // General shows the conflict
+    for (const bool dark : {false, true}) {
+        SettingsWindow& w = openWindow();
+        if (dark)
+            w.setPalette(darkPalette());
+        for (SettingsPane pane : SettingsPanes::all()) {
+            w.selectPane(pane);
+            QApplication::processEvents();
+            const QImage image = w.grab().toImage();
+            const QString name = SettingsPanes::rawValue(pane) + (dark ? "-dark" : "-light");
+            ViewTesting::dump(image, "settings", name);
+            // The sidebar tile of the pane is drawn in its colour.
+            EXPECT_GT(ViewTesting::inkPixels(image, w.palette().color(QPalette::Window)), 1000) << qPrintable(name);
+        }
+        window.reset();
+    }
+}
+
+} // namespace
