@@ -5,7 +5,7 @@
 #include <QUrl>
 
 #include "Capture/ContentClassifier.h"
-#include "Platform/Pasteboard.h"
+#include "Platform/PasteboardContents.h"
 #include "Platform/Workspace.h"
 #include "Util/TextUnits.h"
 
@@ -58,7 +58,7 @@ QString SourceResolver::decodeSourceAddress(const QByteArray& bytes)
     return lines.isEmpty() ? QString() : QString(lines.first()).remove(QChar(0)).trimmed();
 }
 
-std::optional<QString> SourceResolver::sourceAddress(const Pasteboard& pasteboard)
+std::optional<QString> SourceResolver::sourceAddress(const PasteboardContents& pasteboard)
 {
     const QStringList offered = pasteboard.types();
     for (const char* type : {"text/x-moz-url-priv", "chromium/x-source-url"}) {

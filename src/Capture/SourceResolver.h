@@ -5,7 +5,7 @@
 
 #include "Model/SourceContext.h"
 
-class Pasteboard;
+class PasteboardContents;
 struct FrontmostApplication;
 
 // Where a clipping came from: the frontmost application and, for a web browser, the page it was
@@ -19,7 +19,7 @@ public:
     static bool isBrowser(const std::optional<QString>& bundleID);
     // The address a browser put beside its copy, as offered (first line, trimmed); none when absent.
     // Reads the clipboard, so it belongs on the main thread.
-    static std::optional<QString> sourceAddress(const Pasteboard& pasteboard);
+    static std::optional<QString> sourceAddress(const PasteboardContents& contents);
     // The frontmost application's context, with the page when asked for, the application is a browser
     // and `sourceAddress` is an http or https address with a host. Safe on any thread.
     static SourceContext currentContext(bool includingBrowserPage, const std::optional<QString>& sourceAddress);

@@ -24,17 +24,27 @@ struct Paster::Job {
 
 Paster::Snapshot Paster::Snapshot::take(const Pasteboard& pasteboard, const PasteClock& clock)
 {
-    // A format that cannot be read (refused, too large, or its owner too slow) leaves the snapshot
-    // incomplete; putting back only part of what was there would lose the rest, so nothing is put back.
+    using Status = PasteboardRead::Status;
     Snapshot snapshot;
     for (const QString& type : pasteboard.types()) {
         const double start = clock.now();
-        std::optional<QByteArray> bytes = pasteboard.data(type);
-        if (!bytes || clock.now() - start >= slowRead) {
+        PasteboardRead answer = pasteboard.read(type);
+        switch (answer.status) {
+        case Status::ok:
+            snapshot.contents.emplace_back(type, std::move(answer.bytes));
+            break;
+        case Status::absent:
+        case Status::refused:
+            break; // listed but never handed over (a browser lists image/tiff and refuses it): nothing to keep
+        case Status::tooLarge:
+        case Status::timedOut:
             snapshot.complete = false;
             break;
         }
-        snapshot.contents.emplace_back(type, std::move(*bytes));
+        if (clock.now() - start >= slowRead) {
+            snapshot.complete = false;
+            break;
+        }
     }
     return snapshot;
 }
@@ -178,8 +188,10 @@ void Paster::typeKeystroke(const std::shared_ptr<Job>& job)
     services().clock->after(restoreDelay, this, [this, job] {
         Pasteboard& pasteboard = *services().pasteboard;
         // Someone else wrote since (possibly the target itself): their contents stay.
-        if (pasteboard.changeCount() != job->ownChange || !pasteboard.ownsContents() || !job->snapshot.complete)
+        if (pasteboard.changeCount() != job->ownChange || !pasteboard.ownsContents())
             return;
+        if (!job->snapshot.complete)
+            Log::info(Log::ui(), "the earlier clipboard is put back without the formats that were too slow or too large to read");
         job->snapshot.restore(pasteboard);
     });
 }

@@ -29,14 +29,15 @@ public:
         copiedOnly,         // copied only: no window to return to, or it never took the focus in time
     };
 
-    // What the clipboard held before a paste: every format, in order, with a flag telling whether every
-    // one of them could be read. Only a complete snapshot is ever put back.
+    // What the clipboard held before a paste: every format the owner handed over, in order, with a flag
+    // telling whether every one it listed could be read. A format the owner refuses is simply not there;
+    // one that timed out or was too large leaves the snapshot incomplete.
     struct Snapshot {
         std::vector<std::pair<QString, QByteArray>> contents;
         bool complete = true;
 
-        // A read that takes `slowRead` or more ends it, incomplete: a slow owner must not hold up a paste
-        // on the main thread for seconds, format after format.
+        // A read that takes `slowRead` or more ends it, incomplete, after that format: a slow owner must
+        // not hold up a paste on the main thread for seconds, format after format.
         static Snapshot take(const Pasteboard& pasteboard, const PasteClock& clock);
         // Nothing at all for an empty snapshot; otherwise every format, in order, as Tavrix's own write.
         void restore(Pasteboard& pasteboard) const;

@@ -40,18 +40,6 @@ void Pasteboard::setGeneral(Pasteboard* pasteboard)
     installed = pasteboard;
 }
 
-std::optional<QString> Pasteboard::text() const
-{
-    const QStringList offered = types();
-    for (const char* type : {"text/plain;charset=utf-8", "text/plain"}) {
-        if (!offered.contains(QLatin1String(type)))
-            continue;
-        if (auto bytes = data(QLatin1String(type)))
-            return QString::fromUtf8(*bytes); // invalid sequences become U+FFFD
-    }
-    return std::nullopt;
-}
-
 void Pasteboard::write(QMimeData* contents)
 {
     SelfWrite own(*this);
@@ -88,7 +76,7 @@ bool Pasteboard::isOwnChange() const
 
 void Pasteboard::noteChange()
 {
-    const qint64 count = ++changeCount_;
+    const qint64 count = ++*changeCount_;
     if (selfWriteDepth_ > 0)
         lastOwnChange_ = count;
     Q_EMIT changed();

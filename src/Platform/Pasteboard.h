@@ -8,7 +8,10 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <memory>
 #include <vector>
+
+#include "Platform/PasteboardContents.h"
 
 class QMimeData;
 
@@ -20,17 +23,16 @@ struct PasteboardSnapshot {
     bool operator==(const PasteboardSnapshot&) const = default;
 };
 
-// The general clipboard (the X11 CLIPBOARD selection; the primary selection is never used).
-// Formats are named by MIME type ("text/plain;charset=utf-8", "image/png", "text/uri-list") or by the
-// marker names applications offer as they are ("x-kde-passwordManagerHint").
-// Used on the main thread.
-class Pasteboard : public QObject {
+// The general clipboard (the X11 CLIPBOARD selection; the primary selection is never used), read as its
+// live contents. Used on the main thread.
+class Pasteboard : public QObject, public PasteboardContents {
     Q_OBJECT
 public:
-    // A format larger than this is not read.
-    static constexpr qint64 maximumReadBytes = 100LL * 1024 * 1024;
     // How long one read may wait for a clipboard owner that sends nothing.
     static constexpr double readTimeout = 2.0;
+    // The same for the contents read off the main thread for a capture: an owner that falls silent
+    // for this long is taken to hang, and its copy is skipped.
+    static constexpr double captureSilence = 0.3;
     // How long one read may take in all, however steadily the owner sends.
     static constexpr double transferTimeout = 5.0;
 
@@ -45,18 +47,14 @@ public:
     static void setSystemFactory(std::function<Pasteboard*()> make);
 
     // Bumped once for every change of the clipboard's contents, by anyone; starts at 0.
-    qint64 changeCount() const { return changeCount_.load(); }
+    qint64 changeCount() const { return changeCount_->load(); }
 
-    // The formats offered now; empty when there is nothing or the owner does not answer in time.
-    virtual QStringList types() const = 0;
-    // One format's bytes; none when absent, above `maximumReadBytes`, refused or not sent in time.
-    virtual std::optional<QByteArray> data(const QString& type) const = 0;
     // True while Tavrix itself holds the clipboard.
     virtual bool ownsContents() const = 0;
-
-    // The plain text offered ("text/plain;charset=utf-8", else "text/plain"), decoded as UTF-8.
-    std::optional<QString> text() const;
-    bool hasType(const QString& type) const { return types().contains(type); }
+    // The contents of the current change as an object that any thread may read (with the shorter
+    // `captureSilence`), so that a slow owner never holds the main thread; none when they can only be
+    // read here, on the main thread.
+    virtual std::shared_ptr<const PasteboardContents> contentsForAnyThread() const { return nullptr; }
 
     // Puts `contents` on the clipboard as Tavrix's own write (takes ownership).
     void write(QMimeData* contents);
@@ -91,9 +89,11 @@ protected:
     // Implementations call this for every change of the contents.
     void noteChange();
     virtual void setContents(QMimeData* contents) = 0;
+    // The change count, for contents read on other threads that must tell when they are out of date.
+    std::shared_ptr<const std::atomic<qint64>> sharedChangeCount() const { return changeCount_; }
 
 private:
-    std::atomic<qint64> changeCount_{0};
+    std::shared_ptr<std::atomic<qint64>> changeCount_ = std::make_shared<std::atomic<qint64>>(0);
     int selfWriteDepth_ = 0;
     qint64 lastOwnChange_ = -1;
 };

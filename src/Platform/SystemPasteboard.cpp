@@ -7,20 +7,8 @@
 #include <QMimeData>
 
 #include "Platform/X11SelectionReader.h"
-#include "Util/Log.h"
 
 namespace {
-
-constexpr X11SelectionReader::Limits readLimits{
-    Pasteboard::maximumReadBytes, Pasteboard::readTimeout, Pasteboard::transferTimeout};
-
-// Targets that describe the selection protocol rather than the contents.
-bool isProtocolTarget(const QString& name)
-{
-    static const QStringList names = {"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS", "DELETE", "INCR",
-        "INSERT_SELECTION", "INSERT_PROPERTY", "_QT_SELECTION", "CLIPBOARD_MANAGER"};
-    return names.contains(name);
-}
 
 // Qt's own entries of a QMimeData (an image kept as an image, not as bytes): no application can read them,
 // and written back as data they become empty image formats.
@@ -57,38 +45,32 @@ bool SystemPasteboard::readsLocally() const
     return !reader_ || ownsContents();
 }
 
-const QHash<QString, QString>& SystemPasteboard::foreignTargets() const
+std::shared_ptr<X11ClipboardContents::Change> SystemPasteboard::currentChange() const
 {
-    if (targetsChange_ == changeCount())
-        return targets_;
-    targetsChange_ = changeCount();
-    types_.clear();
-    targets_.clear();
-    if (silentChange_ == changeCount())
-        return targets_;
-    const auto offered = reader_->targets(readLimits);
-    if (!offered) {
-        silentChange_ = changeCount();
-        return targets_;
+    const qint64 count = changeCount();
+    if (!change_ || change_->count != count) {
+        change_ = std::make_shared<X11ClipboardContents::Change>(count);
+        foreign_.reset();
     }
-    auto add = [&](const QString& mime, const QString& target) {
-        if (!targets_.contains(mime)) {
-            targets_.insert(mime, target);
-            types_.append(mime);
-        }
-    };
-    for (const QString& name : *offered) {
-        if (!isProtocolTarget(name))
-            add(name, name);
+    return change_;
+}
+
+const X11ClipboardContents& SystemPasteboard::foreign() const
+{
+    auto change = currentChange();
+    if (!foreign_) {
+        foreign_ = std::make_unique<X11ClipboardContents>(
+            reader_, std::move(change), sharedChangeCount(), X11ClipboardContents::Timing{readTimeout, transferTimeout});
     }
-    // Text offered only under the X names appears under its MIME names, as Qt shows it.
-    if (offered->contains("UTF8_STRING")) {
-        add("text/plain;charset=utf-8", "UTF8_STRING");
-        add("text/plain", "UTF8_STRING");
-    } else if (offered->contains("STRING")) {
-        add("text/plain", "STRING");
-    }
-    return targets_;
+    return *foreign_;
+}
+
+std::shared_ptr<const PasteboardContents> SystemPasteboard::contentsForAnyThread() const
+{
+    if (readsLocally())
+        return nullptr;
+    return std::make_shared<X11ClipboardContents>(
+        reader_, currentChange(), sharedChangeCount(), X11ClipboardContents::Timing{captureSilence, transferTimeout});
 }
 
 QStringList SystemPasteboard::types() const
@@ -107,49 +89,31 @@ QStringList SystemPasteboard::types() const
             formats << pngType;
         return formats;
     }
-    foreignTargets();
-    return types_;
+    return foreign().types();
 }
 
-std::optional<QByteArray> SystemPasteboard::data(const QString& type) const
+PasteboardRead SystemPasteboard::read(const QString& type, qint64 maximumBytes) const
 {
-    if (readsLocally()) {
-        const QMimeData* contents = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-        if (!contents || isQtInternal(type))
-            return std::nullopt;
-        QByteArray bytes;
-        if (contents->formats().contains(type)) {
-            bytes = contents->data(type);
-        } else if (type == pngType && contents->hasImage()) {
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            if (!qvariant_cast<QImage>(contents->imageData()).save(&buffer, "PNG"))
-                return std::nullopt;
-        } else {
-            return std::nullopt;
-        }
-        if (bytes.size() > maximumReadBytes)
-            return std::nullopt;
-        return bytes;
+    using Status = PasteboardRead::Status;
+    if (!readsLocally())
+        return foreign().read(type, maximumBytes);
+    const QMimeData* contents = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (!contents || isQtInternal(type))
+        return {Status::absent, {}};
+    QByteArray bytes;
+    if (contents->formats().contains(type)) {
+        bytes = contents->data(type);
+    } else if (type == pngType && contents->hasImage()) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!qvariant_cast<QImage>(contents->imageData()).save(&buffer, "PNG"))
+            return {Status::refused, {}};
+    } else {
+        return {Status::absent, {}};
     }
-    const auto& targets = foreignTargets();
-    const auto it = targets.constFind(type);
-    if (it == targets.constEnd() || silentChange_ == changeCount())
-        return std::nullopt;
-    X11SelectionReader::Result result = reader_->read(*it, readLimits);
-    switch (result.status) {
-    case X11SelectionReader::Status::ok:
-        return std::move(result.bytes);
-    case X11SelectionReader::Status::timedOut:
-        silentChange_ = changeCount();
-        Log::info(Log::capture(), "clipboard owner did not answer in time");
-        return std::nullopt;
-    case X11SelectionReader::Status::tooLarge:
-        Log::info(Log::capture(), "clipboard format over the read limit skipped");
-        return std::nullopt;
-    default:
-        return std::nullopt;
-    }
+    if (bytes.size() > maximumBytes)
+        return {Status::tooLarge, {}};
+    return {Status::ok, std::move(bytes)};
 }
 
 void SystemPasteboard::setContents(QMimeData* contents)

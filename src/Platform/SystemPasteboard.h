@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QHash>
 #include <memory>
 
 #include "Platform/Pasteboard.h"
+#include "Platform/X11ClipboardContents.h"
 
 class X11SelectionReader;
 
 // The clipboard through QClipboard (mode Clipboard only). Writes go through Qt; another application's
 // contents are read over a connection of our own with bounded time and size, so an owner that is slow,
-// silent, vanishing or huge never holds the main thread longer than `transferTimeout`.
+// silent, vanishing or huge never holds the main thread longer than `transferTimeout`, and a capture
+// reads them off the main thread altogether.
 // Without an X server (Qt's offscreen platform) every read goes through QClipboard.
 class SystemPasteboard : public Pasteboard {
     Q_OBJECT
@@ -18,21 +19,21 @@ public:
     ~SystemPasteboard() override;
 
     QStringList types() const override;
-    std::optional<QByteArray> data(const QString& type) const override;
+    PasteboardRead read(const QString& type, qint64 maximumBytes = maximumReadBytes) const override;
     bool ownsContents() const override;
+    std::shared_ptr<const PasteboardContents> contentsForAnyThread() const override;
 
 protected:
     void setContents(QMimeData* contents) override;
 
 private:
     bool readsLocally() const;
-    // The offered X targets, read once per change: MIME name -> target name.
-    const QHash<QString, QString>& foreignTargets() const;
+    // What every reading of the current change shares; renewed when the clipboard changes.
+    std::shared_ptr<X11ClipboardContents::Change> currentChange() const;
+    // Another application's contents of the current change, read on this thread.
+    const X11ClipboardContents& foreign() const;
 
-    std::unique_ptr<X11SelectionReader> reader_;
-    mutable qint64 targetsChange_ = -1;
-    mutable QStringList types_;
-    mutable QHash<QString, QString> targets_;
-    // A change whose owner did not answer in time is not asked again.
-    mutable qint64 silentChange_ = -1;
+    std::shared_ptr<X11SelectionReader> reader_;
+    mutable std::shared_ptr<X11ClipboardContents::Change> change_;
+    mutable std::unique_ptr<X11ClipboardContents> foreign_;
 };

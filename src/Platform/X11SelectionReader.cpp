@@ -91,12 +91,12 @@ X11SelectionReader::~X11SelectionReader()
     xcb_disconnect(connection_);
 }
 
-std::optional<QStringList> X11SelectionReader::targets(const Limits& limits)
+X11SelectionReader::Targets X11SelectionReader::targets(const Limits& limits)
 {
     std::lock_guard lock(mutex_);
     const Result result = convert(atoms_.atom("TARGETS"), limits);
     if (result.status != Status::ok)
-        return std::nullopt;
+        return {result.status, {}};
     const auto* values = reinterpret_cast<const uint32_t*>(result.bytes.constData());
     const QList<uint32_t> offered(values, values + result.bytes.size() / 4);
     QStringList list;
@@ -105,7 +105,7 @@ std::optional<QStringList> X11SelectionReader::targets(const Limits& limits)
         if (!text.isEmpty() && !list.contains(text))
             list.append(text);
     }
-    return list;
+    return {Status::ok, list};
 }
 
 X11SelectionReader::Result X11SelectionReader::read(const QString& target, const Limits& limits)
@@ -118,7 +118,7 @@ X11SelectionReader::Result X11SelectionReader::convert(uint32_t target, const Li
 {
     xcb_connection_t* c = connection_;
     if (target == XCB_ATOM_NONE || xcb_connection_has_error(c))
-        return {Status::failed, {}};
+        return {Status::failed, {}, {}};
 
     // A fresh window per transfer: events meant for an abandoned transfer can never be taken for this one.
     const xcb_window_t window = xcb_generate_id(c);
@@ -146,7 +146,7 @@ X11SelectionReader::Result X11SelectionReader::convert(uint32_t target, const Li
     for (auto until = deadline(); !answered;) {
         xcb_generic_event_t* event = nextEvent(c, until);
         if (!event)
-            return {Status::timedOut, {}};
+            return {Status::timedOut, {}, {}};
         if ((event->response_type & ~0x80) == XCB_SELECTION_NOTIFY) {
             auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
             if (notify->requestor == window)
@@ -158,31 +158,32 @@ X11SelectionReader::Result X11SelectionReader::convert(uint32_t target, const Li
         // No owner, or the owner cannot give this target.
         const XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard_), nullptr));
         const bool hasOwner = owner && owner->owner != XCB_WINDOW_NONE;
-        return {hasOwner ? Status::refused : Status::absent, {}};
+        return {hasOwner ? Status::refused : Status::absent, {}, {}};
     }
 
     const auto info = propertyInfo(c, window, property_);
     if (!info)
-        return {Status::failed, {}};
+        return {Status::failed, {}, {}};
     if (info->type != incr_) {
         if (info->byteCount > limits.maximumBytes) {
             xcb_delete_property(c, window, property_);
-            return {Status::tooLarge, {}};
+            return {Status::tooLarge, {}, {}};
         }
         auto bytes = takeProperty(c, window, property_, info->byteCount);
-        return bytes ? Result{Status::ok, std::move(*bytes)} : Result{Status::failed, {}};
+        return bytes ? Result{Status::ok, std::move(*bytes), atoms_.name(info->type)} : Result{Status::failed, {}, {}};
     }
 
     // 2. An incremental transfer: the announced size is a lower bound, so count while reading too.
     if (info->firstValue > limits.maximumBytes)
-        return {Status::tooLarge, {}};
+        return {Status::tooLarge, {}, {}};
     QByteArray whole;
+    QByteArray type;
     xcb_delete_property(c, window, property_); // asks for the first chunk
     xcb_flush(c);
     for (;;) {
         xcb_generic_event_t* event = nextEvent(c, deadline());
         if (!event)
-            return {Status::timedOut, {}};
+            return {Status::timedOut, {}, {}};
         const bool isChunk = (event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY
             && reinterpret_cast<xcb_property_notify_event_t*>(event)->window == window
             && reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == property_
@@ -192,15 +193,17 @@ X11SelectionReader::Result X11SelectionReader::convert(uint32_t target, const Li
             continue;
         const auto chunk = propertyInfo(c, window, property_);
         if (!chunk)
-            return {Status::failed, {}};
+            return {Status::failed, {}, {}};
         if (whole.size() + int64_t(chunk->byteCount) > limits.maximumBytes)
-            return {Status::tooLarge, {}};
+            return {Status::tooLarge, {}, {}};
         auto bytes = takeProperty(c, window, property_, chunk->byteCount); // deleting asks for the next one
         xcb_flush(c);
         if (!bytes)
-            return {Status::failed, {}};
+            return {Status::failed, {}, {}};
         if (bytes->isEmpty())
-            return {Status::ok, std::move(whole)};
+            return {Status::ok, std::move(whole), type};
+        if (type.isEmpty())
+            type = atoms_.name(chunk->type);
         whole.append(*bytes);
     }
 }

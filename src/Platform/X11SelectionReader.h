@@ -20,6 +20,11 @@ public:
     struct Result {
         Status status = Status::failed;
         QByteArray bytes;
+        QByteArray type; // the name of the type the owner gave its reply, when ok
+    };
+    struct Targets {
+        Status status = Status::failed;
+        QStringList names; // when ok
     };
     struct Limits {
         int64_t maximumBytes;
@@ -31,8 +36,8 @@ public:
     static std::unique_ptr<X11SelectionReader> connect();
     ~X11SelectionReader();
 
-    // The target names the owner offers; none when there is no owner or it does not answer.
-    std::optional<QStringList> targets(const Limits& limits);
+    // The target names the owner offers, when the status is ok.
+    Targets targets(const Limits& limits);
     Result read(const QString& target, const Limits& limits);
 
 private:

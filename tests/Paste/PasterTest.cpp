@@ -203,29 +203,56 @@ TEST_F(PasterTest, AnotherWriteWithinTheDelayIsKept)
     EXPECT_EQ(pasteboard.text(), QString("written by the target"));
 }
 
-TEST_F(PasterTest, EmptyOrUnreadableEarlierContentsLeaveTheItem)
+TEST_F(PasterTest, EmptyEarlierContentsLeaveTheItem)
 {
     pasteboard.setForeign({});
     paste();
     clock->advance(1);
     EXPECT_TRUE(holdsItem());
-
-    pasteboard.setForeign(earlier);
-    pasteboard.makeUnreadable("text/html");
-    paste();
-    clock->advance(1);
-    EXPECT_TRUE(holdsItem()); // never a restore of only part of what was there
 }
 
-// An owner that takes a second or more for one format ends the snapshot there: no further format is read
-// and nothing is put back. Just under a second still counts as read.
+// Fixed: a browser lists image/tiff beside its image and refuses it when asked; that one refusal made the
+// snapshot incomplete and nothing was put back. A refused format is simply not there; one that timed out
+// or is too large leaves the snapshot incomplete, and what was read still comes back.
+TEST_F(PasterTest, EveryFormatThatWasHandedOverComesBack)
+{
+    const struct {
+        const char* label;
+        void (FakePasteboard::*spoil)(const QString&);
+        bool complete;
+    } cases[] = {
+        {"refused", &FakePasteboard::makeRefused, true},
+        {"timed out", &FakePasteboard::makeUnreadable, false},
+        {"too large", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        pasteboard.setForeign(earlier);
+        if (c.spoil)
+            (pasteboard.*c.spoil)("text/html");
+        else
+            pasteboard.setReportedSize("text/html", Pasteboard::maximumReadBytes + 1);
+        const Paster::Snapshot snapshot = Paster::Snapshot::take(pasteboard, *clock);
+        EXPECT_EQ(snapshot.complete, c.complete);
+        paste();
+        clock->advance(1);
+        PasteboardSnapshot handedOver = earlier;
+        handedOver.formats.erase(handedOver.formats.begin() + 1); // text/html
+        EXPECT_EQ(pasteboard.types(), QStringList({"text/plain;charset=utf-8", "x-kde-passwordManagerHint",
+                                          "org.nspasteboard.ConcealedType"}));
+        for (const auto& [type, bytes] : handedOver.formats)
+            EXPECT_EQ(pasteboard.data(type), bytes) << type.toStdString();
+    }
+}
+
+// An owner that takes a second or more for one format ends the snapshot there: no further format is read,
+// and what was read comes back. Just under a second still counts as read.
 TEST_F(PasterTest, ASlowEarlierOwnerEndsTheSnapshot)
 {
     const struct {
         double readTime;
-        bool restored;
         int reads;
-    } cases[] = {{0.99, true, 4}, {1.0, false, 1}, {3.0, false, 1}};
+    } cases[] = {{0.99, 4}, {1.0, 1}, {3.0, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.readTime);
         pasteboard.setForeign(earlier);
@@ -235,7 +262,8 @@ TEST_F(PasterTest, ASlowEarlierOwnerEndsTheSnapshot)
         pasteboard.setReadHook({});
         EXPECT_EQ(pasteboard.dataReads() - before, c.reads);
         clock->advance(1);
-        EXPECT_EQ(pasteboard.text(), c.restored ? QString("earlier") : QString("the item"));
+        EXPECT_EQ(pasteboard.text(), QString("earlier"));
+        EXPECT_EQ(pasteboard.types().size(), c.reads);
     }
 }
 

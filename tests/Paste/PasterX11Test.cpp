@@ -5,6 +5,8 @@
 #include "Platform/WindowFocus.h"
 #include "Store/ClipStore.h"
 #include "Support/HelperProcess.h"
+#include "Support/X11ClipboardOwner.h"
+#include "Platform/PasteboardContents.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -193,4 +195,55 @@ TEST_F(PasterX11Test, ShiftHeldTooLongMeansCopiedOnlyAndNothingTyped)
     QTest::qWait(int(Paster::restoreDelay * 1000) + 100);
     EXPECT_EQ(target->nextText(500), std::nullopt); // not even as Ctrl+Shift+V
     EXPECT_EQ(clipboardAs("text/plain"), "the item");
+}
+
+// Fixed: a browser lists image/tiff beside a copied image and refuses it when asked, and that one refusal
+// kept the earlier clipboard from coming back at all.
+TEST_F(PasterX11Test, TheEarlierClipboardComesBackWithoutTheFormatItsOwnerRefused)
+{
+    const X11ClipboardOwner::Formats formats = {
+        {"text/plain;charset=utf-8", "earlier"},
+        {"image/tiff", "never handed over"},
+        {"text/html", "<b>earlier</b>"},
+        {"x-kde-passwordManagerHint", "secret"},
+    };
+    std::optional<X11ClipboardOwner> refusing;
+    bool reached = false;
+    for (int i = 0; i < attempts && !reached; ++i) {
+        reached = pasteReachesTarget([&] {
+            earlier.reset();
+            refusing.reset();
+            refusing.emplace(formats, X11ClipboardOwner::Behaviour::answers, QStringList{"image/tiff"});
+            ASSERT_TRUE(waitFor([] { return clipboardAs("text/html") == "<b>earlier</b>"; }));
+        });
+    }
+    ASSERT_TRUE(reached);
+    EXPECT_TRUE(waitFor([] { return clipboardAs("text/plain;charset=utf-8") == "earlier"; }));
+    EXPECT_EQ(clipboardAs("text/html"), "<b>earlier</b>");
+    EXPECT_EQ(clipboardAs("x-kde-passwordManagerHint"), "secret");
+    EXPECT_FALSE(clipboardAs("TARGETS").contains("image/tiff"));
+}
+
+// Fixed: a link went out as text/uri-list, which a browser hands to a web page as files with no text.
+TEST_F(PasterX11Test, APastedLinkIsOfferedAsTextFirst)
+{
+    ClipItem link = item;
+    link.kind = ItemKind::link;
+    link.text = "https://example.com/a?b=c";
+    link.title = "Example";
+    std::optional<Outcome> final;
+    paster.paste(link, std::nullopt, false, [&](Outcome o) { final = o; }); // no window: it stays copied
+    ASSERT_EQ(final, Outcome::copiedOnly);
+    ASSERT_TRUE(waitFor([] { return clipboardAs("text/plain") == "https://example.com/a?b=c"; }));
+    QStringList offered;
+    for (const QByteArray& name : clipboardAs("TARGETS").split('\n')) {
+        static const QList<QByteArray> protocol = {"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS", ""};
+        if (!protocol.contains(name.trimmed()))
+            offered << QString::fromUtf8(name.trimmed());
+    }
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_TRUE(PasteboardContents::isTextType(offered.first())) << offered.join(",").toStdString();
+    EXPECT_FALSE(offered.contains("text/uri-list"));
+    EXPECT_TRUE(offered.contains("text/x-moz-url"));
+    EXPECT_TRUE(clipboardAs("text/html").contains("href=\"https://example.com/a?b=c\""));
 }

@@ -10,6 +10,7 @@ void FakePasteboard::setForeign(const PasteboardSnapshot& contents)
     contents_ = contents;
     ownedByUs_ = false;
     unreadable_.clear();
+    refused_.clear();
     reportedSizes_.clear();
     noteChange();
 }
@@ -25,6 +26,11 @@ void FakePasteboard::makeUnreadable(const QString& type)
     unreadable_.insert(type);
 }
 
+void FakePasteboard::makeRefused(const QString& type)
+{
+    refused_.insert(type);
+}
+
 void FakePasteboard::setReportedSize(const QString& type, qint64 bytes)
 {
     reportedSizes_.insert(type, bytes);
@@ -38,18 +44,23 @@ QStringList FakePasteboard::types() const
     return list;
 }
 
-std::optional<QByteArray> FakePasteboard::data(const QString& type) const
+PasteboardRead FakePasteboard::read(const QString& type, qint64 maximumBytes) const
 {
+    using Status = PasteboardRead::Status;
     ++dataReads_;
     if (readHook_)
         readHook_(type);
-    if (unreadable_.contains(type) || reportedSizes_.value(type, 0) > maximumReadBytes)
-        return std::nullopt;
+    if (unreadable_.contains(type))
+        return {Status::timedOut, {}};
+    if (refused_.contains(type))
+        return {Status::refused, {}};
+    if (reportedSizes_.value(type, 0) > maximumBytes)
+        return {Status::tooLarge, {}};
     for (const auto& [name, bytes] : contents_.formats) {
         if (name == type)
-            return bytes.size() > maximumReadBytes ? std::nullopt : std::optional<QByteArray>(bytes);
+            return bytes.size() > maximumBytes ? PasteboardRead{Status::tooLarge, {}} : PasteboardRead{Status::ok, bytes};
     }
-    return std::nullopt;
+    return {Status::absent, {}};
 }
 
 void FakePasteboard::setContents(QMimeData* contents)
@@ -60,6 +71,7 @@ void FakePasteboard::setContents(QMimeData* contents)
         contents_.formats.emplace_back(type, owned->data(type));
     ownedByUs_ = !contents_.formats.empty();
     unreadable_.clear();
+    refused_.clear();
     reportedSizes_.clear();
     noteChange();
 }

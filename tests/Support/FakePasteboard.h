@@ -17,6 +17,8 @@ public:
     void setForeignText(const QString& text);
     // Reads of `type` fail from now on, as when its owner stops answering.
     void makeUnreadable(const QString& type);
+    // The owner refuses `type` from now on, though it still lists it.
+    void makeRefused(const QString& type);
     // `type` reports this size; above `maximumReadBytes` it is not read.
     void setReportedSize(const QString& type, qint64 bytes);
     // Runs at every read of format data, before it answers (e.g. to let a test's clock move).
@@ -25,7 +27,7 @@ public:
     int dataReads() const { return dataReads_; }
 
     QStringList types() const override;
-    std::optional<QByteArray> data(const QString& type) const override;
+    PasteboardRead read(const QString& type, qint64 maximumBytes = maximumReadBytes) const override;
     bool ownsContents() const override { return ownedByUs_; }
 
 protected:
@@ -35,6 +37,7 @@ private:
     PasteboardSnapshot contents_;
     bool ownedByUs_ = false;
     QSet<QString> unreadable_;
+    QSet<QString> refused_;
     QHash<QString, qint64> reportedSizes_;
     mutable int dataReads_ = 0;
     std::function<void(const QString&)> readHook_;

@@ -8,12 +8,34 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
 
-X11ClipboardOwner::X11ClipboardOwner(Formats formats, Behaviour behaviour)
-    : formats_(std::move(formats)), behaviour_(behaviour)
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr qsizetype pieceBytes = 256 * 1024;
+
+} // namespace
+
+// One transfer in pieces in progress: to whom, what, and how far it got.
+struct X11ClipboardOwner::Transfer {
+    bool active = false;
+    xcb_window_t requestor = 0;
+    xcb_atom_t property = 0;
+    xcb_atom_t type = 0;
+    const QByteArray* bytes = nullptr;
+    qsizetype offset = 0;
+    bool finished = false; // the empty piece that ends it has gone
+    bool pieceWanted = false;
+    Clock::time_point due;
+};
+
+X11ClipboardOwner::X11ClipboardOwner(Formats formats, Behaviour behaviour, QStringList refused)
+    : formats_(std::move(formats)), behaviour_(behaviour), refused_(std::move(refused))
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (!c || xcb_connection_has_error(c)) {
@@ -69,52 +91,104 @@ void X11ClipboardOwner::vanish()
 void X11ClipboardOwner::serve()
 {
     xcb_connection_t* c = connection_;
-    const xcb_atom_t targets = atoms_->atom("TARGETS");
-    std::vector<std::pair<xcb_atom_t, const QByteArray*>> served;
-    for (const auto& [name, bytes] : formats_)
-        served.emplace_back(atoms_->atom(name.toUtf8()), &bytes);
-
+    Transfer transfer;
     while (!stopping_) {
+        if (transfer.active && transfer.pieceWanted && Clock::now() >= transfer.due)
+            sendPiece(transfer);
         xcb_generic_event_t* event = xcb_poll_for_event(c);
         if (!event) {
             pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
             ::poll(&fd, 1, 20);
             continue;
         }
-        if ((event->response_type & ~0x80) == XCB_SELECTION_REQUEST && behaviour_ == Behaviour::answers) {
-            auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
-            xcb_atom_t property = request->property == XCB_ATOM_NONE ? request->target : request->property;
-            bool answered = false;
-            if (request->target == targets) {
-                std::vector<xcb_atom_t> list{targets};
-                for (const auto& entry : served)
-                    list.push_back(entry.first);
-                xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, XCB_ATOM_ATOM, 32,
-                    static_cast<uint32_t>(list.size()), list.data());
-                answered = true;
-                ++formatListRequests_;
-            } else {
-                ++contentRequests_;
-                for (const auto& [atom, bytes] : served) {
-                    if (atom == request->target) {
-                        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, atom, 8,
-                            static_cast<uint32_t>(bytes->size()), bytes->constData());
-                        answered = true;
-                        break;
-                    }
-                }
+        const uint8_t kind = event->response_type & ~0x80;
+        if (kind == XCB_SELECTION_REQUEST) {
+            answer(event, transfer);
+        } else if (kind == XCB_PROPERTY_NOTIFY && transfer.active) {
+            auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            // The requestor took the last piece (or the size) and asks for the next one.
+            if (notify->window == transfer.requestor && notify->atom == transfer.property
+                && notify->state == XCB_PROPERTY_DELETE && behaviour_ != Behaviour::stallsInPieces) {
+                transfer.pieceWanted = true;
+                transfer.due = Clock::now() + std::chrono::seconds(behaviour_ == Behaviour::trickles ? 1 : 0);
             }
-            xcb_selection_notify_event_t notify;
-            std::memset(&notify, 0, sizeof notify);
-            notify.response_type = XCB_SELECTION_NOTIFY;
-            notify.time = request->time;
-            notify.requestor = request->requestor;
-            notify.selection = request->selection;
-            notify.target = request->target;
-            notify.property = answered ? property : xcb_atom_t(XCB_ATOM_NONE);
-            xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-            xcb_flush(c);
         }
         free(event);
     }
+}
+
+void X11ClipboardOwner::answer(const void* requestEvent, Transfer& transfer)
+{
+    xcb_connection_t* c = connection_;
+    const auto* request = static_cast<const xcb_selection_request_event_t*>(requestEvent);
+    const xcb_atom_t targets = atoms_->atom("TARGETS");
+    const bool listing = request->target == targets;
+    if (listing)
+        ++formatListRequests_;
+    else
+        ++contentRequests_;
+    if (behaviour_ == Behaviour::silent || (behaviour_ == Behaviour::answersOnlyFormatList && !listing))
+        return;
+
+    const xcb_atom_t property = request->property == XCB_ATOM_NONE ? request->target : request->property;
+    bool answered = false;
+    if (listing) {
+        std::vector<xcb_atom_t> list{targets};
+        for (const auto& entry : formats_)
+            list.push_back(atoms_->atom(entry.first.toUtf8()));
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, XCB_ATOM_ATOM, 32,
+            static_cast<uint32_t>(list.size()), list.data());
+        answered = true;
+    } else {
+        for (const auto& [name, bytes] : formats_) {
+            if (atoms_->atom(name.toUtf8()) != request->target || refused_.contains(name))
+                continue;
+            answered = true;
+            const bool inPieces = bytes.size() > pieceBytes || behaviour_ == Behaviour::stallsInPieces
+                || behaviour_ == Behaviour::trickles;
+            if (behaviour_ == Behaviour::answersAsNumbers) {
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, XCB_ATOM_INTEGER, 32,
+                    static_cast<uint32_t>(bytes.size() / 4), bytes.constData());
+            } else if (inPieces) {
+                const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                xcb_change_window_attributes(c, request->requestor, XCB_CW_EVENT_MASK, &mask);
+                const uint32_t size = static_cast<uint32_t>(bytes.size());
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, atoms_->atom("INCR"), 32,
+                    1, &size);
+                transfer = Transfer{true, request->requestor, property, request->target, &bytes, 0, false, false, {}};
+            } else {
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, request->target, 8,
+                    static_cast<uint32_t>(bytes.size()), bytes.constData());
+                bytesSent_ += bytes.size();
+            }
+            break;
+        }
+    }
+    xcb_selection_notify_event_t notify;
+    std::memset(&notify, 0, sizeof notify);
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request->time;
+    notify.requestor = request->requestor;
+    notify.selection = request->selection;
+    notify.target = request->target;
+    notify.property = answered ? property : xcb_atom_t(XCB_ATOM_NONE);
+    xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+    xcb_flush(c);
+}
+
+void X11ClipboardOwner::sendPiece(Transfer& transfer)
+{
+    transfer.pieceWanted = false;
+    if (transfer.finished) {
+        transfer.active = false;
+        return;
+    }
+    const qsizetype size = behaviour_ == Behaviour::trickles ? 1 : pieceBytes;
+    const qsizetype length = std::min(size, transfer.bytes->size() - transfer.offset);
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, transfer.requestor, transfer.property, transfer.type, 8,
+        static_cast<uint32_t>(length), transfer.bytes->constData() + transfer.offset);
+    xcb_flush(connection_);
+    transfer.offset += length;
+    bytesSent_ += length;
+    transfer.finished = length == 0;
 }

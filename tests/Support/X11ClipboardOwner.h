@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -12,13 +13,17 @@ class XcbAtoms;
 struct xcb_connection_t;
 
 // Another X client that owns the CLIPBOARD selection with the given targets, served from a thread of
-// its own. A silent owner takes the selection and never answers; `vanish` drops the connection at once.
+// its own. Contents above 256 KiB go in pieces (INCR), announcing their size. The behaviours play owners
+// that misbehave: one that never answers, one that lists its formats but never sends one, one that
+// answers text with numbers, one that starts sending in pieces and stops, one that sends a byte a second.
+// `refused` formats are listed but refused when asked, as a browser does with image/tiff.
+// `vanish` drops the connection at once.
 class X11ClipboardOwner {
 public:
-    enum class Behaviour { answers, silent };
+    enum class Behaviour { answers, silent, answersOnlyFormatList, answersAsNumbers, stallsInPieces, trickles };
     using Formats = std::vector<std::pair<QString, QByteArray>>;
 
-    explicit X11ClipboardOwner(Formats formats, Behaviour behaviour = Behaviour::answers);
+    explicit X11ClipboardOwner(Formats formats, Behaviour behaviour = Behaviour::answers, QStringList refused = {});
     ~X11ClipboardOwner();
     X11ClipboardOwner(const X11ClipboardOwner&) = delete;
     X11ClipboardOwner& operator=(const X11ClipboardOwner&) = delete;
@@ -28,17 +33,24 @@ public:
     // How often another client has asked for the list of formats, and for any format's contents.
     int formatListRequests() const { return formatListRequests_; }
     int contentRequests() const { return contentRequests_; }
+    // How many bytes of contents it has sent in all.
+    qint64 bytesSent() const { return bytesSent_; }
 
 private:
+    struct Transfer;
     void serve();
+    void answer(const void* requestEvent, Transfer& transfer);
+    void sendPiece(Transfer& transfer);
 
     Formats formats_;
     Behaviour behaviour_;
+    QStringList refused_;
     xcb_connection_t* connection_ = nullptr;
     std::unique_ptr<XcbAtoms> atoms_;
     uint32_t window_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> formatListRequests_{0};
     std::atomic<int> contentRequests_{0};
+    std::atomic<qint64> bytesSent_{0};
     std::thread thread_;
 };
