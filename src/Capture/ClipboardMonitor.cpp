@@ -12,6 +12,7 @@
 #include "Model/ClipItem.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/Workspace.h"
+#include "Util/Log.h"
 #include "Util/TextUnits.h"
 #include "Util/WallClock.h"
 
@@ -110,9 +111,7 @@ void ClipboardMonitor::poll()
         return;
     lastChangeCount_ = count; // consumed from here on, whatever happens to it
 
-    // Only the list of formats is asked for before this test: concealed content is never read.
-    const QStringList types = pasteboard_.types();
-    if (isConcealed(types) || pasteboard_.isOwnChange())
+    if (pasteboard_.isOwnChange())
         return;
 
     const FrontmostApplication front = Workspace::shared().frontmostApplication();
@@ -120,26 +119,61 @@ void ClipboardMonitor::poll()
     if (!settings_.shouldCapture(frontContext.appBundleID))
         return;
 
-    std::optional<CaptureRequest> request = readPasteboard(types);
-    if (!request)
+    // Another application's contents are read on the queue: waiting on their owner must not hold the
+    // interface. The monitor itself is touched there only while it exists; its destructor waits for the queue.
+    if (std::shared_ptr<const PasteboardContents> contents = pasteboard_.contentsForAnyThread()) {
+        contextQueue_.async([this, alive = alive_, contents = std::move(contents), frontContext] {
+            if (!*alive)
+                return;
+            std::optional<Clipping> clipping = readClipping(*contents, frontContext);
+            if (clipping && *alive)
+                capture(std::move(*clipping));
+        });
         return;
-    request->source = frontContext;
+    }
+    if (std::optional<Clipping> clipping = readClipping(pasteboard_, frontContext)) {
+        contextQueue_.async([this, alive = alive_, clipping = std::move(*clipping)]() mutable {
+            if (*alive)
+                capture(std::move(clipping));
+        });
+    }
+}
 
+std::optional<ClipboardMonitor::Clipping> ClipboardMonitor::readClipping(
+    const PasteboardContents& contents, const SourceContext& front)
+{
+    // Only the list of formats is asked for before this test: concealed content is never read.
+    const QStringList types = contents.types();
+    if (isConcealed(types))
+        return std::nullopt;
+    std::optional<CaptureRequest> request = readPasteboard(contents, types);
     // The browser names the page beside its copy; that has to be read now, while the copy is there.
     std::optional<QString> pageAddress;
-    if (SourceResolver::isBrowser(frontContext.appBundleID))
-        pageAddress = SourceResolver::sourceAddress(pasteboard_);
+    if (request && SourceResolver::isBrowser(front.appBundleID))
+        pageAddress = SourceResolver::sourceAddress(contents);
+    if (contents.ownerTimedOut()) {
+        // Whatever did arrive may be only part of the copy; the owner is not asked again for it.
+        Log::info(Log::capture(), "clipboard owner fell silent for %.1f s; the copy is skipped", Pasteboard::captureSilence);
+        return std::nullopt;
+    }
+    // Changed while it was read: what was read may be the next owner's, possibly Tavrix's own write, and
+    // the next poll takes that change.
+    if (!request || !contents.isCurrent())
+        return std::nullopt;
+    request->source = front;
+    return Clipping{std::move(*request), std::move(pageAddress)};
+}
 
-    contextQueue_.async([this, alive = alive_, request = std::move(*request), pageAddress]() mutable {
-        if (SourceResolver::isBrowser(request.source.appBundleID)) {
-            const SourceContext current = SourceResolver::currentContext(true, pageAddress);
-            // A page is attached only while the same application is still in front.
-            if (current.appBundleID == request.source.appBundleID)
-                request.source = current;
-        }
-        if (*alive)
-            capture_.captureSynchronously(request);
-    });
+void ClipboardMonitor::capture(Clipping clipping)
+{
+    CaptureRequest& request = clipping.request;
+    if (SourceResolver::isBrowser(request.source.appBundleID)) {
+        const SourceContext current = SourceResolver::currentContext(true, clipping.pageAddress);
+        // A page is attached only while the same application is still in front.
+        if (current.appBundleID == request.source.appBundleID)
+            request.source = current;
+    }
+    capture_.captureSynchronously(request);
 }
 
 std::optional<std::vector<QString>> ClipboardMonitor::uriListEntries(const QByteArray& bytes)
@@ -157,10 +191,11 @@ std::optional<std::vector<QString>> ClipboardMonitor::uriListEntries(const QByte
     return entries;
 }
 
-std::optional<std::vector<QString>> ClipboardMonitor::offeredAddresses(const QStringList& types) const
+std::optional<std::vector<QString>> ClipboardMonitor::offeredAddresses(
+    const PasteboardContents& contents, const QStringList& types)
 {
     if (types.contains(QLatin1String("text/x-moz-url"))) {
-        if (auto bytes = pasteboard_.data(QStringLiteral("text/x-moz-url"))) {
+        if (auto bytes = contents.data(QStringLiteral("text/x-moz-url"))) {
             // "address\ntitle", in UTF-16.
             const QString address = SourceResolver::decodeSourceAddress(*bytes);
             if (!address.isEmpty() && QUrl(address).isValid())
@@ -168,12 +203,12 @@ std::optional<std::vector<QString>> ClipboardMonitor::offeredAddresses(const QSt
         }
     }
     if (types.contains(QLatin1String("text/uri-list"))) {
-        if (auto bytes = pasteboard_.data(QStringLiteral("text/uri-list")))
+        if (auto bytes = contents.data(QStringLiteral("text/uri-list")))
             return uriListEntries(*bytes);
     }
     if (types.contains(QLatin1String("x-special/gnome-copied-files"))) {
         // "copy" or "cut", then one address a line.
-        if (auto bytes = pasteboard_.data(QStringLiteral("x-special/gnome-copied-files"))) {
+        if (auto bytes = contents.data(QStringLiteral("x-special/gnome-copied-files"))) {
             const qsizetype firstBreak = bytes->indexOf('\n');
             if (firstBreak > 0)
                 return uriListEntries(bytes->mid(firstBreak + 1));
@@ -182,9 +217,9 @@ std::optional<std::vector<QString>> ClipboardMonitor::offeredAddresses(const QSt
     return std::nullopt;
 }
 
-std::optional<QByteArray> ClipboardMonitor::imageData(const QString& type) const
+std::optional<QByteArray> ClipboardMonitor::imageData(const PasteboardContents& contents, const QString& type)
 {
-    std::optional<QByteArray> bytes = pasteboard_.data(type);
+    std::optional<QByteArray> bytes = contents.data(type);
     if (!bytes || bytes->isEmpty())
         return std::nullopt;
     if (type == QLatin1String("image/png"))
@@ -203,12 +238,12 @@ std::optional<QByteArray> ClipboardMonitor::imageData(const QString& type) const
     return png;
 }
 
-std::optional<CaptureRequest> ClipboardMonitor::readPasteboard(const QStringList& types) const
+std::optional<CaptureRequest> ClipboardMonitor::readPasteboard(const PasteboardContents& contents, const QStringList& types)
 {
     CaptureRequest request;
     request.createdAt = WallClock::now();
 
-    const std::optional<std::vector<QString>> addresses = offeredAddresses(types);
+    const std::optional<std::vector<QString>> addresses = offeredAddresses(contents, types);
     if (addresses) {
         for (const QString& address : *addresses) {
             if (isFileAddress(address)) {
@@ -221,7 +256,7 @@ std::optional<CaptureRequest> ClipboardMonitor::readPasteboard(const QStringList
     for (const char* type : {"image/tiff", "image/png"}) {
         if (!types.contains(QLatin1String(type)))
             continue;
-        if (auto png = imageData(QLatin1String(type))) {
+        if (auto png = imageData(contents, QLatin1String(type))) {
             request.kind = ItemKind::image;
             request.data = std::move(*png);
             request.uti = QStringLiteral("public.png");
@@ -229,7 +264,7 @@ std::optional<CaptureRequest> ClipboardMonitor::readPasteboard(const QStringList
         }
     }
 
-    const std::optional<QString> text = pasteboard_.text();
+    const std::optional<QString> text = contents.text(maximumTextBytes);
     if (text && !text->trimmed().isEmpty()) {
         request.text = *text;
         if (addresses) {

@@ -13,18 +13,24 @@
 
 class CaptureService;
 class Pasteboard;
+class PasteboardContents;
 class QTimer;
 class Settings;
 
 // Watches the clipboard and hands every new clipping to the capture service. A 0.35-second timer on the
 // main thread compares the clipboard's change count; cheap tests come first (capture on, not paused,
-// changed, no concealment marker, not Tavrix's own write, an application that may be captured from),
-// then the best format is read and the request goes to the serial queue "app.tavrix.clipboard", where
-// the browser page is attached and the capture runs.
+// changed, not Tavrix's own write, an application that may be captured from). Then, on the serial queue
+// "app.tavrix.clipboard" whenever the clipboard can be read there, the formats are listed (a concealment
+// marker stops here), the best format is read, the browser page is attached and the capture runs. So
+// an owner that is slow, silent or huge never holds the interface; one that falls silent for
+// `Pasteboard::captureSilence` has its copy skipped.
 class ClipboardMonitor : public QObject {
     Q_OBJECT
 public:
     static constexpr int pollIntervalMilliseconds = 350;
+    // A text format larger than this holds more characters than a text item may (UTF-8 takes at most
+    // four bytes for each), so it is not read past it.
+    static constexpr qint64 maximumTextBytes = 4LL * 1'999'999;
 
     // Takes the general clipboard unless another is given; what it holds now is never captured.
     ClipboardMonitor(CaptureService& capture, Settings& settings, Pasteboard* pasteboard = nullptr);
@@ -47,10 +53,20 @@ private:
     // A copy made while capture was off is passed over even when no poll ran before it came back on.
     void settingsChanged();
     static bool isConcealed(const QStringList& types);
-    std::optional<CaptureRequest> readPasteboard(const QStringList& types) const;
-    std::optional<QByteArray> imageData(const QString& type) const;
+    // A clipping read from `contents` for a copy made while `front` was in front, with the page the
+    // browser named beside it; none when there is nothing to capture.
+    struct Clipping {
+        CaptureRequest request;
+        std::optional<QString> pageAddress;
+    };
+    static std::optional<Clipping> readClipping(const PasteboardContents& contents, const SourceContext& front);
+    static std::optional<CaptureRequest> readPasteboard(const PasteboardContents& contents, const QStringList& types);
+    static std::optional<QByteArray> imageData(const PasteboardContents& contents, const QString& type);
     // The addresses the clipboard offers, as offered; none when they cannot all be read as addresses.
-    std::optional<std::vector<QString>> offeredAddresses(const QStringList& types) const;
+    static std::optional<std::vector<QString>> offeredAddresses(
+        const PasteboardContents& contents, const QStringList& types);
+    // On the queue: attaches the browser page and captures.
+    void capture(Clipping clipping);
 
     CaptureService& capture_;
     Settings& settings_;

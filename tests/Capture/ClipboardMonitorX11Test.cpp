@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QElapsedTimer>
 #include <QMimeData>
+#include <QTest>
+#include <algorithm>
 
 #include "Capture/ClipboardMonitorFixture.h"
 #include "Platform/Pasteboard.h"
@@ -12,6 +15,7 @@
 #include "Support/X11ClipboardOwner.h"
 #include "Support/X11TestWindow.h"
 #include "Support/ImageBytes.h"
+#include "Support/LogCapture.h"
 
 // The whole road of a copy on a real X server: another process owns the clipboard, the monitor reads it
 // through the X11 clipboard and the item lands in a real library.
@@ -188,4 +192,86 @@ TEST_F(ClipboardMonitorX11Test, SurvivesHugeSilentVanishingAndMalformedClipboard
     ASSERT_EQ(all.size(), stored);
     for (const ClipItem& item : all)
         EXPECT_EQ(store->item(item.id), item);
+}
+
+namespace {
+
+// The main thread's longest stall while it lives: a 10 ms timer notes the widest gap between its ticks.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, clock_.restart());
+        });
+        clock_.start();
+        timer_.start();
+    }
+    qint64 longestMilliseconds() const { return std::max(longest_, clock_.elapsed()); }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 longest_ = 0;
+};
+
+} // namespace
+
+// Fixed: each of these owners froze the interface for one to five seconds while the monitor waited on it
+// on the main thread, and a 60 MB text was read whole only to be dropped. Now their contents are read on
+// the capture queue, an owner silent for 0.3 s has its copy skipped and is not asked again for that change,
+// a text too long to store is not read, and only a text reply counts as text.
+TEST_F(ClipboardMonitorX11Test, MisbehavingOwnersNeverHoldTheInterface)
+{
+    using Behaviour = X11ClipboardOwner::Behaviour;
+    const QByteArray numbers(286 * 4, '\x07');
+    const QByteArray huge(60 * 1000 * 1000, 'x');
+    const struct {
+        const char* label;
+        Behaviour behaviour;
+        QByteArray bytes;
+        bool skippedAsSilent;
+    } cases[] = {
+        {"never answers", Behaviour::silent, "never sent", true},
+        {"answers only with its formats", Behaviour::answersOnlyFormatList, "never sent", true},
+        {"stalls a transfer in pieces", Behaviour::stallsInPieces, "never finished", true},
+        {"sends a byte a second", Behaviour::trickles, "one byte at a time", true},
+        {"answers text with numbers", Behaviour::answersAsNumbers, numbers, false},
+        {"offers 60 MB of text", Behaviour::answers, huge, false},
+    };
+    startMonitor();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        LogCapture log("app.tavrix.capture");
+        std::optional<StallMeter> meter;
+        {
+            X11ClipboardOwner owner(
+                X11ClipboardOwner::Formats{{"text/plain;charset=utf-8", c.bytes}, {"UTF8_STRING", c.bytes}}, c.behaviour);
+            ASSERT_TRUE(owner.isValid());
+            meter.emplace();
+            letTheMonitorLook();
+            // Long enough for the 0.3 s of silence to run out however late the queue got to it.
+            QTest::qWait(1000);
+            EXPECT_LT(meter->longestMilliseconds(), 150);
+            EXPECT_EQ(store->count(), 0);
+            if (c.bytes.size() > ClipboardMonitor::maximumTextBytes) {
+                EXPECT_EQ(owner.bytesSent(), 0); // its announced size was enough
+            }
+            EXPECT_EQ(log.lines().filter("the copy is skipped").size(), c.skippedAsSilent ? 1 : 0);
+
+            // The same change is not waited on again, not even on the main thread for a paste's snapshot.
+            const int asked = owner.formatListRequests() + owner.contentRequests();
+            meter.emplace();
+            if (c.skippedAsSilent) {
+                EXPECT_TRUE(Pasteboard::general().snapshot().isEmpty());
+                EXPECT_EQ(owner.formatListRequests() + owner.contentRequests(), asked);
+            }
+            EXPECT_LT(meter->longestMilliseconds(), 150);
+        }
+        letTheMonitorLook(); // at the owner's departure, before the next one comes
+    }
+    const auto item = copyAndWait("after the misbehaving owners", 1);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text, QString("after the misbehaving owners"));
 }
