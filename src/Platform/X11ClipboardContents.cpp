@@ -75,7 +75,7 @@ PasteboardRead X11ClipboardContents::read(const QString& type, qint64 maximumByt
     switch (result.status) {
     case X11SelectionReader::Status::ok:
         // Text asked for and answered as a number, a list of atoms or a picture is no text.
-        if (false) {
+        if (isTextType(type) && !isTextType(QString::fromLatin1(result.type))) {
             Log::info(Log::capture(), "clipboard owner answered a text format with another kind of data");
             return {Status::refused, {}};
         }
