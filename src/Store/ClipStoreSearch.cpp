@@ -103,15 +103,15 @@ std::vector<qint64> ClipStore::rankedRowids(Database& reader, const QString& mat
                 ranked.push_back(r.rowid);
         return ranked;
     }
-    // The pinned filter joins inside the ranked statement, the full-text scan outermost (CROSS JOIN) so
-    // that rows of equal rank keep the full-text order.
+    // The pinned filter joins inside the ranked statement, the full-text scan outermost (CROSS JOIN).
+    // Rows of equal rank come newest first, as the ranking function gives them.
     const QString function = QStringLiteral("bm25(items_fts, %1)").arg(QLatin1String(kWeights));
     const QString sql = filter.savedOnly
         ? QStringLiteral("SELECT items_fts.rowid AS ranked_rowid, %1 AS score\n"
                          "FROM items_fts CROSS JOIN items ON items.rowid = items_fts.rowid\n"
-                         "WHERE items_fts MATCH ?1 AND items.is_saved = 1 ORDER BY score LIMIT %2")
+                         "WHERE items_fts MATCH ?1 AND items.is_saved = 1 ORDER BY score, items_fts.rowid DESC LIMIT %2")
         : QStringLiteral("SELECT rowid AS ranked_rowid, %1 AS score FROM items_fts\n"
-                         "WHERE items_fts MATCH ?1 ORDER BY score LIMIT %2");
+                         "WHERE items_fts MATCH ?1 ORDER BY score, rowid DESC LIMIT %2");
     for (const Row& row : reader.query(sql.arg(function).arg(filter.limit), {match}))
         if (auto rowid = row.value(kRankedRowid).intValue())
             ranked.push_back(*rowid);

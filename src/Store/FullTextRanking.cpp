@@ -230,10 +230,10 @@ double score(const Statistics& stats, const double* freq, double length)
     return -1.0 * sum;
 }
 
-// Orders rows as the plain statement's sort does: by value, then in the order FTS5 gave them (rowid).
+// Orders rows as the plain statement's sort does: by value, then the newer row (the larger rowid) first.
 bool before(const FullTextRanking::Ranked& x, const FullTextRanking::Ranked& y)
 {
-    return x.score != y.score ? x.score < y.score : x.rowid < y.rowid;
+    return x.score != y.score ? x.score < y.score : x.rowid > y.rowid;
 }
 
 // The `limit` best candidates. They are taken best bound first, and once the k-th best exact value is

@@ -7,8 +7,8 @@
 struct sqlite3;
 
 // "best_rows(table, k, only, order, weights…)": the k rows that FTS5's bm25 with these weights ranks
-// best for the statement's MATCH of phrases joined by AND, best first and rows of equal value in rowid
-// order, with bm25's value to the last bit. `only` is NULL or a blob of ascending 64-bit rowids, the only
+// best for the statement's MATCH of phrases joined by AND, best first and rows of equal value newest
+// (largest rowid) first, with bm25's value to the last bit. `only` is NULL or a blob of ascending 64-bit rowids, the only
 // rows ranked; `order` NULL or the phrase numbers in the order to walk them, fewest matches first
 // ("1 0"). It does the whole ranking in the call on the statement's first row ("SELECT best_rows(…) FROM
 // t WHERE t MATCH ?1 LIMIT 1"): it walks each phrase's matches once (which bm25 does anyway to weigh the

@@ -1,5 +1,6 @@
 // The search's ranking against the plain statement it stands for: bm25 over every match, joined on the
-// item id, sorted by rank, on a generated library of varied items with repeated copies (equal ranks).
+// item id, sorted by rank and equal ranks newest first, on a generated library of varied items with
+// repeated copies (equal ranks).
 #include "Store/ClipStoreFixture.h"
 #include "Store/FullTextRanking.h"
 
@@ -91,7 +92,7 @@ protected:
     {
         const QString sql = QStringLiteral("SELECT items.*, bm25(items_fts, 8.0, 4.0, 3.0, 2.0, 1.0) AS rank\n"
                                            "FROM items_fts JOIN items ON items.id = items_fts.item_id\n"
-                                           "WHERE items_fts MATCH ?1%1 ORDER BY rank LIMIT %2")
+                                           "WHERE items_fts MATCH ?1%1 ORDER BY rank, items.rowid DESC LIMIT %2")
                                 .arg(filter.savedOnly ? QStringLiteral(" AND items.is_saved = 1") : QString())
                                 .arg(filter.limit);
         QStringList ids;

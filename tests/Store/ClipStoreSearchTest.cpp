@@ -113,6 +113,24 @@ TEST_F(ClipStoreSearch, ATitleMatchRanksAboveABodyMatch)
     EXPECT_EQ(found[0].id, title.id);
 }
 
+TEST_F(ClipStoreSearch, EqualScoresListTheNewerItemFirst)
+{
+    // The same text copied three times ranks the same each time: the latest copy comes first.
+    std::vector<ClipItem> copies;
+    for (int i = 0; i < 3; ++i) {
+        ClipItem copy = makeItem("same words again", ItemKind::text, clock - 60 + i);
+        copy.isSaved = true;
+        store->insert(copy);
+        copies.push_back(copy);
+    }
+    for (const ClipStore::Filter& filter : {ClipStore::Filter{}, savedOnly()}) {
+        QStringList ids;
+        for (const ClipItem& item : store->search("same words", filter))
+            ids << item.id;
+        EXPECT_EQ(ids, (QStringList{copies[2].id, copies[1].id, copies[0].id})) << filter.savedOnly;
+    }
+}
+
 TEST_F(ClipStoreSearch, SavedOnlyIgnoresKindsAndOffset)
 {
     ClipItem pinned = makeItem("apple pinned", ItemKind::code);

@@ -66,7 +66,7 @@ TEST_F(PositionListShapes, EveryLayoutOfHitsRanksAsBm25Does)
     ASSERT_TRUE(FullTextRanking::install(db, "docs", nullptr));
     for (const QString weights : {"1.0, 1.0, 1.0", "4.0, 3.0, 2.0", "0.7, 1.3, 2.1"}) {
         std::vector<FullTextRanking::Ranked> plain;
-        select(QStringLiteral("SELECT rowid, bm25(docs, %1) FROM docs WHERE docs MATCH '\"x\"*' ORDER BY 2, 1").arg(weights),
+        select(QStringLiteral("SELECT rowid, bm25(docs, %1) FROM docs WHERE docs MATCH '\"x\"*' ORDER BY 2, 1 DESC").arg(weights),
             [&](sqlite3_stmt* row) { plain.push_back({sqlite3_column_int64(row, 0), sqlite3_column_double(row, 1)}); });
         ASSERT_EQ(plain.size(), 8u);
         for (const int k : {-1, 3, 1}) {
