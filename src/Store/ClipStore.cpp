@@ -166,14 +166,18 @@ void ClipStore::insert(const ClipItem& item)
 void ClipStore::insertAll(const std::vector<ClipItem>& items)
 {
     db_.write([&] {
+        bool parted = false;
         for (const ClipItem& item : items) {
             db_.run(kInsert, bindings(item));
             try {
                 db_.write([&] { index(item); });
             } catch (const SQLiteError& e) {
                 Log::warning(Log::store(), "item %s stored without its full-text row: %s", qUtf8Printable(item.id), e.what());
+                parted = true;
             }
         }
+        if (parted)
+            forgetFullTextTie(); // the next opening rewrites the missing rows
     });
     for (const ClipItem& item : items)
         notify({Change::Inserted{item}});
@@ -325,17 +329,19 @@ qint64 ClipStore::deleteHistory(bool includingPinned)
     }
     // Give the space back: merging the full-text index drops the entries of deleted rows, which it
     // otherwise keeps until later merges; in WAL mode the main file shrinks only at a checkpoint.
-    for (const char* statement : {"INSERT INTO items_fts(items_fts) VALUES('optimize');", "VACUUM;",
-             "PRAGMA wal_checkpoint(TRUNCATE);"}) {
+    const auto execute = [&](const char* statement) {
         try {
             db_.execute(QString::fromLatin1(statement));
         } catch (const SQLiteError&) {
         }
-    }
+    };
+    execute("INSERT INTO items_fts(items_fts) VALUES('optimize');");
+    execute("VACUUM;");
     try {
         tieFullTextRows(); // VACUUM may renumber rowids
     } catch (const SQLiteError& e) {
         Log::error(Log::store(), "could not check the full-text rows: %s", e.what());
     }
+    execute("PRAGMA wal_checkpoint(TRUNCATE);");
     return deleted;
 }

@@ -154,7 +154,15 @@ private:
     void removeUnreferencedFiles(const QStringList& candidates);
     void migrate();
     // Makes sure every item has exactly one full-text row, tied to it by rowid; rebuilds them if not.
+    // Reads the whole library only where they can have parted (see ClipStoreSchema.cpp).
     void tieFullTextRows();
+    // The schema cookie under which the rows were last found or made tied; none when not recorded.
+    std::optional<qint64> recordedFullTextTie();
+    qint64 schemaCookie();
+    // The newest item row and the newest full-text row are each other's.
+    bool newestRowsTied();
+    // Drops the record, inside the caller's transaction, for a write that leaves the rows apart.
+    void forgetFullTextTie();
     // The values of an item's full-text row, in the order of kFullTextInsert.
     static Database::Bindings fullTextValues(const SQLValue& rowid, const ClipItem& item);
     static const QString kFullTextInsert;

@@ -113,12 +113,67 @@ void ClipStore::migrate()
     }
 }
 
+// What keeps the full-text rows in step with the items, and what can still part them:
+// - Every write of this build changes an item row and its full-text row in one transaction (insert,
+//   update, delete), so neither a failure nor an unclean end (power loss, a kill) leaves one without the
+//   other: SQLite commits a transaction whole or not at all.
+// - A batch insert that keeps items whose full-text row could not be written (insertAll) parts them: it
+//   forgets the tie's record in the same transaction, and the next opening checks the whole library.
+// - A schema change by anyone (this build's migration or new full-text table, another program's DDL)
+//   and a VACUUM, which may renumber the items' rowids, change SQLite's schema cookie: the record names
+//   the cookie it was taken at, so the next opening checks the whole library.
+// - A library never checked by this build (made or last opened by an earlier one) has no record.
+// - Another program that adds or removes items without their full-text rows, or the reverse, leaves the
+//   newest rows of the two tables apart (new rows take the next rowid), which every opening compares.
+//   Such a change followed by an insert of ours, before the next opening, is not seen until a check;
+//   searches never show a full-text row without an item, and an item without one is only unsearchable.
+// So an opening of a library in step reads a few pages, whatever its size.
+namespace {
+
+const QString kTieKey = QStringLiteral("fullTextTied");
+
+const char* const kStateTable = "CREATE TABLE IF NOT EXISTS library_state (key TEXT PRIMARY KEY, value);";
+
+} // namespace
+
+std::optional<qint64> ClipStore::recordedFullTextTie()
+{
+    // None also when the table is not there yet.
+    return db_.scalarInt(QStringLiteral("SELECT value FROM library_state WHERE key = ?1"), {kTieKey});
+}
+
+qint64 ClipStore::schemaCookie()
+{
+    return db_.query(QStringLiteral("PRAGMA schema_version;")).at(0).value(QStringLiteral("schema_version")).intValue().value_or(-1);
+}
+
+bool ClipStore::newestRowsTied()
+{
+    // Both tables' newest rows by rowid: equal rowids and ids, or both tables empty.
+    const auto rows = db_.query(QStringLiteral(
+        "SELECT (SELECT rowid FROM items ORDER BY rowid DESC LIMIT 1) AS item_rowid, "
+        "(SELECT id FROM items ORDER BY rowid DESC LIMIT 1) AS item_id, "
+        "(SELECT rowid FROM items_fts ORDER BY rowid DESC LIMIT 1) AS text_rowid, "
+        "(SELECT item_id FROM items_fts ORDER BY rowid DESC LIMIT 1) AS text_item"));
+    return !rows.empty() && rows.front().value("item_rowid") == rows.front().value("text_rowid")
+        && rows.front().value("item_id") == rows.front().value("text_item");
+}
+
+void ClipStore::forgetFullTextTie()
+{
+    // Inside the caller's transaction, so the record goes exactly when what parted the rows commits.
+    if (db_.scalarInt(QStringLiteral("SELECT COUNT(*) AS count FROM sqlite_master WHERE name = 'library_state'")).value_or(0) > 0)
+        db_.run(QStringLiteral("DELETE FROM library_state WHERE key = ?1"), {kTieKey});
+}
+
 void ClipStore::tieFullTextRows()
 {
     // A later version's full-text rows may follow rules this build does not know.
     if (db_.userVersion() > schemaVersion)
         return;
     try {
+        if (recordedFullTextTie() == schemaCookie() && newestRowsTied())
+            return;
         // Libraries made before the current prefix index get a new full-text table.
         const auto table = db_.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'items_fts'"));
         const bool current = !table.empty()
@@ -132,19 +187,23 @@ void ClipStore::tieFullTextRows()
             tied = !rows.empty() && rows.front().value("a") == rows.front().value("b")
                 && rows.front().value("bad") == SQLValue(0);
         }
-        if (tied)
-            return;
-        Log::info(Log::store(), "rebuilding the full-text rows of %lld items", static_cast<long long>(count()));
         db_.write([&] {
-            if (current) {
-                db_.execute(QStringLiteral("DELETE FROM items_fts;"));
-            } else {
-                db_.execute(QStringLiteral("DROP TABLE IF EXISTS items_fts;"));
-                db_.execute(fullTextTable());
+            if (!tied) {
+                Log::info(Log::store(), "rebuilding the full-text rows of %lld items", static_cast<long long>(count()));
+                if (current) {
+                    db_.execute(QStringLiteral("DELETE FROM items_fts;"));
+                } else {
+                    db_.execute(QStringLiteral("DROP TABLE IF EXISTS items_fts;"));
+                    db_.execute(fullTextTable());
+                }
+                // One bulk copy: each row costs one step of one prepared statement.
+                db_.copyRows(QStringLiteral("SELECT rowid AS item_rowid, * FROM items"), kFullTextInsert,
+                    [](const Row& row) { return fullTextValues(row.value(QStringLiteral("item_rowid")), decode(row)); });
             }
-            // One bulk copy: each row costs one step of one prepared statement.
-            db_.copyRows(QStringLiteral("SELECT rowid AS item_rowid, * FROM items"), kFullTextInsert,
-                [](const Row& row) { return fullTextValues(row.value(QStringLiteral("item_rowid")), decode(row)); });
+            // Recorded after every schema statement, under the cookie they leave.
+            db_.execute(QString::fromLatin1(kStateTable));
+            db_.run(QStringLiteral("INSERT OR REPLACE INTO library_state (key, value) VALUES (?1, ?2)"),
+                {kTieKey, schemaCookie()});
         });
     } catch (const SQLiteError& e) {
         if (e.isCorrupt())

@@ -222,7 +222,9 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ClipStoreMigration,
         FrozenLibrary{"version-3-without-prefix-index.sql", true, true},
         FrozenLibrary{"version-3-two-letter-prefixes.sql", true, true},
         FrozenLibrary{"version-3-three-letter-prefixes.sql", true, true},
-        FrozenLibrary{"version-3-current.sql", false, true}),
+        FrozenLibrary{"version-3-current.sql", false, true},
+        FrozenLibrary{"version-3-items-without-full-text-rows.sql", true, true},
+        FrozenLibrary{"version-3-full-text-rows-without-items.sql", true, true}),
     nameOf);
 
 using ClipStoreLaterLibrary = FrozenLibraryFixture;

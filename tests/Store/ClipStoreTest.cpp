@@ -51,7 +51,7 @@ TEST_F(ClipStoreOpening, AnEmptyFolderGetsTheCurrentSchema)
     EXPECT_EQ(db().userVersion(), 3);
     EXPECT_EQ(schemaObjects(db(), "table"),
         QStringList({"collection_items", "collections", "favicons", "items", "items_fts", "items_fts_config",
-            "items_fts_content", "items_fts_data", "items_fts_docsize", "items_fts_idx"}));
+            "items_fts_content", "items_fts_data", "items_fts_docsize", "items_fts_idx", "library_state"}));
     EXPECT_EQ(schemaObjects(db(), "index"),
         QStringList({"idx_items_created", "idx_items_hash", "idx_items_kind", "idx_items_saved"}));
 }
