@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "Store/Checkpointer.h"
 #include "Store/FullTextRanking.h"
 #include "Util/Log.h"
 #include "Util/MainQueue.h"
@@ -93,6 +94,12 @@ ClipStore::ClipStore(const LibraryPaths& libraryPaths)
             return FullTextRanking::install(connection.rawHandle(), "items_fts", [&connection] { return connection.stopRequested(); });
         });
     };
+    try {
+        checkpointer_ = std::make_unique<Checkpointer>(paths_->databaseFile());
+        db_.locked([&] { checkpointer_->attach(db_); });
+    } catch (const SQLiteError& e) {
+        Log::warning(Log::store(), "checkpoints run inside the writes: %s", e.what());
+    }
     bool installed = install(db_);
     if (searchDB_)
         installed = install(*searchDB_);
@@ -103,6 +110,8 @@ ClipStore::ClipStore(const LibraryPaths& libraryPaths)
 
 ClipStore::~ClipStore()
 {
+    if (checkpointer_)
+        db_.locked([&] { Checkpointer::detach(db_); });
     blobs_->close();
 }
 

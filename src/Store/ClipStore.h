@@ -17,6 +17,8 @@
 #include "Store/Database.h"
 #include "Store/LibraryPaths.h"
 
+class Checkpointer;
+
 // Which items a listing, search or count covers (ClipStore::Filter).
 struct ClipStoreFilter {
     bool savedOnly = false;
@@ -178,6 +180,7 @@ private:
     std::function<double()> clock_;
     bool rankingInstalled_ = false; // best_rows on the search connection; else plain bm25
     std::unique_ptr<Database> searchDB_;
+    std::unique_ptr<Checkpointer> checkpointer_; // none: SQLite checkpoints inside the commits
     // Shared with the deliveries on their way, which reach only observers still registered and only
     // while the store exists.
     struct Observers;

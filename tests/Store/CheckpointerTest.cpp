@@ -1,0 +1,149 @@
+// A write never runs a checkpoint: SQLite would run one inside the commit that fills the log, and its
+// sync of the file is what held single captures for up to a second on a busy disk.
+#include "Store/ClipStoreFixture.h"
+
+#include <QThread>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// The default file system of SQLite with every sync of a database file (not of its log: a writer syncs
+// the log's header when it starts the log afresh) counted by the thread that made it. Only a checkpoint
+// syncs the database file.
+class SyncCountingFiles {
+public:
+    SyncCountingFiles()
+    {
+        real_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *real_;
+        vfs_.zName = "sync-counting";
+        vfs_.szOsFile = int(sizeof(File)) + real_->szOsFile;
+        vfs_.pAppData = this;
+        vfs_.xOpen = &SyncCountingFiles::open;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~SyncCountingFiles() { sqlite3_vfs_unregister(&vfs_); }
+
+    int syncsOn(std::thread::id thread)
+    {
+        std::lock_guard guard(lock_);
+        return syncs_[thread];
+    }
+    int syncsElsewhere(std::thread::id thread)
+    {
+        std::lock_guard guard(lock_);
+        int n = 0;
+        for (const auto& [id, count] : syncs_)
+            n += id == thread ? 0 : count;
+        return n;
+    }
+    void reset()
+    {
+        std::lock_guard guard(lock_);
+        syncs_.clear();
+    }
+
+private:
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* real;
+        SyncCountingFiles* owner;
+        bool database;
+    };
+
+    static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+
+    static int open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int* outFlags)
+    {
+        auto* self = static_cast<SyncCountingFiles*>(vfs->pAppData);
+        auto* file = reinterpret_cast<File*>(f);
+        file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+        file->owner = self;
+        file->database = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+        const int rc = self->real_->xOpen(self->real_, name, file->real, flags, outFlags);
+        file->base.pMethods = file->real->pMethods ? &methods : nullptr;
+        return rc;
+    }
+
+    static const sqlite3_io_methods methods;
+    sqlite3_vfs* real_;
+    sqlite3_vfs vfs_;
+    std::mutex lock_;
+    std::map<std::thread::id, int> syncs_;
+
+    friend struct Methods;
+};
+
+struct Methods {
+    static sqlite3_file* r(sqlite3_file* f) { return reinterpret_cast<SyncCountingFiles::File*>(f)->real; }
+    static int close(sqlite3_file* f) { return r(f)->pMethods->xClose(r(f)); }
+    static int read(sqlite3_file* f, void* p, int n, sqlite3_int64 o) { return r(f)->pMethods->xRead(r(f), p, n, o); }
+    static int write(sqlite3_file* f, const void* p, int n, sqlite3_int64 o) { return r(f)->pMethods->xWrite(r(f), p, n, o); }
+    static int truncate(sqlite3_file* f, sqlite3_int64 n) { return r(f)->pMethods->xTruncate(r(f), n); }
+    static int sync(sqlite3_file* f, int flags)
+    {
+        SyncCountingFiles* owner = reinterpret_cast<SyncCountingFiles::File*>(f)->owner;
+        if (reinterpret_cast<SyncCountingFiles::File*>(f)->database) {
+            std::lock_guard guard(owner->lock_);
+            ++owner->syncs_[std::this_thread::get_id()];
+        }
+
+        return r(f)->pMethods->xSync(r(f), flags);
+    }
+    static int size(sqlite3_file* f, sqlite3_int64* n) { return r(f)->pMethods->xFileSize(r(f), n); }
+    static int lock(sqlite3_file* f, int l) { return r(f)->pMethods->xLock(r(f), l); }
+    static int unlock(sqlite3_file* f, int l) { return r(f)->pMethods->xUnlock(r(f), l); }
+    static int reserved(sqlite3_file* f, int* out) { return r(f)->pMethods->xCheckReservedLock(r(f), out); }
+    static int control(sqlite3_file* f, int op, void* arg) { return r(f)->pMethods->xFileControl(r(f), op, arg); }
+    static int sector(sqlite3_file* f) { return r(f)->pMethods->xSectorSize(r(f)); }
+    static int device(sqlite3_file* f) { return r(f)->pMethods->xDeviceCharacteristics(r(f)); }
+    static int shmMap(sqlite3_file* f, int region, int size, int extend, void volatile** p)
+    {
+        return r(f)->pMethods->xShmMap(r(f), region, size, extend, p);
+    }
+    static int shmLock(sqlite3_file* f, int offset, int n, int flags) { return r(f)->pMethods->xShmLock(r(f), offset, n, flags); }
+    static void shmBarrier(sqlite3_file* f) { r(f)->pMethods->xShmBarrier(r(f)); }
+    static int shmUnmap(sqlite3_file* f, int drop) { return r(f)->pMethods->xShmUnmap(r(f), drop); }
+    static int fetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return r(f)->pMethods->xFetch(r(f), o, n, p); }
+    static int unfetch(sqlite3_file* f, sqlite3_int64 o, void* p) { return r(f)->pMethods->xUnfetch(r(f), o, p); }
+};
+
+const sqlite3_io_methods SyncCountingFiles::methods = {3, Methods::close, Methods::read, Methods::write,
+    Methods::truncate, Methods::sync, Methods::size, Methods::lock, Methods::unlock, Methods::reserved,
+    Methods::control, Methods::sector, Methods::device, Methods::shmMap, Methods::shmLock, Methods::shmBarrier,
+    Methods::shmUnmap, Methods::fetch, Methods::unfetch};
+
+class ClipStoreCheckpoints : public ClipStoreFixture {
+protected:
+    void SetUp() override
+    {
+        files = std::make_unique<SyncCountingFiles>();
+        ClipStoreFixture::SetUp(); // the store's connections open on the counting file system
+    }
+    void TearDown() override
+    {
+        ClipStoreFixture::TearDown();
+        files.reset();
+    }
+    std::unique_ptr<SyncCountingFiles> files;
+};
+
+} // namespace
+
+TEST_F(ClipStoreCheckpoints, AWriteThatFillsTheLogLeavesItsCheckpointToAnotherThread)
+{
+    const std::thread::id writer = db().locked([] { return std::this_thread::get_id(); });
+    files->reset();
+    // One insert at a time, as captures come, until the log holds well over a checkpoint's worth.
+    const QString filler(3000, QLatin1Char('w'));
+    for (int i = 0; i < 800; ++i)
+        inserted(QStringLiteral("capture %1 %2").arg(i).arg(filler));
+    for (int wait = 0; wait < 500 && files->syncsElsewhere(writer) == 0; ++wait)
+        QThread::msleep(10);
+    EXPECT_EQ(files->syncsOn(writer), 0);
+    EXPECT_GT(files->syncsElsewhere(writer), 0);
+    EXPECT_EQ(store->count(), 800);
+    EXPECT_EQ(foundTexts("capture 799").size(), 1);
+}
