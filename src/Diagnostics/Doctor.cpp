@@ -135,8 +135,12 @@ int report(const std::vector<std::string>& arguments, const LibraryPaths& paths,
     out << line(QStringLiteral("Retention"), retention == 0 ? QStringLiteral("forever") : QStringLiteral("%1 days").arg(retention), true);
 
     std::unique_ptr<ClipStore> store;
+    std::optional<QString> problem;
     try {
         store = std::make_unique<ClipStore>(paths);
+        problem = store->integrityProblem();
+        if (problem)
+            store->readEveryRow(); // items that cannot be read: reported as a library that cannot be opened
     } catch (const SQLiteError& e) {
         const QString cause = QString::fromUtf8(e.what());
         out << line(QStringLiteral("Library"),
@@ -151,7 +155,7 @@ int report(const std::vector<std::string>& arguments, const LibraryPaths& paths,
     }
     const qint64 total = store->count();
     const QString size = QStringLiteral("%1 items, %2").arg(total).arg(QLocale().formattedDataSize(store->databaseSizeBytes(), 1, QLocale::DataSizeSIFormat));
-    if (const std::optional<QString> problem = store->integrityProblem())
+    if (problem)
         out << line(QStringLiteral("Library"), size + QStringLiteral("; damaged, fails its integrity check: ") + printable(*problem), false);
     else
         out << line(QStringLiteral("Library"), size, true);

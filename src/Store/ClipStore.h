@@ -126,6 +126,11 @@ public:
     qint64 databaseSizeBytes() const;
     // The columns of the item table, in their stored order.
     QStringList itemColumns();
+    // Reads every item row and full-text row (counts both tables and ties each full-text row to its
+    // item), throwing the SQLiteError of a damaged page: what the application's launch does, so that a
+    // damaged library is found and replaced before anything uses it. The opening itself reads only what
+    // it needs.
+    void readEveryRow();
     // The first problem SQLite's quick integrity check finds in the database file; none when it is
     // sound. Reads every page: for diagnostics, not for launching.
     std::optional<QString> integrityProblem();
@@ -156,11 +161,13 @@ private:
     void removeUnreferencedFiles(const QStringList& candidates);
     void migrate();
     // Makes sure every item has exactly one full-text row, tied to it by rowid; rebuilds them if not.
-    // Reads the whole library only where they can have parted (see ClipStoreSchema.cpp).
-    void tieFullTextRows();
+    // Reads the whole library only where they can have parted (see ClipStoreSchema.cpp), or when asked.
+    void tieFullTextRows(bool readingEveryRow = false);
     // The schema cookie under which the rows were last found or made tied; none when not recorded.
     std::optional<qint64> recordedFullTextTie();
     qint64 schemaCookie();
+    // Both tables hold as many rows, and each full-text row has its item: reads every row.
+    bool everyRowTied();
     // The newest item row and the newest full-text row are each other's.
     bool newestRowsTied();
     // Drops the record, inside the caller's transaction, for a write that leaves the rows apart.

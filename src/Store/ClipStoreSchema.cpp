@@ -127,7 +127,9 @@ void ClipStore::migrate()
 //   newest rows of the two tables apart (new rows take the next rowid), which every opening compares.
 //   Such a change followed by an insert of ours, before the next opening, is not seen until a check;
 //   searches never show a full-text row without an item, and an item without one is only unsearchable.
-// So an opening of a library in step reads a few pages, whatever its size.
+// So an opening of a library in step reads a few pages, whatever its size. (The application's launch
+// reads every row all the same, for another reason: to find a damaged page before anything uses the
+// library; see readEveryRow.)
 namespace {
 
 const QString kTieKey = QStringLiteral("fullTextTied");
@@ -166,27 +168,47 @@ void ClipStore::forgetFullTextTie()
         db_.run(QStringLiteral("DELETE FROM library_state WHERE key = ?1"), {kTieKey});
 }
 
-void ClipStore::tieFullTextRows()
+bool ClipStore::everyRowTied()
+{
+    const auto rows = db_.query(QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM items) AS a, (SELECT COUNT(*) FROM items_fts) AS b, "
+        "(SELECT COUNT(*) FROM items_fts f WHERE NOT EXISTS "
+        "(SELECT 1 FROM items i WHERE i.rowid = f.rowid AND i.id = f.item_id)) AS bad"));
+    return !rows.empty() && rows.front().value("a") == rows.front().value("b") && rows.front().value("bad") == SQLValue(0);
+}
+
+void ClipStore::readEveryRow()
+{
+    if (db_.userVersion() <= schemaVersion) {
+        tieFullTextRows(true);
+        return;
+    }
+    try {
+        everyRowTied(); // a later version's rows are read, never repaired
+    } catch (const SQLiteError& e) {
+        if (e.isCorrupt())
+            throw;
+    }
+}
+
+void ClipStore::tieFullTextRows(bool readingEveryRow)
 {
     // A later version's full-text rows may follow rules this build does not know.
     if (db_.userVersion() > schemaVersion)
         return;
     try {
-        if (recordedFullTextTie() == schemaCookie() && newestRowsTied())
+        const bool recorded = recordedFullTextTie() == schemaCookie();
+        if (recorded && !readingEveryRow && newestRowsTied())
             return;
         // Libraries made before the current prefix index get a new full-text table.
         const auto table = db_.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'items_fts'"));
         const bool current = !table.empty()
             && table.front().value("sql").textValue().value_or(QString()).contains(QLatin1String(kPrefixOption));
         bool tied = current;
-        if (current) {
-            const auto rows = db_.query(QStringLiteral(
-                "SELECT (SELECT COUNT(*) FROM items) AS a, (SELECT COUNT(*) FROM items_fts) AS b, "
-                "(SELECT COUNT(*) FROM items_fts f WHERE NOT EXISTS "
-                "(SELECT 1 FROM items i WHERE i.rowid = f.rowid AND i.id = f.item_id)) AS bad"));
-            tied = !rows.empty() && rows.front().value("a") == rows.front().value("b")
-                && rows.front().value("bad") == SQLValue(0);
-        }
+        if (current)
+            tied = everyRowTied();
+        if (tied && recorded)
+            return;
         db_.write([&] {
             if (!tied) {
                 Log::info(Log::store(), "rebuilding the full-text rows of %lld items", static_cast<long long>(count()));

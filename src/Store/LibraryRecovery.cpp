@@ -102,7 +102,9 @@ LibraryRecovery::Outcome LibraryRecovery::replace(const LibraryPaths& paths, con
 std::shared_ptr<ClipStore> LibraryRecovery::open(const LibraryPaths& paths, std::optional<Outcome>& recovered)
 {
     try {
-        return std::make_shared<ClipStore>(paths);
+        auto store = std::make_shared<ClipStore>(paths);
+        store->readEveryRow(); // a damaged page of the items is found here, before anything reads it
+        return store;
     } catch (const SQLiteError& error) {
         if (!error.isCorrupt())
             throw;
