@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Capture/CaptureRequest.h"
+#include "Capture/CaptureService.h"
 #include "Util/SerialQueue.h"
 
-class CaptureService;
 class Pasteboard;
 class PasteboardContents;
 class QTimer;
@@ -30,7 +30,7 @@ public:
     static constexpr int pollIntervalMilliseconds = 350;
     // A text format larger than this holds more characters than a text item may (UTF-8 takes at most
     // four bytes for each), so it is not read past it.
-    static constexpr qint64 maximumTextBytes = 4LL * 1'999'999;
+    static constexpr qint64 maximumTextBytes = 4LL * CaptureService::maximumTextLength;
 
     // Takes the general clipboard unless another is given; what it holds now is never captured.
     ClipboardMonitor(CaptureService& capture, Settings& settings, Pasteboard* pasteboard = nullptr);

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <functional>
 #include <optional>
-#include <utility>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Platform/PasteboardContents.h"
