@@ -74,6 +74,7 @@ TEST_F(PanelControllerDevQueryTest, KeysReplayThroughTheKeyHandlingAndAQuerySetA
     controller->applyDevQuery(script);
     EXPECT_EQ(controller->model().query(), "row");
     controller->model().flushPendingWork();
+    controller->model().moveToEdge(PanelModel::Edge::top); // the list keeps an earlier selection: start at the top
     ASSERT_TRUE(waitUntil([&] { return controller->model().selectedIndex() == 1; }));
     EXPECT_GE(start.elapsed(), 1200);
     EXPECT_FALSE(controller->model().isTyping()); // Down ended typing and was not appended
