@@ -65,6 +65,9 @@ void ResultList::rebuild()
     contentHeight_ = y + verticalPadding;
     images_->retainRows(ids);
     updateScrollRange();
+    // A new list keeps its selection in view as a selection change does; a selection the new list
+    // no longer holds is replaced by the model next, and that change scrolls.
+    revealSelection();
     viewport()->update();
 }
 
@@ -87,21 +90,25 @@ int ResultList::indexOf(const QString& rowID) const
 
 void ResultList::selectionChanged()
 {
-    // Only a selection that names a row scrolls; a cleared one leaves the list where it is.
-    if (const auto& id = model_.selectedID()) {
-        const int index = indexOf(*id);
-        if (index >= 0)
-            scrollToRow(index);
-    }
+    revealSelection();
     viewport()->update();
+}
+
+void ResultList::revealSelection()
+{
+    // Only a selection that names a row scrolls; a cleared one leaves the list where it is.
+    if (const auto& id = model_.selectedID())
+        scrollToRow(indexOf(*id));
 }
 
 void ResultList::scrollToRow(int index)
 {
     if (index < 0 || index >= int(entries_.size()))
         return;
-    const double top = entries_[size_t(index)].rowTop;
-    const double bottom = top + ResultRow::height;
+    // The first row of a section brings its header along, and the first row the top padding: at the
+    // first row the list is at its top.
+    const double top = index == 0 ? 0 : entries_[size_t(index)].headerTop;
+    const double bottom = entries_[size_t(index)].rowTop + ResultRow::height;
     const int scroll = scrollPosition();
     const int view = viewport()->height();
     if (top < scroll)
@@ -158,6 +165,9 @@ void ResultList::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollRange();
+    // The list area takes its new height after a new list has been laid out.
+    if (event->size().height() != event->oldSize().height())
+        revealSelection();
 }
 
 void ResultList::scrollContentsBy(int, int)

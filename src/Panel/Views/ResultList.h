@@ -14,7 +14,8 @@ class PanelModel;
 
 // The scrolling list of the list card: the model's rows with their section headers, painting only what
 // is visible. A press selects a row, a double click activates it (the first click having selected it).
-// When the selection moves to a row, the list scrolls by the least amount that shows the row whole. No
+// When the selection moves to a row or the list is replaced, the list scrolls by the least amount that
+// shows the selected row whole (with its section header when it opens a section). No
 // scroll bars are shown; the wheel scrolls. Takes no keyboard focus.
 class ResultList : public QAbstractScrollArea {
     Q_OBJECT
@@ -38,7 +39,8 @@ public:
     int rowAt(QPoint viewportPoint) const;
     int scrollPosition() const;
     void setScrollPosition(int y);
-    // Scrolls by the least amount that shows row `index` whole.
+    // Scrolls by the least amount that shows row `index` whole, with its section header when it has
+    // one, and with the top padding when it is the first row.
     void scrollToRow(int index);
 
 protected:
@@ -51,6 +53,7 @@ protected:
 private:
     void rebuild();
     void selectionChanged();
+    void revealSelection();
     void updateScrollRange();
     int indexOf(const QString& rowID) const;
 

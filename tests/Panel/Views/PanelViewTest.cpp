@@ -145,6 +145,92 @@ TEST_F(PanelViewFixture, TheSelectedRowScrollsIntoViewByTheLeastAmount)
     EXPECT_GT(l.scrollPosition(), before);
 }
 
+namespace {
+
+// Whether row `index` of the list is drawn whole inside the list's viewport.
+bool rowIsInView(const ResultList& l, int index)
+{
+    const double top = l.entries()[size_t(index)].rowTop - l.scrollPosition();
+    return top >= 0 && top + ResultRow::height <= l.viewport()->height();
+}
+
+} // namespace
+
+TEST_F(PanelViewFixture, AReplacedListScrollsItsSelectedRowIntoView)
+{
+    add("grow the list 1", now - 3600);
+    addMany(11, "item", now - 10);
+    makeView();
+    ResultList& l = list();
+    ASSERT_EQ(model->rows().size(), 12u);
+    ASSERT_FALSE(rowIsInView(l, 11));
+
+    // Typing a query, then erasing it a letter at a time: the selected row stays the one found.
+    for (const QString query : {"grow", "gro", "gr", "g", ""}) {
+        model->setQuery(query);
+        settle();
+        const auto index = std::find_if(model->rows().begin(), model->rows().end(),
+            [&](const PanelModel::Row& r) { return model->selectedID() == r.id; }) - model->rows().begin();
+        ASSERT_LT(size_t(index), model->rows().size()) << query.toStdString();
+        EXPECT_EQ(model->rows()[size_t(index)].item.text, "grow the list 1") << query.toStdString();
+        EXPECT_TRUE(rowIsInView(l, int(index))) << query.toStdString();
+    }
+    EXPECT_EQ(model->selectedID(), model->rows()[11].id);
+
+    // A library change that keeps the selected row.
+    add("newest", now - 5);
+    settle();
+    ASSERT_EQ(model->rows()[12].item.text, "grow the list 1");
+    EXPECT_EQ(model->selectedID(), model->rows()[12].id);
+    EXPECT_TRUE(rowIsInView(l, 12));
+}
+
+TEST_F(PanelViewFixture, TheFirstRowOfASectionIsShownWithItsHeader)
+{
+    addMany(3, "pinned", now - 10, true);
+    addMany(30, "item", now - 100);
+    makeView();
+    ResultList& l = list();
+    ASSERT_EQ(model->rows()[0].header, "Pinned");
+    ASSERT_TRUE(model->rows()[3].header);
+
+    // A summon after the last row was selected: the list at its top, the "Pinned" header in view.
+    model->moveToEdge(PanelModel::Edge::bottom);
+    ASSERT_GT(l.scrollPosition(), 0);
+    model->prepare();
+    settle();
+    EXPECT_EQ(model->selectedID(), model->rows()[0].id);
+    EXPECT_EQ(l.scrollPosition(), 0);
+
+    // Moving up from below to the first row of the second section shows that section's header.
+    model->moveToEdge(PanelModel::Edge::bottom);
+    model->select(model->rows()[3].item);
+    EXPECT_EQ(l.scrollPosition(), int(l.entries()[3].headerTop));
+    model->move(-1);
+    model->move(1);
+    EXPECT_GE(l.entries()[3].headerTop, l.scrollPosition()); // still in view
+    // Back at the first row the list is at its top, padding included.
+    model->select(model->rows()[1].item);
+    model->moveToEdge(PanelModel::Edge::top);
+    EXPECT_EQ(l.scrollPosition(), 0);
+}
+
+TEST_F(PanelViewFixture, PinningAScrolledRowShowsItUnderItsHeader)
+{
+    const auto items = addMany(12, "item", now - 10);
+    makeView();
+    ResultList& l = list();
+    model->select(model->rows()[10].item);
+    ASSERT_GT(l.scrollPosition(), 0);
+
+    actions->toggleSaved({model->rows()[10].item});
+    settle();
+    ASSERT_EQ(model->rows()[0].item.id, items[10].id);
+    ASSERT_EQ(model->rows()[0].header, "Pinned");
+    EXPECT_EQ(model->selectedID(), items[10].id);
+    EXPECT_EQ(l.scrollPosition(), 0);
+}
+
 TEST_F(PanelViewFixture, FocusStaysInTheSearchField)
 {
     add("short text", now - 10);
