@@ -1,9 +1,29 @@
-// Classification cost of the clippings the capture path sees most, and of one at the length limit.
+// Classification cost of the clippings the capture path sees most, and of one at the length limit; and
+// the time from a copy reaching the capture queue to its row being stored, in a full library with the
+// enrichment and a search running beside it.
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QString>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
 
+#include "Capture/CaptureService.h"
 #include "Capture/ContentClassifier.h"
+#include "Diagnostics/LoadTest.h"
+#include "Enrichment/EnrichmentPipeline.h"
+#include "Platform/UserDefaults.h"
+#include "Store/ClipStore.h"
+#include "Store/Settings.h"
+#include "Util/SerialQueue.h"
 
 namespace {
 
@@ -16,6 +36,93 @@ void classify(benchmark::State& state, const QString& text)
 
 const QString code = QStringLiteral("function total(items) {\n  let sum = 0;\n  for (const item of items) {\n"
                                     "    sum += item.price * item.count;\n  }\n  return sum;\n}\n");
+
+// A screenshot of a few lines of text, different for each n, for the thumbnail and text recognition.
+QByteArray screenshot(int n)
+{
+    QImage image(900, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font = painter.font();
+    font.setPixelSize(28);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int line = 0; line < 4; ++line)
+        painter.drawText(20, 60 + 60 * line, QStringLiteral("Quarterly revenue %1 line %2 of the report").arg(n).arg(line));
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+double percentile(std::vector<double> sorted, double p)
+{
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[std::min(sorted.size() - 1, size_t(std::floor(double(sorted.size()) * p)))];
+}
+
+// 200 copies at ten a second into a library of state.range(0) items, one in ten a screenshot that the
+// enrichment thumbnails and reads, while another thread searches as someone typing would. A copy's
+// time runs from the moment it was due on the capture queue (as the clipboard monitor hands it over)
+// to its row being stored, so a copy that waits behind a slow one counts the wait.
+void captureUnderLoad(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    UserDefaults::setConfigRoot(dir.filePath("config"));
+    Settings settings(std::make_shared<UserDefaults>());
+    ClipStore store(LibraryPaths{dir.filePath("library")});
+    LoadTest::seed(state.range(0), store);
+    EnrichmentPipeline enrichment(store, [] { return false; });
+    CaptureService capture(store, settings);
+    capture.enricher = [&enrichment](const ClipItem& item) { enrichment.enrich(item); };
+
+    constexpr int copies = 200;
+    std::vector<double> waits(copies, 0.0);
+    std::atomic<int> stored{0};
+    std::atomic<bool> searching{true};
+    std::thread searcher([&] {
+        const QString typed[] = {"q", "qu", "qua", "quar", "quart", "s", "sc", "scr", "screen", "f", "fu", "func",
+            "lorem", "lorem i", "lorem ipsum"};
+        ClipStore::Filter filter;
+        filter.limit = 200;
+        for (size_t i = 0; searching; ++i)
+            benchmark::DoNotOptimize(store.search(typed[i % std::size(typed)], filter));
+    });
+    for (auto _ : state) {
+        SerialQueue queue("capture");
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < copies; ++i) {
+            const qint64 due = 100 * i;
+            while (clock.elapsed() < due)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, int(due - clock.elapsed()));
+            CaptureRequest request;
+            if (i % 10 == 0) {
+                request.data = screenshot(i);
+                request.uti = QStringLiteral("public.png");
+                request.kind = ItemKind::screenshot;
+            } else {
+                request.text = QStringLiteral("copy %1 of the meeting notes for the quarterly review").arg(i);
+            }
+            request.createdAt = store.now();
+            queue.async([&, request, i, due] {
+                capture.captureSynchronously(request);
+                waits[size_t(i)] = double(clock.nsecsElapsed()) / 1e6 - double(due);
+                ++stored;
+            });
+        }
+        while (stored < copies)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    searching = false;
+    searcher.join();
+    state.counters["p50_ms"] = percentile(waits, 0.5);
+    state.counters["p99_ms"] = percentile(waits, 0.99);
+    state.counters["max_ms"] = *std::max_element(waits.begin(), waits.end());
+}
 
 } // namespace
 
@@ -32,4 +139,16 @@ static void inferLanguage(benchmark::State& state)
 }
 BENCHMARK(inferLanguage);
 
-BENCHMARK_MAIN();
+BENCHMARK(captureUnderLoad)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv)
+{
+    // Screenshots are painted offscreen; nothing is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,68 @@
+// What a fresh process meets first on a library: first_use LIBRARY [QUERY]. Prints the milliseconds from
+// the start of opening the library to its first page (the 150 newest items, as the health report reads
+// them), and of the first search (500 results, "quar" unless QUERY is given). Run it in a new process
+// each time: its figures are those of a cold connection.
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
+
+#include "Store/ClipStore.h"
+
+namespace {
+
+double since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Processor time of the whole process (the search runs on a thread of the store's), and its page faults.
+double processMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+long pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: first_use LIBRARY [QUERY]\n");
+        return 2;
+    }
+    const QString query = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("quar");
+    try {
+        const auto start = std::chrono::steady_clock::now();
+        ClipStore store(LibraryPaths{QString::fromLocal8Bit(argv[1])});
+        const double opened = since(start);
+        ClipStore::Filter page;
+        page.limit = 150;
+        const size_t rows = store.items(page).size();
+        const double firstPage = since(start);
+        ClipStore::Filter results;
+        results.limit = 500;
+        const double cpuStart = processMilliseconds();
+        const long faultsStart = pageFaults();
+        const auto searchStart = std::chrono::steady_clock::now();
+        const size_t hits = store.search(query, results).size();
+        const double search = since(searchStart);
+        std::printf("opened %.2f ms, first page (%zu rows) at %.2f ms, first search (%zu hits) %.2f ms (processor %.2f ms, "
+                    "%ld page faults)\n",
+            opened, rows, firstPage, hits, search, processMilliseconds() - cpuStart, pageFaults() - faultsStart);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "could not open the library: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
