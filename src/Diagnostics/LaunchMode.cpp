@@ -9,6 +9,7 @@
 #include "Diagnostics/DiskImageBackground.h"
 #include "Diagnostics/Doctor.h"
 #include "Diagnostics/LoadTest.h"
+#include "Diagnostics/ScratchFolder.h"
 #include "Diagnostics/SelfTest.h"
 #include "Util/ProcessArguments.h"
 
@@ -41,6 +42,7 @@ int LaunchMode::run(const Mode& mode, int argc, char** argv)
     const bool selfTest = std::string(mode.flag) == "--selftest";
     if (!std::getenv("QT_QPA_PLATFORM") && (selfTest || (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ScratchFolder::settleTemporaryFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrix"));
     QApplication::setDesktopFileName(QStringLiteral("app.tavrix.Tavrix"));

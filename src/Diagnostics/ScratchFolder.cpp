@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Platform/UserDefaults.h"
 #include "Util/Log.h"
@@ -21,9 +22,26 @@ const QStringList& removablePrefixes()
     return prefixes;
 }
 
+QString root()
+{
+    // Qt answers an empty path for a TMPDIR that does not exist, which would put the folders in "/".
+    const QString reported = QDir::tempPath();
+    const QFileInfo info(reported);
+    const bool usable = !reported.isEmpty() && info.isAbsolute() && !info.isRoot() && info.isDir()
+        && ::access(QFile::encodeName(reported).constData(), W_OK | X_OK) == 0;
+    return usable ? reported : QStringLiteral("/tmp");
+}
+
+void settleTemporaryFolder()
+{
+    const QString usable = root();
+    if (usable != QDir::tempPath())
+        qputenv("TMPDIR", QFile::encodeName(usable));
+}
+
 std::optional<QString> create(const QString& prefix)
 {
-    const QString path = QDir::tempPath() + QLatin1Char('/') + prefix
+    const QString path = root() + QLatin1Char('/') + prefix
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0) {
         Log::warning(Log::store(), "could not make the scratch folder %s: %s", qUtf8Printable(path), strerror(errno));
@@ -40,7 +58,7 @@ bool remove(const QString& path)
     // The parent is compared as given and as resolved, so "/tmp/../tmp/x" and links to the temp folder
     // count only when they really name it.
     const QString parent = QDir::cleanPath(info.absolutePath());
-    const QString temp = QDir::cleanPath(QDir::tempPath());
+    const QString temp = QDir::cleanPath(root());
     const bool inTemp = parent == temp || QFileInfo(parent).canonicalFilePath() == QFileInfo(temp).canonicalFilePath();
     const bool known = std::any_of(removablePrefixes().begin(), removablePrefixes().end(),
         [&](const QString& prefix) { return name.startsWith(prefix) && name.size() > prefix.size(); });

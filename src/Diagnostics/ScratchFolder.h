@@ -11,7 +11,14 @@ namespace ScratchFolder {
 // The name prefixes a scratch folder may carry to be removable.
 const QStringList& removablePrefixes();
 
-// A new folder <temp>/<prefix><UPPER-CASE UUID> with mode 0700, made by a mkdir that fails on an existing
+// The folder scratch folders are made in: the temporary folder the environment names (TMPDIR), or /tmp
+// when that is missing, not a folder, not writable or the root folder itself.
+QString root();
+// Points TMPDIR at root() when it names something else, so that Qt's own temporary and runtime folders
+// follow it too. Call before the application object exists.
+void settleTemporaryFolder();
+
+// A new folder <root>/<prefix><UPPER-CASE UUID> with mode 0700, made by a mkdir that fails on an existing
 // name; nothing when it cannot be made.
 std::optional<QString> create(const QString& prefix);
 

@@ -1,13 +1,14 @@
 #include "Diagnostics/SelfTest.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <memory>
 #include <optional>
 
 #include "Store/Settings.h"
+#include "Diagnostics/ScratchApplications.h"
 #include "Diagnostics/ScratchFolder.h"
 #include "Store/ClipStore.h"
+#include "Util/Log.h"
 #include "Util/MainQueue.h"
 
 namespace SelfTest {
@@ -33,6 +34,14 @@ void print(const QString& text)
         *out << text;
         out->flush();
     }
+}
+
+// The closing line, an empty line before it; answers the exit status.
+int summarise(int checks, int failures, QTextStream& out)
+{
+    out << "\n" << (checks - failures) << "/" << checks << " checks passed\n";
+    out.flush();
+    return failures == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -122,7 +131,7 @@ int runGroups(const std::vector<Group>& groupList, Settings& settings, QTextStre
     const std::optional<QString> folder = ScratchFolder::create(QStringLiteral("fenwix-selftest-"));
     {
         std::shared_ptr<ClipStore> store;
-        QString error = QStringLiteral("no scratch folder in %1").arg(QDir::tempPath());
+        QString error = QStringLiteral("no scratch folder in %1").arg(ScratchFolder::root());
         try {
             if (folder)
                 store = std::make_shared<ClipStore>(LibraryPaths{*folder});
@@ -144,22 +153,22 @@ int runGroups(const std::vector<Group>& groupList, Settings& settings, QTextStre
     if (folder)
         ScratchFolder::remove(*folder);
     const Report done = report();
-    out << "\n" << (done.checks - done.failures) << "/" << done.checks << " checks passed\n";
-    out.flush();
     report().out = nullptr;
-    return done.failures == 0 ? 0 : 1;
+    return summarise(done.checks, done.failures, out);
 }
 
 int run(const std::vector<std::string>&, QTextStream& out)
 {
     const std::optional<QString> settingsFolder = ScratchFolder::create(QStringLiteral("fenwix-settings-"));
-    if (settingsFolder)
-        ScratchFolder::useScratchSettings(*settingsFolder);
-    else
-        out << "✗ could not make scratch settings; the checks would touch your own\n";
-    const int status = settingsFolder ? runGroups(groups(), Settings::shared(), out) : 1;
-    if (settingsFolder)
-        ScratchFolder::remove(*settingsFolder);
+    if (!settingsFolder) {
+        out << "✗ could not make scratch settings in " << ScratchFolder::root() << "; the checks would touch your own\n";
+        return summarise(1, 1, out);
+    }
+    ScratchFolder::useScratchSettings(*settingsFolder);
+    if (!ScratchApplications::install(*settingsFolder))
+        Log::warning(Log::store(), "could not write the scratch applications under %s", qUtf8Printable(*settingsFolder));
+    const int status = runGroups(groups(), Settings::shared(), out);
+    ScratchFolder::remove(*settingsFolder);
     return status;
 }
 

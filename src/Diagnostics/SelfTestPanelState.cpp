@@ -188,14 +188,19 @@ void geometryModelChecks(const std::shared_ptr<ClipStore>& store)
     expect(model.panelHeight(false) == card, QStringLiteral("closed, the window is exactly the list card"));
     expect(model.panelHeight(true) == std::max(card, sideCardHeight), QStringLiteral("open, the window is the taller of the two cards"));
     expect(model.listAreaHeight() == parts - 50 - 1 - footer, QStringLiteral("the result area comes from the list card, not the window"));
-    // The side card keeps its height whatever the list shows.
-    const double sideBefore = model.previewCardRect().height();
+    // The side card keeps its height whatever the list shows: here a full list, beside it an empty one.
+    {
+        PanelUnderTest empty(store);
+        empty.model->setQuery(QStringLiteral("asjkdflsakfjlkj"));
+        countedWait(60, 0.02, [&] { return empty.model->items().empty(); });
+        expect(model.previewCardRect().height() == sideCardHeight && empty.model->previewCardRect().height() == sideCardHeight
+                && empty.model->items().empty() && !model.items().empty(),
+            QStringLiteral("the preview is one fixed height, whatever the list is doing"));
+    }
     model.setPreview(true);
     expect(!model.selectedItem() || model.previewIsVisible(), QStringLiteral("a preview with something to show counts as visible"));
     model.setQuery(QStringLiteral("asjkdflsakfjlkj"));
     countedWait(60, 0.02, [&] { return model.items().empty(); });
-    expect(sideBefore == sideCardHeight && model.previewCardRect().height() == sideCardHeight,
-        QStringLiteral("the preview is one fixed height, whatever the list is doing"));
     expect(model.items().empty(), QStringLiteral("the query really did match nothing"));
     expect(!model.previewIsVisible(), QStringLiteral("a preview with nothing to show does not count as visible"));
     expect(currentPanelHeight(model) == listCardHeight(model), QStringLiteral("and the window is sized for the list alone"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Diagnostics/ScratchFolder.h"
+#include "Support/TemporaryFolderOverride.h"
 
 namespace {
 
@@ -60,6 +61,28 @@ TEST(ScratchFolder, RefusesAnythingButItsOwnFolders)
     QFile::remove(link);
     QDir(*unknown).removeRecursively();
     EXPECT_TRUE(ScratchFolder::remove(*real));
+}
+
+// Qt answers an empty temporary path for a TMPDIR that names no folder; scratch folders then go to /tmp,
+// never to the root folder.
+TEST(ScratchFolder, AnUnusableTemporaryFolderFallsBackToTmp)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString unusable[] = {"/nonexistent/dir", dir.filePath("file"), dir.filePath("missing"), "/", "relative/dir"};
+    for (const QString& tmpdir : unusable) {
+        const TemporaryFolderOverride override(tmpdir);
+        const std::optional<QString> scratch = ScratchFolder::create(QStringLiteral("fenwix-rows-"));
+        ASSERT_TRUE(scratch) << tmpdir.toStdString();
+        EXPECT_EQ(QFileInfo(*scratch).absolutePath(), "/tmp") << tmpdir.toStdString();
+        EXPECT_TRUE(ScratchFolder::remove(*scratch)) << tmpdir.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(*scratch));
+    }
+    // A usable one is kept as it is.
+    const TemporaryFolderOverride override(dir.path());
+    EXPECT_EQ(ScratchFolder::root(), QDir(dir.path()).canonicalPath());
 }
 
 } // namespace

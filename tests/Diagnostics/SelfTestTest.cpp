@@ -9,6 +9,7 @@
 #include "Diagnostics/SelfTest.h"
 #include "Platform/UserDefaults.h"
 #include "Store/ClipStore.h"
+#include "Support/TemporaryFolderOverride.h"
 #include "Support/TestApplications.h"
 
 namespace {
@@ -62,22 +63,28 @@ TEST_F(SelfTestRun, CountsChecksAndAnswersTheExitStatus)
 TEST_F(SelfTestRun, AnUnopenableLibraryIsOneFailedCheck)
 {
     QTemporaryDir dir;
-    const QString notAFolder = dir.filePath("file");
-    QFile file(notAFolder);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    const QByteArray tmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    const TemporaryFolderOverride override(TemporaryFolderOverride::tooDeepForAScratchName(dir));
     bool ran = false;
     const int status = run({[&](SelfTest::Context&) { ran = true; }});
-    qputenv("TMPDIR", tmp);
-    if (tmp.isEmpty())
-        qunsetenv("TMPDIR");
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(ran);
     EXPECT_TRUE(printed.startsWith("✗ could not open store: ")) << printed.toStdString();
     EXPECT_TRUE(printed.endsWith("\n\n0/1 checks passed\n"));
     EXPECT_EQ(printed.count('\n'), 3);
+}
+
+// Without scratch settings no check runs (they would touch the user's own), and the report still closes
+// with its count.
+TEST(SelfTestMode, ScratchSettingsThatCannotBeMadeStillEndWithTheCount)
+{
+    QTemporaryDir dir;
+    const TemporaryFolderOverride override(TemporaryFolderOverride::tooDeepForAScratchName(dir));
+    QString printed;
+    QTextStream out(&printed);
+    EXPECT_EQ(SelfTest::run({"tavrix", "--selftest"}, out), 1);
+    out.flush();
+    EXPECT_TRUE(printed.startsWith("✗ could not make scratch settings")) << printed.toStdString();
+    EXPECT_TRUE(printed.endsWith("\n\n0/1 checks passed\n")) << printed.toStdString();
 }
 
 TEST_F(SelfTestRun, EveryGroupPassesOnAFreshLibrary)
