@@ -5,6 +5,7 @@
 
 #include "Store/Settings.h"
 #include "Capture/CaptureService.h"
+#include "Diagnostics/Doctor.h"
 #include "Diagnostics/ScratchSession.h"
 #include "Diagnostics/SelfTestFixtures.h"
 #include "Enrichment/EnrichmentPipeline.h"
@@ -95,9 +96,18 @@ int seed(ClipStore& store, Settings& settings, QTextStream& out, double enrichSe
 
     const std::vector<CaptureRequest> requests = samples(WallClock::now());
     int stored = 0;
-    for (const CaptureRequest& request : requests)
-        if (capture.captureSynchronously(request))
+    for (size_t i = 0; i < requests.size(); ++i) {
+        // One line as each sample lands, so a slow capture shows where it is.
+        const std::optional<ClipItem> item = capture.captureSynchronously(requests[i]);
+        out << "  " << (i + 1) << "/" << requests.size() << " ";
+        if (item) {
             ++stored;
+            out << "stored: " << Doctor::cutTitle(item->displayTitle(), 58) << '\n';
+        } else {
+            out << "not stored: refused by the capture gate or a duplicate\n";
+        }
+        out.flush();
+    }
     out << "Seeded " << stored << " items into " << store.paths().root << '\n';
     if (const int refused = int(requests.size()) - stored; refused > 0)
         out << "  (" << refused << " samples refused by the capture gate or dropped as duplicates)\n";
@@ -110,7 +120,8 @@ int seed(ClipStore& store, Settings& settings, QTextStream& out, double enrichSe
 
 int run(const std::vector<std::string>& arguments, QTextStream& out)
 {
-    const ScratchSession session(arguments, QStringLiteral("fenwix-seed-"));
+    // Into a library the user names, the samples go as the user's own copies would: under their settings.
+    const ScratchSession session(arguments, QStringLiteral("fenwix-seed-"), ScratchSession::SettingsWithLibrary::user);
     if (!session.store()) {
         out << "✗ could not open the library: " << session.error() << '\n';
         out.flush();

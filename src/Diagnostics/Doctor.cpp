@@ -28,12 +28,6 @@ QString padded(const QString& text, int width)
     return cut + QString(width - TextUnits::graphemeCount(cut), QLatin1Char(' '));
 }
 
-QString cutTitle(const QString& title, int limit)
-{
-    const QString safe = printable(title);
-    return TextUnits::hasFewerGraphemes(safe, limit + 1) ? safe : TextUnits::graphemePrefix(safe, limit) + QStringLiteral("…");
-}
-
 QString accessValue(Accessibility::Access access)
 {
     switch (access) {
@@ -54,6 +48,12 @@ double millisecondsOf(Body body)
 }
 
 } // namespace
+
+QString cutTitle(const QString& title, int limit)
+{
+    const QString safe = printable(title);
+    return TextUnits::hasFewerGraphemes(safe, limit + 1) ? safe : TextUnits::graphemePrefix(safe, limit) + QStringLiteral("…");
+}
 
 QString composedList(const std::vector<PanelModel::Section>& sections)
 {

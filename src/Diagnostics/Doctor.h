@@ -35,6 +35,8 @@ QString line(const QString& label, const QString& value, bool ok);
 // Clipboard text made safe for a terminal: every control character (C0, DEL and C1) becomes U+FFFD, so a
 // copied escape sequence cannot drive it.
 QString printable(const QString& text);
+// A title as printed in a list: printable(), cut to `limit` user-perceived characters and "…".
+QString cutTitle(const QString& title, int limit);
 
 // The "--dump-list" block: every row of the sections with its number, id, kind and title; an id seen
 // before is marked as a duplicate of the row where it last appeared.

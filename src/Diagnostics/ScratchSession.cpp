@@ -4,19 +4,20 @@
 #include "Store/ClipStore.h"
 #include "Util/ProcessArguments.h"
 
-ScratchSession::ScratchSession(const std::vector<std::string>& arguments, const QString& libraryPrefix)
+ScratchSession::ScratchSession(const std::vector<std::string>& arguments, const QString& libraryPrefix,
+    SettingsWithLibrary withLibrary)
 {
-    settingsFolder_ = ScratchFolder::create(QStringLiteral("fenwix-settings-"));
-    if (!settingsFolder_) {
-        error_ = QStringLiteral("no folder for scratch settings");
-        return;
+    const std::optional<std::string> named = ProcessArguments::valueIn(arguments, "--library");
+    if (!named || withLibrary == SettingsWithLibrary::scratch) {
+        settingsFolder_ = ScratchFolder::create(QStringLiteral("fenwix-settings-"));
+        if (!settingsFolder_) {
+            error_ = QStringLiteral("no folder for scratch settings");
+            return;
+        }
+        ScratchFolder::useScratchSettings(*settingsFolder_);
     }
-    ScratchFolder::useScratchSettings(*settingsFolder_);
-    std::optional<QString> root;
-    if (const auto named = ProcessArguments::valueIn(arguments, "--library"))
-        root = QString::fromStdString(*named);
-    else
-        root = ScratchFolder::create(libraryPrefix);
+    const std::optional<QString> root = named ? std::optional<QString>(QString::fromStdString(*named))
+                                              : ScratchFolder::create(libraryPrefix);
     if (!root) {
         error_ = QStringLiteral("no scratch folder for the library");
         return;

@@ -8,12 +8,16 @@
 
 class ClipStore;
 
-// What a diagnostic mode that writes works on: scratch settings for the whole process (removed when the
-// session ends), and the library after "--library" or else a new scratch library that is kept, so that
-// a later "--library" can open it.
+// What a diagnostic mode that writes works on: the library after "--library" or else a new scratch library
+// that is kept, so that a later "--library" can open it; and scratch settings for the whole process
+// (removed when the session ends), or the user's own settings beside a library the user named when the
+// mode asks for them.
 class ScratchSession {
 public:
-    ScratchSession(const std::vector<std::string>& arguments, const QString& libraryPrefix);
+    enum class SettingsWithLibrary { scratch, user };
+
+    ScratchSession(const std::vector<std::string>& arguments, const QString& libraryPrefix,
+        SettingsWithLibrary withLibrary = SettingsWithLibrary::scratch);
     ~ScratchSession();
     ScratchSession(const ScratchSession&) = delete;
     ScratchSession& operator=(const ScratchSession&) = delete;

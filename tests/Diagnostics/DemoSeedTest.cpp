@@ -68,7 +68,14 @@ protected:
 
 TEST_F(DemoSeedLibrary, FillsAnEmptyLibraryWithPinnedAndRecentSamples)
 {
-    EXPECT_EQ(seeded(), "Seeded 10 items into " + store->paths().root + "\n");
+    const QString printed = seeded();
+    // A line as each sample lands, then the count.
+    const QStringList lines = printed.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 11) << printed.toStdString();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("  %1/10 stored: ").arg(i + 1))) << lines[i].toStdString();
+    EXPECT_EQ(lines[0].toStdString(), "  1/10 stored: The best tools feel invisible until the moment you need th…");
+    EXPECT_EQ(lines[10], "Seeded 10 items into " + store->paths().root);
     const std::vector<PanelModel::Section> sections = PanelModel::build(QString(), *store);
     ASSERT_GE(sections.size(), 2u);
     EXPECT_EQ(sections[0].items.size(), 4u); // the explicit samples, pinned
@@ -98,8 +105,13 @@ TEST_F(DemoSeedLibrary, FillsAnEmptyLibraryWithPinnedAndRecentSamples)
 TEST_F(DemoSeedLibrary, CountsWhatTheGateRefused)
 {
     settings->pause(std::nullopt);
-    EXPECT_EQ(seeded(), "Seeded 4 items into " + store->paths().root
-            + "\n  (6 samples refused by the capture gate or dropped as duplicates)\n");
+    const QString printed = seeded();
+    EXPECT_EQ(printed.count(QStringLiteral("/10 stored: ")), 4);
+    EXPECT_EQ(printed.count(QStringLiteral(" not stored: refused by the capture gate or a duplicate\n")), 6);
+    EXPECT_TRUE(printed.startsWith(QStringLiteral("  1/10 stored: ")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("\n  3/10 not stored: ")));
+    EXPECT_TRUE(printed.endsWith("Seeded 4 items into " + store->paths().root
+        + "\n  (6 samples refused by the capture gate or dropped as duplicates)\n")) << printed.toStdString();
     EXPECT_EQ(store->count(), 4);
 }
 
