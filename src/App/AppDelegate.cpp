@@ -166,7 +166,7 @@ OnboardingWindowController* AppDelegate::onboardingController() const
 void AppDelegate::presentOnboardingIfNeeded()
 {
     const bool forced = ProcessArguments::contains("--onboarding");
-    if (!forced && environment_->settings.defaults().boolForKey(QString::fromLatin1(Settings::hasCompletedOnboardingKey)))
+    if (!forced && environment_->settings.hasCompletedOnboarding())
         return;
     presentOnboarding();
 }

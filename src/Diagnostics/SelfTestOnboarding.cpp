@@ -2,13 +2,17 @@
 // them, notices the panel shortcut and remembers completion.
 #include "Diagnostics/SelfTest.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QUuid>
+#include <memory>
 
 #include "App/Onboarding/LoginItemControl.h"
 #include "App/Onboarding/OnboardingModel.h"
 #include "App/Onboarding/OnboardingPage.h"
 #include "App/Onboarding/OnboardingView.h"
 #include "App/PlatformServices.h"
+#include "Platform/UserDefaults.h"
 #include "Store/Settings.h"
 #include "Util/NotificationHub.h"
 #include "Util/MainQueue.h"
@@ -21,9 +25,15 @@ void onboardingChecks(Settings& settings)
     UserDefaults& defaults = settings.defaults();
     const QString key = QString::fromLatin1(Settings::hasCompletedOnboardingKey);
     const bool remembered = defaults.boolForKey(key);
+    {
+        // Settings as a fresh install has them: nothing stored yet, only what is registered.
+        const auto fresh = std::make_shared<UserDefaults>(QStringLiteral("selftest.fresh.") + QUuid::createUuid().toString(QUuid::Id128));
+        const bool welcomed = Settings(fresh).hasCompletedOnboarding();
+        QFile::remove(fresh->path());
+        expect(!welcomed, QStringLiteral("a fresh install has not been welcomed"));
+    }
     defaults.setBool(key, false);
     settings.notifyChanged();
-    expect(!defaults.boolForKey(key), QStringLiteral("a fresh install has not been welcomed"));
 
     const auto& steps = OnboardingSteps::all();
     expect(steps.size() >= 4, QStringLiteral("there are at least four screens"));

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 
 #include "App/PlatformServices.h"
@@ -203,10 +204,11 @@ void collapseChecks()
             store->insert(item);
         } catch (const std::exception&) {
         }
+        return item.id;
     };
     add("same thing", "abc", 0);
     add("same thing", "abc", 1);
-    add("same thing", "abc", 2);
+    const QString newest = add("same thing", "abc", 2);
     add("different", "def", 0);
     ClipStore::Filter filter;
     filter.limit = 50;
@@ -214,8 +216,9 @@ void collapseChecks()
     expect(listed.size() == 4, QStringLiteral("all four are stored"));
     const std::vector<ClipItem> kept = PanelModel::collapse(listed);
     expect(kept.size() == 2, QStringLiteral("three copies of one thing collapse to one row"));
-    expect(!kept.empty() && (kept.front().text == QStringLiteral("different") || kept.front().contentHash == QStringLiteral("abc")),
-        QStringLiteral("the surviving copy is the most recent"));
+    const auto copies = std::count_if(kept.begin(), kept.end(), [](const ClipItem& item) { return item.contentHash == QStringLiteral("abc"); });
+    const bool newestKept = std::any_of(kept.begin(), kept.end(), [&](const ClipItem& item) { return item.id == newest; });
+    expect(copies == 1 && newestKept, QStringLiteral("the surviving copy is the most recent"));
 }
 
 void openInChecks(const std::shared_ptr<ClipStore>& store)

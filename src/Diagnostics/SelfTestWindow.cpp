@@ -3,8 +3,11 @@
 #include "Diagnostics/SelfTest.h"
 
 #include <QRect>
+#include <algorithm>
 #include <cmath>
 
+#include "App/Onboarding/ToggleSwitch.h"
+#include "App/Settings/PrivacySettings.h"
 #include "Diagnostics/SelfTestPanelModel.h"
 #include "Panel/ClipPanel.h"
 #include "Panel/PanelHostingView.h"
@@ -29,14 +32,14 @@ void placementChecks()
         const double midX = visible.x() + visible.width() / 2.0;
         const QRect closed = PanelPlacement::placedFrame(visible, false, 400, 100);
         const double x = midX - listCardWidth / 2 - margin;
-        expect(std::abs(closed.x() + margin + listCardWidth / 2 - midX) < 1.001,
+        expect(std::abs(closed.x() + margin + listCardWidth / 2 - midX) < 0.001,
             QStringLiteral("the list is centred on a %1pt screen").arg(width));
         for (const bool open : {false, true}) {
             const double cards = open ? 1016 : 580;
             const QRect frame = PanelPlacement::placedFrame(visible, open, 400, 100);
             const QString state = open ? QStringLiteral("open") : QStringLiteral("closed");
             const bool mustMove = x + margin + cards > visible.x() + visible.width() - 12;
-            expect(mustMove || std::abs(frame.x() - x) < 1.001,
+            expect(mustMove || std::abs(frame.x() - x) < 0.001,
                 QStringLiteral("the list does not move when the preview is %1 (%2pt)").arg(state).arg(width));
             expect(frame.x() + frame.width() - margin <= visible.x() + visible.width() - 12 + 0.001,
                 QStringLiteral("the cards stay on screen (%1pt, %2)").arg(width).arg(state));
@@ -53,17 +56,24 @@ void captureVisibilityChecks(Settings& settings)
     const auto setHidden = [&](bool hidden) {
         defaults.setBool(key, hidden);
         settings.notifyChanged();
-        panel.applyScreenCapturePolicy();
+        panel.applyScreenCapturePolicy(settings.hidesFromScreenCapture());
     };
     setHidden(false);
-    expect(panel.sharingType() == 1, QStringLiteral("by default the panel can be screenshotted"));
-    // An X server has no way to keep a window out of screenshots: the panel stays capturable, and the
-    // settings row says so because it asks the same question.
+    expect(panel.sharingType() == 1 && !panel.hideFromCaptureRequested(), QStringLiteral("by default the panel can be screenshotted"));
+    // An X server has no way to keep a window out of screenshots: the panel takes the request in but stays
+    // capturable, and the settings row says so because it asks the same question.
     setHidden(true);
-    expect(panel.sharingType() == 1 && !ClipPanel::canHideFromScreenCapture(),
+    const PrivacySettings pane(settings);
+    const auto switches = pane.findChildren<ToggleSwitch*>();
+    const bool rowSaysSo = std::any_of(switches.begin(), switches.end(), [](const ToggleSwitch* toggle) {
+        return toggle->accessibleName() == QStringLiteral("Hide from screenshots and recordings")
+            && toggle->isEnabled() == ClipPanel::canHideFromScreenCapture();
+    });
+    expect(panel.hideFromCaptureRequested() && panel.sharingType() == (ClipPanel::canHideFromScreenCapture() ? 0 : 1) && rowSaysSo,
         QStringLiteral("on this platform the setting leaves the panel capturable and says so"));
     setHidden(false);
-    expect(panel.sharingType() == 1, QStringLiteral("and turning it back off restores it without a relaunch"));
+    expect(panel.sharingType() == 1 && !panel.hideFromCaptureRequested(),
+        QStringLiteral("and turning it back off restores it without a relaunch"));
     defaults.setBool(key, remembered);
     settings.notifyChanged();
 }

@@ -36,6 +36,12 @@ void ClipPanel::setHosting(PanelHostingView* hosting)
     hosting_->setGeometry(rect());
 }
 
+void ClipPanel::applyScreenCapturePolicy(bool hideRequested)
+{
+    hideRequested_ = hideRequested;
+    sharingType_ = hideRequested && canHideFromScreenCapture() ? 0 : 1;
+}
+
 void ClipPanel::refreshCompositing()
 {
     const bool compositing = Compositor::isRunning();

@@ -37,10 +37,13 @@ public:
     // of the frame, the presentation or the canvas.
     void updateMask();
 
-    // Screen-capture visibility: X11 offers no way to keep a window out of screenshots or recordings, so
-    // the window is always capturable and the "hide from screen capture" setting cannot apply here.
-    void applyScreenCapturePolicy() {}
-    static constexpr int sharingType() { return 1; } // read-only: capturable
+    // Screen-capture visibility, from the "hide from screen capture" setting. X11 offers no way to keep a
+    // window out of screenshots or recordings, so a request to hide is taken in but the window stays
+    // capturable; the settings row asks canHideFromScreenCapture() and says so.
+    void applyScreenCapturePolicy(bool hideRequested);
+    // 0: kept out of captures; 1: capturable (read-only).
+    int sharingType() const { return sharingType_; }
+    bool hideFromCaptureRequested() const { return hideRequested_; }
     static constexpr bool canHideFromScreenCapture() { return false; }
 
     // Shows the window above everything and asks for the keyboard.
@@ -68,4 +71,6 @@ private:
     PanelHostingView* hosting_ = nullptr;
     std::function<QPainterPath()> cardShapes_;
     bool compositing_ = true;
+    bool hideRequested_ = false;
+    int sharingType_ = 1;
 };

@@ -11,6 +11,7 @@
 #include "Panel/TimerFrameTicker.h"
 #include "Platform/AppearanceMonitor.h"
 #include "Platform/NoWindowFocus.h"
+#include "Store/Settings.h"
 #include "Util/Log.h"
 #include "Util/MainQueue.h"
 
@@ -143,7 +144,7 @@ void PanelController::show()
     isCollapsing_ = false;
     restingFrame_.reset();
     model_->setCanvasInset(QSizeF(0, 0));
-    panel_->applyScreenCapturePolicy();
+    panel_->applyScreenCapturePolicy(Settings::shared().hidesFromScreenCapture());
     model_->prepare();
     model_->setPreviewRequestedWhenReady(false);
     model_->setPresentation(PreviewPresentation::closed);

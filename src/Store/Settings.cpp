@@ -79,6 +79,16 @@ void Settings::migrateLegacyDefaults()
     }
 }
 
+bool Settings::hasCompletedOnboarding() const
+{
+    return defaults_->boolForKey(QString::fromLatin1(hasCompletedOnboardingKey));
+}
+
+bool Settings::hidesFromScreenCapture() const
+{
+    return defaults_->boolForKey(QString::fromLatin1(hideFromScreenCaptureKey));
+}
+
 bool Settings::isPaused() const
 {
     return isPaused(WallClock::now());

@@ -48,6 +48,10 @@ public:
 
     bool isPaused() const;
     bool isPaused(double now) const;
+    // Whether the first-run welcome has been finished; false on a fresh install.
+    bool hasCompletedOnboarding() const;
+    // Whether the panel is asked to stay out of screenshots and recordings.
+    bool hidesFromScreenCapture() const;
     // Pauses capture for that many seconds from now; with none, until resumed.
     void pause(std::optional<double> seconds);
     // Stores the end of a pause (seconds since 1970); nothing ends the pause.

@@ -8,6 +8,7 @@
 #include "App/Settings/SettingsLabel.h"
 #include "App/Settings/SettingsSection.h"
 #include "App/Onboarding/ToggleSwitch.h"
+#include "Panel/ClipPanel.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ PrivacySettings::PrivacySettings(Settings& settings, QWidget* parent)
     // On X11 any client can read the screen, so the panel cannot hide from it; the stored value is kept.
     hideToggle_ = makeSwitch();
     hideToggle_->setAccessibleName(QStringLiteral("Hide from screenshots and recordings"));
-    hideToggle_->setEnabled(false);
+    hideToggle_->setEnabled(ClipPanel::canHideFromScreenCapture());
     hideRow_ = addSection(QStringLiteral("On screen"))
                    ->add(new SettingRow(QStringLiteral("Hide from screenshots and recordings"),
                                         QStringLiteral("Not available on this desktop: any application can read what is on the screen."),
