@@ -11,8 +11,8 @@
 #include "Store/Settings.h"
 #include "Capture/CaptureNotifier.h"
 #include "Capture/ContentClassifier.h"
+#include "Capture/CopiedFile.h"
 #include "Capture/ServiceIdentity.h"
-#include "Platform/DesktopEntryIndex.h"
 #include "Store/ClipStore.h"
 #include "Util/Log.h"
 #include "Util/TextUnits.h"
@@ -207,51 +207,35 @@ std::optional<ClipItem> CaptureService::buildImage(
 
 std::optional<ClipItem> CaptureService::buildFile(const QUrl& fileURL, const CaptureRequest& request, BlobStore::Lease& lease)
 {
-    const ItemKind kind = request.kind.value_or(ContentClassifier::classify(fileURL));
     const QString path = fileURL.toLocalFile();
-    const QFileInfo info(path);
     const QString lastComponent = QFileInfo(fileURL.path()).fileName();
+    // Off the capture queue with a bound, so a file on a mount that stopped answering holds up this copy
+    // for a few seconds, not every later copy for as long as the mount hangs. Unanswered, the file is
+    // kept by its path with nothing read.
+    const std::optional<CopiedFile> looked = CopiedFile::inspectWithin(fileCheckSeconds, inspectFile, fileURL, request.kind,
+        maximumImageFileBytes);
+    if (!looked)
+        Log::warning(Log::capture(), "a copied file did not answer within %.0f s; kept by its path", fileCheckSeconds);
+    const CopiedFile file = looked.value_or(CopiedFile{request.kind.value_or(ItemKind::file), {}, {}, {}, {}});
 
-    // Resource values: size, content type and the name people see; all absent when the file cannot be read.
-    std::optional<qint64> fileSize;
-    std::optional<QString> contentType;
-    std::optional<QString> localisedName;
-    if (info.exists()) {
-        fileSize = info.size();
-        const QMimeType type = mimeDatabase().mimeTypeForFile(info);
-        if (type.isValid())
-            contentType = type.name();
-        localisedName = info.fileName();
-        if (contentType == QLatin1String("application/x-desktop")) {
-            if (auto entry = DesktopEntryIndex::parse(path, info.completeBaseName()); entry && !entry->name.isEmpty())
-                localisedName = entry->name;
-        }
-    }
-
-    if ((kind == ItemKind::image || kind == ItemKind::screenshot) && info.isFile() && info.size() <= maximumImageFileBytes) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.read(maximumImageFileBytes + 1);
-            if (file.error() == QFileDevice::NoError && bytes.size() <= maximumImageFileBytes && !bytes.isEmpty()) {
-                CaptureRequest imageRequest = request;
-                imageRequest.kind = kind;
-                imageRequest.fileName = lastComponent;
-                imageRequest.uti = contentType;
-                std::optional<ClipItem> item = buildImage(bytes, imageRequest, lease);
-                if (!item)
-                    return std::nullopt;
-                item->metadata["originalPath"] = path;
-                return item;
-            }
-        }
+    if (file.imageBytes) {
+        CaptureRequest imageRequest = request;
+        imageRequest.kind = file.kind;
+        imageRequest.fileName = lastComponent;
+        imageRequest.uti = file.contentType;
+        std::optional<ClipItem> item = buildImage(*file.imageBytes, imageRequest, lease);
+        if (!item)
+            return std::nullopt;
+        item->metadata["originalPath"] = path;
+        return item;
     }
 
     // Other files, and image files too large or unreadable, are kept by their path.
-    ClipItem item = newItem(kind, request);
+    ClipItem item = newItem(file.kind, request);
     item.text = path;
-    item.fileName = localisedName.value_or(lastComponent);
-    item.uti = contentType;
-    item.byteSize = fileSize;
+    item.fileName = file.localisedName.value_or(lastComponent);
+    item.uti = file.contentType;
+    item.byteSize = file.size;
     item.contentHash = hashOf(path);
     item.metadata["path"] = path;
     return item;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Capture/CaptureRequest.h"
+#include "Capture/CopiedFile.h"
 #include "Model/ClipItem.h"
 #include "Store/BlobStore.h"
 
@@ -21,6 +22,11 @@ public:
     static constexpr qint64 maximumImageFileBytes = 67'108'863; // larger image files stay file items
 
     CaptureService(ClipStore& store, Settings& settings);
+
+    // How a copied file is looked at, and how long a capture waits for that before it keeps the file by
+    // its path alone; set once before captures start.
+    CopiedFile::Inspector inspectFile = &CopiedFile::inspect;
+    double fileCheckSeconds = 5;
 
     // Called on the capturing thread with every newly stored item; set once before captures start.
     std::function<void(const ClipItem&)> enricher;

@@ -4,7 +4,12 @@
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Store/Settings.h"
 #include "Capture/CaptureNotifier.h"
@@ -392,3 +397,39 @@ TEST(CaptureServiceImages, NamesExtensionsAndReadsSizes)
     EXPECT_EQ(CaptureService::pixelSize(bytes), QSize(7, 5));
     EXPECT_EQ(CaptureService::pixelSize("not an image"), std::nullopt);
 }
+
+namespace {
+
+// A file on a mount that stopped answering: every look at it blocks. Here the look is an open of a pipe
+// nobody writes to, a call that blocks the same way; the capture goes on after its bound and keeps the
+// file by its path, with nothing read.
+TEST_F(CaptureServiceTest, AFileThatDoesNotAnswerIsKeptByItsPathAfterTheBound)
+{
+    const QString pipe = dir.filePath("hung");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString hung = writeFile("report.pdf", "%PDF-1.4\n");
+    service->fileCheckSeconds = 0.3;
+    service->inspectFile = [pipe](const QUrl& url, std::optional<ItemKind> kind, qint64 maximum) {
+        QFile blocking(pipe);
+        (void)blocking.open(QIODevice::ReadOnly);
+        return CopiedFile::inspect(url, kind, maximum);
+    };
+    CaptureRequest request;
+    request.fileURL = QUrl::fromLocalFile(hung);
+    request.createdAt = clock;
+    std::future<std::optional<ClipItem>> item = std::async(std::launch::async, [&] { return capture(request); });
+    const bool answered = item.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // The look still under way ends once the pipe gets a writer.
+    const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+    ::close(writer);
+    ASSERT_TRUE(answered) << "the capture waited for the file as long as it hung";
+    const std::optional<ClipItem> stored = item.get();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->kind, ItemKind::file);
+    EXPECT_EQ(stored->text, hung);
+    EXPECT_FALSE(stored->byteSize);
+    EXPECT_FALSE(stored->uti);
+    EXPECT_EQ(rows(), 1);
+}
+
+} // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -245,11 +249,22 @@ TEST(ContentClassifier, ClassifiesFiles)
 }
 
 // A pipe nobody writes to would block a read forever: what is no regular file is a file item, unread.
+// Qt's own type lookup by file stats first and names a pipe "inode/fifo" without opening it, so only the
+// classifier's own read of the first bytes can block here; the classification runs on a thread of its
+// own so that a read that blocks fails this test rather than hanging it.
 TEST(ContentClassifier, NeverReadsWhatIsNoRegularFile)
 {
     QTemporaryDir dir;
     const QString pipe = dir.filePath("waiting.png");
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    EXPECT_EQ(ContentClassifier::classify(QUrl::fromLocalFile(pipe)), ItemKind::file);
+    std::future<ItemKind> kind = std::async(std::launch::async, [&] { return ContentClassifier::classify(QUrl::fromLocalFile(pipe)); });
+    const bool answered = kind.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the classifier opened the pipe and waits for a writer";
+    if (!answered) {
+        // A writer that comes and goes ends the blocked open and read.
+        const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+        ::close(writer);
+    }
+    EXPECT_EQ(kind.get(), ItemKind::file);
     EXPECT_EQ(ContentClassifier::classify(QUrl::fromLocalFile(dir.filePath("."))), ItemKind::file);
 }

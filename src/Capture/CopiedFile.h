@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+#include "Model/ItemKind.h"
+
+// What a copied file is, as far as capture needs to know: its kind, size, content type, the name people
+// see and, for an image small enough to keep, its bytes. Looking means touching the file system, which
+// blocks for as long as the file's mount does not answer (a network share whose server went away).
+struct CopiedFile {
+    ItemKind kind = ItemKind::file;
+    // All absent when the file cannot be read.
+    std::optional<qint64> size;
+    std::optional<QString> contentType;
+    std::optional<QString> localisedName;
+    // The whole image, for an image file of at most `maximumImageBytes` that could be read.
+    std::optional<QByteArray> imageBytes;
+
+    using Inspector = std::function<CopiedFile(const QUrl& fileURL, std::optional<ItemKind> kind, qint64 maximumImageBytes)>;
+
+    // Looks at the file on the calling thread; `kind`, when given, is taken instead of the classifier's.
+    static CopiedFile inspect(const QUrl& fileURL, std::optional<ItemKind> kind, qint64 maximumImageBytes);
+
+    // Runs `inspector` on a thread of its own and waits at most `seconds` for it; none when it did not
+    // answer in time. A call that hangs is left to its thread, which ends whenever the call returns.
+    static std::optional<CopiedFile> inspectWithin(double seconds, const Inspector& inspector, const QUrl& fileURL,
+        std::optional<ItemKind> kind, qint64 maximumImageBytes);
+};
