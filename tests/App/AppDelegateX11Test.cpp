@@ -13,6 +13,7 @@
 #include "App/Onboarding/OnboardingWindowController.h"
 #include "App/Settings/SettingsWindow.h"
 #include "App/Settings/SettingsWindowController.h"
+#include "Panel/ClipPanel.h"
 #include "Panel/PanelController.h"
 #include "Panel/PanelModel.h"
 #include "App/StatusItem.h"
@@ -62,6 +63,22 @@ protected:
     ScopedArguments arguments{{"tavrix", "--library", library.path().toStdString()}};
 };
 
+// The top-level windows of the application in the order they are first shown.
+class WindowShowOrder : public QObject {
+public:
+    WindowShowOrder() { qApp->installEventFilter(this); }
+    ~WindowShowOrder() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && widget && widget->isWindow() && !windows.contains(widget)
+            && !qobject_cast<QMenu*>(widget))
+            windows << widget;
+        return false;
+    }
+    QList<QWidget*> windows;
+};
+
 } // namespace
 
 TEST_F(AppDelegateX11Test, AStoredShortcutThatIsNotValidRegistersSuperShiftVAndWritesNothing)
@@ -107,10 +124,15 @@ TEST_F(AppDelegateX11Test, TheLaunchSwitchesComeInTheirOrder)
         Settings::shared().defaults().setBool(Settings::hasCompletedOnboardingKey, false);
         ScopedArguments firstRun({"tavrix", "--library", library.path().toStdString(), "--open"});
         AppDelegate delegate;
+        WindowShowOrder shown;
         ASSERT_TRUE(delegate.applicationDidFinishLaunching());
         ASSERT_NE(delegate.onboardingController(), nullptr); // both are up at the end of the launch
         EXPECT_TRUE(delegate.onboardingController()->window()->isVisible());
         EXPECT_TRUE(delegate.panel()->isShown());
+        // The welcome first, then the panel above it: the other way round the welcome would take the
+        // keyboard from the panel.
+        const QList<QWidget*> expected{delegate.onboardingController()->window(), &delegate.panel()->panel()};
+        EXPECT_EQ(shown.windows, expected);
     }
     {
         Settings::shared().defaults().setBool(Settings::hasCompletedOnboardingKey, true);
@@ -122,6 +144,20 @@ TEST_F(AppDelegateX11Test, TheLaunchSwitchesComeInTheirOrder)
         EXPECT_TRUE(waitUntil([&] { return !delegate.panel()->isShown(); }, 3000)); // the panel, then Settings
         EXPECT_TRUE(delegate.settingsController()->window()->isVisible());
     }
+}
+
+// The shortcut shows the panel and, pressed again while it is up, hides it.
+TEST_F(AppDelegateX11Test, TheShortcutHidesThePanelItShowed)
+{
+    AppDelegate delegate;
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    ASSERT_FALSE(delegate.panel()->isShown());
+    delegate.togglePanel();
+    EXPECT_TRUE(waitUntil([&] { return delegate.panel()->panel().isVisible(); }, 3000));
+    EXPECT_TRUE(delegate.panel()->isShown());
+    delegate.togglePanel();
+    EXPECT_FALSE(delegate.panel()->isShown());
+    EXPECT_TRUE(waitUntil([&] { return !delegate.panel()->panel().isVisible(); }, 3000));
 }
 
 // A damaged page of the library used to open without a word: the panel said "Nothing yet" while the

@@ -6,12 +6,14 @@
 #include <QPalette>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QDeadlineTimer>
 #include <QMenu>
 
 #include "App/StatusItem.h"
 #include "App/StatusMenu.h"
 #include "Support/QtPrinters.h"
 #include "Support/ViewTesting.h"
+#include "Util/WallClock.h"
 
 namespace {
 
@@ -131,4 +133,33 @@ TEST(StatusMenuTest, TheMarkIsSeventeenHighWithItsOwnAspect)
     onMenu.fill(QApplication::palette().color(QPalette::Window));
     QPainter(&onMenu).drawImage(0, 0, image);
     ViewTesting::dump(onMenu, "status-item", "mark");
+}
+
+// A timed pause ends by itself: the menu is filled again then, without the user opening it, and offers
+// pausing again.
+TEST(StatusMenuTest, TheMenuIsRebuiltWhenATimedPauseEnds)
+{
+    const double ends = WallClock::now() + 0.2;
+    int fills = 0;
+    StatusItem item([&](QMenu& menu) -> std::optional<double> {
+        ++fills;
+        StatusItem::State state;
+        state.trusted = true;
+        state.paused = WallClock::now() < ends;
+        StatusItem::fill(menu, state, [](const Entry&) {});
+        return state.paused ? std::optional<double>(ends) : std::nullopt;
+    });
+    const auto titles = [&] {
+        QStringList texts;
+        for (QAction* action : item.menu().actions())
+            texts << action->text();
+        return texts;
+    };
+    EXPECT_EQ(fills, 1);
+    EXPECT_TRUE(titles().contains("Resume Capture"));
+    QDeadlineTimer deadline(5000);
+    while (fills < 2 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(fills, 2);
+    EXPECT_FALSE(titles().contains("Resume Capture")) << titles().join(" | ").toStdString();
 }
