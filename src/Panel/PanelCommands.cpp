@@ -66,7 +66,7 @@ void PanelCommands::perform(const PanelCommand& command)
             model_.deleteItem(*selected);
         break;
     case K::open:
-        if (selected && model_.actions().open(*selected, std::nullopt))
+        if (selected && model_.open(*selected, std::nullopt))
             window_.hide();
         break;
     case K::escape: escape(); break;

@@ -80,7 +80,7 @@ void PanelController::buildViews()
             self->setExpanded(false);
     };
     callbacks.onOpen = [self](const ClipItem& item, const std::optional<QUrl>& application) {
-        if (self && self->model_->actions().open(item, application))
+        if (self && self->model_->open(item, application))
             self->hide();
     };
     callbacks.onReveal = [self](const ClipItem& item) {

@@ -83,6 +83,7 @@ public:
     void setNotice(const std::optional<QString>& text);
     static QString needsAccessibilityNotice();
     static QString copiedOnlyNotice();
+    static QString openFailedNotice();
 
     // Preview.
     PreviewPresentation presentation() const { return presentation_; }
@@ -118,6 +119,9 @@ public:
         std::function<void(bool pasted)> done, std::function<bool()> isCurrent = {});
     void deleteItem(const ClipItem& item);
     void reveal(const ClipItem& item);
+    // Opens the item with its default application or the given one; when nothing took it, the notice
+    // says so. True when it was handed over.
+    bool open(const ClipItem& item, const std::optional<QUrl>& application);
     std::optional<OpenOptions> openOptions(const ClipItem& item);
 
     PanelActions& actions() const { return *actions_; }

@@ -1,4 +1,5 @@
-// PanelModel: the item commands (paste, delete, reveal, open with) and the footer notice a paste leaves.
+// PanelModel: the item commands (paste, delete, reveal, open with) and the footer notices a failed paste
+// or open leaves.
 #include "Panel/PanelModel.h"
 
 void PanelModel::paste(const ClipItem& item, std::optional<PanelActions::WindowId> target, bool plainText,
@@ -48,6 +49,14 @@ void PanelModel::reveal(const ClipItem& item)
         actions_->reveal(item, *url);
 }
 
+bool PanelModel::open(const ClipItem& item, const std::optional<QUrl>& application)
+{
+    const bool handedOver = actions_->open(item, application);
+    if (!handedOver)
+        setNotice(openFailedNotice());
+    return handedOver;
+}
+
 std::optional<OpenOptions> PanelModel::openOptions(const ClipItem& item)
 {
     if (openOptionsCache_ && openOptionsCache_->first == item.id)
@@ -70,6 +79,11 @@ void PanelModel::setNotice(const std::optional<QString>& text)
 QString PanelModel::needsAccessibilityNotice()
 {
     return QString::fromUtf8("Copied — automatic paste isn't available here; press Ctrl+V");
+}
+
+QString PanelModel::openFailedNotice()
+{
+    return QString::fromUtf8("Couldn't open — no application took this item");
 }
 
 QString PanelModel::copiedOnlyNotice()

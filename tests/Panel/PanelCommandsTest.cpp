@@ -90,8 +90,9 @@ TEST_F(PanelCommandsTest, EveryCommandHasItsEffect)
             [&] { return model->notice() == "Pinned"; }},
         {"delete", [&] { model->move(1); }, K::deleteItem, {}, {"delete " + items[0].id},
             [&] { return model->selectedID() == items[1].id; }},
-        {"open that succeeds", [] {}, K::open, {"hide"}, {"open " + first}, [] { return true; }},
-        {"open that fails", [&] { actions->openAnswer = false; }, K::open, {}, {"open " + first}, [] { return true; }},
+        {"open that succeeds", [] {}, K::open, {"hide"}, {"open " + first}, [&] { return !model->notice(); }},
+        {"open that fails", [&] { actions->openAnswer = false; }, K::open, {}, {"open " + first},
+            [&] { return model->notice() == PanelModel::openFailedNotice(); }},
         {"escape: expanded first",
             [&] {
                 model->setQuery("row");
