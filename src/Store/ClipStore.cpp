@@ -4,8 +4,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSet>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "Store/Checkpointer.h"
 #include "Store/FullTextRanking.h"
@@ -351,6 +353,17 @@ qint64 ClipStore::deleteHistory(bool includingPinned)
     } catch (const SQLiteError& e) {
         Log::error(Log::store(), "could not check the full-text rows: %s", e.what());
     }
-    execute("PRAGMA wal_checkpoint(TRUNCATE);");
+    // The checkpointer may be copying the log back just now, and a second checkpoint is refused while
+    // one runs (busy = 1): wait for it, a little at a time.
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        try {
+            const auto rows = db_.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
+            if (rows.empty() || rows.front().value(QStringLiteral("busy")) != SQLValue(1))
+                break;
+        } catch (const SQLiteError&) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     return deleted;
 }

@@ -1,3 +1,4 @@
+#include <QThread>
 #include "App/Settings/SettingsFixture.h"
 
 #include <QComboBox>
@@ -118,6 +119,14 @@ TEST_F(HistorySettingsTest, ClearingKeepsPinnedItemsAndTheFilesTheyStillUse)
         for (int i = 0; i < 2000; ++i)
             add(paragraph + QString::number(i), false);
     });
+    // The checkpointer copies the log back into the file a moment after a write: now, so the file
+    // holds the items before it is measured.
+    // (A checkpoint under way refuses a second one: busy = 1.)
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        if (ClipStoreInternals::database(*store).query("PRAGMA wal_checkpoint(TRUNCATE);").at(0).value("busy") != SQLValue(1))
+            break;
+        QThread::msleep(10);
+    }
 
     HistorySettings pane(*store, *settings);
     pane.show();
