@@ -123,7 +123,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     panel_ = std::make_unique<PanelController>(environment_->store, paster_, &PanelView::make, std::move(panelServices));
     hotKeys_ = std::make_unique<HotKeyCenter>(PlatformServices::hotKeys());
     installStatusItem();
-    tellAboutRecovery();
+    if (const std::optional<LibraryRecovery::Outcome>& recovery = environment_->recovery())
+        tellAboutRecovery(*recovery);
+    store.recoverFromDamage([this](const LibraryRecovery::Outcome& recovery) { tellAboutRecovery(recovery); });
     captureFailures_ = std::make_unique<CaptureFailureNotice>(
         [this](const QString& message, const QString& detail) { notification(message, detail); });
     applyShortcut();
@@ -139,14 +141,11 @@ bool AppDelegate::applicationDidFinishLaunching()
     return true;
 }
 
-void AppDelegate::tellAboutRecovery()
+void AppDelegate::tellAboutRecovery(const LibraryRecovery::Outcome& recovery)
 {
-    const std::optional<LibraryRecovery::Outcome>& recovery = environment_->recovery();
-    if (!recovery)
-        return;
-    const QString kept = recovery->kept == 1 ? QStringLiteral("It kept 1 item") : QStringLiteral("It kept %1 items").arg(recovery->kept);
+    const QString kept = recovery.kept == 1 ? QStringLiteral("It kept 1 item") : QStringLiteral("It kept %1 items").arg(recovery.kept);
     alert(QStringLiteral("Tavrix found your library damaged and started a new one."),
-        kept + QStringLiteral(". The damaged file is kept at %1.").arg(recovery->damagedFile));
+        kept + QStringLiteral(". The damaged file is kept at %1.").arg(recovery.damagedFile));
 }
 
 void AppDelegate::applyDevelopmentFlags()

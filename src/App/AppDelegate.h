@@ -12,6 +12,7 @@
 #include "App/Settings/SettingsDelegate.h"
 #include "App/StatusItem.h"
 #include "App/StatusMenu.h"
+#include "Store/LibraryRecovery.h"
 
 class Accessibility;
 class AccessibilityPermission;
@@ -93,8 +94,8 @@ public:
 
 private:
     void installStatusItem();
-    // Says once that the library was damaged and replaced, when opening it did that.
-    void tellAboutRecovery();
+    // Says that the library was found damaged and replaced (at opening, or later).
+    void tellAboutRecovery(const LibraryRecovery::Outcome& recovery);
     void startFaviconBackfill();
     void startRequestedBenchmarks();
     void rebuildMenu(QMenu* menu, const StatusItem::State& state);

@@ -2,6 +2,7 @@
 #include "Store/ClipStore.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QSet>
 #include <chrono>
@@ -90,6 +91,13 @@ ClipStore::ClipStore(const LibraryPaths& libraryPaths)
     } catch (const SQLiteError& e) {
         Log::warning(Log::store(), "searching on the main connection: %s", e.what());
     }
+    rankingInstalled_ = installRanking();
+    if (!rankingInstalled_)
+        Log::warning(Log::store(), "search ranks with plain bm25: the ranking function could not be installed");
+}
+
+bool ClipStore::installRanking()
+{
     // On both connections: the tests and diagnostics rank on the main one too.
     const auto install = [](Database& connection) {
         return connection.locked([&] {
@@ -105,9 +113,60 @@ ClipStore::ClipStore(const LibraryPaths& libraryPaths)
     bool installed = install(db_);
     if (searchDB_)
         installed = install(*searchDB_);
-    rankingInstalled_ = installed;
-    if (!rankingInstalled_)
-        Log::warning(Log::store(), "search ranks with plain bm25: the ranking function could not be installed");
+    return installed;
+}
+
+struct ClipStore::DamageWatch {
+    std::function<void(const LibraryRecovery::Outcome&)> replaced;
+    std::atomic<bool> pending{false};
+};
+
+void ClipStore::recoverFromDamage(std::function<void(const LibraryRecovery::Outcome&)> replaced)
+{
+    damage_ = std::make_shared<DamageWatch>();
+    damage_->replaced = std::move(replaced);
+    // Runs inside the failing call, on whichever thread made it: it only hands the news to the main
+    // thread, where the replacement waits for the transactions under way and runs outside all of them.
+    const auto handler = [this, watch = std::weak_ptr<DamageWatch>(damage_)] {
+        const std::shared_ptr<DamageWatch> held = watch.lock();
+        if (!held || held->pending.exchange(true))
+            return;
+        MainQueue::async([this, watch] {
+            if (watch.lock())
+                replaceDamagedFile();
+        });
+    };
+    db_.setDamageHandler(handler);
+    if (searchDB_)
+        searchDB_->setDamageHandler(handler);
+}
+
+void ClipStore::replaceDamagedFile()
+{
+    LibraryRecovery::Outcome outcome;
+    outcome.damagedFile = LibraryRecovery::asideName(*paths_, QDateTime::currentDateTime());
+    try {
+        db_.locked([&] {
+            db_.reopen([&] { LibraryRecovery::moveAside(paths_->databaseFile(), outcome.damagedFile); });
+            migrate();
+            const std::vector<ClipItem> items = LibraryRecovery::salvagedItems(outcome.damagedFile, itemColumns());
+            writeAll(items);
+            outcome.kept = qint64(items.size());
+        });
+        if (searchDB_)
+            searchDB_->reopen([] {});
+    } catch (const std::exception& e) {
+        // Not tried again: the copies that fail meanwhile are told to the user as they fail.
+        Log::error(Log::store(), "could not replace the damaged library: %s", e.what());
+        return;
+    }
+    if (!installRanking())
+        Log::warning(Log::store(), "the new library's search could not install its ranking function");
+    Log::warning(Log::store(), "the library was damaged: moved it to %s and kept %lld items in a new one",
+        qUtf8Printable(outcome.damagedFile), static_cast<long long>(outcome.kept));
+    damage_->pending = false;
+    notify({Change::Bulk{}});
+    damage_->replaced(outcome);
 }
 
 ClipStore::~ClipStore()
@@ -176,6 +235,13 @@ void ClipStore::insert(const ClipItem& item)
 
 void ClipStore::insertAll(const std::vector<ClipItem>& items)
 {
+    writeAll(items);
+    for (const ClipItem& item : items)
+        notify({Change::Inserted{item}});
+}
+
+void ClipStore::writeAll(const std::vector<ClipItem>& items)
+{
     db_.write([&] {
         bool parted = false;
         for (const ClipItem& item : items) {
@@ -190,8 +256,6 @@ void ClipStore::insertAll(const std::vector<ClipItem>& items)
         if (parted)
             forgetFullTextTie(); // the next opening rewrites the missing rows
     });
-    for (const ClipItem& item : items)
-        notify({Change::Inserted{item}});
 }
 
 std::optional<ClipItem> ClipStore::rewrite(const ClipItem& item)

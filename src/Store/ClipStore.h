@@ -16,6 +16,7 @@
 #include "Store/BlobStore.h"
 #include "Store/Database.h"
 #include "Store/LibraryPaths.h"
+#include "Store/LibraryRecovery.h"
 
 class Checkpointer;
 
@@ -148,6 +149,12 @@ public:
     QStringList hostsAwaitingFavicon(qint64 limit);
     std::map<QString, QString> favicons();
 
+    // From now on, when SQLite answers that the database file is damaged (SQLITE_CORRUPT), the file is
+    // replaced as at opening (LibraryRecovery): later, on the main thread, it is moved aside and a fresh
+    // one takes its place with every item that can still be read; observers get `Bulk`, then `replaced`
+    // is called. Main thread.
+    void recoverFromDamage(std::function<void(const LibraryRecovery::Outcome&)> replaced);
+
     // The clock behind every "now" of the store, seconds since 1970; tests fix it.
     void setClock(std::function<double()> clock);
     double now() const;
@@ -160,6 +167,11 @@ private:
     // Removes those content files (relative paths) that no item, site-icon record or lease refers to.
     void removeUnreferencedFiles(const QStringList& candidates);
     void migrate();
+    // Registers the ranking function on the connections; answers whether it could.
+    bool installRanking();
+    void replaceDamagedFile();
+    // The rows of `insertAll`, without the announcements.
+    void writeAll(const std::vector<ClipItem>& items);
     // Makes sure every item has exactly one full-text row, tied to it by rowid; rebuilds them if not.
     // Reads the whole library only where they can have parted (see ClipStoreSchema.cpp), or when asked.
     void tieFullTextRows(bool readingEveryRow = false);
@@ -192,4 +204,6 @@ private:
     // while the store exists.
     struct Observers;
     std::shared_ptr<Observers> observers_;
+    struct DamageWatch;
+    std::shared_ptr<DamageWatch> damage_; // set by recoverFromDamage
 };

@@ -102,8 +102,15 @@ private:
     bool closed_ = false;
 };
 
-Database::Database(const QString& path, Access access)
+Database::Database(const QString& path, Access access) : path_(path), access_(access)
 {
+    openConnection();
+}
+
+void Database::openConnection()
+{
+    const QString& path = path_;
+    const Access access = access_;
     sqlite3* handle = nullptr;
     const int flags = access == Access::readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX
                                                  : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
@@ -132,6 +139,29 @@ Database::Database(const QString& path, Access access)
     }
 }
 
+void Database::reopen(const std::function<void()>& whileClosed)
+{
+    queue_.sync([&] {
+        if (transactionDepth_ > 0)
+            throw SQLiteError::Step(QStringLiteral("cannot reopen inside a transaction"));
+        sqlite3_close_v2(handle_);
+        handle_ = nullptr;
+        try {
+            whileClosed();
+        } catch (...) {
+            openConnection();
+            throw;
+        }
+        openConnection();
+        countWrite();
+    });
+}
+
+void Database::setDamageHandler(std::function<void()> handler)
+{
+    queue_.sync([&] { damageHandler_ = std::move(handler); });
+}
+
 Database::~Database()
 {
     queue_.sync([this] { sqlite3_close_v2(handle_); handle_ = nullptr; });
@@ -146,8 +176,11 @@ void Database::noteFailure(int code)
 {
     // Folding the log into a damaged file on closing would write to it, and the pages the log holds
     // may be what can still be read of the library: the two stay as they are, together.
-    if ((code & 0xff) == SQLITE_CORRUPT && handle_)
-        sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if ((code & 0xff) != SQLITE_CORRUPT || !handle_)
+        return;
+    sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (damageHandler_)
+        damageHandler_();
 }
 
 SQLiteError Database::stepError(int code)

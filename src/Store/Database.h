@@ -94,6 +94,14 @@ public:
     // that read (a function of ours), where SQLite's own check does not reach. Only on the queue.
     bool stopRequested() const { return stop_ && stop_->load(); }
 
+    // Closes the connection, runs `whileClosed` (which may move the file) and opens the file at the same
+    // path again, with the same pragmas; the connection opens again also when `whileClosed` throws.
+    // Throws outside the queue's own calls when a transaction is open.
+    void reopen(const std::function<void()>& whileClosed);
+    // Called on the connection's queue, in the middle of the failing call, whenever SQLite answers that
+    // the file is damaged (SQLITE_CORRUPT): it may only hand the news on, not use the connection.
+    void setDamageHandler(std::function<void()> handler);
+
     // Levels of `write` now open; 0 outside any transaction.
     int transactionDepth();
     // The raw connection, for diagnostics and tests (tracing, authorizers). Use it only on the queue.
@@ -108,13 +116,17 @@ private:
     Statement prepare(const QString& sql, const Bindings& bindings);
     void bind(sqlite3_stmt* statement, const Bindings& bindings, const QString& sql);
     void executeUnsafe(const QString& sql);
+    void openConnection(); // throws SQLiteError::Open
     QString lastError() const;
     // Marks the connection after a failure with SQLite's result code (see the definition).
     void noteFailure(int code);
     SQLiteError stepError(int code);
     void countWrite();
 
+    const QString path_;
+    const Access access_;
     sqlite3* handle_ = nullptr;
+    std::function<void()> damageHandler_;
     SerialQueue queue_{"app.tavrix.sqlite"};
     int transactionDepth_ = 0;
     std::atomic<quint64> writes_{0};

@@ -22,8 +22,9 @@ bool moveFile(const QString& from, const QString& to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-// Moves the database and its companions; on a failure, puts back what was moved and throws.
-void moveAside(const QString& database, const QString& aside)
+} // namespace
+
+void LibraryRecovery::moveAside(const QString& database, const QString& aside)
 {
     if (!moveFile(database, aside))
         throw std::runtime_error(QStringLiteral("could not move the damaged library file %1 aside: %2")
@@ -45,9 +46,11 @@ void moveAside(const QString& database, const QString& aside)
     }
 }
 
-// The items a salvaged record stands for, one per id (the latest rewrite of it).
-std::vector<ClipItem> itemsOf(const std::vector<DatabaseSalvage::Record>& records, const QStringList& columns)
+std::vector<ClipItem> LibraryRecovery::salvagedItems(const QString& damagedFile, const QStringList& columns)
 {
+    if (columns.isEmpty())
+        return {};
+    const std::vector<DatabaseSalvage::Record> records = DatabaseSalvage::records(damagedFile, int(columns.size()));
     const auto names = Row::columns(columns);
     const qsizetype kindPlace = columns.indexOf(QStringLiteral("kind"));
     const qsizetype idPlace = columns.indexOf(QStringLiteral("id"));
@@ -71,8 +74,6 @@ std::vector<ClipItem> itemsOf(const std::vector<DatabaseSalvage::Record>& record
     return items;
 }
 
-} // namespace
-
 QString LibraryRecovery::asideName(const LibraryPaths& paths, const QDateTime& now)
 {
     const QString stem = paths.root + QStringLiteral("/fenwix-damaged-") + now.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
@@ -88,10 +89,7 @@ LibraryRecovery::Outcome LibraryRecovery::replace(const LibraryPaths& paths, con
     outcome.damagedFile = asideName(paths, now);
     moveAside(paths.databaseFile(), outcome.damagedFile);
     ClipStore fresh(paths);
-    const QStringList columns = fresh.itemColumns();
-    const std::vector<ClipItem> items = columns.isEmpty()
-        ? std::vector<ClipItem>{}
-        : itemsOf(DatabaseSalvage::records(outcome.damagedFile, int(columns.size())), columns);
+    const std::vector<ClipItem> items = salvagedItems(outcome.damagedFile, fresh.itemColumns());
     fresh.insertAll(items);
     outcome.kept = qint64(items.size());
     Log::warning(Log::store(), "the library was damaged: moved it to %s and kept %lld items in a new one",

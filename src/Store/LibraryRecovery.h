@@ -2,9 +2,12 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "Model/ClipItem.h"
 #include "Store/LibraryPaths.h"
 
 class ClipStore;
@@ -31,4 +34,10 @@ public:
     // "fenwix-damaged-2026-12-16-213512.sqlite" in the library folder; a number is added when that name
     // is taken.
     static QString asideName(const LibraryPaths& paths, const QDateTime& now);
+
+    // The steps of `replace`, also for a library found damaged while it is open (ClipStore). Moves the
+    // database file and its companions to `aside`; on a failure puts back what was moved and throws.
+    static void moveAside(const QString& databaseFile, const QString& aside);
+    // The items whose rows the damaged file still holds, one per id, read by the item table's columns.
+    static std::vector<ClipItem> salvagedItems(const QString& damagedFile, const QStringList& columns);
 };

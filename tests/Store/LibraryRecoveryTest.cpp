@@ -9,6 +9,9 @@
 #include "Store/LibraryRecovery.h"
 #include "Support/DamagedLibrary.h"
 #include "Support/LogCapture.h"
+#include "Support/Xclip.h" // waitUntil
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -78,4 +81,40 @@ TEST_F(LibraryRecoveryTest, TheDamagedFileIsNamedWithTheDateAndNeverTakesAnExist
     EXPECT_EQ(first, paths.root + "/fenwix-damaged-2026-12-16-213512.sqlite");
     QFile(first).open(QIODevice::WriteOnly);
     EXPECT_EQ(LibraryRecovery::asideName(paths, now), paths.root + "/fenwix-damaged-2026-12-16-213512-2.sqlite");
+}
+
+// Damage met while the library is open (a read or a copy that answers SQLITE_CORRUPT) used to read as
+// an empty history, and every later copy failed.
+TEST_F(LibraryRecoveryTest, ALibraryFoundDamagedWhileOpenIsReplacedOnTheMainThread)
+{
+    DamagedLibrary::fill(paths, 36);
+    std::optional<LibraryRecovery::Outcome> recovered;
+    const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, recovered);
+    ASSERT_FALSE(recovered.has_value());
+    int bulks = 0;
+    store->observe([&](const ClipStore::Change& change) { bulks += std::holds_alternative<ClipStore::Change::Bulk>(change.value); });
+    std::optional<LibraryRecovery::Outcome> replaced;
+    store->recoverFromDamage([&](const LibraryRecovery::Outcome& outcome) { replaced = outcome; });
+
+    const DamagedLibrary::Made made = DamagedLibrary::damage(paths, DamagedLibrary::Page::leaf);
+    // A write of another connection makes the store read its pages afresh.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(paths.databaseFile()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "PRAGMA user_version=3;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(store->items().empty()); // the read meets the damage
+
+    ASSERT_TRUE(waitUntil([&] { return replaced.has_value(); }, 5000));
+    EXPECT_EQ(replaced->kept, 36 - made.lost);
+    EXPECT_EQ(store->count(), replaced->kept);
+    EXPECT_EQ(store->items().size(), size_t(replaced->kept));
+    EXPECT_EQ(store->search("item 35").size(), 1u);
+    EXPECT_TRUE(waitUntil([&] { return bulks == 1; }, 5000)); // observers read the library afresh
+    EXPECT_EQ(contents(replaced->damagedFile), made.damaged);
+    ClipItem later;
+    later.id = ClipItem::makeID();
+    later.text = "stored after the repair";
+    store->insert(later);
+    EXPECT_EQ(store->count(), replaced->kept + 1);
+    EXPECT_EQ(store->integrityProblem(), std::nullopt);
 }

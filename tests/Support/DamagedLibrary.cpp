@@ -44,8 +44,14 @@ QString text(int n)
 
 Made make(const LibraryPaths& paths, int count, Page page, int inLog)
 {
-    Made made;
+    fill(paths, count, inLog);
+    Made made = damage(paths, page);
     made.items = count;
+    return made;
+}
+
+void fill(const LibraryPaths& paths, int count, int inLog)
+{
     {
         ClipStore store(paths);
         std::vector<ClipItem> items;
@@ -72,6 +78,17 @@ Made make(const LibraryPaths& paths, int count, Page page, int inLog)
             throw std::runtime_error("fixture insert failed");
         sqlite3_finalize(statement);
     }
+    sqlite3_close(db);
+}
+
+Made damage(const LibraryPaths& paths, Page page)
+{
+    Made made;
+    const QByteArray file = QFile::encodeName(paths.databaseFile());
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        throw std::runtime_error("fixture library not opened");
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // The first leaf as the pages lie now (the log's newer pages included), or the root.
     const int target = page == Page::root ? scalar(db, "SELECT rootpage FROM sqlite_master WHERE name = 'items'")
         : page == Page::index             ? scalar(db, "SELECT pageno FROM dbstat WHERE name = 'idx_items_kind' ORDER BY pageno LIMIT 1")

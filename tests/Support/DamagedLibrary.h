@@ -24,6 +24,10 @@ struct Made {
 // left in the write-ahead log, never folded into the file.
 Made make(const LibraryPaths& paths, int count, Page page, int inLog = 0);
 
+// The two steps of `make`. `damage` leaves `items` 0.
+void fill(const LibraryPaths& paths, int count, int inLog = 0);
+Made damage(const LibraryPaths& paths, Page page);
+
 // The texts an item of the fixture has, by number.
 QString text(int n);
 
