@@ -238,13 +238,18 @@ PreviewPane::FooterLayout PreviewPane::footerLayout() const
     const double side = DetailsButton::side;
     out.detailsButton = QRectF(footer.right() - padding - side, centreY - side / 2, side, side);
 
+    // Between the kind-and-age column and what follows it: spacing, the flexible space, spacing.
+    const double gap = footerSpacing + footerMinimumGap + footerSpacing;
+    const auto title = footerTitle();
     double right = out.detailsButton.left() - footerSpacing;
     if (const auto notice = trailingNotice()) {
+        // The notice gives way first: the kind and age keep their natural width.
+        const double kind = std::ceil(QFontMetricsF(kindFont(title.has_value())).horizontalAdvance(kindAndAge_));
         const double h = lineHeight(noticeFont());
         const double w = std::ceil(QFontMetricsF(noticeFont()).horizontalAdvance(*notice));
-        const double left = std::max(footer.left() + padding + footerMinimumGap, right - w);
+        const double left = std::min(right, std::max(footer.left() + padding + kind + gap, right - w));
         out.notice = QRectF(left, centreY - h / 2, right - left, h);
-        right = left - footerMinimumGap;
+        right = left - gap;
     } else if (const auto hints = trailingHints(); !hints.empty()) {
         // Hints keep their natural size: laid out from the right.
         double x = right;
@@ -254,14 +259,13 @@ PreviewPane::FooterLayout PreviewPane::footerLayout() const
             out.hints.insert(out.hints.begin(), {*it, QRectF(x, centreY - size.height() / 2, size.width(), size.height())});
             x -= hintSpacing;
         }
-        right = x + hintSpacing - footerMinimumGap;
+        right = x + hintSpacing - gap;
     } else {
-        right -= footerMinimumGap - footerSpacing;
+        right -= gap - footerSpacing;
     }
 
     const double left = footer.left() + padding;
     const double width = std::max(0.0, right - left);
-    const auto title = footerTitle();
     const double kindHeight = lineHeight(kindFont(title.has_value()));
     const double titleHeight = title ? lineHeight(titleFont()) : 0;
     const double column = title ? titleHeight + 2 + kindHeight : kindHeight;

@@ -9,6 +9,7 @@
 #include "Panel/Views/OpenButton.h"
 #include "Panel/Views/PreviewContentArea.h"
 #include "Panel/Views/PreviewDetails.h"
+#include "Platform/Fonts.h"
 #include "Panel/PreviewDiagnostics.h"
 #include "Panel/Views/PreviewPane.h"
 #include "Panel/Views/SelectableText.h"
@@ -201,6 +202,36 @@ TEST_F(PreviewPaneTest, FooterTitleSizesAndAge)
     show(untitled);
     EXPECT_FALSE(pane.footerLayout().title);
     EXPECT_EQ(pane.kindAndAge(), QString::fromUtf8("Text · 1 hour ago"));
+}
+
+TEST_F(PreviewPaneTest, TheFooterKeepsKindAndAgeWholeAndItsGapBeforeTheTrailingElements)
+{
+    // Spacing 12, flexible space of at least 8, spacing 12.
+    const double gap = 12 + 8 + 12;
+    const auto text = item(ItemKind::text, QString("x"));
+    const struct {
+        const char* label;
+        bool expanded;
+        std::optional<QString> notice;
+    } cases[] = {
+        {"a long notice", true, QString(126, QLatin1Char('n'))},
+        {"a short notice", true, QString("Pinned")},
+        {"the key hints", true, std::nullopt},
+        {"the side card", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        show(text, c.expanded, c.notice);
+        const auto l = pane.footerLayout();
+        double trailing = l.detailsButton.left();
+        if (l.notice)
+            trailing = l.notice->left();
+        else if (!l.hints.empty())
+            trailing = l.hints.front().second.left();
+        const double natural = QFontMetricsF(Fonts::ui(12)).horizontalAdvance(pane.kindAndAge());
+        EXPECT_GE(l.kindAndAge.width(), std::floor(natural)) << c.label; // drawn whole, not elided
+        EXPECT_GE(trailing - l.kindAndAge.left() - std::ceil(natural), gap) << c.label;
+        EXPECT_GE(trailing - l.kindAndAge.right(), gap) << c.label;
+    }
 }
 
 TEST_F(PreviewPaneTest, TheOpenButtonOnlyWithOptionsAndItsMenu)
