@@ -2,6 +2,7 @@
 
 #include "Panel/ClipPanelDismissing.h"
 #include "Panel/PanelHostingView.h"
+#include "Platform/CompositedWindow.h"
 #include "Platform/Compositor.h"
 #include "Platform/FloatingWindow.h"
 
@@ -45,23 +46,44 @@ void ClipPanel::applyScreenCapturePolicy(bool hideRequested)
 void ClipPanel::refreshCompositing()
 {
     const bool compositing = Compositor::isRunning();
-    if (compositing != compositing_) {
+    const bool blurBehind = compositing && Compositor::offersBlurBehind();
+    if (compositing != compositing_ || blurBehind != blurBehind_) {
         compositing_ = compositing;
-        Q_EMIT compositingChanged(compositing_);
+        blurBehind_ = blurBehind;
+        Q_EMIT compositingChanged(compositing_, blurBehind_);
     }
     updateMask();
 }
 
 void ClipPanel::updateMask()
 {
-    if (compositing_ || !cardShapes_) {
+    // The X shape (Qt's mask of a top-level window): the compositing manager shows the window only
+    // there, so a manager that shades or outlines windows has nothing of the margin to work on.
+    std::optional<QRegion> shape;
+    if (compositing_ && paintedRegion_)
+        shape = paintedRegion_();
+    else if (!compositing_ && cardShapes_)
+        shape = QRegion(cardShapes_().toFillPolygon().toPolygon());
+    if (!shape || shape->isEmpty()) {
         if (!mask().isEmpty())
             clearMask();
-        return;
+    } else if (*shape != mask()) {
+        setMask(*shape);
     }
-    const QRegion region(cardShapes_().toFillPolygon().toPolygon());
-    if (region != mask())
-        setMask(region);
+    updateBlurBehind();
+}
+
+void ClipPanel::updateBlurBehind()
+{
+    std::vector<QRect> area;
+    if (compositing_ && blurBehind_ && cardShapes_) {
+        const QRegion cards(cardShapes_().toFillPolygon().toPolygon());
+        area.assign(cards.begin(), cards.end());
+    }
+    if (area == blurArea_ || !testAttribute(Qt::WA_WState_Created))
+        return;
+    blurArea_ = area;
+    CompositedWindow::setBlurBehind(uint32_t(winId()), blurArea_);
 }
 
 void ClipPanel::present()
@@ -69,6 +91,8 @@ void ClipPanel::present()
     // States written while unmapped survive the map; the window manager drops them at each unmap.
     if (!isVisible()) {
         FloatingWindow::prepareBeforeMap(uint32_t(winId()));
+        CompositedWindow::declareOwnShadow(uint32_t(winId()));
+        updateBlurBehind();
         show();
     }
     raise();
@@ -102,7 +126,10 @@ void ClipPanel::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     qApp->installEventFilter(this);
     const uint32_t window = uint32_t(winId());
-    QTimer::singleShot(0, this, [window] { FloatingWindow::requestAfterMap(window); });
+    QTimer::singleShot(0, this, [window] {
+        FloatingWindow::requestAfterMap(window);
+        CompositedWindow::declareOwnShadow(window);
+    });
 }
 
 void ClipPanel::hideEvent(QHideEvent* event)

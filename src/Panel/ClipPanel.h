@@ -2,7 +2,10 @@
 
 #include <QPainterPath>
 #include <QWidget>
+#include <QRegion>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "Panel/ResizableWindow.h"
 
@@ -10,10 +13,12 @@ class ClipPanelDismissing;
 class PanelHostingView;
 
 // The floating panel's window: frameless, kept above other windows, on every desktop, left out of task
-// bars and pagers, with a transparent margin around the cards. With a compositing manager the margin is
-// translucent; without one it would paint black, so the window is masked to the cards' shapes instead
-// and presses outside them reach the window below. A press that no card takes, and an Escape that
-// nothing else took, ask the owner to dismiss the panel. Created once, then only shown and hidden.
+// bars and pagers, with a transparent margin around the cards. Its shape follows what it paints, so that
+// no part of the margin reads as window: with a compositing manager, the cards and their own shadows
+// (the manager is told to draw no shadow of its own, and asked to blur behind the cards where it can);
+// without one, where the margin would paint black, the cards alone. Presses outside the shape reach the
+// window below. A press that no card takes, and an Escape that nothing else took, ask the owner to
+// dismiss the panel. Created once, then only shown and hidden.
 class ClipPanel final : public QWidget, public ResizableWindow {
     Q_OBJECT
 public:
@@ -28,13 +33,19 @@ public:
     void setHosting(PanelHostingView* hosting);
     PanelHostingView* hosting() const { return hosting_; }
 
-    // Where the cards are, in window coordinates: the mask without a compositing manager.
+    // Where the cards are, in window coordinates: the shape without a compositing manager, and where the
+    // manager is asked to blur.
     void setCardShapes(std::function<QPainterPath()> shapes) { cardShapes_ = std::move(shapes); }
-    // Looks for a compositing manager again (at each summon) and masks or unmasks the window.
+    // Where the content paints at all, in window coordinates (none: everywhere): the shape with a
+    // compositing manager.
+    void setPaintedRegion(std::function<std::optional<QRegion>()> region) { paintedRegion_ = std::move(region); }
+    // Looks for a compositing manager and its blur again (at each summon) and shapes the window for it.
     void refreshCompositing();
     bool isCompositing() const { return compositing_; }
-    // Masks the window to the current card shapes, without a compositing manager; called on every change
-    // of the frame, the presentation or the canvas.
+    // Whether the compositing manager blurs what lies behind the cards.
+    bool blursBehind() const { return blurBehind_; }
+    // Shapes the window to what it shows now; called on every change of the frame, the presentation or
+    // the canvas, and before the window takes a new frame.
     void updateMask();
 
     // Screen-capture visibility, from the "hide from screen capture" setting. X11 offers no way to keep a
@@ -54,7 +65,7 @@ public:
     bool windowIsVisible() const override { return isVisible(); }
 
 Q_SIGNALS:
-    void compositingChanged(bool compositing);
+    void compositingChanged(bool compositing, bool blurBehind);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -69,8 +80,13 @@ private:
 
     ClipPanelDismissing* dismisser_ = nullptr;
     PanelHostingView* hosting_ = nullptr;
+    void updateBlurBehind();
+
     std::function<QPainterPath()> cardShapes_;
+    std::function<std::optional<QRegion>()> paintedRegion_;
     bool compositing_ = true;
     bool hideRequested_ = false;
     int sharingType_ = 1;
+    bool blurBehind_ = false;
+    std::vector<QRect> blurArea_; // as last asked for
 };

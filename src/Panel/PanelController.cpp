@@ -99,6 +99,7 @@ void PanelController::buildViews()
     panel_->setHosting(hosting_);
     panel_->setDismisser(this);
     panel_->setCardShapes([self] { return self ? self->surface_->cardShapes() : QPainterPath(); });
+    panel_->setPaintedRegion([self] { return self ? self->surface_->paintedRegion() : std::optional<QRegion>(); });
     panel_->installEventFilter(this); // losing the keyboard
     panel_->resize(int(PanelMetrics::closedWindowWidth),
         int(model_->panelHeight(model_->previewIsVisible()) + 2 * PanelMetrics::windowMargin));
@@ -109,9 +110,11 @@ void PanelController::buildViews()
         self->resize(self->model_->previewIsVisible(), false);
         self->panel_->updateMask();
     };
-    // Without a compositing manager the views draw their cards opaque.
-    connect(panel_.get(), &ClipPanel::compositingChanged, this,
-        [](bool compositing) { AppearanceMonitor::shared().setCompositing(compositing); });
+    // Without a compositing manager, or with one that blurs nothing, the views draw their cards opaque.
+    connect(panel_.get(), &ClipPanel::compositingChanged, this, [](bool compositing, bool blurBehind) {
+        AppearanceMonitor::shared().setCompositing(compositing);
+        AppearanceMonitor::shared().setBlurBehind(blurBehind);
+    });
     connect(model_.get(), &PanelModel::canvasInsetChanged, panel_.get(), &ClipPanel::updateMask);
     connect(model_.get(), &PanelModel::presentationChanged, panel_.get(), &ClipPanel::updateMask);
 }
@@ -152,6 +155,7 @@ void PanelController::show()
     position();
     panel_->refreshCompositing();
     AppearanceMonitor::shared().setCompositing(panel_->isCompositing());
+    AppearanceMonitor::shared().setBlurBehind(panel_->blursBehind());
     activatePanel();
     focusSearchField();
     installKeyMonitor();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPainterPath>
+#include <QRegion>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -9,8 +10,9 @@
 #include "Model/ClipItem.h"
 
 // What the panel controller needs of the panel's view tree: the widget to host, the presentation
-// animation it starts just before it changes the model, the cards' shapes (the window's mask without a
-// compositing manager) and the view's requests back to the controller. The panel view provides it.
+// animation it starts just before it changes the model, the cards' shapes (the window's shape without a
+// compositing manager), where it paints at all (the window's shape with one) and the view's requests
+// back to the controller. The panel view provides it.
 class PanelSurface {
 public:
     enum class Animation { expand, collapse, reshape };
@@ -33,4 +35,7 @@ public:
     virtual void animateNext(Animation animation, std::function<void()> completion) = 0;
     // The cards' outlines in the view's coordinates.
     virtual QPainterPath cardShapes() const = 0;
+    // Where the view paints anything, in its coordinates: the cards with their own shadows; none (all of
+    // the canvas) while a backdrop covers it.
+    virtual std::optional<QRegion> paintedRegion() const = 0;
 };

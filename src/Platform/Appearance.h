@@ -14,6 +14,9 @@ struct Appearance {
     bool reduceMotion = false;
     // False when no compositing manager runs: surfaces are drawn opaque and without shadows.
     bool compositing = true;
+    // False when the compositing manager blurs nothing behind windows: the material is then drawn
+    // opaque, so that what lies behind the cards does not read through them.
+    bool blurBehind = true;
 
     QColor foreground;                   // window text
     QColor windowBackground;             // window

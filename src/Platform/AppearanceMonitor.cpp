@@ -11,6 +11,7 @@ AppearanceMonitor& AppearanceMonitor::shared()
     static AppearanceMonitor* monitor = [] {
         auto* m = new AppearanceMonitor(MotionPreference::desktopReducesMotion, qApp);
         m->setCompositing(Compositor::isRunning());
+        m->setBlurBehind(Compositor::offersBlurBehind());
         return m;
     }();
     return *monitor;
@@ -38,10 +39,19 @@ void AppearanceMonitor::setCompositing(bool compositing)
     refresh();
 }
 
+void AppearanceMonitor::setBlurBehind(bool blurBehind)
+{
+    if (blurBehind_ == blurBehind)
+        return;
+    blurBehind_ = blurBehind;
+    refresh();
+}
+
 void AppearanceMonitor::refresh()
 {
     Appearance next = Appearance::fromPalette(QGuiApplication::palette(), reducesMotion_ && reducesMotion_());
     next.compositing = compositing_;
+    next.blurBehind = blurBehind_;
     if (next == appearance_)
         return;
     appearance_ = next;

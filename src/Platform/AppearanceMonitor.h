@@ -21,6 +21,8 @@ public:
     const Appearance& appearance() const { return appearance_; }
     // Set by whoever learns whether a compositing manager runs (the panel window).
     void setCompositing(bool compositing);
+    // Set the same way: whether the compositing manager blurs what lies behind the cards.
+    void setBlurBehind(bool blurBehind);
     // Re-reads the palette and the motion preference.
     void refresh();
 
@@ -33,5 +35,6 @@ protected:
 private:
     MotionSource reducesMotion_;
     bool compositing_ = true;
+    bool blurBehind_ = true;
     Appearance appearance_;
 };

@@ -29,4 +29,18 @@ bool isRunning()
     return owned;
 }
 
+bool offersBlurBehind()
+{
+    xcb_connection_t* c = XcbSession::connection();
+    if (!c)
+        return false;
+    const uint32_t property = XcbSession::atom("_KDE_NET_WM_BLUR_BEHIND_REGION");
+    if (!property)
+        return false;
+    // Present with any type and value: only its presence is the announcement.
+    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, XcbSession::rootWindow(), property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+    return reply && reply->type != XCB_NONE;
+}
+
 } // namespace Compositor

@@ -7,5 +7,8 @@
 namespace Compositor {
 
 bool isRunning();
+// Whether the running compositing manager blurs what lies behind a window that asks for it: it then
+// announces _KDE_NET_WM_BLUR_BEHIND_REGION on the root window. Asked of the X server each time.
+bool offersBlurBehind();
 
 } // namespace Compositor

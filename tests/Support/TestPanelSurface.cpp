@@ -39,6 +39,11 @@ QPainterPath TestPanelSurface::cardShapes() const
     return path;
 }
 
+std::optional<QRegion> TestPanelSurface::paintedRegion() const
+{
+    return QRegion(cardShapes().toFillPolygon().toPolygon());
+}
+
 void TestPanelSurface::resizeEvent(QResizeEvent*)
 {
     const QRectF card = listCard();

@@ -19,6 +19,7 @@ public:
     void setCallbacks(Callbacks callbacks) override { callbacks_ = std::move(callbacks); }
     void animateNext(Animation animation, std::function<void()> completion) override;
     QPainterPath cardShapes() const override;
+    std::optional<QRegion> paintedRegion() const override; // the cards: it paints no shadow
 
     QLineEdit* field() const { return field_; }
     const Callbacks& callbacks() const { return callbacks_; }

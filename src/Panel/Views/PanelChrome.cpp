@@ -7,7 +7,8 @@
 QColor PanelChrome::surfaceFill(const Appearance& appearance)
 {
     QColor fill = appearance.menuMaterial;
-    if (!appearance.compositing)
+    // See-through only where something blurs what lies behind; unblurred, text behind would read through.
+    if (!appearance.compositing || !appearance.blurBehind)
         fill.setAlpha(255);
     return fill;
 }

@@ -22,7 +22,8 @@ QPainterPath surfaceShape(const QRectF& card, double cornerRadius);
 // How much room a card's widget needs around the card for its shadow (none without a compositor).
 QMarginsF surfaceMargins(bool isElevated, const Appearance& appearance);
 
-// What the card is filled with: the menu material, opaque when nothing can show through.
+// What the card is filled with: the menu material, see-through only over a compositor's blur (opaque
+// without a compositor, and with one that blurs nothing).
 QColor surfaceFill(const Appearance& appearance);
 QColor borderColor(const Appearance& appearance);
 

@@ -275,6 +275,19 @@ QPainterPath PanelView::cardShapes() const
     return all;
 }
 
+std::optional<QRegion> PanelView::paintedRegion() const
+{
+    if (model_.expandedIsVisible())
+        return std::nullopt;
+    QRegion region(listCardRect().marginsAdded(PanelChrome::surfaceMargins(false, appearance_)).toAlignedRect());
+    if (pane_ && pane_->isVisibleTo(this)) {
+        region += pane_->geometry();
+        if (!paneShadow_->isHidden())
+            region += paneShadow_->geometry();
+    }
+    return region;
+}
+
 std::vector<QPainterPath> PanelView::cardOutlines() const
 {
     std::vector<QPainterPath> shapes{RoundedShape::continuousRoundedRect(listCardRect(), ListCard::cornerRadius)};

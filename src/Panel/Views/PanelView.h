@@ -70,6 +70,9 @@ public:
     void animateNext(Animation animation, std::function<void()> completion) override;
     // All cards' outlines in one path.
     QPainterPath cardShapes() const override;
+    // The cards grown by the reach of their shadows; all of the canvas while the expanded card's backdrop
+    // is up (it takes the clicks around that card).
+    std::optional<QRegion> paintedRegion() const override;
 
     QLineEdit* searchField() const;
     ListCard& listCard() const { return *listCard_; }

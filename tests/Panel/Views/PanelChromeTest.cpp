@@ -72,6 +72,17 @@ TEST(PanelSurface, ElevationDeepensTheShadow)
     EXPECT_GT(PanelShadow::margins(true).bottom(), PanelShadow::margins(false).bottom());
 }
 
+TEST(PanelSurface, WithACompositorThatBlursNothingTheCardIsOpaqueAndKeepsItsShadow)
+{
+    Appearance a = Appearance::light();
+    a.blurBehind = false;
+    EXPECT_EQ(PanelChrome::surfaceFill(a).alpha(), 255);
+    EXPECT_EQ(PanelChrome::surfaceMargins(false, a), PanelShadow::margins(false));
+    const Render r = surface(a, false);
+    EXPECT_TRUE(near(at(r.image, r.card.center().x(), r.card.center().y()), a.windowBackground));
+    EXPECT_LT(at(r.image, r.card.center().x(), r.card.bottom() + 4).red(), desktop.red());
+}
+
 TEST(PanelSurface, WithoutACompositorTheCardIsOpaqueAndCastsNoShadow)
 {
     Appearance a = Appearance::dark();

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// A compositing manager run on the test's display for the life of the object: started, waited for until
+// it owns the screen's compositing selection, and stopped again (waited for until it has let go).
+class CompositingManager {
+public:
+    struct Kind {
+        const char* name;   // for test names and PNG file names
+        QString program;
+        QStringList arguments;
+    };
+    // The two that draw shadows around windows: client-side shadows, and shadows on the render backend.
+    static Kind shadowingXcompmgr();
+    static Kind shadowingPicom();
+
+    explicit CompositingManager(const Kind& kind);
+    ~CompositingManager();
+    CompositingManager(const CompositingManager&) = delete;
+    CompositingManager& operator=(const CompositingManager&) = delete;
+
+    bool isRunning() const { return running_; }
+    QString errorOutput() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
+
+private:
+    QProcess process_;
+    bool running_ = false;
+};
