@@ -290,6 +290,7 @@ TEST_P(PanelCompositorX11Test, WhatLiesBehindTheCardsReadsThroughOnlyWhereTheCom
     const QString window = QString::number(controller->panel().winId());
     EXPECT_FALSE(QProcess::execute("sh", {"-c", "xprop -id " + window + " _KDE_NET_WM_BLUR_BEHIND_REGION | grep -q '='"}) == 0);
     controller->hide();
+    QTest::qWait(300); // the window manager sees the unmap before the next summon
 
     // A compositor that blurs behind windows announces it on the root window: the cards ask for it and
     // keep their see-through material.
