@@ -118,10 +118,9 @@ bool X11HotKeys::grab(HotKeyID id, std::uint16_t keyCode, std::uint64_t modifier
         const auto cookie = xcb_grab_key_checked(connection_, 0, root_, modifiers | lock, *code,
                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         // Another client's grab of the same combination answers BadAccess.
-        if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
+        if (const XcbReply<xcb_generic_error_t> error{xcb_request_check(connection_, cookie)}) {
             if (status)
                 *status = error->error_code;
-            free(error);
             if (!combinationStillGrabbed(*code, modifiers)) {
                 for (const std::uint16_t held : taken)
                     xcb_ungrab_key(connection_, *code, root_, modifiers | held);

@@ -144,15 +144,14 @@ X11SelectionReader::Result X11SelectionReader::convert(uint32_t target, const Li
     // 1. The owner's answer.
     std::optional<xcb_atom_t> answered;
     for (auto until = deadline(); !answered;) {
-        xcb_generic_event_t* event = nextEvent(c, until);
+        const XcbReply<xcb_generic_event_t> event(nextEvent(c, until));
         if (!event)
             return {Status::timedOut, {}, {}};
         if ((event->response_type & ~0x80) == XCB_SELECTION_NOTIFY) {
-            auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+            auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event.get());
             if (notify->requestor == window)
                 answered = notify->property;
         }
-        free(event);
     }
     if (*answered == XCB_ATOM_NONE) {
         // No owner, or the owner cannot give this target.
@@ -181,14 +180,12 @@ X11SelectionReader::Result X11SelectionReader::convert(uint32_t target, const Li
     xcb_delete_property(c, window, property_); // asks for the first chunk
     xcb_flush(c);
     for (;;) {
-        xcb_generic_event_t* event = nextEvent(c, deadline());
+        const XcbReply<xcb_generic_event_t> event(nextEvent(c, deadline()));
         if (!event)
             return {Status::timedOut, {}, {}};
-        const bool isChunk = (event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY
-            && reinterpret_cast<xcb_property_notify_event_t*>(event)->window == window
-            && reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == property_
-            && reinterpret_cast<xcb_property_notify_event_t*>(event)->state == XCB_PROPERTY_NEW_VALUE;
-        free(event);
+        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
+        const bool isChunk = (event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY && notify->window == window
+            && notify->atom == property_ && notify->state == XCB_PROPERTY_NEW_VALUE;
         if (!isChunk)
             continue;
         const auto chunk = propertyInfo(c, window, property_);
