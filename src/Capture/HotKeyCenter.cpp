@@ -25,7 +25,7 @@ bool HotKeyCenter::registerShortcut(const Shortcut& shortcut, std::function<void
     installEventHandlerIfNeeded();
     const HotKeyID id{signature, nextID_++};
     int status = 0;
-    if (!hotKeys_->grab(id, shortcut.keyCode, shortcut.modifiers, &status)) {
+    if (!hotKeys_->grab(id, shortcut.keyCode, shortcut.modifierKeys(), &status)) {
         Log::error(Log::ui(), "could not register shortcut (status %d)", status);
         return false;
     }

@@ -18,16 +18,59 @@ bool Shortcut::isValid() const
     return (modifiers & requiredModifiers) != 0 && KeyCodes::find(keyCode) != nullptr;
 }
 
+namespace {
+
+// The one mapping between the stored flags and the keys they are. Stored settings keep the flags' names
+// and values; on this platform they read:
+//
+//   stored flag         global shortcut (X11 grab, recorder, display)   inside Tavrix's windows
+//   command 0x100000    Super (Mod4)                                    Ctrl  (PanelKeyMap)
+//   control 0x040000    Ctrl                                            Super (Meta)
+//   option  0x080000    Alt (Mod1)                                      Alt
+//   shift   0x020000    Shift                                           Shift
+//
+// The default Command-Shift-V is Super+Shift+V, which takes nothing from terminals.
+struct FlagKey {
+    std::uint64_t flag;
+    ModifierKey key;
+};
+constexpr FlagKey flagKeys[] = {
+    {Shortcut::command, ModifierKey::Super},
+    {Shortcut::control, ModifierKey::Ctrl},
+    {Shortcut::option, ModifierKey::Alt},
+    {Shortcut::shift, ModifierKey::Shift},
+};
+
+} // namespace
+
+ModifierKeys Shortcut::modifierKeys() const
+{
+    ModifierKeys keys;
+    for (const FlagKey& f : flagKeys)
+        keys.setFlag(f.key, modifiers & f.flag);
+    return keys;
+}
+
+std::uint64_t Shortcut::flagsFor(ModifierKeys keys)
+{
+    std::uint64_t flags = 0;
+    for (const FlagKey& f : flagKeys)
+        if (keys & f.key)
+            flags |= f.flag;
+    return flags;
+}
+
 QString Shortcut::displayString() const
 {
+    const ModifierKeys keys = modifierKeys();
     QStringList parts;
-    if (modifiers & command)
+    if (keys & ModifierKey::Super)
         parts << QStringLiteral("Super");
-    if (modifiers & control)
+    if (keys & ModifierKey::Ctrl)
         parts << QStringLiteral("Ctrl");
-    if (modifiers & option)
+    if (keys & ModifierKey::Alt)
         parts << QStringLiteral("Alt");
-    if (modifiers & shift)
+    if (keys & ModifierKey::Shift)
         parts << QStringLiteral("Shift");
     parts << keyName(keyCode).value_or(QStringLiteral("?"));
     return parts.join(QLatin1Char('+'));

@@ -6,15 +6,16 @@
 #include <span>
 
 #include "Platform/KeyCodes.h"
+#include "Platform/ModifierKeys.h"
 
 // The global key combination that summons the panel, kept as it is stored: a layout-independent virtual
-// key code (the key's position on an ANSI keyboard) and modifier flag bits. Command is the Super key,
-// Control is Ctrl, Option is Alt.
+// key code (the key's position on an ANSI keyboard) and modifier flag bits under their stored names.
+// Which key each flag is: modifierKeys().
 struct Shortcut {
-    static constexpr std::uint64_t shift = KeyCodes::shiftFlag;
-    static constexpr std::uint64_t control = KeyCodes::controlFlag;
-    static constexpr std::uint64_t option = KeyCodes::optionFlag;
-    static constexpr std::uint64_t command = KeyCodes::commandFlag;
+    static constexpr std::uint64_t shift = 0x20000;
+    static constexpr std::uint64_t control = 0x40000;
+    static constexpr std::uint64_t option = 0x80000;
+    static constexpr std::uint64_t command = 0x100000;
     // At least one of control, option and command; shift alone is not enough.
     static constexpr std::uint64_t requiredModifiers = control | option | command;
     // The device-independent flags; the lower bits describe the physical key and are dropped.
@@ -31,6 +32,11 @@ struct Shortcut {
     static std::optional<Shortcut> fromNumbers(std::int64_t keyCode, std::int64_t modifiers);
 
     bool isValid() const;
+
+    // The keys the stored flags are (command is Super, control is Ctrl), and back; other flags are dropped.
+    ModifierKeys modifierKeys() const;
+    static std::uint64_t flagsFor(ModifierKeys keys);
+
     // "Super+Shift+V": the modifiers in the order Super, Ctrl, Alt, Shift, then the key's name ("?" if none).
     QString displayString() const;
 

@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include "Platform/ModifierKeys.h"
+
 namespace PanelKeyMap {
 
 namespace {
@@ -125,16 +127,27 @@ uint16_t keyCodeFor(int key)
     }
 }
 
+// The one mapping from the modifier keys held to the key map's bits. Inside Tavrix's windows the
+// desktop's convention holds, so the key map's `command` is Ctrl:
+//
+//   key map bit   key inside Tavrix's windows   the same bit in the stored global shortcut (Shortcut)
+//   command       Ctrl                          Super (Mod4)
+//   control       Super (Meta)                  Ctrl
+//   option        Alt                           Alt (Mod1)
+//   shift         Shift                         Shift
+//
+// Shown key hints say "Ctrl" where the key map reads `command`.
 uint32_t flagsFor(Qt::KeyboardModifiers m)
 {
+    const ModifierKeys keys = modifierKeysFromQt(m);
     uint32_t flags = 0;
-    if (m & Qt::ControlModifier)
+    if (keys & ModifierKey::Ctrl)
         flags |= Modifier::command;
-    if (m & Qt::AltModifier)
+    if (keys & ModifierKey::Alt)
         flags |= Modifier::option;
-    if (m & Qt::MetaModifier)
+    if (keys & ModifierKey::Super)
         flags |= Modifier::control;
-    if (m & Qt::ShiftModifier)
+    if (keys & ModifierKey::Shift)
         flags |= Modifier::shift;
     if (m & Qt::KeypadModifier)
         flags |= Modifier::numericPad;

@@ -24,7 +24,8 @@ inline constexpr uint16_t down = 125;
 inline constexpr uint16_t up = 126;
 } // namespace Key
 
-// Device-independent modifier bits. On this platform Ctrl is `command`, Super is `control`, Alt is `option`.
+// Device-independent modifier bits under the key map's own names; which key each is (Ctrl is `command`,
+// Super is `control`) is decided in one place, keyPressFromQt.
 namespace Modifier {
 inline constexpr uint32_t capsLock = 1u << 16;
 inline constexpr uint32_t shift = 1u << 17;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "Platform/ModifierKeys.h"
+
 // A registration of a desktop-wide hot key: a namespace (four characters) and a number within it.
 struct HotKeyID {
     std::uint32_t signature = 0;
@@ -18,10 +20,10 @@ public:
 
     virtual ~HotKeys() = default;
 
-    // Grabs the combination of a key code and modifier flags (see KeyCodes) for the whole desktop. False
+    // Grabs the combination of a key code (see KeyCodes) and modifier keys for the whole desktop. False
     // when it cannot be had (another client holds it, the key has no code here, no display); `status` then
     // tells why (an X error code, or -1).
-    virtual bool grab(HotKeyID id, std::uint16_t keyCode, std::uint64_t modifiers, int* status) = 0;
+    virtual bool grab(HotKeyID id, std::uint16_t keyCode, ModifierKeys modifiers, int* status) = 0;
     virtual void ungrab(HotKeyID id) = 0;
 
     void setPressHandler(PressHandler handler) { pressHandler_ = std::move(handler); }

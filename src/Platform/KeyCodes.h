@@ -5,14 +5,9 @@
 #include <span>
 
 // The key codes shortcuts are stored with: layout-independent virtual key codes (a key's position on an
-// ANSI keyboard), each with its display name and its Linux input-event (evdev) code, and the modifier
-// flag bits stored beside them. Command is the Super key, Control is Ctrl, Option is Alt.
+// ANSI keyboard), each with its display name and its Linux input-event (evdev) code. The modifiers held
+// with a key are ModifierKeys.
 namespace KeyCodes {
-
-constexpr std::uint64_t shiftFlag = 0x20000;
-constexpr std::uint64_t controlFlag = 0x40000;
-constexpr std::uint64_t optionFlag = 0x80000;
-constexpr std::uint64_t commandFlag = 0x100000;
 
 // Each key code and each evdev code occurs once in the table.
 struct Key {

@@ -76,16 +76,16 @@ X11HotKeys::~X11HotKeys()
         ungrab(grabs_.back().id);
 }
 
-std::uint16_t X11HotKeys::modifierMask(std::uint64_t modifiers)
+std::uint16_t X11HotKeys::modifierMask(ModifierKeys modifiers)
 {
     std::uint16_t mask = 0;
-    if (modifiers & KeyCodes::commandFlag)
+    if (modifiers & ModifierKey::Super)
         mask |= XCB_MOD_MASK_4;
-    if (modifiers & KeyCodes::controlFlag)
+    if (modifiers & ModifierKey::Ctrl)
         mask |= XCB_MOD_MASK_CONTROL;
-    if (modifiers & KeyCodes::optionFlag)
+    if (modifiers & ModifierKey::Alt)
         mask |= XCB_MOD_MASK_1;
-    if (modifiers & KeyCodes::shiftFlag)
+    if (modifiers & ModifierKey::Shift)
         mask |= XCB_MOD_MASK_SHIFT;
     return mask;
 }
@@ -104,7 +104,7 @@ std::vector<std::uint16_t> X11HotKeys::lockVariants() const
     return {0, XCB_MOD_MASK_LOCK, numLock, static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | numLock)};
 }
 
-bool X11HotKeys::grab(HotKeyID id, std::uint16_t keyCode, std::uint64_t modifierFlags, int* status)
+bool X11HotKeys::grab(HotKeyID id, std::uint16_t keyCode, ModifierKeys modifierKeys, int* status)
 {
     const auto code = keycode(keyCode);
     if (!code) {
@@ -112,7 +112,7 @@ bool X11HotKeys::grab(HotKeyID id, std::uint16_t keyCode, std::uint64_t modifier
             *status = -1;
         return false;
     }
-    const std::uint16_t modifiers = modifierMask(modifierFlags);
+    const std::uint16_t modifiers = modifierMask(modifierKeys);
     std::vector<std::uint16_t> taken;
     for (const std::uint16_t lock : lockVariants()) {
         const auto cookie = xcb_grab_key_checked(connection_, 0, root_, modifiers | lock, *code,

@@ -11,8 +11,8 @@
 
 struct xcb_connection_t;
 
-// Passive key grabs on the root window over the application's own XCB connection. Command is Super
-// (Mod4), Control is Ctrl, Option is Alt (Mod1). Each combination is also grabbed with Caps Lock and Num
+// Passive key grabs on the root window over the application's own XCB connection. Super is Mod4, Alt is
+// Mod1. Each combination is also grabbed with Caps Lock and Num
 // Lock, so the locks do not disable it. Presses are seen through a native event filter on the main thread.
 class X11HotKeys final : public HotKeys, private QAbstractNativeEventFilter {
 public:
@@ -20,12 +20,12 @@ public:
     static std::unique_ptr<X11HotKeys> create();
     ~X11HotKeys() override;
 
-    bool grab(HotKeyID id, std::uint16_t keyCode, std::uint64_t modifiers, int* status) override;
+    bool grab(HotKeyID id, std::uint16_t keyCode, ModifierKeys modifiers, int* status) override;
     void ungrab(HotKeyID id) override;
 
-    // The X modifier mask of modifier flags, and the X keycode of a key code; no keycode when the key has
+    // The X modifier mask of modifier keys, and the X keycode of a key code; no keycode when the key has
     // no code on X11.
-    static std::uint16_t modifierMask(std::uint64_t modifiers);
+    static std::uint16_t modifierMask(ModifierKeys modifiers);
     static std::optional<std::uint8_t> keycode(std::uint16_t keyCode);
 
 private:

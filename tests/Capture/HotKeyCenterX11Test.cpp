@@ -141,8 +141,8 @@ TEST_F(HotKeyCenterX11, AfterUnregisterAllNothingRunsAndTheKeyIsFreeForOthers)
 TEST(HotKeysX11, KeysAreGrabbedByPositionWithTheirModifiers)
 {
     // F13 has no usual keysym on the default layout; its position still maps.
-    EXPECT_TRUE(PlatformServices::hotKeys()->grab({HotKeyCenter::signature, 1}, 105, Shortcut::option, nullptr));
+    EXPECT_TRUE(PlatformServices::hotKeys()->grab({HotKeyCenter::signature, 1}, 105, ModifierKey::Alt, nullptr));
     int status = 0;
-    EXPECT_FALSE(PlatformServices::hotKeys()->grab({HotKeyCenter::signature, 2}, 52, Shortcut::option, &status));
+    EXPECT_FALSE(PlatformServices::hotKeys()->grab({HotKeyCenter::signature, 2}, 52, ModifierKey::Alt, &status));
     EXPECT_EQ(status, -1);
 }

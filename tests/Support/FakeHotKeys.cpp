@@ -1,8 +1,8 @@
 #include "Support/FakeHotKeys.h"
 
-bool FakeHotKeys::grab(HotKeyID id, std::uint16_t keyCode, std::uint64_t modifiers, int* status)
+bool FakeHotKeys::grab(HotKeyID id, std::uint16_t keyCode, ModifierKeys modifiers, int* status)
 {
-    const Shortcut shortcut{keyCode, modifiers};
+    const Shortcut shortcut{keyCode, Shortcut::flagsFor(modifiers)};
     ++grabCalls_;
     if (heldElsewhere_.contains(shortcut) || !shortcut.isValid()) {
         if (status)

@@ -14,7 +14,7 @@ public:
         Shortcut shortcut;
     };
 
-    bool grab(HotKeyID id, std::uint16_t keyCode, std::uint64_t modifiers, int* status) override;
+    bool grab(HotKeyID id, std::uint16_t keyCode, ModifierKeys modifiers, int* status) override;
     void ungrab(HotKeyID id) override;
 
     // Later grabs of this combination fail with BadAccess (10).

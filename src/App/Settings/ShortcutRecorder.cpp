@@ -49,14 +49,7 @@ ShortcutRecorder::Press ShortcutRecorder::pressFromKeyEvent(quint32 nativeScanCo
         press.keyCode = backspaceKey;
     // The global grab's mapping, not the one inside Tavrix's windows: a recorded Ctrl+Shift+K is grabbed
     // as Ctrl+Shift+K.
-    if (modifiers & Qt::MetaModifier)
-        press.modifiers |= Shortcut::command;
-    if (modifiers & Qt::ControlModifier)
-        press.modifiers |= Shortcut::control;
-    if (modifiers & Qt::AltModifier)
-        press.modifiers |= Shortcut::option;
-    if (modifiers & Qt::ShiftModifier)
-        press.modifiers |= Shortcut::shift;
+    press.modifiers = Shortcut::flagsFor(modifierKeysFromQt(modifiers));
     return press;
 }
 
