@@ -8,6 +8,7 @@
 #include <exception>
 #include <system_error>
 
+#include "Model/MetadataKeys.h"
 #include "Store/Settings.h"
 #include "Capture/CaptureNotifier.h"
 #include "Capture/ContentClassifier.h"
@@ -152,9 +153,9 @@ std::optional<ClipItem> CaptureService::buildText(const QString& text, const Cap
     switch (kind) {
     case ItemKind::code:
         if (auto language = ContentClassifier::inferLanguage(text))
-            item.metadata["language"] = *language;
+            item.metadata[MetadataKeys::language] = *language;
         else
-            item.metadata.erase("language");
+            item.metadata.erase(MetadataKeys::language);
         break;
     case ItemKind::color:
         // Every spelling of one colour shares its stored form and hash.
@@ -169,9 +170,9 @@ std::optional<ClipItem> CaptureService::buildText(const QString& text, const Cap
             if (!item.title)
                 item.title = ContentClassifier::provisionalTitle(*address);
             if (auto service = ServiceIdentities::forDomain(item.source.domain))
-                item.metadata["service"] = ServiceIdentities::rawValue(*service);
+                item.metadata[MetadataKeys::service] = ServiceIdentities::rawValue(*service);
             else
-                item.metadata.erase("service");
+                item.metadata.erase(MetadataKeys::service);
         }
         break;
     default:
@@ -199,8 +200,8 @@ std::optional<ClipItem> CaptureService::buildImage(
     item.byteSize = bytes.size();
     item.contentHash = BlobStore::hash(bytes);
     if (auto size = pixelSize(bytes)) {
-        item.metadata["width"] = QString::number(size->width());
-        item.metadata["height"] = QString::number(size->height());
+        item.metadata[MetadataKeys::width] = QString::number(size->width());
+        item.metadata[MetadataKeys::height] = QString::number(size->height());
     }
     return item;
 }
@@ -226,7 +227,7 @@ std::optional<ClipItem> CaptureService::buildFile(const QUrl& fileURL, const Cap
         std::optional<ClipItem> item = buildImage(*file.imageBytes, imageRequest, lease);
         if (!item)
             return std::nullopt;
-        item->metadata["originalPath"] = path;
+        item->metadata[MetadataKeys::originalPath] = path;
         return item;
     }
 
@@ -237,7 +238,7 @@ std::optional<ClipItem> CaptureService::buildFile(const QUrl& fileURL, const Cap
     item.uti = file.contentType;
     item.byteSize = file.size;
     item.contentHash = hashOf(path);
-    item.metadata["path"] = path;
+    item.metadata[MetadataKeys::path] = path;
     return item;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QUrl>
 
+#include "Model/MetadataKeys.h"
 #include "Store/Settings.h"
 #include "Capture/CaptureService.h"
 #include "Capture/ContentClassifier.h"
@@ -97,7 +98,7 @@ void storingChecks(ClipStore& store, CaptureService& capture)
     expect(i4 && i4->kind == ItemKind::link, QStringLiteral("URL captured as link"));
     expect(i4 && i4->source.domain == QStringLiteral("github.com"), QStringLiteral("domain extracted at capture time"));
     expect(i4 && i4->title == QStringLiteral("apple/swift"), QStringLiteral("provisional title assigned"));
-    expect(metadata(i4, QStringLiteral("service")) == QStringLiteral("github"), QStringLiteral("service identity stored"));
+    expect(metadata(i4, MetadataKeys::service) == QStringLiteral("github"), QStringLiteral("service identity stored"));
 
     const QByteArray png = QByteArray::fromBase64(onePixelPNG);
     CaptureRequest r5 = request(std::nullopt);
@@ -109,7 +110,7 @@ void storingChecks(ClipStore& store, CaptureService& capture)
     expect(i5 && i5->blobPath.has_value(), QStringLiteral("image bytes stored as a blob"));
     const bool intact = i5 && store.paths().contents(i5->blobPath) == png;
     expect(intact, QStringLiteral("image bytes are intact"));
-    expect(metadata(i5, QStringLiteral("width")) == QStringLiteral("1"), QStringLiteral("pixel dimensions recorded"));
+    expect(metadata(i5, MetadataKeys::width) == QStringLiteral("1"), QStringLiteral("pixel dimensions recorded"));
 }
 
 void privacyChecks(Settings& settings, CaptureService& capture)

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "App/PlatformServices.h"
+#include "Model/MetadataKeys.h"
 #include "Panel/PanelKeyMap.h"
 #include "Panel/PanelModel.h"
 #include "Panel/TimeGroup.h"
@@ -250,7 +251,7 @@ void openInChecks(const std::shared_ptr<ClipStore>& store)
     expect(target(item(ItemKind::text, QStringLiteral("hello"))) == QStringLiteral("document:text/plain"),
         QStringLiteral("text opens as a plain-text document"));
     ClipItem code = item(ItemKind::code, QStringLiteral("curl --url x"));
-    code.metadata[QStringLiteral("language")] = QStringLiteral("css");
+    code.metadata[MetadataKeys::language] = QStringLiteral("css");
     expect(target(code) == QStringLiteral("document:text/plain"),
         QStringLiteral("code opens in a text editor, whatever language was guessed"));
     ClipItem screenshot = item(ItemKind::screenshot, std::nullopt);

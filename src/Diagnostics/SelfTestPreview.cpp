@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Model/ClipItem.h"
+#include "Model/MetadataKeys.h"
 #include "Panel/Views/LinkPreview.h"
 #include "Panel/PanelMetrics.h"
 #include "Panel/Views/PreviewPaneLayout.h"
@@ -39,15 +40,15 @@ std::vector<ClipItem> expandedFixture()
         code << QStringLiteral("let line%1 = %1").arg(i);
     const QString address = QStringLiteral("https://preview.example.com/article");
     std::vector<ClipItem> items = {
-        fixture(ItemKind::image, {}, {{"width", "1000"}, {"height", "1000"}}),
-        fixture(ItemKind::screenshot, {}, {{"width", "3024"}, {"height", "1964"}}),
-        fixture(ItemKind::screenshot, {}, {{"width", "1170"}, {"height", "2532"}}),
-        fixture(ItemKind::image, {}, {{"width", "64"}, {"height", "64"}}),
+        fixture(ItemKind::image, {}, {{MetadataKeys::width, "1000"}, {MetadataKeys::height, "1000"}}),
+        fixture(ItemKind::screenshot, {}, {{MetadataKeys::width, "3024"}, {MetadataKeys::height, "1964"}}),
+        fixture(ItemKind::screenshot, {}, {{MetadataKeys::width, "1170"}, {MetadataKeys::height, "2532"}}),
+        fixture(ItemKind::image, {}, {{MetadataKeys::width, "64"}, {MetadataKeys::height, "64"}}),
         fixture(ItemKind::image),
         fixture(ItemKind::text, QStringLiteral("short")),
         fixture(ItemKind::text, sentence),
         fixture(ItemKind::code, code.join(QLatin1Char('\n'))),
-        fixture(ItemKind::link, address, {{"imageAspect", "1.0000"}, {"description", sentence}}),
+        fixture(ItemKind::link, address, {{MetadataKeys::imageAspect, "1.0000"}, {MetadataKeys::description, sentence}}),
         fixture(ItemKind::link, address),
         fixture(ItemKind::color, QStringLiteral("#FF8800")),
         fixture(ItemKind::file),
@@ -124,14 +125,14 @@ void expandedPreviewChecks()
     expect(std::abs(wide.center().x() - 290) <= 1, QStringLiteral("a screenshot centres on the list card"));
     expect(wide.top() < 0, QStringLiteral("a tall card grows above the panel's top as well as below"));
     for (const ClipItem* shot : {&items[1], &items[2]}) {
-        const double w = shot->metadata.at("width").toDouble(), h = shot->metadata.at("height").toDouble();
+        const double w = shot->metadata.at(MetadataKeys::width).toDouble(), h = shot->metadata.at(MetadataKeys::height).toDouble();
         const double aspect = w / h;
         const QRectF r = rect(*shot, screenB);
         const double boxWidth = r.width() - 40, boxHeight = r.height() - 144;
         const double fittedWidth = std::min(boxWidth, aspect * boxHeight);
         const double fittedHeight = std::min(boxHeight, boxWidth / aspect);
         expect(std::abs(fittedWidth / aspect - fittedHeight) <= 1.5,
-            QStringLiteral("a %1×%2 screenshot keeps its aspect").arg(shot->metadata.at("width"), shot->metadata.at("height")));
+            QStringLiteral("a %1×%2 screenshot keeps its aspect").arg(shot->metadata.at(MetadataKeys::width), shot->metadata.at(MetadataKeys::height)));
     }
     const QRectF tiny = rect(items[3], screenA);
     expect(tiny.width() == 660 && tiny.height() == 516, QStringLiteral("a tiny image is not blown up past its own pixels"));

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include "Model/MetadataKeys.h"
 #include "Store/ClipStore.h"
 #include "Store/SQLiteError.h"
 #include "Util/WallClock.h"
@@ -71,12 +72,12 @@ void storeChecks(ClipStore& store)
 
     ClipItem saved = s;
     saved.isSaved = true;
-    saved.metadata[QStringLiteral("language")] = QStringLiteral("swift");
+    saved.metadata[MetadataKeys::language] = QStringLiteral("swift");
     ignoringErrors([&] { store.update(saved); });
     const std::optional<ClipItem> updated = store.item(s.id);
     expect(updated && updated->isSaved, QStringLiteral("explicit save persists"));
-    expect(updated && updated->metadata.count(QStringLiteral("language"))
-            && updated->metadata.at(QStringLiteral("language")) == QStringLiteral("swift"),
+    expect(updated && updated->metadata.count(MetadataKeys::language)
+            && updated->metadata.at(MetadataKeys::language) == QStringLiteral("swift"),
         QStringLiteral("metadata round-trips"));
 
     const QByteArray bytes = QByteArrayLiteral("pretend png");

@@ -1,9 +1,11 @@
 #include "Enrichment/AppIconStage.h"
 
+#include "Model/MetadataKeys.h"
+
 void AppIconStage::run(EnrichmentWork& work, const EnrichmentContext& context)
 {
     ClipItem& item = work.item;
-    const auto path = item.metadata.find("path");
+    const auto path = item.metadata.find(MetadataKeys::path);
     if (item.enrichment.contains(EnrichmentState::thumbnail) || path == item.metadata.end())
         return;
     item.enrichment.insert(EnrichmentState::thumbnail);

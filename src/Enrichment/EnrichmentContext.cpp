@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "Enrichment/ThumbnailMaker.h"
+#include "Model/MetadataKeys.h"
 #include "Store/ClipStore.h"
 
 EnrichmentContext::EnrichmentContext(ClipStore& s, const EnrichmentPipeline::Services& svc)
@@ -36,6 +37,6 @@ std::optional<QByteArray> EnrichmentContext::storeThumbnailOf(EnrichmentWork& wo
         return std::nullopt;
     work.item.thumbnailPath = *path;
     if (const std::optional<QString> tint = services.averageColorHex(*thumbnail))
-        work.item.metadata["tint"] = *tint;
+        work.item.metadata[MetadataKeys::tint] = *tint;
     return thumbnail;
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "Enrichment/ThumbnailMaker.h"
+#include "Model/MetadataKeys.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct Handoff {
 void FileThumbnailStage::run(EnrichmentWork& work, const EnrichmentContext& context)
 {
     ClipItem& item = work.item;
-    const auto path = item.metadata.find("path");
+    const auto path = item.metadata.find(MetadataKeys::path);
     if (item.enrichment.contains(EnrichmentState::thumbnail) || path == item.metadata.end())
         return;
     if (!QFileInfo::exists(path->second)) {

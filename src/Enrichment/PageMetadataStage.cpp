@@ -1,5 +1,7 @@
 #include "Enrichment/PageMetadataStage.h"
 
+#include "Model/MetadataKeys.h"
+
 std::optional<QUrl> PageMetadataStage::address(const ClipItem& item)
 {
     for (const std::optional<QString>& candidate : {item.text, item.source.url}) {
@@ -21,7 +23,7 @@ void PageMetadataStage::apply(ClipItem& item, const LinkMetadata::Result& page)
         item.source.pageTitle = page.title;
     }
     if (page.description && !page.description->isEmpty())
-        item.metadata["description"] = *page.description;
+        item.metadata[MetadataKeys::description] = *page.description;
     if (page.siteName)
-        item.metadata["siteName"] = *page.siteName;
+        item.metadata[MetadataKeys::siteName] = *page.siteName;
 }

@@ -1,5 +1,6 @@
 #include "Panel/FaviconIndex.h"
 
+#include "Model/MetadataKeys.h"
 #include "Store/ClipStore.h"
 
 namespace FaviconIndex {
@@ -28,7 +29,7 @@ void learn(const std::vector<ClipItem>& items)
         const auto& host = item.source.domain;
         if (!host || host->isEmpty() || paths.count(*host))
             continue;
-        const auto it = item.metadata.find(QStringLiteral("faviconPath"));
+        const auto it = item.metadata.find(MetadataKeys::faviconPath);
         if (it == item.metadata.end() || it->second.isEmpty())
             continue;
         paths.emplace(*host, it->second);

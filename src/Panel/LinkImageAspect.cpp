@@ -1,5 +1,7 @@
 #include "Panel/LinkImageAspect.h"
 
+#include "Model/MetadataKeys.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -19,6 +21,6 @@ std::optional<double> LinkImageAspect::parse(const std::optional<QString>& text)
 
 double LinkImageAspect::of(const ClipItem& item)
 {
-    const auto it = item.metadata.find(QStringLiteral("imageAspect"));
+    const auto it = item.metadata.find(MetadataKeys::imageAspect);
     return parse(it == item.metadata.end() ? std::nullopt : std::optional<QString>(it->second)).value_or(defaultAspect);
 }

@@ -1,5 +1,6 @@
 #include "Panel/PanelMetrics.h"
 
+#include "Model/MetadataKeys.h"
 #include "Panel/LinkImageAspect.h"
 
 #include <algorithm>
@@ -53,8 +54,8 @@ double clamp(double v, double low, double high)
 
 QSizeF imageCardSize(const ClipItem& item, QSizeF room)
 {
-    const double storedW = metadataNumber(item, "width");
-    const double storedH = metadataNumber(item, "height");
+    const double storedW = metadataNumber(item, MetadataKeys::width);
+    const double storedH = metadataNumber(item, MetadataKeys::height);
     const bool stored = storedW > 0 && storedH > 0;
     const double aspect = stored ? storedW / storedH : 4.0 / 3.0;
     const double maxCardWidth = std::min(room.width(), 1280.0);
@@ -154,7 +155,7 @@ double linkHeight(const ClipItem& item, double width, const TextMeasurer& measur
             std::ceil(measurer.lineHeight(font)) * 3);
     }
     double description = 10;
-    const auto text = metadata(item, "description");
+    const auto text = metadata(item, MetadataKeys::description);
     if (text && !text->isEmpty()) {
         const TextMeasurer::Font font{13, false, false};
         description = std::min(std::ceil(measurer.height(*text, width, font, 0)), measurer.lineHeight(font) * 8) + 10;

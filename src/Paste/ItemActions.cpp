@@ -1,5 +1,6 @@
 #include "Paste/ItemActions.h"
 
+#include "Model/MetadataKeys.h"
 #include "Paste/ActionStore.h"
 #include "Paste/ClipStoreActions.h"
 #include "Paste/DocumentName.h"
@@ -122,9 +123,9 @@ std::optional<QUrl> ItemActions::sourceURL(const ClipItem& item)
 std::optional<QUrl> ItemActions::fileURL(const ClipItem& item) const
 {
     // "bookmark" values have no resolver on this platform and always fall through to the path.
-    auto it = item.metadata.find(QStringLiteral("path"));
+    auto it = item.metadata.find(MetadataKeys::path);
     if (it == item.metadata.end())
-        it = item.metadata.find(QStringLiteral("originalPath"));
+        it = item.metadata.find(MetadataKeys::originalPath);
     if (it == item.metadata.end() || it->second.isEmpty())
         return std::nullopt;
     // A symbolic link counts by what it points to: a dangling one is no file to open or paste.

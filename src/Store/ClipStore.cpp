@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Model/MetadataKeys.h"
 #include "Store/Checkpointer.h"
 #include "Store/FullTextRanking.h"
 #include "Util/Log.h"
@@ -360,7 +361,8 @@ void ClipStore::removeUnreferencedFiles(const QStringList& candidates)
                     "SELECT blob_path AS path FROM items WHERE blob_path IN (" + list + ")"
                     " UNION SELECT thumb_path FROM items WHERE thumb_path IN (" + list + ")"
                     " UNION SELECT path FROM favicons WHERE path IN (" + list + ")"
-                    " UNION SELECT CASE WHEN json_valid(metadata_json) THEN json_extract(metadata_json, '$.faviconPath') END AS p"
+                    " UNION SELECT CASE WHEN json_valid(metadata_json) THEN json_extract(metadata_json, '$."
+                    + QLatin1String(MetadataKeys::faviconPath) + "') END AS p"
                     " FROM items WHERE p IN (" + list + ")",
                     texts(batch));
                 for (const Row& row : rows)

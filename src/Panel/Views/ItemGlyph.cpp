@@ -1,5 +1,6 @@
 #include "Panel/Views/ItemGlyph.h"
 
+#include "Model/MetadataKeys.h"
 #include "Panel/AppIconCache.h"
 #include "Panel/Views/Color.h"
 #include "Panel/FaviconIndex.h"
@@ -74,7 +75,7 @@ Content glyphContent(const ClipItem& item, const std::map<QString, QString>& pat
         return Dot{parsed ? parsed->toQColor() : QColor::fromRgbF(0.5f, 0.5f, 0.5f)};
     }
     case ItemKind::link: {
-        auto favicon = item.metadata.find(QStringLiteral("faviconPath"));
+        auto favicon = item.metadata.find(MetadataKeys::faviconPath);
         if (favicon != item.metadata.end() && !favicon->second.isEmpty())
             return SiteIcon{favicon->second};
         if (auto indexed = indexedIcon(item, pathsByHost))

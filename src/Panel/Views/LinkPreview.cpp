@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <cmath>
 
+#include "Model/MetadataKeys.h"
 #include "Panel/LinkImageAspect.h"
 #include "Panel/Views/RowTitle.h"
 #include "Platform/Fonts.h"
@@ -33,7 +34,7 @@ std::optional<QString> LinkPreview::cleaned(const std::optional<QString>& text)
 
 QString LinkPreview::siteLabel(const ClipItem& item)
 {
-    if (auto name = cleaned(metadata(item, QStringLiteral("siteName"))))
+    if (auto name = cleaned(metadata(item, MetadataKeys::siteName)))
         return *name;
     if (auto domain = cleaned(item.source.domain))
         return *domain;
@@ -101,7 +102,7 @@ bool LinkPreview::hasBanner() const
 
 std::optional<QString> LinkPreview::description() const
 {
-    return cleaned(metadata(item, QStringLiteral("description")));
+    return cleaned(metadata(item, MetadataKeys::description));
 }
 
 std::optional<QString> LinkPreview::address() const
@@ -115,7 +116,7 @@ std::optional<QString> LinkPreview::faviconPath() const
 {
     if (!isVisible)
         return std::nullopt;
-    auto path = metadata(item, QStringLiteral("faviconPath"));
+    auto path = metadata(item, MetadataKeys::faviconPath);
     if (!path || path->isEmpty())
         return std::nullopt;
     return path;

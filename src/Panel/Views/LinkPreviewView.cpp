@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "Model/MetadataKeys.h"
 #include "Panel/Views/Color.h"
 #include "Panel/Views/GlyphSet.h"
 #include "Panel/Views/KeyHint.h"
@@ -157,7 +158,7 @@ void LinkPreviewView::paintEvent(QPaintEvent*)
     if (layout_.banner) {
         const QRectF box = *layout_.banner;
         const LinkPreview::Banner banner = LinkPreview::bannerBox(LinkImageAspect::of(preview_.item), preview_.isExpanded);
-        const auto tint = Color::fromHex(LinkPreview::metadata(preview_.item, QStringLiteral("tint")).value_or(QString()));
+        const auto tint = Color::fromHex(LinkPreview::metadata(preview_.item, MetadataKeys::tint).value_or(QString()));
         p.save();
         p.setClipPath(RoundedShape::continuousRoundedRect(box, bannerRadius));
         paintThumbnail(p, box, banner_->image(), banner.mode, tint ? std::optional<QColor>(tint->toQColor()) : std::nullopt, a);

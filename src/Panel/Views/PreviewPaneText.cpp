@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include "Model/MetadataKeys.h"
 #include "Panel/Views/RowTitle.h"
 #include "Util/ByteCount.h"
 #include "Util/RelativeTime.h"
@@ -92,11 +93,11 @@ std::vector<DetailsRow> detailsRows(const ClipItem& item)
     const auto tr = [](const char* text) { return QCoreApplication::translate("PreviewDetails", text); };
     std::vector<DetailsRow> rows;
     rows.push_back({tr("Kind"), ItemKinds::word(item.kind)});
-    const auto width = metadata(item, QStringLiteral("width"));
-    const auto height = metadata(item, QStringLiteral("height"));
+    const auto width = metadata(item, MetadataKeys::width);
+    const auto height = metadata(item, MetadataKeys::height);
     if (width && height)
         rows.push_back({tr("Dimensions"), *width + QStringLiteral(" \u00D7 ") + *height});
-    if (auto language = metadata(item, QStringLiteral("language")))
+    if (auto language = metadata(item, MetadataKeys::language))
         rows.push_back({tr("Language"), capitalizedWords(*language)});
     if ((item.kind == ItemKind::text || item.kind == ItemKind::code) && item.text)
         rows.push_back({tr("Characters"), QLocale().toString(TextUnits::graphemeCount(*item.text))});

@@ -1,5 +1,6 @@
 #include "Panel/Views/SourceMark.h"
 
+#include "Model/MetadataKeys.h"
 #include "Panel/AppIconCache.h"
 #include "Panel/Views/RoundedShape.h"
 #include "Panel/Views/ThumbnailPaint.h"
@@ -9,7 +10,7 @@ namespace SourceMark {
 Content content(const ClipItem& item, const std::map<QString, QString>& pathsByHost, AppIconCache& icons)
 {
     // An empty "faviconPath" names no file: the later rules still apply.
-    const auto favicon = item.metadata.find(QStringLiteral("faviconPath"));
+    const auto favicon = item.metadata.find(MetadataKeys::faviconPath);
     if (favicon != item.metadata.end() && !favicon->second.isEmpty())
         return {Content::Kind::siteIcon, favicon->second, {}};
     if (item.source.domain && !item.source.domain->isEmpty()) {
