@@ -32,7 +32,7 @@
 #include "Store/ClipStore.h"
 #include "Util/Log.h"
 #include "Util/NotificationHub.h"
-#include "Util/ProcessArguments.h"
+#include "Util/LaunchOptions.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ QPalette darkPalette()
 
 } // namespace
 
-AppDelegate::AppDelegate(QObject* parent)
+AppDelegate::AppDelegate(LaunchOptions options, QObject* parent)
     : SettingsDelegate(parent),
       fatalAlert(showFatalAlert),
       alert(showAlert),
@@ -87,6 +87,7 @@ AppDelegate::AppDelegate(QObject* parent)
           if (!statusItem_ || !statusItem_->showMessage(message, detail))
               alert(message, detail);
       }),
+      options_(std::move(options)),
       trust_(PlatformServices::accessibility()),
       accessibility_(std::make_unique<AccessibilityPermission>(trust_))
 {
@@ -101,7 +102,7 @@ bool AppDelegate::applicationDidFinishLaunching()
 {
     applyDevelopmentFlags();
     Settings& settings = Settings::shared();
-    const LibraryPaths paths = LibraryPaths::defaultPaths();
+    const LibraryPaths paths = LibraryPaths::defaultPaths(options_);
     try {
         environment_ = std::make_unique<AppEnvironment>(settings, paths);
     } catch (const std::exception& error) {
@@ -133,10 +134,10 @@ bool AppDelegate::applicationDidFinishLaunching()
     FaviconIndex::load(store);
     startFaviconBackfill();
     presentOnboardingIfNeeded();
-    if (ProcessArguments::contains("--open"))
+    if (options_.open())
         panel_->show();
     startRequestedBenchmarks();
-    if (ProcessArguments::contains("--settings"))
+    if (options_.settings())
         openSettings();
     return true;
 }
@@ -150,7 +151,7 @@ void AppDelegate::tellAboutRecovery(const LibraryRecovery::Outcome& recovery)
 
 void AppDelegate::applyDevelopmentFlags()
 {
-    const std::optional<std::string> value = ProcessArguments::value("--appearance");
+    const std::optional<std::string> value = options_.appearance();
     if (!value)
         return;
     QApplication::setStyle(QStringLiteral("Fusion"));
@@ -164,7 +165,7 @@ OnboardingWindowController* AppDelegate::onboardingController() const
 
 void AppDelegate::presentOnboardingIfNeeded()
 {
-    const bool forced = ProcessArguments::contains("--onboarding");
+    const bool forced = options_.onboarding();
     if (!forced && environment_->settings.hasCompletedOnboarding())
         return;
     presentOnboarding();
@@ -177,7 +178,7 @@ void AppDelegate::presentOnboarding()
         return;
     }
     QPointer<AppDelegate> weak(this);
-    onboarding_ = new OnboardingWindowController(environment_->settings, trust_, [weak] {
+    onboarding_ = new OnboardingWindowController(environment_->settings, trust_, options_.argumentList(), [weak] {
         if (!weak || !weak->onboarding_)
             return;
         // Released once the close has run its course, never inside it.
@@ -271,15 +272,15 @@ void AppDelegate::togglePanel()
 
 void AppDelegate::startRequestedBenchmarks()
 {
-    const bool preview = ProcessArguments::contains("--preview-benchmark");
-    const bool scroll = ProcessArguments::contains("--scroll-benchmark");
+    const bool preview = options_.previewBenchmark();
+    const bool scroll = options_.scrollBenchmark();
     if (!preview && !scroll)
         return;
     QTimer::singleShot(int(benchmarkDelay * 1000), this, [this, preview, scroll] {
         panel_->show();
         benchmarks_ = std::make_unique<PanelBenchmarks>(panel_->model());
-        benchmarks_->runRequested(preview, scroll, [] {
-            if (!ProcessArguments::contains("--benchmark-stay-open"))
+        benchmarks_->runRequested(preview, scroll, [stayOpen = options_.benchmarkStayOpen()] {
+            if (!stayOpen)
                 QCoreApplication::quit();
         });
     });

@@ -13,6 +13,7 @@
 #include "App/StatusItem.h"
 #include "App/StatusMenu.h"
 #include "Store/LibraryRecovery.h"
+#include "Util/LaunchOptions.h"
 
 class Accessibility;
 class AccessibilityPermission;
@@ -43,7 +44,8 @@ public:
     // How long the end of the program may wait for work still running before it leaves without it.
     static constexpr double shutdownBound = 2.0;
 
-    explicit AppDelegate(QObject* parent = nullptr);
+    // The launch's switches; the process's own unless given.
+    explicit AppDelegate(LaunchOptions options = LaunchOptions::shared(), QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // The launch sequence. False when the library could not be opened: the alert was shown and nothing
@@ -100,6 +102,7 @@ private:
     void startRequestedBenchmarks();
     void rebuildMenu(QMenu* menu, const StatusItem::State& state);
 
+    const LaunchOptions options_;
     std::unique_ptr<AppEnvironment> environment_;
     std::unique_ptr<StatusItem> statusItem_;
     std::unique_ptr<CaptureFailureNotice> captureFailures_;

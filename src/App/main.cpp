@@ -8,24 +8,15 @@
 #include "App/PlatformServices.h"
 #include "App/ShutdownSignals.h"
 #include "App/SingleInstance.h"
-#include "Util/ProcessArguments.h"
+#include "Util/LaunchOptions.h"
 
 namespace {
 
-// The arguments as given, without the program (the Qt application object drops its own options).
-QStringList launchArguments()
-{
-    QStringList arguments;
-    const auto& all = ProcessArguments::all();
-    for (size_t i = 1; i < all.size(); ++i)
-        arguments << QString::fromLocal8Bit(all[i].c_str());
-    return arguments;
-}
-
 // A later launch: the running instance acts on what it takes; anything else is named and fails.
-int handOff(SingleInstance& instance)
+int handOff(SingleInstance& instance, const LaunchOptions& options)
 {
-    const std::optional<QStringList> refused = instance.handOff(launchArguments());
+    // The arguments as given, without the program (the Qt application object drops its own options).
+    const std::optional<QStringList> refused = instance.handOff(options.argumentList().mid(1));
     if (!refused) {
         std::fprintf(stderr, "Tavrix is already running but does not answer.\n");
         return 1;
@@ -41,9 +32,10 @@ int handOff(SingleInstance& instance)
 
 int main(int argc, char** argv)
 {
-    ProcessArguments::set(argc, argv);
-    if (const auto mode = LaunchMode::find(ProcessArguments::all()))
-        return LaunchMode::run(*mode, argc, argv);
+    const LaunchOptions options(std::vector<std::string>(argv, argv + argc));
+    LaunchOptions::setShared(options);
+    if (const auto mode = LaunchMode::find(options.arguments()))
+        return LaunchMode::run(*mode, options, argc, argv);
 
     const std::optional<QString> folder = SingleInstance::defaultFolder();
     if (!folder) {
@@ -53,7 +45,7 @@ int main(int argc, char** argv)
     SingleInstance instance(*folder);
     if (!instance.acquire()) {
         QCoreApplication app(argc, argv);
-        return handOff(instance);
+        return handOff(instance, options);
     }
 
     Q_INIT_RESOURCE(AppResources);
@@ -67,7 +59,7 @@ int main(int argc, char** argv)
     ShutdownSignals signals;
     QObject::connect(&signals, &ShutdownSignals::received, &app, &QCoreApplication::quit);
 
-    AppDelegate delegate;
+    AppDelegate delegate(options);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, &delegate, [&] {
         if (!delegate.applicationDidFinishLaunching()) {

@@ -8,6 +8,7 @@
 
 #include "App/Onboarding/LoginItem.h"
 #include "Store/Settings.h"
+#include "Util/LaunchOptions.h"
 #include "Panel/PanelModel.h"
 #include "Panel/Views/RowTitle.h"
 #include "Store/ClipStore.h"
@@ -202,7 +203,7 @@ int report(const std::vector<std::string>& arguments, const LibraryPaths& paths,
 
 int run(const std::vector<std::string>& arguments, QTextStream& out)
 {
-    return report(arguments, LibraryPaths::defaultPaths(), Settings::shared(), Probes::system(), out);
+    return report(arguments, LibraryPaths::defaultPaths(LaunchOptions(arguments)), Settings::shared(), Probes::system(), out);
 }
 
 } // namespace Doctor

@@ -11,7 +11,7 @@
 #include "Diagnostics/LoadTest.h"
 #include "Diagnostics/ScratchFolder.h"
 #include "Diagnostics/SelfTest.h"
-#include "Util/ProcessArguments.h"
+#include "Util/LaunchOptions.h"
 
 const std::vector<LaunchMode::Mode>& LaunchMode::all()
 {
@@ -35,7 +35,7 @@ std::optional<LaunchMode::Mode> LaunchMode::find(const std::vector<std::string>&
     return std::nullopt;
 }
 
-int LaunchMode::run(const Mode& mode, int argc, char** argv)
+int LaunchMode::run(const Mode& mode, const LaunchOptions& options, int argc, char** argv)
 {
     // A mode also runs where there is no display at all (a terminal on a server, a CI step). The
     // self-checks never show a window, so they run offscreen unless told otherwise.
@@ -47,7 +47,7 @@ int LaunchMode::run(const Mode& mode, int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tavrix"));
     QApplication::setDesktopFileName(QStringLiteral("app.tavrix.Tavrix"));
     QTextStream out(stdout);
-    const int status = mode.run(ProcessArguments::all(), out);
+    const int status = mode.run(options.arguments(), out);
     out.flush();
     return status;
 }

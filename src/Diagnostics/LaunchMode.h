@@ -7,6 +7,8 @@
 
 // The command-line modes that run instead of the application (the entry point looks for them first).
 // Each answers its own exit status and takes no single-instance lock.
+class LaunchOptions;
+
 namespace LaunchMode {
 
 using Entry = int (*)(const std::vector<std::string>& arguments, QTextStream& out);
@@ -22,7 +24,7 @@ const std::vector<Mode>& all();
 // The mode the arguments ask for (whole arguments only; arguments[0] is the program).
 std::optional<Mode> find(const std::vector<std::string>& arguments);
 
-// Runs the mode in an application object of its own, reporting on standard output.
-int run(const Mode& mode, int argc, char** argv);
+// Runs the mode on the launch's options in an application object of its own, reporting on standard output.
+int run(const Mode& mode, const LaunchOptions& options, int argc, char** argv);
 
 } // namespace LaunchMode

@@ -18,7 +18,7 @@
 #include "Panel/PanelModel.h"
 #include "Store/ClipStore.h"
 #include "Util/MainQueue.h"
-#include "Util/ProcessArguments.h"
+#include "Util/LaunchOptions.h"
 #include "Util/ProcessMemory.h"
 #include "Store/SQLiteError.h"
 #include "Util/WallClock.h"
@@ -58,7 +58,7 @@ void print(QTextStream& out, const QStringList& lines)
 
 std::optional<QString> argumentAfter(const std::vector<std::string>& arguments, const std::string& flag)
 {
-    const std::optional<std::string> value = ProcessArguments::valueIn(arguments, flag);
+    const std::optional<std::string> value = LaunchOptions::valueIn(arguments, flag);
     return value ? std::optional<QString>(QString::fromStdString(*value)) : std::nullopt;
 }
 
@@ -66,7 +66,7 @@ std::optional<QString> argumentAfter(const std::vector<std::string>& arguments, 
 
 std::optional<int64_t> parsedNumber(const std::vector<std::string>& arguments, const std::string& flag)
 {
-    const std::optional<std::string> argument = ProcessArguments::valueIn(arguments, flag);
+    const std::optional<std::string> argument = LaunchOptions::valueIn(arguments, flag);
     if (!argument)
         return std::nullopt;
     std::string text = *argument;

@@ -2,12 +2,12 @@
 
 #include "Diagnostics/ScratchFolder.h"
 #include "Store/ClipStore.h"
-#include "Util/ProcessArguments.h"
+#include "Util/LaunchOptions.h"
 
 ScratchSession::ScratchSession(const std::vector<std::string>& arguments, const QString& libraryPrefix,
     SettingsWithLibrary withLibrary)
 {
-    const std::optional<std::string> named = ProcessArguments::valueIn(arguments, "--library");
+    const std::optional<std::string> named = LaunchOptions(arguments).library();
     if (!named || withLibrary == SettingsWithLibrary::scratch) {
         settingsFolder_ = ScratchFolder::create(QStringLiteral("fenwix-settings-"));
         if (!settingsFolder_) {

@@ -1,6 +1,6 @@
 #include "Panel/PanelDevFlags.h"
 
-#include "Util/ProcessArguments.h"
+#include "Util/LaunchOptions.h"
 
 #include <algorithm>
 
@@ -25,65 +25,57 @@ bool containsIn(const std::vector<std::string>& arguments, const std::string& fl
 
 bool sticky()
 {
-    static const bool value = ProcessArguments::contains("--sticky");
-    return value;
+    return LaunchOptions::shared().sticky();
 }
 
 bool externalDisplay()
 {
-    static const bool value = ProcessArguments::contains("--external-display");
-    return value;
+    return LaunchOptions::shared().externalDisplay();
 }
 
 bool builtinDisplay()
 {
-    static const bool value = ProcessArguments::contains("--builtin-display");
-    return value;
+    return LaunchOptions::shared().builtinDisplay();
 }
 
 bool traceResize()
 {
-    static const bool value = ProcessArguments::contains("--trace-resize");
-    return value;
+    return LaunchOptions::shared().traceResize();
 }
 
 bool preview()
 {
-    static const bool value = ProcessArguments::contains("--preview");
-    return value;
+    return LaunchOptions::shared().has("--preview");
 }
 
 bool expanded()
 {
-    static const bool value = ProcessArguments::contains("--expanded");
-    return value;
+    return LaunchOptions::shared().has("--expanded");
 }
 
 bool expandCycle()
 {
-    static const bool value = ProcessArguments::contains("--expand-cycle");
-    return value;
+    return LaunchOptions::shared().has("--expand-cycle");
 }
 
 bool clearAfterTyping()
 {
-    static const bool value = ProcessArguments::contains("--clear-after-type");
-    return value;
+    return LaunchOptions::shared().has("--clear-after-type");
 }
 
 std::optional<QString> typed()
 {
-    return valueIn(ProcessArguments::all(), "--type");
+    return valueIn(LaunchOptions::shared().arguments(), "--type");
 }
 
 std::optional<QString> keys()
 {
-    return valueIn(ProcessArguments::all(), "--keys");
+    return valueIn(LaunchOptions::shared().arguments(), "--keys");
 }
 
 std::optional<QString> query()
 {
-    return valueIn(ProcessArguments::all(), "--query");
+    return valueIn(LaunchOptions::shared().arguments(), "--query");
 }
 
 Script script(const std::vector<std::string>& arguments)

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-// Developer switches of the panel. The on/off switches are read once from the process arguments on first
-// use; the switches with a value read the arguments afresh each time.
+// Developer switches of the panel, read from the launch's options.
 namespace PanelDevFlags {
 
 bool sticky();           // --sticky: the panel stays when it loses focus

@@ -6,7 +6,7 @@
 #include <QStringEncoder>
 #include <unistd.h>
 
-#include "Util/ProcessArguments.h"
+#include "Util/LaunchOptions.h"
 
 namespace PreviewDiagnostics {
 
@@ -34,7 +34,7 @@ void write(const QString& line)
 bool enabled()
 {
     static const bool fromArguments =
-        ProcessArguments::contains("--preview-benchmark") || ProcessArguments::contains("--debug-performance");
+        LaunchOptions::shared().previewBenchmark() || LaunchOptions::shared().debugPerformance();
     return enabledOverride().value_or(fromArguments);
 }
 

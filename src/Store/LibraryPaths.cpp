@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 
 #include "Util/Log.h"
-#include "Util/ProcessArguments.h"
+#include "Util/LaunchOptions.h"
 
 namespace {
 
@@ -31,9 +31,9 @@ QString applicationSupportFolder()
 
 } // namespace
 
-LibraryPaths LibraryPaths::defaultPaths()
+LibraryPaths LibraryPaths::defaultPaths(const LaunchOptions& options)
 {
-    if (auto chosen = ProcessArguments::value("--library"))
+    if (auto chosen = options.library())
         return LibraryPaths{QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromStdString(*chosen)))};
     const QString support = applicationSupportFolder();
     LibraryPaths paths{support + QStringLiteral("/Tavrix")};

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+class LaunchOptions;
+
 // The library folder: the database file and the folders of content-addressed files.
 struct LibraryPaths {
     QString root;
@@ -13,9 +15,9 @@ struct LibraryPaths {
     QString blobsDir() const { return root + QStringLiteral("/Blobs"); }
     QString thumbnailsDir() const { return root + QStringLiteral("/Thumbnails"); }
 
-    // The folder after "--library" in the process arguments, else "Tavrix" in the user's data folder,
-    // moving a "Fenwix" folder there once. Never fails.
-    static LibraryPaths defaultPaths();
+    // The folder the launch's "--library" names, else "Tavrix" in the user's data folder, moving a
+    // "Fenwix" folder there once. Never fails.
+    static LibraryPaths defaultPaths(const LaunchOptions& options);
     // Creates root, Blobs and Thumbnails in that order; throws std::filesystem::filesystem_error for the
     // first one that cannot be made.
     void createDirectories() const;

@@ -6,17 +6,9 @@
 #include <cstdlib>
 
 #include "Store/LibraryPaths.h"
-#include "Util/ProcessArguments.h"
+#include "Util/LaunchOptions.h"
 
 namespace {
-
-void setArguments(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    ProcessArguments::set(int(argv.size()), argv.data());
-}
 
 // Collects the lines written to the "store" log category while it lives.
 class StoreLog {
@@ -47,7 +39,9 @@ protected:
     void TearDown() override { qputenv("XDG_DATA_HOME", previousDataHome); }
     QByteArray previousDataHome;
     QString data(const QString& rel) const { return dir.filePath("data/" + rel); }
+    void setArguments(std::vector<std::string> args) { options = LaunchOptions(std::move(args)); }
     QTemporaryDir dir;
+    LaunchOptions options;
 };
 
 } // namespace
@@ -68,7 +62,7 @@ TEST_F(LibraryPathsTest, LibraryArgumentChoosesTheFolder)
     };
     for (const auto& c : cases) {
         setArguments(c.args);
-        EXPECT_EQ(LibraryPaths::defaultPaths().root, c.expected);
+        EXPECT_EQ(LibraryPaths::defaultPaths(options).root, c.expected);
     }
     // The folder goes with the test; later tests (and the processes they start) need a working folder.
     QDir::setCurrent(previous);
@@ -78,7 +72,7 @@ TEST_F(LibraryPathsTest, LibraryArgumentNeverMovesTheLegacyFolder)
 {
     QDir().mkpath(data("Fenwix"));
     setArguments({"tavrix", "--library", dir.filePath("lib").toStdString()});
-    LibraryPaths::defaultPaths();
+    LibraryPaths::defaultPaths(options);
     EXPECT_TRUE(QFileInfo::exists(data("Fenwix")));
     EXPECT_FALSE(QFileInfo::exists(data("Tavrix")));
 }
@@ -92,7 +86,7 @@ TEST_F(LibraryPathsTest, LegacyFolderIsMovedOnceAndLogged)
     db.close();
 
     StoreLog log;
-    EXPECT_EQ(LibraryPaths::defaultPaths().root, data("Tavrix"));
+    EXPECT_EQ(LibraryPaths::defaultPaths(options).root, data("Tavrix"));
     EXPECT_FALSE(QFileInfo::exists(data("Fenwix")));
     QFile moved(data("Tavrix/fenwix.sqlite"));
     ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
@@ -100,7 +94,7 @@ TEST_F(LibraryPathsTest, LegacyFolderIsMovedOnceAndLogged)
     EXPECT_TRUE(QFileInfo(data("Tavrix/Blobs")).isDir());
 
     QDir().mkpath(data("Fenwix")); // a later legacy folder is left alone
-    LibraryPaths::defaultPaths();
+    LibraryPaths::defaultPaths(options);
     EXPECT_TRUE(QFileInfo::exists(data("Fenwix")));
     EXPECT_EQ(log.lines(), QStringList{"moved library from Fenwix to Tavrix"});
 }
@@ -112,7 +106,7 @@ TEST_F(LibraryPathsTest, BothFoldersPresentAreLeftAloneSilently)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     StoreLog log;
-    LibraryPaths::defaultPaths();
+    LibraryPaths::defaultPaths(options);
     EXPECT_TRUE(QFileInfo(data("Fenwix")).isDir());
     EXPECT_TRUE(QFileInfo(data("Tavrix")).isFile());
     EXPECT_TRUE(log.lines().isEmpty());
@@ -125,7 +119,7 @@ TEST_F(LibraryPathsTest, AFailedMoveIsLoggedAndNothingIsThrown)
     if (QFileInfo(data("")).isWritable())
         GTEST_SKIP() << "running with permissions that ignore the folder's mode";
     StoreLog log;
-    EXPECT_EQ(LibraryPaths::defaultPaths().root, data("Tavrix"));
+    EXPECT_EQ(LibraryPaths::defaultPaths(options).root, data("Tavrix"));
     QFile::setPermissions(data(""), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(log.lines(), QStringList{"could not move legacy library: Permission denied"});
 }

@@ -8,7 +8,6 @@
 
 #include "App/PlatformServices.h"
 #include "Store/Settings.h"
-#include "Util/ProcessArguments.h"
 
 namespace {
 
@@ -35,7 +34,6 @@ void isolateEnvironment(const QString& root)
 
 int main(int argc, char** argv)
 {
-    ProcessArguments::set(argc, argv);
     QTemporaryDir root(QDir::tempPath() + "/tavrix-test-XXXXXX");
     if (!root.isValid())
         return 2;

@@ -10,7 +10,6 @@
 #include "Platform/AppearanceMonitor.h"
 #include "Platform/Compositor.h"
 #include "Util/MainQueue.h"
-#include "Util/ProcessArguments.h"
 
 #include <QEasingCurve>
 #include <QGuiApplication>
@@ -19,23 +18,10 @@
 #include <QScreen>
 #include <cmath>
 
-namespace {
-
-QStringList processArguments()
-{
-    // Qt takes its own options out of arguments(); the raw copy keeps every switch as it was given.
-    QStringList arguments;
-    for (const std::string& argument : ProcessArguments::all())
-        arguments << QString::fromStdString(argument);
-    return arguments;
-}
-
-} // namespace
-
 OnboardingWindowController::OnboardingWindowController(Settings& settings, std::shared_ptr<Accessibility> accessibility,
-                                                       std::function<void()> onFinish)
+                                                       const QStringList& arguments, std::function<void()> onFinish)
     : OnboardingWindowController(std::make_unique<OnboardingModel>(settings, LoginItemControl::system(),
-                                                                   std::move(accessibility), processArguments()),
+                                                                   std::move(accessibility), arguments),
                                  std::move(onFinish))
 {
 }

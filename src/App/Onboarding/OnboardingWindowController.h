@@ -24,9 +24,9 @@ class OnboardingWindowController final : public QObject {
 public:
     static constexpr int fadeMs = 220;
 
-    // With the user's real login item, the session's trust `accessibility` and the process arguments.
+    // With the user's real login item, the session's trust `accessibility` and the launch's arguments.
     OnboardingWindowController(Settings& settings, std::shared_ptr<Accessibility> accessibility,
-                               std::function<void()> onFinish);
+                               const QStringList& arguments, std::function<void()> onFinish);
     // Around a model made elsewhere (tests, diagnostics).
     OnboardingWindowController(std::unique_ptr<OnboardingModel> model, std::function<void()> onFinish);
     ~OnboardingWindowController() override;
