@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "App/AppDelegate.h"
+#include "App/Settings/AboutSettings.h"
 #include "Diagnostics/LaunchMode.h"
 #include "App/PlatformServices.h"
 #include "App/ShutdownSignals.h"
@@ -32,7 +33,21 @@ int handOff(SingleInstance& instance, const LaunchOptions& options)
 
 int main(int argc, char** argv)
 {
-    const LaunchOptions options(std::vector<std::string>(argv, argv + argc));
+    // Answered before anything is made: no application object, settings, library, lock or socket.
+    const std::vector<std::string> arguments(argv, argv + argc);
+    if (const std::optional<std::string> unknown = LaunchOptions::firstUnknown(arguments)) {
+        std::fprintf(stderr, "tavrix: unknown switch: %s\nRun tavrix --help for the switches.\n", unknown->c_str());
+        return 1;
+    }
+    const LaunchOptions options(arguments);
+    if (options.help()) {
+        std::fputs(LaunchOptions::usage().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (options.version()) {
+        std::printf("Tavrix %s\n", qPrintable(AboutSettings::version()));
+        return 0;
+    }
     LaunchOptions::setShared(options);
     if (const auto mode = LaunchMode::find(options.arguments()))
         return LaunchMode::run(*mode, options, argc, argv);

@@ -1,0 +1,67 @@
+// The built program asked for its switches, its version or given one it does not know: it answers and
+// ends before it builds anything, whether or not another Tavrix runs.
+#include <QDirIterator>
+
+#include "Support/TavrixAppFixture.h"
+
+namespace {
+
+class CommandLineX11Test : public TavrixAppFixture {
+protected:
+    CommandLineX11Test() : TavrixAppFixture(TAVRIX_PROGRAM) {}
+
+    // Every file and folder under the test's home, settings, library and runtime folders.
+    QStringList everything() const
+    {
+        QStringList found;
+        QDirIterator it(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        found.sort();
+        return found;
+    }
+
+    void expectAnswers()
+    {
+        const struct {
+            QStringList arguments;
+            int status;
+            QString out;    // what standard output holds
+            QString errors; // what standard error holds
+        } cases[] = {
+            {{"--help"}, 0, "--library DIR", ""},
+            {{"--open", "--help"}, 0, "--selftest", ""},
+            {{"--version"}, 0, "Tavrix 1.0 (1)", ""},
+            {{"--no-such-switch"}, 1, "", "--no-such-switch"},
+            {{"--open", "--library", "x", "stray"}, 1, "", "stray"},
+            {{"--library=x"}, 1, "", "--library=x"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.arguments.join(' ').toStdString());
+            const QStringList before = everything();
+            const Finished finished = run(c.arguments, 10000);
+            EXPECT_EQ(finished.status, c.status) << finished.errors.toStdString();
+            EXPECT_TRUE(finished.out.contains(c.out)) << finished.out.toStdString();
+            EXPECT_TRUE(finished.errors.contains(c.errors)) << finished.errors.toStdString();
+            if (c.out.isEmpty()) {
+                EXPECT_TRUE(finished.out.isEmpty()) << finished.out.toStdString();
+            }
+            EXPECT_EQ(everything(), before); // nothing made: no settings, library, lock or socket
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(CommandLineX11Test, HelpVersionAndUnknownSwitchesAnswerAndEndBeforeAnythingIsMade)
+{
+    expectAnswers();
+}
+
+TEST_F(CommandLineX11Test, HelpVersionAndUnknownSwitchesAnswerTheSameWithTavrixRunning)
+{
+    launch();
+    expectAnswers();
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
