@@ -33,10 +33,12 @@ void FaviconBackfill::run(ClipStore& store, double delaySeconds, std::function<v
     auto begin = [&store, finished = std::move(finished)] {
         QThreadPool::globalInstance()->start([&store, finished] {
             QThread* thread = QThread::currentThread();
+            // A pool thread inherits its priority, which cannot be set back by name: it runs at the
+            // normal one again afterwards.
             const QThread::Priority previous = thread->priority();
             thread->setPriority(QThread::IdlePriority);
             start(store, finished);
-            thread->setPriority(previous);
+            thread->setPriority(previous == QThread::InheritPriority ? QThread::NormalPriority : previous);
         });
     };
     if (delaySeconds <= 0)

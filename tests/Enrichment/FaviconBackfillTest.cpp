@@ -1,11 +1,13 @@
 #include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include "Enrichment/FaviconBackfill.h"
 #include "Store/ClipStore.h"
 #include "Support/Latch.h"
+#include "Support/LogCapture.h"
 #include "Support/LocalHttpServer.h"
 #include "Support/TestSession.h"
 #include "Support/ImageBytes.h"
@@ -131,6 +133,16 @@ TEST_F(FaviconBackfillTest, NothingAwaitingFinishesAtOnce)
 {
     runBackfill();
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// The pool thread's priority was put back as "inherit", which Qt refuses with a warning at every launch.
+TEST_F(FaviconBackfillTest, ThePoolThreadGetsItsPriorityBackWithoutAWarning)
+{
+    LogCapture log("default");
+    runBackfill();
+    QThreadPool::globalInstance()->waitForDone(5000); // the priority is set back after the completion
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains("setPriority")) << line.toStdString();
 }
 
 } // namespace
