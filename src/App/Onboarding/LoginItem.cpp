@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "Enrichment/KeyFile.h"
+#include "Platform/DesktopEntryLoader.h"
 #include "Platform/DesktopExec.h"
 #include "Util/Log.h"
 
@@ -60,7 +61,9 @@ bool entryIsEnabled(const QString& path)
         || entry.value(desktopGroup, "X-GNOME-Autostart-enabled") == QLatin1String("false"))
         return false;
     const QStringList command = DesktopExec::decode(entry.value(desktopGroup, "Exec"));
-    return !command.isEmpty() && startsTavrix(command.first());
+    // Read as the desktop reads it too: GLib refuses some entries that our decoder takes (a "%" in
+    // the program's path), and the desktop would then start nothing.
+    return !command.isEmpty() && startsTavrix(command.first()) && DesktopEntryLoader::loads(path);
 }
 
 // Writes the user's entry in one step: a reader sees the old file or the new one, never a part.
@@ -74,9 +77,9 @@ std::optional<QString> writeEntry(const QByteArray& body)
     return std::nullopt;
 }
 
-QByteArray enabledEntry()
+QByteArray enabledEntry(const QString& program)
 {
-    const QString exec = DesktopExec::encode({QCoreApplication::applicationFilePath()});
+    const QString exec = DesktopExec::encode({program});
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Tavrix\n"
@@ -114,11 +117,19 @@ LoginItem::State LoginItem::status()
 
 LoginItem::State LoginItem::set(bool enabled)
 {
+    return set(enabled, QCoreApplication::applicationFilePath());
+}
+
+LoginItem::State LoginItem::set(bool enabled, const QString& program)
+{
     if (enabled) {
         if (status().isOn())
             return State::on();
-        if (const auto error = writeEntry(enabledEntry()))
+        if (const auto error = writeEntry(enabledEntry(program)))
             return failed("register", *error);
+        if (!DesktopEntryLoader::loads(userEntryPath()))
+            return failed("register", QCoreApplication::translate("LoginItem",
+                "The desktop cannot load the entry %1, so it would not start Tavrix at login.").arg(userEntryPath()));
         return status();
     }
     const QString path = userEntryPath();

@@ -33,6 +33,8 @@ public:
     // Turns starting at login on or off and answers the state read back afterwards; a failed write is
     // logged ("login item register failed: …") and answered as `unavailable` with its message.
     static State set(bool enabled);
+    // The same with the entry starting `program` (this program's own path above).
+    static State set(bool enabled, const QString& program);
     // On when the effective entry is enabled and starts an existing Tavrix program; otherwise off.
     static State status();
 

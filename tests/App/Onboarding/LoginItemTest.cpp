@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "App/Onboarding/LoginItem.h"
+#include "Platform/DesktopEntryLoader.h"
 #include "Platform/DesktopExec.h"
 #include "Support/LogCapture.h"
 #include "Support/QtPrinters.h"
@@ -171,4 +172,27 @@ TEST_F(LoginItemTest, AnEntryThatCannotBeRemovedIsReportedWithItsMessage)
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines().first().startsWith("login item unregister failed: "));
     EXPECT_TRUE(QFileInfo(userEntry()).isDir());
+}
+
+// A "%" in the program's path is written as "%%", as it should be, but GLib refuses to load such an
+// entry: the desktop would start nothing while the switch said on.
+TEST_F(LoginItemTest, AnEntryTheDesktopCannotLoadIsUnavailableWithAMessage)
+{
+    const QString folder = root.path() + "/with%percent";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString program = folder + "/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    ASSERT_TRUE(QFile::link(QCoreApplication::applicationFilePath(), program));
+    LogCapture log("app.tavrix.ui");
+    const State state = LoginItem::set(true, program);
+    EXPECT_EQ(state.kind(), State::Kind::Unavailable);
+    EXPECT_TRUE(state.message().contains(userEntry())) << state.message().toStdString();
+    EXPECT_TRUE(read(userEntry()).contains("with%%percent")) << read(userEntry()).toStdString();
+    EXPECT_FALSE(DesktopEntryLoader::loads(userEntry())); // the desktop's own parser
+    EXPECT_EQ(LoginItem::status(), State::off());
+    ASSERT_FALSE(log.lines().isEmpty());
+    EXPECT_TRUE(log.lines().first().startsWith("login item register failed: "));
+
+    // The same program at a plain path loads, and is on.
+    EXPECT_EQ(LoginItem::set(true), State::on());
+    EXPECT_TRUE(DesktopEntryLoader::loads(userEntry()));
 }
