@@ -213,21 +213,39 @@ void ShortcutRecorder::handlePress(const QKeyEvent& event)
         write(*decision.shortcut);
 }
 
+void ShortcutRecorder::endDraining()
+{
+    drainingScanCode_.reset();
+    if (filtering_ && !isRecording_) {
+        qApp->removeEventFilter(this);
+        filtering_ = false;
+    }
+}
+
 bool ShortcutRecorder::eventFilter(QObject*, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // The release of the key that ended a recording may never come here: once the keyboard goes to
+    // another window, nothing of the key is held back any more.
+    if (!isRecording_ && drainingScanCode_
+        && (type == QEvent::WindowDeactivate || type == QEvent::ApplicationDeactivate || type == QEvent::FocusOut)) {
+        endDraining();
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return false;
     const auto& key = static_cast<const QKeyEvent&>(*event);
     if (!isRecording_) {
-        // Only the tail of the press that ended the recording is still swallowed.
+        // Only the tail of the press that ended the recording is still swallowed: its repeats and its
+        // release. A new press of the same key is the user's again.
         if (!drainingScanCode_ || key.nativeScanCode() != *drainingScanCode_)
             return false;
-        if (type == QEvent::KeyRelease && !key.isAutoRepeat()) {
-            drainingScanCode_.reset();
-            qApp->removeEventFilter(this);
-            filtering_ = false;
+        if (!key.isAutoRepeat() && type != QEvent::KeyRelease) {
+            endDraining();
+            return false;
         }
+        if (type == QEvent::KeyRelease && !key.isAutoRepeat())
+            endDraining();
         return true;
     }
     // Accepting the override keeps the key from triggering a shortcut; the press itself is then swallowed.

@@ -82,6 +82,8 @@ private:
     void clicked();
     void start();
     void stop(bool changed = false);
+    // Stops holding back the rest of the key that ended the recording.
+    void endDraining();
     void handlePress(const QKeyEvent& event);
     void write(const Shortcut& shortcut);
     void setRejected(bool rejected);

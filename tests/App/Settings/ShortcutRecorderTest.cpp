@@ -236,6 +236,33 @@ TEST_F(ShortcutRecorderWidget, EveryKeyIsSwallowedWhileRecording)
     EXPECT_TRUE(field->text().isEmpty());
 }
 
+// After the press that ended a recording the filter waited for that key's release; when the release
+// never came, the next press of the key anywhere in Tavrix was swallowed.
+TEST_F(ShortcutRecorderWidget, TheKeyThatEndedARecordingIsGivenBackWithoutItsRelease)
+{
+    const struct {
+        const char* name;
+        bool deactivate; // the window loses the keyboard first
+        bool repeat;     // the key then arrives as a repeat, as a held key does
+    } cases[] = {{"the next press", false, false}, {"focus lost", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->clear();
+        recorder->setFocus();
+        startRecording();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, scanK, 0, 0);
+        QApplication::sendEvent(recorder, &down); // accepted; its release is lost
+        ASSERT_FALSE(recorder->isRecording());
+        if (c.deactivate) {
+            QEvent deactivate(QEvent::WindowDeactivate);
+            QApplication::sendEvent(&dialog, &deactivate);
+        }
+        QKeyEvent again(QEvent::KeyPress, Qt::Key_K, {}, scanK, 0, 0, "k", c.repeat);
+        QApplication::sendEvent(field, &again);
+        EXPECT_EQ(field->text(), "k");
+    }
+}
+
 TEST_F(ShortcutRecorderWidget, ClosingTheWindowWhileRecordingGivesTheKeyboardBack)
 {
     QSignalSpy ended(recorder, &ShortcutRecorder::recordingEnded);
