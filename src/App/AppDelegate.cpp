@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <exception>
 
+#include "App/AlertBox.h"
 #include "App/AppEnvironment.h"
 #include "App/CaptureFailureNotice.h"
 #include "App/Onboarding/OnboardingWindowController.h"
@@ -38,18 +39,13 @@ namespace {
 
 void showFatalAlert(const QString& message, const QString& detail)
 {
-    QMessageBox alert(QMessageBox::Critical, QStringLiteral("Tavrix"), message);
-    alert.setTextFormat(Qt::PlainText);
-    alert.setInformativeText(detail);
-    alert.exec();
+    AlertBox::make(QMessageBox::Critical, message, detail)->exec();
 }
 
 void showAlert(const QString& message, const QString& detail)
 {
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tavrix"), message);
+    QMessageBox* alert = AlertBox::make(QMessageBox::Warning, message, detail).release();
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(detail);
     alert->setModal(false);
     alert->show();
 }
@@ -186,6 +182,10 @@ void AppDelegate::presentOnboarding()
         weak->onboarding_ = nullptr;
     });
     onboarding_->setParent(this);
+    onboarding_->openSettings = [weak] {
+        if (weak)
+            weak->openSettings();
+    };
     onboarding_->present();
 }
 
@@ -217,6 +217,7 @@ StatusItem::State AppDelegate::statusState() const
     state.pauseEnds = settings.defaults().doubleForKey(QString::fromLatin1(Settings::pausedUntilKey));
     state.count = environment_->store->count();
     state.shortcutRegistered = shortcutIsRegistered_;
+    state.shortcut = settings.panelShortcut();
     return state;
 }
 

@@ -25,6 +25,7 @@ public:
         bool paused = false;
         long long count = 0;
         bool shortcutRegistered = true;
+        Shortcut shortcut;
         // The end of a timed pause (seconds since 1970), when one runs.
         std::optional<double> pauseEnds;
     };

@@ -40,10 +40,11 @@ QString StatusMenu::countText(long long count)
     return count == 1 ? QStringLiteral("1 item") : QString::number(count) + QStringLiteral(" items");
 }
 
-std::vector<Entry> StatusMenu::entries(bool trusted, bool paused, long long count, bool shortcutRegistered)
+std::vector<Entry> StatusMenu::entries(bool trusted, bool paused, long long count, bool shortcutRegistered,
+                                       const Shortcut& shortcut)
 {
-    // The hint names the default shortcut, whatever shortcut is set.
-    std::vector<Entry> menu = {action("Open Clipboard", Command::togglePanel, Shortcut::defaultShortcut().displayString())};
+    // The hint names the shortcut in effect: a menu here binds no key of its own, so it is all there is to read.
+    std::vector<Entry> menu = {action("Open Clipboard", Command::togglePanel, shortcut.displayString())};
     if (!shortcutRegistered) {
         Entry taken = action("The shortcut is taken by another app", Command::none);
         taken.enabled = false;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "Model/Shortcut.h"
+
 class QMenu;
 
 // The status item's menu, as data: one pure function of what it shows (whether pasting works here,
@@ -26,7 +28,8 @@ struct Entry {
 };
 
 // With `shortcutRegistered` false, a disabled line under the first item says the shortcut is taken.
-std::vector<Entry> entries(bool trusted, bool paused, long long count, bool shortcutRegistered = true);
+std::vector<Entry> entries(bool trusted, bool paused, long long count, bool shortcutRegistered = true,
+                           const Shortcut& shortcut = Shortcut::defaultShortcut());
 
 // "1 item", else the count in plain digits and " items".
 QString countText(long long count);

@@ -8,23 +8,15 @@
 
 const QStringList& Settings::defaultExclusions()
 {
+    // The desktop's keyring and password applications and the common password managers, by the
+    // desktop-file identities their windows carry here.
     static const QStringList ids = {
-        QStringLiteral("com.apple.keychainaccess"),
-        QStringLiteral("com.1password.1password"),
-        QStringLiteral("com.1password.1password7"),
-        QStringLiteral("com.agilebits.onepassword7"),
-        QStringLiteral("com.sinnerschrader.Bitwarden"),
-        QStringLiteral("com.bitwarden.desktop"),
-        QStringLiteral("com.dashlane.Dashlane"),
-        QStringLiteral("com.lastpass.LastPass"),
-        QStringLiteral("in.sinew.Enpass-Desktop"),
-        QStringLiteral("com.apple.Passwords"),
-        // The same kinds of application under their desktop-file identities.
         QStringLiteral("org.keepassxc.KeePassXC"),
         QStringLiteral("org.gnome.seahorse.Application"),
         QStringLiteral("org.kde.kwalletmanager5"),
         QStringLiteral("1password"),
         QStringLiteral("bitwarden"),
+        QStringLiteral("com.bitwarden.desktop"),
     };
     return ids;
 }

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "App/AppDelegate.h"
 #include "App/Onboarding/OnboardingWindow.h"
@@ -197,4 +198,56 @@ TEST_F(AppDelegateX11Test, ADamagedLibraryIsReplacedSaidOnceAndThePanelShowsWhat
     ASSERT_TRUE(again.applicationDidFinishLaunching());
     EXPECT_EQ(said, QStringList());
     EXPECT_EQ(again.environment()->store->count(), kept + 1);
+}
+
+// The status menu says "Settings… Ctrl+," but no window took the key, and the first-run window had
+// neither Ctrl+, nor Ctrl+Q.
+TEST_F(AppDelegateX11Test, CtrlCommaOpensTheSettingsAndCtrlQQuitsFromBothWindows)
+{
+    const struct {
+        const char* window;
+        bool fromOnboarding;
+    } cases[] = {{"first-run window", true}, {"settings window", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        Settings::shared().defaults().setBool(Settings::hasCompletedOnboardingKey, !c.fromOnboarding);
+        AppDelegate delegate;
+        ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+        if (c.fromOnboarding)
+            ASSERT_NE(delegate.onboardingController(), nullptr);
+        else
+            delegate.openSettings();
+        QWidget* front = c.fromOnboarding ? static_cast<QWidget*>(delegate.onboardingController()->window())
+                                          : delegate.settingsController()->window();
+        front->raise();
+        front->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(front));
+
+        QTest::keyClick(front, Qt::Key_Comma, Qt::ControlModifier);
+        ASSERT_NE(delegate.settingsController(), nullptr);
+        EXPECT_TRUE(waitUntil([&] { return delegate.settingsController()->window()->isVisible(); }, 3000));
+
+        front->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(front));
+        QTimer::singleShot(0, front, [front] { QTest::keyClick(front, Qt::Key_Q, Qt::ControlModifier); });
+        QTimer nothingHappened; // Ctrl+Q did nothing
+        nothingHappened.setSingleShot(true);
+        QObject::connect(&nothingHappened, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        nothingHappened.start(3000);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+    }
+}
+
+// The menu named Super+Shift+V after another shortcut was recorded; here nothing else shows the shortcut.
+TEST_F(AppDelegateX11Test, TheStatusMenuNamesTheShortcutInEffect)
+{
+    const Shortcut other = *Shortcut::fromNumbers(40, Shortcut::control | Shortcut::option); // Ctrl+Alt+K
+    Settings::shared().setPanelShortcut(other);
+    AppDelegate delegate;
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    delegate.statusItem()->rebuild();
+    const QStringList texts = menuTexts(delegate.statusItem()->menu());
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.first(), "Open Clipboard\t" + other.displayString());
+    EXPECT_NE(other.displayString(), Shortcut::defaultShortcut().displayString());
 }

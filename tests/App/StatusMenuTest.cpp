@@ -63,7 +63,7 @@ TEST(StatusMenuTest, EntriesCarryTheirCommandsAndPauseLengths)
 {
     const auto entries = StatusMenu::entries(false, false, 0);
     EXPECT_EQ(entries[0].command, Command::togglePanel);
-    EXPECT_EQ(entries[0].keyHint, "Super+Shift+V"); // the default, whatever shortcut is set
+    EXPECT_EQ(entries[0].keyHint, "Super+Shift+V");
     EXPECT_EQ(entries[2].command, Command::requestAccessibility);
     const auto& pauses = entries[4].children;
     ASSERT_EQ(pauses.size(), 3u);

@@ -62,16 +62,20 @@ TEST_F(SettingsTest, AFreshAccountReadsTheRegisteredDefaultsWithoutWritingThem)
     EXPECT_EQ(file.allKeys(), QStringList{"didMigrateFromLegacyDomain"});
 }
 
-TEST_F(SettingsTest, TheDefaultExclusionsStartWithTheTenIdentifiersAndAddLinuxOnes)
+// The list used to hold identifiers of another system, which no window here carries, and the editor
+// showed them under names such as "Keychainaccess".
+TEST_F(SettingsTest, TheDefaultExclusionsAreTheDesktopIdentitiesOfKeyringsAndPasswordManagers)
 {
-    const QStringList& ids = Settings::defaultExclusions();
-    ASSERT_GT(ids.size(), 10);
-    EXPECT_EQ(ids.first(), "com.apple.keychainaccess");
-    EXPECT_EQ(ids.at(9), "com.apple.Passwords");
-    for (const char* id : {"org.keepassxc.KeePassXC", "org.gnome.seahorse.Application", "org.kde.kwalletmanager5",
-                           "1password", "bitwarden", "com.bitwarden.desktop"})
-        EXPECT_TRUE(ids.contains(id)) << id;
-    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
+    EXPECT_EQ(Settings::defaultExclusions(),
+              QStringList({"org.keepassxc.KeePassXC", "org.gnome.seahorse.Application", "org.kde.kwalletmanager5",
+                           "1password", "bitwarden", "com.bitwarden.desktop"}));
+}
+
+TEST_F(SettingsTest, AStoredExclusionListIsKeptAsItIs)
+{
+    const QStringList stored = {"com.apple.keychainaccess", "com.sinnerschrader.Bitwarden", "org.example.Own"};
+    Settings(standard()).setExcludedBundleIDs(stored);
+    EXPECT_EQ(Settings(standard()).excludedBundleIDs(), stored);
 }
 
 TEST_F(SettingsTest, TheLegacyDomainIsCopiedOnceAsStored)
@@ -185,10 +189,10 @@ TEST_F(SettingsTest, TheCaptureGate)
         {"no app is accepted", true, 0, std::nullopt, std::nullopt, true},
         {"an app without identity is accepted", true, 0, std::nullopt, "", true},
         {"own identity is refused", true, 0, QStringList{}, "app.tavrix.Tavrix", false},
-        {"a default exclusion is refused", true, 0, std::nullopt, "com.apple.Passwords", false},
+        {"a default exclusion is refused", true, 0, std::nullopt, "bitwarden", false},
         {"a Linux default exclusion is refused", true, 0, std::nullopt, "org.keepassxc.KeePassXC", false},
-        {"an emptied list accepts it", true, 0, QStringList{}, "com.apple.Passwords", true},
-        {"exclusion is case-sensitive", true, 0, std::nullopt, "com.apple.passwords", true},
+        {"an emptied list accepts it", true, 0, QStringList{}, "bitwarden", true},
+        {"exclusion is case-sensitive", true, 0, std::nullopt, "Bitwarden", true},
         {"a user's exclusion is refused", true, 0, QStringList{"org.gnome.gedit"}, "org.gnome.gedit", false},
         {"an ordinary app is accepted", true, 0, std::nullopt, "org.gnome.gedit", true},
     };

@@ -4,6 +4,7 @@
 #include "App/Onboarding/OnboardingModel.h"
 #include "App/Onboarding/OnboardingView.h"
 #include "App/Onboarding/OnboardingWindow.h"
+#include "App/Onboarding/WindowKeys.h"
 #include "Panel/PanelDevFlags.h"
 #include "Panel/PanelPlacement.h"
 #include "Paste/AccessibilityPermission.h"
@@ -35,6 +36,10 @@ OnboardingWindowController::OnboardingWindowController(std::unique_ptr<Onboardin
     window_->setContent(view_);
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, view_, &OnboardingView::setAppearance);
     connect(window_, &OnboardingWindow::closing, this, &OnboardingWindowController::windowWillClose);
+    WindowKeys::install(*window_, [this] {
+        if (openSettings)
+            openSettings();
+    });
     // The last screen's Get Started closes the window, which completes the onboarding.
     model_->onFinish = [guard = QPointer<OnboardingWindow>(window_)] {
         if (guard)

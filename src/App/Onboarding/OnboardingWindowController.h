@@ -32,6 +32,8 @@ public:
     ~OnboardingWindowController() override;
 
     OnboardingWindow* window() const { return window_; }
+    // What Ctrl+, in the window does.
+    std::function<void()> openSettings;
     OnboardingModel& model() const { return *model_; }
     OnboardingView* view() const { return view_; }
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -34,7 +35,8 @@ AppChooser::AppChooser(const DesktopEntryIndex& index, QWidget* parent)
     for (const auto* entry : shown) {
         auto* item = new QListWidgetItem(ExcludedAppIcon::icon(entry), entry->name, list_);
         item->setData(Qt::UserRole, entry->identity);
-        item->setToolTip(entry->identity);
+        // Identities come from files anyone can install: shown as they are, never as markup.
+        item->setToolTip(Qt::convertFromPlainText(entry->identity));
     }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);

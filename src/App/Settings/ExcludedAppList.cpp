@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "App/Settings/AppChooser.h"
@@ -137,7 +138,7 @@ void ExcludedAppList::rebuildRows()
         // Identities come from an editable setting: shown as plain text, looked up only by exact name.
         auto* item = new QListWidgetItem(ExcludedAppIcon::icon(index_.entry(id), palette()), displayName(id, index_), list_);
         item->setData(Qt::UserRole, id);
-        item->setToolTip(id);
+        item->setToolTip(Qt::convertFromPlainText(id));
         if (selected == id && !list_->currentItem())
             list_->setCurrentItem(item);
     }
@@ -151,6 +152,7 @@ void ExcludedAppList::addApp()
         return;
     bundleIDs_.append(*id);
     rebuildRows();
+    list_->scrollToItem(list_->item(list_->count() - 1));
     if (onChange_)
         onChange_(bundleIDs_);
 }

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "App/Onboarding/WindowKeys.h"
 #include "App/Settings/AboutSettings.h"
 #include "App/Settings/GeneralSettings.h"
 #include "App/Settings/HistorySettings.h"
@@ -104,10 +105,12 @@ SettingsWindow::SettingsWindow(ClipStore& store, Settings& settings, SettingsDel
     auto* closeAction = new QAction(this);
     closeAction->setShortcut(QKeySequence::Close);
     connect(closeAction, &QAction::triggered, this, &QWidget::close);
-    auto* quitAction = new QAction(this);
-    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(quitAction, &QAction::triggered, qApp, &QCoreApplication::quit);
-    addActions({closeAction, quitAction});
+    addAction(closeAction);
+    // Ctrl+, here brings this window forward, as it does from anywhere else.
+    WindowKeys::install(*this, [this] {
+        raise();
+        activateWindow();
+    });
 
     restoreFrame();
     showPane();

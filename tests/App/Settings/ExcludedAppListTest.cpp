@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
@@ -212,3 +213,45 @@ TEST(AppChooserTest, ListsInstalledAppsByNameAndFindsThemByNameOrIdentity)
 }
 
 } // namespace
+
+namespace {
+
+// What a tooltip shows: Qt renders one that looks like markup as rich text.
+QString shownTooltip(const QString& tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+} // namespace
+
+// Identities come from an editable setting and from files anyone can install: markup in them was
+// rendered in the tooltips.
+TEST(ExcludedAppListTooltips, IdentitiesShowAsTheyAreInBothLists)
+{
+    const QString marked = "org.<b>BOLD.App&x";
+    InstalledApps apps({{marked, "Name=Marked\n"}});
+    ExcludedAppList editor({marked}, {}, *apps.index);
+    ASSERT_EQ(editor.list()->count(), 1);
+    EXPECT_EQ(shownTooltip(editor.list()->item(0)->toolTip()), marked);
+    AppChooser chooser(*apps.index);
+    ASSERT_EQ(chooser.list()->count(), 1);
+    EXPECT_EQ(shownTooltip(chooser.list()->item(0)->toolTip()), marked);
+}
+
+TEST_F(ExcludedAppListEditor, AnAddedAppIsScrolledIntoView)
+{
+    QStringList many;
+    for (int i = 0; i < 30; ++i)
+        many << QString("org.example.App%1").arg(i, 2, 10, QChar('0'));
+    make(many);
+    chosen = QString("org.example.Added");
+    QTest::mouseClick(editor->addButton(), Qt::LeftButton);
+    QListWidget* list = editor->list();
+    ASSERT_EQ(list->count(), 31);
+    const QRect row = list->visualItemRect(list->item(30));
+    EXPECT_TRUE(list->viewport()->rect().contains(row)) << row.y() << " of " << list->viewport()->height();
+}
