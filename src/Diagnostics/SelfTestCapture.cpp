@@ -121,7 +121,7 @@ void privacyChecks(Settings& settings, CaptureService& capture)
     CaptureRequest secret = request(QStringLiteral("plover8"));
     secret.source.appBundleID = QStringLiteral("com.example.secret");
     expect(!capture.captureSynchronously(secret), QStringLiteral("excluded app is never captured"));
-    expect(!settings.shouldCapture(QStringLiteral("com.1password.1password")), QStringLiteral("password managers excluded by default"));
+    expect(!settings.shouldCapture(QStringLiteral("org.keepassxc.KeePassXC")), QStringLiteral("password managers excluded by default"));
     secret.isExplicit = true;
     expect(capture.captureSynchronously(secret).has_value(), QStringLiteral("explicit Save still works in an excluded app"));
 
