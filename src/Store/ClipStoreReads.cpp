@@ -80,8 +80,14 @@ std::optional<ClipItem> ClipStore::recentItem(const QString& contentHash, double
 
 qint64 ClipStore::databaseSizeBytes() const
 {
-    const QFileInfo info(paths_->databaseFile());
-    return info.exists() ? info.size() : 0;
+    // What the write-ahead log holds is part of the library until a checkpoint moves it over.
+    qint64 bytes = 0;
+    for (const QString& file : {paths_->databaseFile(), paths_->databaseFile() + QStringLiteral("-wal")}) {
+        const QFileInfo info(file);
+        if (info.exists())
+            bytes += info.size();
+    }
+    return bytes;
 }
 
 QStringList ClipStore::itemColumns()

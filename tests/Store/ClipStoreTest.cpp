@@ -56,6 +56,18 @@ TEST_F(ClipStoreOpening, AnEmptyFolderGetsTheCurrentSchema)
         QStringList({"idx_items_created", "idx_items_hash", "idx_items_kind", "idx_items_saved"}));
 }
 
+// While the library is open its newest pages sit in the write-ahead log; the size counted only the main
+// file and showed a few kilobytes for megabytes of history.
+TEST_F(ClipStoreOpening, TheSizeCountsTheWriteAheadLog)
+{
+    for (int i = 0; i < 40; ++i)
+        inserted(QString(20000, QChar('a' + i % 26)) + QString::number(i));
+    const qint64 main = QFileInfo(paths.databaseFile()).size();
+    const qint64 log = QFileInfo(paths.databaseFile() + "-wal").size();
+    ASSERT_GT(log, 0);
+    EXPECT_EQ(store->databaseSizeBytes(), main + log);
+}
+
 TEST_F(ClipStoreOpening, AFolderThatCannotBeMadeFailsTheOpening)
 {
     QFile blocker(dir.filePath("file"));
