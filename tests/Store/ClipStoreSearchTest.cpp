@@ -1,6 +1,5 @@
 #include "Store/ClipStoreFixture.h"
 
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include "Support/ConnectionHold.h"
@@ -222,12 +221,9 @@ TEST_F(ClipStoreReads, RecentItemLooksBackWithinTheWindowInclusively)
     EXPECT_EQ(store->recentItem(QString(64, 'c'), 90), std::nullopt);
 }
 
-TEST_F(ClipStoreReads, DatabaseSizeIsTheMainFileOnly)
+// The size counts the write-ahead log too: see ClipStoreOpening.TheSizeCountsTheWriteAheadLog.
+TEST_F(ClipStoreReads, ThePathsAreTheOnesItOpened)
 {
-    for (int i = 0; i < 50; ++i)
-        inserted(QString("filler text number %1 ").arg(i).repeated(20));
-    ASSERT_GT(QFileInfo(paths.databaseFile() + "-wal").size(), 0);
-    EXPECT_EQ(store->databaseSizeBytes(), QFileInfo(paths.databaseFile()).size());
     EXPECT_EQ(ClipStoreFixture::store->paths(), paths);
 }
 
