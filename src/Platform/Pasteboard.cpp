@@ -3,41 +3,18 @@
 #include <QMimeData>
 #include <memory>
 
-namespace {
-
-Pasteboard* installed = nullptr;
-std::function<Pasteboard*()> systemFactory;
-
-} // namespace
+// Never destroyed, so it outlasts whatever uses it at exit.
+ServiceSlot<Pasteboard>& Pasteboard::slot()
+{
+    static auto* slot = new ServiceSlot<Pasteboard>("clipboard");
+    return *slot;
+}
 
 Pasteboard::Pasteboard(QObject* parent) : QObject(parent) {}
 
 Pasteboard::~Pasteboard()
 {
-    if (installed == this)
-        installed = nullptr;
-}
-
-Pasteboard& Pasteboard::general()
-{
-    if (installed)
-        return *installed;
-    static Pasteboard* system = [] {
-        if (!systemFactory)
-            qFatal("The system clipboard is used before the application installed it");
-        return systemFactory();
-    }();
-    return *system;
-}
-
-void Pasteboard::setSystemFactory(std::function<Pasteboard*()> make)
-{
-    systemFactory = std::move(make);
-}
-
-void Pasteboard::setGeneral(Pasteboard* pasteboard)
-{
-    installed = pasteboard;
+    slot().uninstall(this);
 }
 
 void Pasteboard::write(QMimeData* contents)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/PasteboardContents.h"
+#include "Platform/ServiceSlot.h"
 
 class QMimeData;
 
@@ -41,10 +42,10 @@ public:
 
     // The process's clipboard: the system one, made on first use (on the main thread) by the function the
     // application installed at start; tests may install their own.
-    static Pasteboard& general();
-    static void setGeneral(Pasteboard* pasteboard); // not owned; nullptr restores the system one
+    static Pasteboard& general() { return slot().get(); }
+    static void setGeneral(Pasteboard* pasteboard) { slot().install(pasteboard); } // not owned; nullptr restores the system one
     // The system clipboard's maker; what it makes lives as long as the process.
-    static void setSystemFactory(std::function<Pasteboard*()> make);
+    static void setSystemFactory(std::function<Pasteboard*()> make) { slot().setSystemFactory(std::move(make)); }
 
     // Bumped once for every change of the clipboard's contents, by anyone; starts at 0.
     qint64 changeCount() const { return changeCount_->load(); }
@@ -93,6 +94,8 @@ protected:
     std::shared_ptr<const std::atomic<qint64>> sharedChangeCount() const { return changeCount_; }
 
 private:
+    static ServiceSlot<Pasteboard>& slot();
+
     std::shared_ptr<std::atomic<qint64>> changeCount_ = std::make_shared<std::atomic<qint64>>(0);
     int selfWriteDepth_ = 0;
     qint64 lastOwnChange_ = -1;

@@ -1,37 +1,14 @@
 #include "Platform/Workspace.h"
 
 #include <QRegularExpression>
-#include <atomic>
 
 #include "Platform/DesktopEntryIndex.h"
 
-namespace {
-
-std::atomic<Workspace*> installed{nullptr};
-std::function<Workspace*()> systemFactory;
-
-} // namespace
-
-Workspace& Workspace::shared()
+// Never destroyed, so it outlasts whatever uses it at exit.
+ServiceSlot<Workspace>& Workspace::slot()
 {
-    if (Workspace* w = installed.load())
-        return *w;
-    static Workspace* system = [] {
-        if (!systemFactory)
-            qFatal("The system workspace is used before the application installed it");
-        return systemFactory();
-    }();
-    return *system;
-}
-
-void Workspace::setSystemFactory(std::function<Workspace*()> make)
-{
-    systemFactory = std::move(make);
-}
-
-void Workspace::setShared(Workspace* workspace)
-{
-    installed = workspace;
+    static auto* slot = new ServiceSlot<Workspace>("workspace");
+    return *slot;
 }
 
 std::optional<QString> Workspace::applicationIconName(const QString& identity) const

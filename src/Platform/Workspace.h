@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "Platform/ServiceSlot.h"
+
 // The application whose window is active, as the window manager reports it.
 struct FrontmostApplication {
     std::optional<QString> name;        // the desktop entry's localised name, else the window class
@@ -22,11 +24,11 @@ public:
 
     // The process's workspace: the system one, made on first use by the function the application installed
     // at start; tests may install their own.
-    static Workspace& shared();
-    static void setShared(Workspace* workspace); // not owned; nullptr restores the system one
+    static Workspace& shared() { return slot().get(); }
+    static void setShared(Workspace* workspace) { slot().install(workspace); } // not owned; nullptr restores the system one
     // The system workspace's maker; what it makes lives as long as the process. Set before any thread uses
     // the workspace.
-    static void setSystemFactory(std::function<Workspace*()> make);
+    static void setSystemFactory(std::function<Workspace*()> make) { slot().setSystemFactory(std::move(make)); }
 
     // All fields absent when no window is active (or the session offers no way to tell).
     virtual FrontmostApplication frontmostApplication() const = 0;
@@ -37,4 +39,7 @@ public:
 
     // Tavrix's own identity, reported for its own windows.
     static QString ownIdentity() { return QStringLiteral("app.tavrix.Tavrix"); }
+
+private:
+    static ServiceSlot<Workspace>& slot();
 };
