@@ -1,11 +1,10 @@
 #include "Platform/FloatingWindow.h"
 
+#include "Platform/WindowManagerMessage.h"
 #include "Platform/XcbReply.h"
 #include "Platform/XcbSession.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -20,20 +19,6 @@ std::vector<uint32_t> panelStates()
 {
     return {XcbSession::atom("_NET_WM_STATE_STICKY"), XcbSession::atom("_NET_WM_STATE_SKIP_TASKBAR"),
         XcbSession::atom("_NET_WM_STATE_SKIP_PAGER"), XcbSession::atom("_NET_WM_STATE_ABOVE")};
-}
-
-void sendToRoot(xcb_connection_t* c, uint32_t window, uint32_t type, const uint32_t (&data)[5])
-{
-    xcb_client_message_event_t message;
-    std::memset(&message, 0, sizeof message);
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = type;
-    std::memcpy(message.data.data32, data, sizeof data);
-    xcb_send_event(c, 0, XcbSession::rootWindow(),
-        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-        reinterpret_cast<const char*>(&message));
 }
 
 } // namespace
@@ -68,14 +53,15 @@ void requestAfterMap(uint32_t window)
     xcb_connection_t* c = XcbSession::connection();
     if (!c || !window)
         return;
+    const uint32_t root = XcbSession::rootWindow();
     const uint32_t stateAtom = XcbSession::atom("_NET_WM_STATE");
     const std::vector<uint32_t> states = panelStates();
     // A request names at most two states.
     for (size_t i = 0; i < states.size(); i += 2) {
         const uint32_t second = i + 1 < states.size() ? states[i + 1] : 0;
-        sendToRoot(c, window, stateAtom, {stateAdd, states[i], second, 2, 0});
+        WindowManagerMessage::send(c, root, window, stateAtom, {stateAdd, states[i], second, 2, 0});
     }
-    sendToRoot(c, window, XcbSession::atom("_NET_WM_DESKTOP"), {allDesktops, 2, 0, 0, 0});
+    WindowManagerMessage::send(c, root, window, XcbSession::atom("_NET_WM_DESKTOP"), {allDesktops, 2, 0, 0, 0});
     xcb_flush(c);
 }
 

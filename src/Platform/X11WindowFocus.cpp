@@ -1,12 +1,12 @@
 #include "Platform/X11WindowFocus.h"
 
+#include "Platform/WindowManagerMessage.h"
 #include "Platform/XcbReply.h"
 #include "Platform/XcbSession.h"
 #include "Util/Log.h"
 
 #include <QSocketNotifier>
 #include <cstdlib>
-#include <cstring>
 #include <xcb/xcb.h>
 #include <unistd.h>
 
@@ -111,18 +111,8 @@ void X11WindowFocus::activate(WindowId window, uint32_t timestamp)
         xcb_flush(connection_);
         return;
     }
-    xcb_client_message_event_t message;
-    std::memset(&message, 0, sizeof message);
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = activeAtom_;
-    message.data.data32[0] = 2; // source: a pager, which window managers obey without focus-stealing checks
-    message.data.data32[1] = timestamp;
-    message.data.data32[2] = 0;
-    xcb_send_event(connection_, 0, root_,
-        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-        reinterpret_cast<const char*>(&message));
+    // Source 2: a pager, which window managers obey without focus-stealing checks.
+    WindowManagerMessage::send(connection_, root_, window, activeAtom_, {2, timestamp, 0, 0, 0});
     xcb_flush(connection_);
 }
 

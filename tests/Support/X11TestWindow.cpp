@@ -1,11 +1,11 @@
 #include "Support/X11TestWindow.h"
 
+#include "Platform/WindowManagerMessage.h"
 #include "Platform/XcbAtoms.h"
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 
 X11TestWindow::X11TestWindow(const Properties& properties)
 {
@@ -50,16 +50,8 @@ void X11TestWindow::setTitle(const QString& title)
 
 void X11TestWindow::activate()
 {
-    xcb_client_message_event_t message;
-    std::memset(&message, 0, sizeof message);
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window_;
-    message.type = atoms_->atom("_NET_ACTIVE_WINDOW");
-    message.data.data32[0] = 2; // from a pager: the window manager obeys without focus-stealing checks
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection_, 0, root_,
-        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-        reinterpret_cast<const char*>(&message));
+    // From a pager: the window manager obeys without focus-stealing checks.
+    WindowManagerMessage::send(
+        connection_, root_, window_, atoms_->atom("_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, 0, 0, 0});
     xcb_flush(connection_);
 }
