@@ -173,36 +173,36 @@ void AppDelegate::presentOnboarding()
         onboarding_->present();
         return;
     }
-    QPointer<AppDelegate> weak(this);
-    onboarding_ = new OnboardingWindowController(environment_->settings, trust_, options_.argumentList(), [weak] {
-        if (!weak || !weak->onboarding_)
+    const Lifetime::Watch alive = lifetime_.watch();
+    onboarding_ = new OnboardingWindowController(environment_->settings, trust_, options_.argumentList(), [this, alive] {
+        if (!alive || !onboarding_)
             return;
         // Released once the close has run its course, never inside it.
-        weak->onboarding_->deleteLater();
-        weak->onboarding_ = nullptr;
+        onboarding_->deleteLater();
+        onboarding_ = nullptr;
     });
     onboarding_->setParent(this);
-    onboarding_->openSettings = [weak] {
-        if (weak)
-            weak->openSettings();
+    onboarding_->openSettings = [this, alive] {
+        if (alive)
+            openSettings();
     };
     onboarding_->present();
 }
 
 void AppDelegate::installStatusItem()
 {
-    QPointer<AppDelegate> weak(this);
-    statusItem_ = std::make_unique<StatusItem>([weak](QMenu& menu) -> std::optional<double> {
-        if (!weak)
+    const Lifetime::Watch alive = lifetime_.watch();
+    statusItem_ = std::make_unique<StatusItem>([this, alive](QMenu& menu) -> std::optional<double> {
+        if (!alive)
             return std::nullopt;
-        const StatusItem::State state = weak->statusState();
-        weak->rebuildMenu(&menu, state);
+        const StatusItem::State state = statusState();
+        rebuildMenu(&menu, state);
         return state.paused ? state.pauseEnds : std::nullopt;
     });
     connect(&environment_->settings, &Settings::didChange, statusItem_.get(), &StatusItem::scheduleRebuild);
-    storeObserver_ = environment_->store->observe([weak](const ClipStore::Change&) {
-        if (weak && weak->statusItem_)
-            weak->statusItem_->scheduleRebuild();
+    storeObserver_ = environment_->store->observe([this, alive](const ClipStore::Change&) {
+        if (alive && statusItem_)
+            statusItem_->scheduleRebuild();
     });
 }
 
@@ -228,10 +228,9 @@ void AppDelegate::rebuildMenu(QMenu* menu)
 
 void AppDelegate::rebuildMenu(QMenu* menu, const StatusItem::State& state)
 {
-    QPointer<AppDelegate> weak(this);
-    StatusItem::fill(*menu, state, [weak](const StatusMenu::Entry& entry) {
-        if (weak)
-            weak->perform(entry);
+    StatusItem::fill(*menu, state, [this, alive = lifetime_.watch()](const StatusMenu::Entry& entry) {
+        if (alive)
+            perform(entry);
     });
 }
 
@@ -323,10 +322,9 @@ void AppDelegate::requestAccessibility()
 bool AppDelegate::applyShortcut()
 {
     hotKeys_->unregisterAll();
-    QPointer<AppDelegate> weak(this);
-    shortcutIsRegistered_ = hotKeys_->registerShortcut(environment_->settings.panelShortcut(), [weak] {
-        if (weak)
-            weak->togglePanel();
+    shortcutIsRegistered_ = hotKeys_->registerShortcut(environment_->settings.panelShortcut(), [this, alive = lifetime_.watch()] {
+        if (alive)
+            togglePanel();
     });
     if (statusItem_)
         statusItem_->scheduleRebuild();

@@ -14,6 +14,7 @@
 #include "App/StatusMenu.h"
 #include "Store/LibraryRecovery.h"
 #include "Util/LaunchOptions.h"
+#include "Util/Lifetime.h"
 
 class Accessibility;
 class AccessibilityPermission;
@@ -121,4 +122,5 @@ private:
     // Set while the site-icon backfill may still use the store.
     std::shared_ptr<std::atomic<bool>> faviconBackfillRunning_ = std::make_shared<std::atomic<bool>>(false);
     bool terminated_ = false;
+    Lifetime lifetime_; // watched by the callbacks handed out above
 };

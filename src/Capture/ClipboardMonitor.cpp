@@ -29,8 +29,7 @@ ClipboardMonitor::ClipboardMonitor(CaptureService& capture, Settings& settings, 
     : capture_(capture),
       settings_(settings),
       pasteboard_(pasteboard ? *pasteboard : Pasteboard::general()),
-      lastChangeCount_(pasteboard_.changeCount()),
-      alive_(std::make_shared<std::atomic<bool>>(true))
+      lastChangeCount_(pasteboard_.changeCount())
 {
     wasCapturing_ = isCapturing();
     connect(&settings_, &Settings::didChange, this, &ClipboardMonitor::settingsChanged);
@@ -39,7 +38,7 @@ ClipboardMonitor::ClipboardMonitor(CaptureService& capture, Settings& settings, 
 ClipboardMonitor::~ClipboardMonitor()
 {
     // Work still queued finds the monitor gone and captures nothing; the queue then stops.
-    *alive_ = false;
+    lifetime_.end();
 }
 
 void ClipboardMonitor::start()
@@ -122,18 +121,18 @@ void ClipboardMonitor::poll()
     // Another application's contents are read on the queue: waiting on their owner must not hold the
     // interface. The monitor itself is touched there only while it exists; its destructor waits for the queue.
     if (std::shared_ptr<const PasteboardContents> contents = pasteboard_.contentsForAnyThread()) {
-        contextQueue_.async([this, alive = alive_, contents = std::move(contents), frontContext] {
-            if (!*alive)
+        contextQueue_.async([this, alive = lifetime_.watch(), contents = std::move(contents), frontContext] {
+            if (!alive)
                 return;
             std::optional<Clipping> clipping = readClipping(*contents, frontContext);
-            if (clipping && *alive)
+            if (clipping && alive)
                 capture(std::move(*clipping));
         });
         return;
     }
     if (std::optional<Clipping> clipping = readClipping(pasteboard_, frontContext)) {
-        contextQueue_.async([this, alive = alive_, clipping = std::move(*clipping)]() mutable {
-            if (*alive)
+        contextQueue_.async([this, alive = lifetime_.watch(), clipping = std::move(*clipping)]() mutable {
+            if (alive)
                 capture(std::move(clipping));
         });
     }

@@ -3,13 +3,13 @@
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "Capture/CaptureRequest.h"
 #include "Capture/CaptureService.h"
+#include "Util/Lifetime.h"
 #include "Util/SerialQueue.h"
 
 class Pasteboard;
@@ -74,6 +74,6 @@ private:
     QTimer* timer_ = nullptr;
     qint64 lastChangeCount_;
     bool wasCapturing_ = false;
-    std::shared_ptr<std::atomic<bool>> alive_;
+    Lifetime lifetime_; // ended first in the destructor; the queue's work checks it on its own thread
     SerialQueue contextQueue_{"app.tavrix.clipboard"};
 };

@@ -83,9 +83,8 @@ void PanelBenchmarks::scheduleTick(std::shared_ptr<Run> run)
 {
     // Every tick is aimed at its own deadline, so late ticks do not push the later ones back.
     const double deadline = run->start + run->firstDelay + run->interval * run->ticksDone;
-    const std::weak_ptr<int> alive = alive_;
-    services_.after(deadline - services_.clock(), [this, run, alive] {
-        if (alive.expired())
+    services_.after(deadline - services_.clock(), [this, run, alive = lifetime_.watch()] {
+        if (!alive)
             return;
         const std::optional<double> overshoot = run->figures->tick(services_.clock());
         run->onTick(*run, overshoot);
@@ -121,9 +120,8 @@ void PanelBenchmarks::runPreview(int iterations, std::function<void()> completio
     run->onEnd = [this, completion](Run& r) {
         services_.write(QStringLiteral("[preview-perf] main-loop overshoot ") + PreviewDiagnostics::summary(r.figures->overshoots()));
         services_.write(QStringLiteral("[preview-perf] worst stalls ") + r.figures->worstStalls());
-        const std::weak_ptr<int> alive = alive_;
-        services_.after(0.25, [this, alive, completion] {
-            if (alive.expired())
+        services_.after(0.25, [this, alive = lifetime_.watch(), completion] {
+            if (!alive)
                 return;
             if (PreviewDiagnostics::enabled())
                 services_.write(QStringLiteral("[preview-perf] selection-to-view ")
@@ -146,9 +144,8 @@ void PanelBenchmarks::runToggle(int iterations, std::function<void()> completion
     };
     run->onEnd = [this, completion](Run& r) {
         services_.write(QStringLiteral("[preview-perf] open-close overshoot ") + PreviewDiagnostics::summary(r.figures->overshoots()));
-        const std::weak_ptr<int> alive = alive_;
-        services_.after(0.25, [this, alive, completion] {
-            if (alive.expired())
+        services_.after(0.25, [this, alive = lifetime_.watch(), completion] {
+            if (!alive)
                 return;
             if (PreviewDiagnostics::enabled())
                 services_.write(QStringLiteral("[preview-perf] open-to-view ")
@@ -185,9 +182,8 @@ void PanelBenchmarks::runScroll(std::function<void()> completion)
         services_.write(QStringLiteral("[scroll-perf] worst stalls ") + r.figures->worstStalls());
         services_.write(QString::asprintf("[scroll-perf] memory %.1f MB before, %.1f MB peak, %.1f MB after", megabytes(before),
             megabytes(*peak), megabytes(services_.footprint())));
-        const std::weak_ptr<int> alive = alive_;
-        services_.after(2.0, [this, alive, completion] {
-            if (alive.expired())
+        services_.after(2.0, [this, alive = lifetime_.watch(), completion] {
+            if (!alive)
                 return;
             services_.write(QString::asprintf("[scroll-perf] memory %.1f MB two seconds later", megabytes(services_.footprint())));
             if (completion)

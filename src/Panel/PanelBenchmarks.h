@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "Util/Lifetime.h"
+
 class BenchmarkRun;
 class PanelModel;
 
@@ -46,5 +48,5 @@ private:
     PanelModel& model_;
     Services services_;
     bool running_ = false;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    Lifetime lifetime_;
 };

@@ -105,10 +105,7 @@ void PanelCommands::toggleExpanded()
     case PreviewPresentation::closed:
         model_.setPreview(true);
         // Expanding needs the side card laid out first; the window does nothing if it never opened.
-        MainQueue::async(&model_, [this, alive = std::weak_ptr<int>(alive_)] {
-            if (!alive.expired())
-                window_.setExpanded(true);
-        });
+        MainQueue::async(lifetime_.watch(), [this] { window_.setExpanded(true); });
         break;
     }
 }
@@ -118,12 +115,12 @@ void PanelCommands::pasteItem(const ClipItem& item, bool plainText)
     const auto target = window_.pasteTarget();
     const uint64_t generation = ++pasteGeneration_;
     window_.hide();
-    const std::weak_ptr<int> alive = alive_;
+    const Lifetime::Watch alive = lifetime_.watch();
     model_.paste(
         item, target, plainText,
         [this, alive](bool pasted) {
-            if (!pasted && !alive.expired())
+            if (!pasted && alive)
                 window_.showAgain(); // with the notice, and the item on the clipboard
         },
-        [this, alive, generation] { return !alive.expired() && generation == pasteGeneration_; });
+        [this, alive, generation] { return alive && generation == pasteGeneration_; });
 }

@@ -5,6 +5,7 @@
 
 #include "Panel/PanelCommand.h"
 #include "Panel/PanelKeyMap.h"
+#include "Util/Lifetime.h"
 
 class PanelModel;
 class PanelWindow;
@@ -36,5 +37,5 @@ private:
     PanelModel& model_;
     PanelWindow& window_;
     uint64_t pasteGeneration_ = 0; // a late outcome of an older paste brings nothing back
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0); // held weakly by deferred steps
+    Lifetime lifetime_; // watched by deferred steps
 };

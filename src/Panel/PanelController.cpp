@@ -65,50 +65,50 @@ PanelController::~PanelController()
 
 void PanelController::buildViews()
 {
-    QPointer<PanelController> self(this);
+    const Lifetime::Watch alive = lifetime_.watch();
     PanelSurface::Callbacks callbacks;
-    callbacks.onActivate = [self](const ClipItem& item) {
-        if (self)
-            self->commands_->pasteItem(item, false);
+    callbacks.onActivate = [this, alive](const ClipItem& item) {
+        if (alive)
+            commands_->pasteItem(item, false);
     };
-    callbacks.onExpand = [self] {
-        if (self)
-            self->setExpanded(true);
+    callbacks.onExpand = [this, alive] {
+        if (alive)
+            setExpanded(true);
     };
-    callbacks.onCollapse = [self] {
-        if (self)
-            self->setExpanded(false);
+    callbacks.onCollapse = [this, alive] {
+        if (alive)
+            setExpanded(false);
     };
-    callbacks.onOpen = [self](const ClipItem& item, const std::optional<QUrl>& application) {
-        if (self && self->model_->open(item, application))
-            self->hide();
+    callbacks.onOpen = [this, alive](const ClipItem& item, const std::optional<QUrl>& application) {
+        if (alive && model_->open(item, application))
+            hide();
     };
-    callbacks.onReveal = [self](const ClipItem& item) {
-        if (!self)
+    callbacks.onReveal = [this, alive](const ClipItem& item) {
+        if (!alive)
             return;
-        self->model_->reveal(item);
-        self->hide();
+        model_->reveal(item);
+        hide();
     };
-    callbacks.onShapesChanged = [self] {
-        if (self)
-            self->panel_->updateMask();
+    callbacks.onShapesChanged = [this, alive] {
+        if (alive)
+            panel_->updateMask();
     };
     surface_->setCallbacks(std::move(callbacks));
 
     hosting_ = new PanelHostingView(surface_->widget(), *model_);
     panel_->setHosting(hosting_);
     panel_->setDismisser(this);
-    panel_->setCardShapes([self] { return self ? self->surface_->cardShapes() : QPainterPath(); });
-    panel_->setPaintedRegion([self] { return self ? self->surface_->paintedRegion() : std::optional<QRegion>(); });
+    panel_->setCardShapes([this, alive] { return alive ? surface_->cardShapes() : QPainterPath(); });
+    panel_->setPaintedRegion([this, alive] { return alive ? surface_->paintedRegion() : std::optional<QRegion>(); });
     panel_->installEventFilter(this); // losing the keyboard
     panel_->resize(int(PanelMetrics::closedWindowWidth),
         int(model_->panelHeight(model_->previewIsVisible()) + 2 * PanelMetrics::windowMargin));
 
-    model_->onLayoutChange = [self] {
-        if (!self)
+    model_->onLayoutChange = [this, alive] {
+        if (!alive)
             return;
-        self->resize(self->model_->previewIsVisible(), false);
-        self->panel_->updateMask();
+        resize(model_->previewIsVisible(), false);
+        panel_->updateMask();
     };
     // Without a compositing manager, or with one that blurs nothing, the views draw their cards opaque.
     connect(panel_.get(), &ClipPanel::compositingChanged, this, [](bool compositing, bool blurBehind) {

@@ -11,6 +11,7 @@
 #include "Panel/PanelKeyMap.h"
 #include "Panel/PanelSurface.h"
 #include "Panel/PanelWindow.h"
+#include "Util/Lifetime.h"
 
 class ClipPanel;
 class ClipStore;
@@ -131,4 +132,5 @@ private:
     std::optional<QRect> restingFrame_;
     bool isCollapsing_ = false;
     std::optional<uint32_t> targetApp_;
+    Lifetime lifetime_; // watched by the callbacks handed to the views and the panel
 };

@@ -7,7 +7,6 @@
 #include "Panel/PanelPlacement.h"
 #include "Panel/PanelResizer.h"
 
-#include <QPointer>
 #include <QScreen>
 
 void PanelController::setExpanded(bool expand)
@@ -28,10 +27,10 @@ void PanelController::setExpanded(bool expand)
         return;
     }
     isCollapsing_ = true;
-    QPointer<PanelController> self(this);
-    auto completion = [self] {
-        if (self)
-            self->collapseCompleted();
+    const Lifetime::Watch alive = lifetime_.watch();
+    auto completion = [this, alive] {
+        if (alive)
+            collapseCompleted();
     };
     if (animate) {
         surface_->animateNext(PanelSurface::Animation::collapse, completion);

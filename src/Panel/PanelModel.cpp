@@ -10,12 +10,11 @@ PanelModel::PanelModel(std::shared_ptr<ClipStore> store, std::shared_ptr<PanelAc
     : QObject(parent), store_(std::move(store)), actions_(std::move(actions)),
       thumbnails_(thumbnails ? thumbnails : &ThumbnailCache::shared())
 {
-    std::weak_ptr<int> alive = alive_;
     // Change events arrive on the main thread; whatever the change, the current list is rebuilt. Under a
     // search the browse page is read again first, so that clearing the query, even before the search
     // ends, finds it read.
-    observerToken_ = store_->observe([this, alive](const ClipStore::Change&) {
-        if (alive.expired())
+    observerToken_ = store_->observe([this, alive = lifetime_.watch()](const ClipStore::Change&) {
+        if (!alive)
             return;
         if (!trimmed(query_).isEmpty())
             refreshBrowsePage();
@@ -29,7 +28,7 @@ PanelModel::~PanelModel()
     if (observerToken_)
         store_->removeObserver(*observerToken_);
     cancelPendingReload();
-    alive_.reset();
+    lifetime_.end();
 }
 
 void PanelModel::prepare()

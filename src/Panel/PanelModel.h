@@ -16,6 +16,7 @@
 #include "Panel/OpenOptions.h"
 #include "Panel/PanelActions.h"
 #include "Panel/PreviewPresentation.h"
+#include "Util/Lifetime.h"
 #include "Util/SerialQueue.h"
 #include "Util/StampedValue.h"
 
@@ -197,7 +198,7 @@ private:
     std::optional<double> presentedListCardHeight_;
     bool previewRequestedWhenReady_ = false;
     std::optional<std::pair<QString, std::optional<OpenOptions>>> openOptionsCache_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0); // held weakly by work coming back to the main thread
+    Lifetime lifetime_; // watched by work coming back to the main thread
     SerialQueue queue_{"app.tavrix.panel.search"};           // last two: their threads stop first at teardown
     SerialQueue browseQueue_{"app.tavrix.panel.browse"};     // browse-page refreshes, never behind a search
 };

@@ -5,9 +5,8 @@
 void PanelModel::paste(const ClipItem& item, std::optional<PanelActions::WindowId> target, bool plainText,
     std::function<void(bool pasted)> done, std::function<bool()> isCurrent)
 {
-    std::weak_ptr<int> alive = alive_;
     actions_->paste(item, target, plainText,
-        [this, alive, done = std::move(done), isCurrent = std::move(isCurrent)](PanelActions::PasteOutcome outcome) {
+        [this, alive = lifetime_.watch(), done = std::move(done), isCurrent = std::move(isCurrent)](PanelActions::PasteOutcome outcome) {
         if (isCurrent && !isCurrent())
             return;
         if (outcome == PanelActions::PasteOutcome::pasted) {
@@ -15,7 +14,7 @@ void PanelModel::paste(const ClipItem& item, std::optional<PanelActions::WindowI
                 done(true);
             return;
         }
-        if (!alive.expired())
+        if (alive)
             setNotice(outcome == PanelActions::PasteOutcome::needsAccessibility ? needsAccessibilityNotice()
                                                                                 : copiedOnlyNotice());
         if (done)

@@ -43,17 +43,14 @@ void PanelModel::reloadNow()
 void PanelModel::startLoad(const SearchRequest& request)
 {
     const int64_t generation = ++generation_;
-    std::weak_ptr<int> alive = alive_;
-    queue_.async([this, alive, request, generation, query = query_, store = store_] {
+    queue_.async([this, alive = lifetime_.watch(), request, generation, query = query_, store = store_] {
         if (request && request->load())
             return;
         // A newer query or the browse list cancels the request, which stops this search where it is.
         Load loaded = load(query, *store, request.get());
         if (request && request->load())
             return;
-        MainQueue::async([this, alive, request, generation, loaded = std::move(loaded)]() mutable {
-            if (alive.expired())
-                return;
+        MainQueue::async(alive, [this, request, generation, loaded = std::move(loaded)]() mutable {
             keep(std::move(loaded.page));
             if (generation != generation_)
                 return;
@@ -68,13 +65,9 @@ void PanelModel::refreshBrowsePage()
 {
     if (browseRefreshQueued_.exchange(true))
         return; // the one waiting to start reads after this change too
-    std::weak_ptr<int> alive = alive_;
-    browseQueue_.async([this, alive, store = store_] {
+    browseQueue_.async([this, alive = lifetime_.watch(), store = store_] {
         browseRefreshQueued_ = false;
-        MainQueue::async([this, alive, page = readBrowsePage(*store)]() mutable {
-            if (!alive.expired())
-                keep(std::move(page));
-        });
+        MainQueue::async(alive, [this, page = readBrowsePage(*store)]() mutable { keep(std::move(page)); });
     });
 }
 

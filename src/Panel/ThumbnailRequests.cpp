@@ -2,11 +2,6 @@
 
 ThumbnailRequests::ThumbnailRequests(ThumbnailCache& cache) : cache_(cache) {}
 
-ThumbnailRequests::~ThumbnailRequests()
-{
-    *alive_ = false;
-}
-
 void ThumbnailRequests::setPaths(const std::optional<QString>& path, const std::optional<QString>& detailPath)
 {
     const bool pathChanged = path != path_;
@@ -37,9 +32,8 @@ void ThumbnailRequests::load()
     const int generation = ++requestGeneration_;
     if (!path_)
         return;
-    std::weak_ptr<bool> alive = alive_;
-    cache_.image(path_, [this, alive, generation](std::optional<QImage> image) {
-        if (alive.expired() || generation != requestGeneration_ || !image)
+    cache_.image(path_, [this, alive = lifetime_.watch(), generation](std::optional<QImage> image) {
+        if (!alive || generation != requestGeneration_ || !image)
             return;
         show(image, generation);
         loadDetail();
@@ -51,10 +45,9 @@ void ThumbnailRequests::loadDetail()
     if (!detailPath_)
         return;
     const int generation = requestGeneration_;
-    std::weak_ptr<bool> alive = alive_;
     cache_.detailImage(*detailPath_, ThumbnailCache::detailPixelSize,
-        [this, alive, generation](std::optional<QImage> image) {
-            if (!alive.expired())
+        [this, alive = lifetime_.watch(), generation](std::optional<QImage> image) {
+            if (alive)
                 show(image, generation);
         });
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Panel/ThumbnailCache.h"
+#include "Util/Lifetime.h"
 
 // The loading logic of a view that shows one library image: a thumbnail, replaced by a larger detail
 // image once that is decoded. A newer request always wins, and a failed load never clears what is shown.
@@ -13,7 +14,6 @@
 class ThumbnailRequests {
 public:
     explicit ThumbnailRequests(ThumbnailCache& cache = ThumbnailCache::shared());
-    ~ThumbnailRequests();
 
     void setPaths(const std::optional<QString>& path, const std::optional<QString>& detailPath);
     // When the view is shown (again).
@@ -31,5 +31,5 @@ private:
     std::optional<QString> detailPath_;
     std::optional<QImage> image_;
     int requestGeneration_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };

@@ -15,18 +15,26 @@ void async(std::function<void()> block)
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(block), Qt::QueuedConnection);
 }
 
-void async(const QObject* guard, std::function<void()> block)
+void async(const QObject* receiver, std::function<void()> block)
 {
-    QPointer<const QObject> weak(guard);
+    QPointer<const QObject> weak(receiver);
     async([weak, block = std::move(block)] {
         if (weak)
             block();
     });
 }
 
-void after(double seconds, const QObject* guard, std::function<void()> block)
+void async(Lifetime::Watch receiver, std::function<void()> block)
 {
-    QPointer<const QObject> weak(guard);
+    async([receiver, block = std::move(block)] {
+        if (receiver)
+            block();
+    });
+}
+
+void after(double seconds, const QObject* receiver, std::function<void()> block)
+{
+    QPointer<const QObject> weak(receiver);
     const int ms = static_cast<int>(std::lround(std::max(0.0, seconds) * 1000.0));
     async([weak, ms, block = std::move(block)] {
         if (!weak)

@@ -9,6 +9,7 @@
 
 #include "Store/ClipStore.h"
 #include "Support/ClipStoreInternals.h"
+#include "Util/Lifetime.h"
 #include "Util/MainQueue.h"
 
 // A store on a fresh library folder with a clock the test sets, and the change events it delivered.
@@ -35,8 +36,8 @@ protected:
         store = std::make_shared<ClipStore>(paths);
         store->setClock([this] { return clock; });
         // Events still queued when the test ends arrive after the fixture is gone: they find it expired.
-        store->observe([this, alive = std::weak_ptr<int>(alive_)](const ClipStore::Change& change) {
-            if (alive.expired())
+        store->observe([this, alive = lifetime_.watch()](const ClipStore::Change& change) {
+            if (!alive)
                 return;
             EXPECT_TRUE(MainQueue::isCurrent());
             events.push_back(change);
@@ -112,5 +113,5 @@ protected:
     std::shared_ptr<ClipStore> store;
     std::vector<ClipStore::Change> events;
     std::vector<std::shared_ptr<BlobStore::Lease>> leases;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    Lifetime lifetime_;
 };

@@ -147,12 +147,12 @@ void HistorySettings::confirmClear()
         return;
     confirmingClear_ = true;
     // The dialog runs its own event loop: whatever goes meanwhile (the window, this pane) is not touched after.
-    const QPointer<HistorySettings> self(this);
+    const Lifetime::Watch alive = lifetime_.watch();
     const QPointer<QMessageBox> box = makeConfirmation(window()).release();
     box->exec();
     const bool clear = box && box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole;
     delete box.data();
-    if (!self)
+    if (!alive)
         return;
     confirmingClear_ = false;
     if (!clear)

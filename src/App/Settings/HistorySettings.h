@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "App/Settings/SettingsForm.h"
+#include "Util/Lifetime.h"
 
 class ClipStore;
 class QComboBox;
@@ -61,4 +62,5 @@ private:
     SettingsLabel* items_;
     SettingsLabel* storage_;
     QPushButton* clear_;
+    Lifetime lifetime_; // watched across the confirmation's own event loop
 };

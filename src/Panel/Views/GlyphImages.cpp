@@ -7,11 +7,6 @@ GlyphImages::GlyphImages(ThumbnailCache& cache, std::function<void()> onArrival)
 {
 }
 
-GlyphImages::~GlyphImages()
-{
-    *alive_ = false;
-}
-
 std::optional<QImage> GlyphImages::image(const QString& rowID, const std::optional<QString>& path)
 {
     if (!path || path->isEmpty())
@@ -22,10 +17,9 @@ std::optional<QImage> GlyphImages::image(const QString& rowID, const std::option
     }
     if (!pending_.count(*path) && !failed_.count(*path)) {
         pending_.insert(*path);
-        std::weak_ptr<bool> alive = alive_;
         const QString requested = *path;
-        cache_.image(requested, [this, alive, requested, rowID](std::optional<QImage> loaded) {
-            if (alive.expired() || !*alive.lock())
+        cache_.image(requested, [this, alive = lifetime_.watch(), requested, rowID](std::optional<QImage> loaded) {
+            if (!alive)
                 return;
             pending_.erase(requested);
             if (!loaded) {

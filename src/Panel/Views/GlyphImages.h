@@ -8,6 +8,8 @@
 #include <set>
 #include <unordered_map>
 
+#include "Util/Lifetime.h"
+
 class ThumbnailCache;
 
 // The pictures of a list's rows (thumbnails and site icons), for painting: what the cache holds now,
@@ -17,7 +19,6 @@ class ThumbnailCache;
 class GlyphImages {
 public:
     explicit GlyphImages(ThumbnailCache& cache, std::function<void()> onArrival = {});
-    ~GlyphImages();
 
     std::optional<QImage> image(const QString& rowID, const std::optional<QString>& path);
     // Forgets rows that are no longer listed.
@@ -35,5 +36,5 @@ private:
     std::unordered_map<QString, Shown> last_; // by row id
     std::set<QString> pending_;               // paths asked for and not answered
     std::set<QString> failed_;                // paths that gave no picture; asked again only after retainRows
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
