@@ -33,6 +33,8 @@ ClipboardMonitor::ClipboardMonitor(CaptureService& capture, Settings& settings, 
 {
     wasCapturing_ = isCapturing();
     connect(&settings_, &Settings::didChange, this, &ClipboardMonitor::settingsChanged);
+    timer_.setInterval(pollIntervalMilliseconds);
+    connect(&timer_, &QTimer::timeout, this, &ClipboardMonitor::poll);
 }
 
 ClipboardMonitor::~ClipboardMonitor()
@@ -43,17 +45,12 @@ ClipboardMonitor::~ClipboardMonitor()
 
 void ClipboardMonitor::start()
 {
-    stop();
-    timer_ = new QTimer(this);
-    timer_->setInterval(pollIntervalMilliseconds);
-    connect(timer_, &QTimer::timeout, this, &ClipboardMonitor::poll);
-    timer_->start();
+    timer_.start();
 }
 
 void ClipboardMonitor::stop()
 {
-    delete timer_;
-    timer_ = nullptr;
+    timer_.stop();
 }
 
 const QStringList& ClipboardMonitor::concealedTypes()

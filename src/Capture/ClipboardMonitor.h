@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 #include <optional>
@@ -14,7 +15,6 @@
 
 class Pasteboard;
 class PasteboardContents;
-class QTimer;
 class Settings;
 
 // Watches the clipboard and hands every new clipping to the capture service. A 0.35-second timer on the
@@ -36,10 +36,11 @@ public:
     ClipboardMonitor(CaptureService& capture, Settings& settings, Pasteboard* pasteboard = nullptr);
     ~ClipboardMonitor() override;
 
+    // Starts polling, or starts the interval over when already polling.
     void start();
     void stop();
     // The poll timer while running, else none.
-    const QTimer* timer() const { return timer_; }
+    const QTimer* timer() const { return timer_.isActive() ? &timer_ : nullptr; }
 
     // Formats whose presence means the clipping must not be read at all.
     static const QStringList& concealedTypes();
@@ -71,7 +72,7 @@ private:
     CaptureService& capture_;
     Settings& settings_;
     Pasteboard& pasteboard_;
-    QTimer* timer_ = nullptr;
+    QTimer timer_;
     qint64 lastChangeCount_;
     bool wasCapturing_ = false;
     Lifetime lifetime_; // ended first in the destructor; the queue's work checks it on its own thread
