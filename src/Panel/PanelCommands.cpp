@@ -49,6 +49,9 @@ void PanelCommands::perform(const PanelCommand& command)
             pasteItem(*selected, command.kind == K::pastePlainText);
         break;
     case K::copy:
+        // Text selected in the preview card is what the user means to copy; the panel stays up.
+        if (window_.copySelectedText())
+            break;
         if (selected) {
             model_.actions().copy(*selected);
             window_.hide(); // focus stays where it is

@@ -101,6 +101,7 @@ private:
     void showAgain() override;
     std::optional<PanelActions::WindowId> pasteTarget() const override { return targetApp_; }
     void willMoveSelection() override;
+    bool copySelectedText() override;
 
     void buildViews();
     void position();

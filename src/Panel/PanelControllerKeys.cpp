@@ -5,6 +5,7 @@
 #include "Panel/PanelCommands.h"
 #include "Panel/PanelHostingView.h"
 #include "Panel/PanelModel.h"
+#include "Panel/PanelSurface.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -35,6 +36,11 @@ bool PanelController::handle(const PanelKeyMap::KeyPress& press, bool isAutoRepe
 void PanelController::perform(const PanelCommand& command)
 {
     commands_->perform(command);
+}
+
+bool PanelController::copySelectedText()
+{
+    return surface_->copySelectedText();
 }
 
 bool PanelController::caretIsAtEnd() const

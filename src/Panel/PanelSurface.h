@@ -38,4 +38,6 @@ public:
     // Where the view paints anything, in its coordinates: the cards with their own shadows; none (all of
     // the canvas) while a backdrop covers it.
     virtual std::optional<QRegion> paintedRegion() const = 0;
+    // Copies the text the user selected in the preview card, if any; false when nothing is selected.
+    virtual bool copySelectedText() { return false; }
 };

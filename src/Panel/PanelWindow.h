@@ -21,4 +21,6 @@ public:
     virtual std::optional<PanelActions::WindowId> pasteTarget() const = 0;
     // Just before a move of the selection (the expanded card then animates to the new item).
     virtual void willMoveSelection() {}
+    // Copies the text the user selected in the preview card; false when none is (Copy then copies the item).
+    virtual bool copySelectedText() { return false; }
 };

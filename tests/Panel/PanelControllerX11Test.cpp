@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -13,11 +14,14 @@
 #include "Panel/PanelMetrics.h"
 #include "Panel/PanelModel.h"
 #include "Panel/PanelPlacement.h"
+#include "Panel/Views/LongTextView.h"
 #include "Panel/Views/PanelView.h"
+#include "Panel/Views/PreviewContentArea.h"
 #include "Panel/Views/PreviewDetails.h"
 #include "Panel/Views/PreviewPane.h"
 #include "Paste/ItemActions.h"
 #include "Paste/Paster.h"
+#include "Platform/Pasteboard.h"
 #include "Platform/WindowFocus.h"
 #include "Store/ClipStore.h"
 #include "Support/HelperProcess.h"
@@ -43,14 +47,8 @@ protected:
         ASSERT_TRUE(library.isValid());
         const double now = 1700000000;
         const char* texts[] = {"alpha one", "beta two", "gamma three"};
-        for (int i = 0; i < 3; ++i) {
-            ClipItem item;
-            item.id = ClipItem::makeID();
-            item.text = QString::fromLatin1(texts[i]);
-            item.contentHash = item.text;
-            item.createdAt = item.updatedAt = now - 60 * i;
-            store->insert(item);
-        }
+        for (int i = 0; i < 3; ++i)
+            insertText(QString::fromLatin1(texts[i]), now - 60 * i);
         if (realView)
             controller = std::make_unique<PanelController>(store, paster, &PanelView::make, services());
         else
@@ -69,6 +67,16 @@ protected:
     }
 
     void TearDown() override { controller->hide(); }
+
+    void insertText(const QString& text, double createdAt)
+    {
+        ClipItem item;
+        item.id = ClipItem::makeID();
+        item.text = text;
+        item.contentHash = text;
+        item.createdAt = item.updatedAt = createdAt;
+        store->insert(item);
+    }
 
     static PanelController::Services services()
     {
@@ -341,4 +349,80 @@ TEST_F(PanelControllerWithViewX11Test, SpaceExpandsUnderTheViewsSpringAndEscapeC
     EXPECT_FALSE(view->isAnimating());
     EXPECT_TRUE(waitUntil([&] { return controller->panel().geometry() == resting; }));
     EXPECT_TRUE(controller->panel().isVisible());
+}
+
+namespace {
+
+// What another client reads from `selection` ("primary" or "clipboard"); the event loop turns meanwhile,
+// so that Tavrix can answer as the selection's owner.
+std::optional<QString> xclipRead(const QString& selection)
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-o", "-selection", selection});
+    if (!waitUntil([&] { return xclip.state() == QProcess::NotRunning; }, 5000)) {
+        xclip.kill();
+        xclip.waitForFinished();
+        return std::nullopt;
+    }
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+void xdotoolAt(QPoint global, const QStringList& then)
+{
+    xdotool(QStringList{"mousemove", QString::number(global.x()), QString::number(global.y())} + then);
+}
+
+} // namespace
+
+// Text selected in the long text of the expanded card is offered as the primary selection, and copied by
+// Ctrl+C and by the context menu's Copy, as Tavrix's own clipboard writes; with nothing selected Ctrl+C
+// copies the item, as always.
+TEST_F(PanelControllerWithViewX11Test, SelectedLongTextIsCopiedByEveryRoute)
+{
+    QString note;
+    for (int i = 0; i < 40; ++i)
+        note += QStringLiteral("Paragraph %1 of a long note that needs the larger card.\n\n").arg(i);
+    insertText(note, 1700000100);
+    ASSERT_TRUE(waitUntil([&] { return controller->model().items().size() == 4; }));
+    summon();
+    xdotool({"key", "Right"});
+    ASSERT_TRUE(waitUntil([&] { return controller->model().presentation() == PreviewPresentation::side; }));
+    xdotool({"key", "space"});
+    auto* view = qobject_cast<PanelView*>(controller->surface().widget());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return controller->model().expandedIsVisible() && !view->isAnimating(); }));
+    LongTextView& text = view->previewPane()->content().longText();
+    ASSERT_TRUE(waitUntil([&] { return text.isVisible() && text.text().startsWith("Paragraph 0"); }));
+    QTest::qWait(300); // the window has its enlarged frame
+
+    const QPoint start = text.viewport()->mapToGlobal(QPoint(1, 8));
+    const QPoint end = text.viewport()->mapToGlobal(QPoint(140, 8));
+    xdotoolAt(start, {"mousedown", "1", "mousemove", QString::number(end.x()), QString::number(end.y()), "mouseup", "1"});
+    ASSERT_TRUE(waitUntil([&] { return text.selectedText().startsWith("Paragraph 0"); }))
+        << text.selectedText().toStdString();
+    const QString selected = text.selectedText();
+    EXPECT_TRUE(waitUntil([&] { return xclipRead("primary") == selected; }));
+
+    xdotool({"key", "ctrl+c"});
+    EXPECT_TRUE(waitUntil([&] { return xclipRead("clipboard") == selected; }));
+    EXPECT_TRUE(Pasteboard::general().isOwnChange());
+    EXPECT_TRUE(controller->panel().isVisible());
+
+    ASSERT_TRUE(Xclip::copy("another application's copy"));
+    xdotoolAt(text.viewport()->mapToGlobal(QPoint(40, 8)), {"click", "3"});
+    ASSERT_TRUE(waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_EQ(menu->actions().size(), 1);
+    QTest::qWait(200);
+    xdotoolAt(menu->mapToGlobal(menu->actionGeometry(menu->actions()[0]).center()), {"click", "1"});
+    EXPECT_TRUE(waitUntil([&] { return xclipRead("clipboard") == selected; }));
+    EXPECT_TRUE(Pasteboard::general().isOwnChange());
+    EXPECT_TRUE(controller->panel().isVisible()) << "the menu must not read as the panel losing focus";
+
+    // A click in the text takes the selection away: Ctrl+C is the panel's Copy of the item again.
+    xdotoolAt(text.viewport()->mapToGlobal(QPoint(40, 8)), {"click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return text.selectedText().isEmpty(); }));
+    xdotool({"key", "ctrl+c"});
+    EXPECT_TRUE(waitUntil([&] { return xclipRead("clipboard") == note; }));
+    EXPECT_TRUE(waitUntil([&] { return !controller->panel().isVisible(); }));
 }

@@ -1,12 +1,13 @@
 #include "Panel/Views/LongTextView.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
-#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
+
+#include "Panel/Views/TextSelection.h"
 
 LongTextView::LongTextView(QWidget* parent)
     : QAbstractScrollArea(parent)
@@ -129,6 +130,11 @@ QString LongTextView::selectedText() const
     return layout_.text().mid(from, to - from);
 }
 
+void LongTextView::copy() const
+{
+    TextSelection::copy(selectedText());
+}
+
 qsizetype LongTextView::offsetAt(QPoint viewportPoint) const
 {
     return layout_.offsetAt(QPointF(viewportPoint) + QPointF(0, scrollPosition()));
@@ -159,24 +165,6 @@ void LongTextView::paintEvent(QPaintEvent*)
     }
     painter.setPen(textColor_);
     layout_.draw(painter, QPointF(0, -scroll), visible);
-    paintScrollIndicator(painter);
-}
-
-void LongTextView::paintScrollIndicator(QPainter& painter)
-{
-    const double content = layout_.height();
-    const double view = viewport()->height();
-    if (content <= view || view <= 0)
-        return;
-    const double length = std::max(24.0, view * view / content);
-    const double range = verticalScrollBar()->maximum();
-    const double top = range > 0 ? (view - length) * scrollPosition() / range : 0;
-    QColor color = textColor_;
-    color.setAlphaF(0.3f * color.alphaF());
-    QPainterPath path;
-    path.addRoundedRect(QRectF(viewport()->width() - 5, top + 2, 3, length - 4), 1.5, 1.5);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(path, color);
 }
 
 void LongTextView::resizeEvent(QResizeEvent* event)
@@ -203,14 +191,27 @@ void LongTextView::mousePressEvent(QMouseEvent* event)
         return;
     }
     anchor_ = cursor_ = offsetAt(event->position().toPoint());
+    dragging_ = true;
     viewport()->update();
 }
 
 void LongTextView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!(event->buttons() & Qt::LeftButton))
+    if (!dragging_ || !(event->buttons() & Qt::LeftButton))
         return;
     cursor_ = offsetAt(event->position().toPoint());
+    viewport()->update();
+}
+
+void LongTextView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !dragging_) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    dragging_ = false;
+    cursor_ = offsetAt(event->position().toPoint());
+    TextSelection::offerAsPrimary(selectedText());
     viewport()->update();
 }
 
@@ -218,20 +219,25 @@ void LongTextView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    // Selects the word under the pointer, looked up in its line only.
-    const qsizetype offset = offsetAt(event->position().toPoint());
+    dragging_ = false; // the release that follows keeps the word
+    // Selects the word under the pointer, looked up in its line only: the whole text may be 200,000
+    // characters.
     const int index = layout_.lineAt(event->position().y() + scrollPosition());
     if (index < 0)
         return;
     const auto& line = layout_.lines()[size_t(index)];
-    QTextBoundaryFinder words(QTextBoundaryFinder::Word, layout_.text().constData() + line.start, line.length);
-    words.setPosition(offset - line.start);
-    const qsizetype start = words.isAtBoundary() ? words.position() : words.toPreviousBoundary();
-    words.setPosition(offset - line.start);
-    const qsizetype end = words.toNextBoundary();
-    if (start >= 0 && end > start) {
+    const qsizetype offset = offsetAt(event->position().toPoint());
+    const auto [start, end] = TextSelection::wordAt(QStringView(layout_.text()).mid(line.start, line.length),
+        std::clamp<qsizetype>(offset - line.start, 0, line.length));
+    if (end > start) {
         anchor_ = line.start + start;
         cursor_ = line.start + end;
+        TextSelection::offerAsPrimary(selectedText());
         viewport()->update();
     }
+}
+
+void LongTextView::contextMenuEvent(QContextMenuEvent* event)
+{
+    TextSelection::showContextMenu(this, event->globalPos(), selectedText());
 }

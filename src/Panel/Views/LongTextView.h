@@ -12,8 +12,9 @@
 // The preview card's scrolling view of a long text: plain, read-only, selectable with the mouse, wrapped
 // at a given width. The first screenful is laid out at once and the rest in slices of a few milliseconds
 // per turn of the event loop, so even 200,000 characters in one paragraph never hold up the main thread.
-// The area's own scroll bars are off; a thin bar is painted over the text while it is taller than the
-// view. The wheel scrolls.
+// The area's own scroll bars are off: its vertical one only holds the position, which the wheel moves
+// and a `ScrollerBar` beside the view shows and drags. A selection is offered as the primary selection
+// once made, and copied from the context menu or by `copy`, as in every selectable text of the panel.
 class LongTextView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -35,6 +36,8 @@ public:
     const QFont& currentFont() const { return isCode() ? codeFont_ : textFont_; }
     const WindowedTextLayout& textLayout() const { return layout_; }
     QString selectedText() const;
+    // Puts the selection on the clipboard as Tavrix's own write (the context menu's Copy).
+    void copy() const;
     int scrollPosition() const;
     void setScrollPosition(int y);
 
@@ -48,7 +51,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
@@ -56,7 +61,6 @@ private:
     void relayout(bool keepScroll);
     void layOutVisible();
     void updateScrollRange();
-    void paintScrollIndicator(QPainter& painter);
     qsizetype offsetAt(QPoint viewportPoint) const;
 
     WindowedTextLayout layout_;
@@ -69,5 +73,6 @@ private:
     bool wrapApplied_ = false;
     qsizetype anchor_ = 0;
     qsizetype cursor_ = 0;
+    bool dragging_ = false; // a press of the left button is selecting
     QTimer slices_;
 };

@@ -14,6 +14,7 @@
 #include "Panel/Views/PanelShadow.h"
 #include "Panel/Views/PreviewPane.h"
 #include "Panel/Views/RoundedShape.h"
+#include "Panel/Views/ScrollerBar.h"
 #include "Panel/Views/SearchBar.h"
 #include "Panel/Views/SearchHeader.h"
 #include "Platform/AppearanceMonitor.h"
@@ -288,6 +289,11 @@ std::optional<QRegion> PanelView::paintedRegion() const
     return region;
 }
 
+bool PanelView::copySelectedText()
+{
+    return pane_ && pane_->copySelectedText();
+}
+
 std::vector<QPainterPath> PanelView::cardOutlines() const
 {
     std::vector<QPainterPath> shapes{RoundedShape::continuousRoundedRect(listCardRect(), ListCard::cornerRadius)};
@@ -320,7 +326,8 @@ bool PanelView::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonPress) {
         doubleClickHandled_ = false;
     } else if (event->type() == QEvent::MouseButtonDblClick && pane_ && watched->isWidgetType()
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !doubleClickHandled_) {
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !doubleClickHandled_
+        && !qobject_cast<ScrollerBar*>(watched)) { // quick presses on the scroller page twice
         doubleClickHandled_ = true;
         if (model_.presentation() != PreviewPresentation::expanded && onExpand_)
             onExpand_();

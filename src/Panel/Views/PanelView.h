@@ -73,6 +73,7 @@ public:
     // The cards grown by the reach of their shadows; all of the canvas while the expanded card's backdrop
     // is up (it takes the clicks around that card).
     std::optional<QRegion> paintedRegion() const override;
+    bool copySelectedText() override;
 
     QLineEdit* searchField() const;
     ListCard& listCard() const { return *listCard_; }

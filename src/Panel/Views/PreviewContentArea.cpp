@@ -10,6 +10,7 @@
 #include "Panel/Views/PanelChrome.h"
 #include "Panel/Views/RoundedShape.h"
 #include "Panel/Views/SelectableText.h"
+#include "Panel/Views/TextSelection.h"
 #include "Panel/Views/ThumbnailView.h"
 #include "Platform/Fonts.h"
 
@@ -69,6 +70,19 @@ QWidget* PreviewContentArea::layerWidget(Layer layer) const
     case Layer::symbol: break;
     }
     return nullptr;
+}
+
+bool PreviewContentArea::copySelectedText() const
+{
+    QString selected;
+    if (layer_ == Layer::plainText)
+        selected = plain_->selectedText();
+    else if (layer_ == Layer::longText)
+        selected = long_->selectedText();
+    if (selected.isEmpty())
+        return false;
+    TextSelection::copy(selected);
+    return true;
 }
 
 void PreviewContentArea::setAppearance(const Appearance& appearance)

@@ -31,6 +31,8 @@ public:
     // The card's one update: the item, the card's state and width, and whether the full text may show.
     void apply(const ClipItem& item, bool isExpanded, double cardWidth, bool showsFullText);
     void setAppearance(const Appearance& appearance);
+    // Copies what the user selected in the shown text, short or long; false when nothing is selected.
+    bool copySelectedText() const;
 
     PreviewContent::Layer visibleLayer() const { return layer_; }
     const QString& textContent() const { return textContent_; }

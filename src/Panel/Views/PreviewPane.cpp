@@ -15,6 +15,8 @@
 #include "Panel/Views/PreviewContentArea.h"
 #include "Panel/Views/PreviewDetails.h"
 #include "Panel/Views/PreviewPaneText.h"
+#include "Panel/Views/LongTextView.h"
+#include "Panel/Views/ScrollerBar.h"
 #include "Panel/Views/SelectableText.h"
 #include "Panel/ThumbnailCache.h"
 #include "Paste/PasteClock.h"
@@ -56,6 +58,7 @@ PreviewPane::PreviewPane(std::function<void(const std::optional<QUrl>&)> onOpen,
     , clock_(clock ? std::move(clock) : PasteClock::mainLoop())
     , now_(now ? std::move(now) : Now(WallClock::now))
     , content_(new PreviewContentArea(this))
+    , scroller_(new ScrollerBar(content_->longText(), this))
     , headerText_(new SelectableText(this))
     , openButton_(new OpenButton([this](const std::optional<QUrl>& app) { if (onOpen_) onOpen_(app); },
           [this] { if (onReveal_) onReveal_(); }, this))
@@ -92,6 +95,8 @@ void PreviewPane::apply(const Input& input)
     const bool expansionFlipped = !first && input.isExpanded != input_.isExpanded;
     input_ = input;
     hasInput_ = true;
+    if (input.isExpanded)
+        chromeInput_ = input;
 
     // Moving the selection closes the details; expanding and collapsing leave them as they are.
     if (itemChanged)
@@ -101,11 +106,6 @@ void PreviewPane::apply(const Input& input)
 
     kindAndAge_ = PreviewPaneText::kindAndAge(input.item, now_());
     sourceMark_ = SourceMark::content(input.item, FaviconIndex::pathsByHost(), AppIconCache::shared());
-    headerText_->setText(input.isExpanded ? headerTitle() : QString());
-    headerText_->setVisible(input.isExpanded);
-    if (input.isExpanded && input.openOptions)
-        openButton_->setOptions(*input.openOptions);
-    openButton_->setVisible(input.isExpanded && input.openOptions.has_value());
     if (details_ && showsDetails_)
         details_->setRows(PreviewPaneText::detailsRows(input.item));
     if (!lookGiven_) {
@@ -113,10 +113,22 @@ void PreviewPane::apply(const Input& input)
         cardBackground_ = chromeOpacity_ = input.isExpanded ? 1 : 0;
         applyChromeOpacity();
     }
+    applyHeader();
     applyContent();
     relayout();
     update();
     PreviewDiagnostics::probe(input.item.id);
+}
+
+void PreviewPane::applyHeader()
+{
+    chromeShown_ = headerShown();
+    headerText_->setText(chromeShown_ ? headerTitle() : QString());
+    headerText_->setVisible(chromeShown_);
+    const auto& options = chromeInput_.openOptions;
+    if (chromeShown_ && options)
+        openButton_->setOptions(*options);
+    openButton_->setVisible(chromeShown_ && options.has_value());
 }
 
 void PreviewPane::applyContent()
@@ -148,6 +160,9 @@ void PreviewPane::setAppearance(const Appearance& appearance)
     QColor selection = appearance.selectedContentBackground;
     selection.setAlphaF(0.35f);
     headerText_->setSelectionColors(selection, appearance.level(Appearance::Level::Primary));
+    QColor thumb = appearance.level(Appearance::Level::Primary);
+    thumb.setAlphaF(0.3f * thumb.alphaF());
+    scroller_->setColor(thumb);
     openButton_->setAppearance(appearance);
     detailsButton_->setAppearance(appearance);
     if (details_)
@@ -164,6 +179,11 @@ void PreviewPane::setLook(double cornerRadius, double cardBackground, double chr
     cardBackground_ = cardBackground;
     chromeOpacity_ = chromeOpacity;
     applyChromeOpacity();
+    if (headerShown() != chromeShown_) {
+        // The header has faded out (or begins to show): its room goes (or comes) with it.
+        applyHeader();
+        relayout();
+    }
     update();
 }
 
@@ -206,14 +226,14 @@ std::optional<QString> PreviewPane::footerTitle() const
 
 std::optional<QString> PreviewPane::trailingNotice() const
 {
-    if (!input_.isExpanded)
+    if (!headerShown())
         return std::nullopt;
-    return input_.notice;
+    return chromeInput_.notice;
 }
 
 std::vector<KeyHint> PreviewPane::trailingHints() const
 {
-    if (!input_.isExpanded || input_.notice)
+    if (!headerShown() || chromeInput_.notice)
         return {};
     return {{KeyGlyphs::space, tr("Back")}, {KeyGlyphs::command(QStringLiteral("C")), tr("Copy")},
         {KeyGlyphs::returnKey, tr("Paste")}};
@@ -224,9 +244,14 @@ OpenButton* PreviewPane::openButton() const
     return input_.isExpanded && input_.openOptions ? openButton_ : nullptr;
 }
 
+bool PreviewPane::copySelectedText() const
+{
+    return content_->copySelectedText();
+}
+
 PreviewPaneLayout::Bands PreviewPane::bands() const
 {
-    return PreviewPaneLayout::bands(size(), input_.isExpanded);
+    return PreviewPaneLayout::bands(size(), input_.isExpanded, headerShown());
 }
 
 PreviewPane::FooterLayout PreviewPane::footerLayout() const
@@ -291,7 +316,7 @@ PreviewPane::HeaderLayout PreviewPane::headerLayout() const
         left = out.mark->right() + headerSpacing;
     }
     double right = header.right() - padding;
-    if (input_.openOptions) {
+    if (chromeInput_.openOptions) {
         const QSizeF button = openButton_->sizeHint();
         out.openButton = QRectF(right - button.width(), centreY - button.height() / 2, button.width(), button.height());
         right = out.openButton->left() - titleMinimumGap;
@@ -305,8 +330,12 @@ void PreviewPane::relayout()
 {
     const auto b = bands();
     content_->setGeometry(b.content.toAlignedRect());
+    // The scroller's strip is the content's right inset, from the text's edge to the card's.
+    const QRect content = content_->geometry();
+    scroller_->setGeometry(content.right() + 1, content.top(), std::max(0, width() - 1 - content.right()),
+        content.height());
     detailsButton_->setGeometry(footerLayout().detailsButton.toAlignedRect());
-    if (input_.isExpanded) {
+    if (headerShown()) {
         const HeaderLayout header = headerLayout();
         headerText_->setGeometry(header.title.toAlignedRect());
         if (header.openButton)
@@ -342,7 +371,7 @@ void PreviewPane::paintEvent(QPaintEvent*)
         paintPanelBorder(painter, card, cornerRadius_, appearance_);
     }
     const auto b = bands();
-    if (input_.isExpanded) {
+    if (headerShown()) {
         painter.save();
         painter.setOpacity(chromeOpacity_);
         paintHairline(painter, b.headerHairline, Hairline{Qt::Horizontal}, appearance_);

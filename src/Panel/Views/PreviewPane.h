@@ -19,13 +19,16 @@ class OpenButton;
 class PasteClock;
 class PreviewContentArea;
 class PreviewDetails;
+class ScrollerBar;
 class SelectableText;
 
 // The preview card, beside the list (side) or over the panel (expanded): one widget for both, created
 // when the preview opens and destroyed when it closes, so its two flags (details shown, full text shown)
 // survive expanding and collapsing. The expanded card has a header (source mark, title, open button);
 // both have the content band and a footer (title, kind and age, the notice or key hints when expanded,
-// the details button). The widget covers exactly the card; the panel view draws its shadow.
+// the details button). The widget covers exactly the card; the panel view draws its shadow. The long
+// text's scroller sits in the content's right inset, beside the text rather than over it, so the text
+// keeps its wrap width whether or not it scrolls.
 class PreviewPane : public QWidget {
     Q_OBJECT
 public:
@@ -58,7 +61,9 @@ public:
     void setAppearance(const Appearance& appearance);
     // The animated look: corner radius, the window background behind the content (0 to 1) and the
     // opacity of the header, its hairline and the trailing line. Until a look is given, the card looks
-    // as its state says (the expanded card opaque with its header, the side card without).
+    // as its state says (the expanded card opaque with its header, the side card without). After a
+    // collapse the header and the trailing line stay, as they were on the expanded card, until their
+    // opacity reaches 0.
     void setLook(double cornerRadius, double cardBackground, double chromeOpacity);
 
     bool showsDetails() const { return showsDetails_; }
@@ -68,12 +73,16 @@ public:
     QString headerTitle() const;
     std::optional<QString> footerTitle() const;
     QString kindAndAge() const { return kindAndAge_; }
-    // The trailing line of the expanded card: the notice, else the three key hints; nothing on the side card.
+    // The trailing line of the expanded card: the notice, else the three key hints; nothing on the side
+    // card once it has faded out.
     std::optional<QString> trailingNotice() const;
     std::vector<KeyHint> trailingHints() const;
 
     PreviewPaneLayout::Bands bands() const;
     PreviewContentArea& content() const { return *content_; }
+    ScrollerBar& scroller() const { return *scroller_; }
+    // Copies the text selected in the content (Ctrl+C then copies that, not the item); false when none is.
+    bool copySelectedText() const;
     SelectableText& headerText() const { return *headerText_; }
     OpenButton* openButton() const; // none without open options or on the side card
     DetailsButton& detailsButton() const { return *detailsButton_; }
@@ -105,6 +114,9 @@ private:
     void applyContent();
     void expansionChanged(bool expanded);
     void applyChromeOpacity();
+    // The header and the trailing line are drawn: on the expanded card, and while they fade out.
+    bool headerShown() const { return input_.isExpanded || chromeOpacity_ > 0; }
+    void applyHeader();
     void paintFooter(QPainter& painter);
     void paintHeader(QPainter& painter);
 
@@ -113,6 +125,8 @@ private:
     std::shared_ptr<PasteClock> clock_;
     Now now_;
     Input input_;
+    Input chromeInput_; // the last expanded state: what the header and the trailing line show as they fade
+    bool chromeShown_ = false;
     bool hasInput_ = false;
     bool showsDetails_ = false;
     bool showsFullText_ = false;
@@ -126,6 +140,7 @@ private:
     Appearance appearance_ = Appearance::light();
 
     PreviewContentArea* content_;
+    ScrollerBar* scroller_;
     SelectableText* headerText_;
     OpenButton* openButton_;
     DetailsButton* detailsButton_;

@@ -16,12 +16,17 @@ double contentInset(bool isExpanded)
 
 Bands bands(QSizeF card, bool isExpanded)
 {
+    return bands(card, isExpanded, isExpanded);
+}
+
+Bands bands(QSizeF card, bool isExpanded, bool withHeader)
+{
     const double w = card.width();
     const double h = card.height();
     const double inset = contentInset(isExpanded);
     Bands b;
     double top = 0;
-    if (isExpanded) {
+    if (withHeader) {
         b.header = QRectF(0, 0, w, headerHeight);
         b.headerHairline = QRectF(0, headerHeight, w, 1);
         top = headerHeight + 1;

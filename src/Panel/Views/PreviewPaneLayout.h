@@ -26,5 +26,8 @@ struct Bands {
 };
 
 Bands bands(QSizeF card, bool isExpanded);
+// The same with or without the header's band, whatever the state: the expanded card's header keeps its
+// room while it fades out on the collapse.
+Bands bands(QSizeF card, bool isExpanded, bool withHeader);
 
 } // namespace PreviewPaneLayout

@@ -1,16 +1,11 @@
 #include "Panel/Views/SelectableText.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
-#include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextBoundaryFinder>
 #include <cmath>
 
-#include "Platform/Pasteboard.h"
+#include "Panel/Views/TextSelection.h"
 
 namespace {
 
@@ -192,56 +187,27 @@ void SelectableText::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && dragging_) {
         dragging_ = false;
         cursor_ = block().positionAt(event->position());
-        copySelection(true);
+        TextSelection::offerAsPrimary(selectedText());
         update();
     }
 }
 
 void SelectableText::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    const QString& shown = block().displayed();
-    const int at = block().positionAt(event->position());
-    QTextBoundaryFinder words(QTextBoundaryFinder::Word, shown);
-    words.setPosition(at);
-    const qsizetype start = words.isAtBoundary() && (words.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
-        ? at : words.toPreviousBoundary();
-    words.setPosition(at);
-    const qsizetype end = words.toNextBoundary();
-    anchor_ = int(std::max<qsizetype>(0, start));
-    cursor_ = int(end < 0 ? shown.size() : end);
+    const auto [start, end] = TextSelection::wordAt(block().displayed(), block().positionAt(event->position()));
+    anchor_ = int(start);
+    cursor_ = int(end);
     dragging_ = false;
-    copySelection(true);
+    TextSelection::offerAsPrimary(selectedText());
     update();
 }
 
 void SelectableText::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (selectedText().isEmpty())
-        return;
-    QMenu menu(this);
-    menu.addAction(tr("Copy"), this, [this] { copy(); });
-    menu.exec(event->globalPos());
+    TextSelection::showContextMenu(this, event->globalPos(), selectedText());
 }
 
 void SelectableText::copy() const
 {
-    copySelection(false);
-}
-
-void SelectableText::copySelection(bool toPrimarySelection) const
-{
-    const QString selected = selectedText();
-    if (selected.isEmpty())
-        return;
-    if (!toPrimarySelection) {
-        // Through the clipboard service, as Tavrix's own write: a piece of a clipping copied from the
-        // preview is not a new clipping.
-        auto* contents = new QMimeData;
-        contents->setText(selected);
-        Pasteboard::general().write(contents);
-        return;
-    }
-    QClipboard* clipboard = QApplication::clipboard();
-    if (clipboard->supportsSelection())
-        clipboard->setText(selected, QClipboard::Selection);
+    TextSelection::copy(selectedText());
 }

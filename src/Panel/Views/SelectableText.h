@@ -29,7 +29,7 @@ public:
     void setSelection(int start, int end);
     void clearSelection();
     int lineCount() const;
-    // Puts the selection on the clipboard (the context menu's Copy).
+    // Puts the selection on the clipboard as Tavrix's own write (the context menu's Copy).
     void copy() const;
 
     bool hasHeightForWidth() const override { return true; }
@@ -49,7 +49,6 @@ protected:
 private:
     TextBlock& block() const;
     void invalidate();
-    void copySelection(bool toPrimarySelection) const;
 
     QString text_;
     TextBlock::Style style_;

@@ -1,11 +1,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontInfo>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "Panel/Views/LongTextView.h"
+#include "Support/FakePasteboard.h"
 #include "Support/QtPrinters.h"
 
 namespace {
@@ -107,4 +110,38 @@ TEST_F(LongTextViewTest, MouseDragSelectsPlainText)
         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view.viewport(), &move);
     EXPECT_EQ(view.selectedText(), QStringLiteral("<b>x</b><img src=\"file:///tmp/a.png\">"));
+}
+
+// A selection in the long text has the context menu of every selectable text: Copy, written as Tavrix's
+// own clipboard change, so it is not taken for a new clipping.
+TEST_F(LongTextViewTest, ASelectionHasAContextMenuWhoseCopyIsTavrixsOwnWrite)
+{
+    FakePasteboard pasteboard;
+    Pasteboard::setGeneral(&pasteboard);
+    view.apply(words(400), false, 388);
+    const QPoint at(10, 5);
+    const auto contextMenu = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view.viewport(), &event);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+    EXPECT_EQ(contextMenu(), nullptr) << "nothing selected, nothing to copy";
+
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, QPoint(0, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(120, 5), view.viewport()->mapToGlobal(QPointF(120, 5)),
+        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(120, 5));
+    const QString selected = view.selectedText();
+    ASSERT_TRUE(selected.startsWith("word0 word1")) << selected.toStdString();
+
+    QMenu* menu = contextMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "Copy");
+    menu->actions()[0]->trigger();
+    menu->close();
+    EXPECT_EQ(pasteboard.text(), selected);
+    EXPECT_TRUE(pasteboard.isOwnChange());
+    Pasteboard::setGeneral(nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "Panel/Views/DimmingOverlay.h"
 #include "Panel/Views/PreviewDetails.h"
+#include "Panel/Views/SelectableText.h"
 #include "PanelViewFixture.h"
 
 namespace {
@@ -198,6 +199,80 @@ TEST_F(PanelViewFixture, RendersTheDetailsAndAFrameMidAnimationForPeopleToLookAt
         t = 0.08;
         view->stepAnimation();
         ViewTesting::dump(render(*view, appearance), "preview", "expanding-" + scheme);
+        TearDown();
+    }
+}
+
+namespace {
+
+// When the spring has carried the presentation half of the way.
+double halfWay(const PresentationSpring& spring)
+{
+    double low = 0, high = spring.duration();
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (low + high) / 2;
+        (spring.progress(mid) < 0.5 ? low : high) = mid;
+    }
+    return (low + high) / 2;
+}
+
+} // namespace
+
+// The header, its hairline and the footer's trailing line fade out on collapse as they fade in on
+// expansion; they used to vanish at the collapse's first frame, since painting tested the end state.
+TEST_F(PanelViewFixture, TheExpandedCardsChromeFadesOutOnCollapse)
+{
+    add("Meeting moved to Thursday at 3pm", now - 30);
+    for (const Appearance& appearance : {Appearance::light(), Appearance::dark()}) {
+        const QString scheme = appearance.isDark ? "dark" : "light";
+        makeView(appearance);
+        double t = 0;
+        view->setAnimationClock([&t] { return t; });
+        openSide();
+        expand();
+        const PresentationSpring spring = PresentationSpring::collapse();
+        view->animateNext(spring, {});
+        model->setExpandedPresentation(false);
+        t = halfWay(spring);
+        view->stepAnimation();
+        const double fade = 1 - spring.progress(t);
+        ASSERT_NEAR(fade, 0.5, 0.01);
+
+        const QImage frame = render(*view, appearance);
+        ViewTesting::dump(frame, "preview", "collapsing-half-way-" + scheme);
+        PreviewPane& pane = *view->previewPane();
+        const QRect card = pane.geometry();
+        // The hairline under the header, over the card's fill just below it, at half its strength.
+        const QPoint onHairline = card.topLeft() + QPoint(8, int(PreviewPaneLayout::headerHeight));
+        const QColor fill = frame.pixelColor(onHairline + QPoint(0, 6));
+        QColor separator = appearance.separator;
+        separator.setAlphaF(float(separator.alphaF() * fade));
+        EXPECT_TRUE(ViewTesting::near(frame.pixelColor(onHairline), ViewTesting::composite(separator, fill), 2))
+            << scheme.toStdString();
+        EXPECT_NE(frame.pixelColor(onHairline), fill) << scheme.toStdString();
+        // The header's title, and the key hints at the footer's end, are still drawn.
+        EXPECT_TRUE(pane.headerText().isVisible()) << scheme.toStdString();
+        const QRect header(card.left() + 20, card.top() + 8, card.width() - 40, 36);
+        EXPECT_GT(ViewTesting::inkPixels(frame.copy(header), fill, 16), 40) << scheme.toStdString();
+        const QRect details = pane.detailsButton().geometry().translated(card.topLeft());
+        const QRect trailing(card.left() + card.width() / 2, details.top(), details.left() - 8 - card.left() - card.width() / 2,
+            details.height());
+        EXPECT_GT(ViewTesting::inkPixels(frame.copy(trailing), fill, 16), 40) << scheme.toStdString();
+
+        // At the end they are gone.
+        t = spring.duration();
+        view->stepAnimation();
+        EXPECT_FALSE(view->isAnimating());
+        const QImage end = render(*view, appearance);
+        EXPECT_FALSE(pane.headerText().isVisible()) << scheme.toStdString();
+        const QRect side = pane.geometry();
+        const QPoint onSideHairline = side.topLeft() + QPoint(8, int(PreviewPaneLayout::headerHeight));
+        const QColor sideFill = end.pixelColor(onSideHairline + QPoint(0, 6));
+        EXPECT_EQ(end.pixelColor(onSideHairline), sideFill) << scheme.toStdString();
+        const QRect sideDetails = pane.detailsButton().geometry().translated(side.topLeft());
+        const QRect sideTrailing(side.left() + side.width() / 2, sideDetails.top(),
+            sideDetails.left() - 8 - side.left() - side.width() / 2, sideDetails.height());
+        EXPECT_EQ(ViewTesting::inkPixels(end.copy(sideTrailing), sideFill, 16), 0) << scheme.toStdString();
         TearDown();
     }
 }

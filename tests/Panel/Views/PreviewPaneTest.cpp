@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -336,4 +338,107 @@ TEST_F(PreviewPaneTest, APictureAsksForItsPayloadOnlyOnTheExpandedCard)
     EXPECT_EQ(pane.content().thumbnail().detailPath(), std::nullopt);
     show(image, true);
     EXPECT_EQ(pane.content().thumbnail().detailPath(), image.blobPath);
+}
+
+namespace {
+
+// The long-text scroller's thumb in a render of the card: the columns, right of the text's middle, that
+// hold a vertical run of the thumb's colour longer than any glyph's.
+std::optional<QRect> scrollerThumb(const QImage& image, const QRect& content, const QColor& thumbColour)
+{
+    std::optional<QRect> thumb;
+    for (int x = content.center().x(); x < image.width(); ++x) {
+        int run = 0;
+        for (int y = content.top(); y <= content.bottom() + 1; ++y) {
+            if (y <= content.bottom() && ViewTesting::near(image.pixelColor(x, y), thumbColour, 4)) {
+                ++run;
+                continue;
+            }
+            if (run >= 20) {
+                const QRect column(x, y - run, 1, run);
+                thumb = thumb ? thumb->united(column) : column;
+            }
+            run = 0;
+        }
+    }
+    return thumb;
+}
+
+QImage renderCard(PreviewPane& pane, const QColor& backdrop)
+{
+    QImage image = ViewTesting::canvas(pane.size(), backdrop);
+    QPainter painter(&image);
+    pane.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// Presses, moves and releases the left button at points of the card, on whatever is under them.
+void dragOnCard(PreviewPane& pane, QPoint from, QPoint to)
+{
+    QWidget* target = pane.childAt(from) ? pane.childAt(from) : &pane;
+    QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(&pane, from));
+    const QPointF at = target->mapFrom(&pane, to);
+    QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, at.toPoint());
+}
+
+} // namespace
+
+// The scroller of a long text sits in the card's inset beside the text, not over its last column, and
+// drags: it used to be a painted bar over the text that the mouse could not take hold of.
+TEST_F(PreviewPaneTest, TheLongTextScrollerSitsBesideTheTextAndDrags)
+{
+    const Appearance look = Appearance::light();
+    pane.setAppearance(look);
+    show(item(ItemKind::text, longText(6000)), true);
+    LongTextView& view = pane.content().longText();
+    while (view.layOutSlice()) {
+    }
+    const QRect content = pane.content().geometry();
+    const QColor fill = renderCard(pane, Qt::white).pixelColor(content.left() - 10, content.center().y());
+    QColor thumbColour = look.level(Appearance::Level::Primary);
+    thumbColour.setAlphaF(0.3f * thumbColour.alphaF());
+    thumbColour = ViewTesting::composite(thumbColour, fill);
+
+    // A selection over two lines, for people to look at with the scroller.
+    dragOnCard(pane, content.topLeft() + QPoint(60, 24), content.topLeft() + QPoint(300, 40));
+    const QString selected = view.selectedText();
+    ASSERT_FALSE(selected.isEmpty());
+    const QImage image = renderCard(pane, Qt::white);
+    ViewTesting::dump(image, "preview", "expanded-long-text-scroller-light");
+    const auto thumb = scrollerThumb(image, content, thumbColour);
+    ASSERT_TRUE(thumb);
+    EXPECT_GT(thumb->left(), content.right()) << "the thumb lies over the text";
+    EXPECT_LT(thumb->right(), pane.width() - 1);
+    // Nothing but the thumb in its columns: no text under it.
+    for (int x = thumb->left(); x <= thumb->right(); ++x)
+        for (int y = content.top(); y <= content.bottom(); ++y)
+            if (y < thumb->top() - 2 || y > thumb->bottom() + 2) {
+                ASSERT_TRUE(ViewTesting::near(image.pixelColor(x, y), fill, 2)) << x << ", " << y;
+            }
+
+    // Dragging the thumb moves the text in proportion: the track is the content's height less 2 at each end.
+    const int range = view.verticalScrollBar()->maximum();
+    ASSERT_GT(range, 400);
+    const double track = content.height() - 4;
+    const double travel = track - thumb->height();
+    dragOnCard(pane, thumb->center(), thumb->center() + QPoint(0, 60));
+    EXPECT_NEAR(view.scrollPosition(), 60 * range / travel, 0.03 * 60 * range / travel + 2);
+    EXPECT_GT(view.textLayout().lineAt(view.scrollPosition()), 5);
+    EXPECT_EQ(view.selectedText(), selected) << "a drag on the scroller selects nothing";
+
+    // A press on the track below the thumb pages down by the view's height.
+    const int before = view.scrollPosition();
+    const QPoint belowThumb(thumb->center().x(), thumb->bottom() + 60 + 30);
+    ASSERT_LT(belowThumb.y(), content.bottom());
+    QWidget* target = pane.childAt(belowThumb) ? pane.childAt(belowThumb) : &pane;
+    QTest::mousePress(target, Qt::LeftButton, {}, target->mapFrom(&pane, belowThumb));
+    QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(&pane, belowThumb));
+    EXPECT_EQ(view.scrollPosition(), std::min(range, before + view.viewport()->height()));
+
+    // A long text that fits shows no scroller.
+    show(item(ItemKind::text, QStringLiteral("Two short paragraphs.\n\nThat fit.")), true);
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(scrollerThumb(renderCard(pane, Qt::white), content, thumbColour));
 }
