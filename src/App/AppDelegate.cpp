@@ -25,6 +25,7 @@
 #include "Panel/FaviconIndex.h"
 #include "Panel/PanelBenchmarks.h"
 #include "Panel/PanelController.h"
+#include "Panel/PreviewDiagnostics.h"
 #include "Panel/Views/PanelView.h"
 #include "Panel/ThumbnailCache.h"
 #include "Paste/AccessibilityPermission.h"
@@ -117,6 +118,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     PanelController::Services panelServices = PanelController::Services::system();
     panelServices.focus = PlatformServices::windowFocus();
     panelServices.thumbnails = &ThumbnailCache::shared();
+    panelServices.devFlags = PanelDevFlags(options_);
     panel_ = std::make_unique<PanelController>(environment_->store, paster_, &PanelView::make, std::move(panelServices));
     hotKeys_ = std::make_unique<HotKeyCenter>(PlatformServices::hotKeys());
     installStatusItem();
@@ -147,6 +149,7 @@ void AppDelegate::tellAboutRecovery(const LibraryRecovery::Outcome& recovery)
 
 void AppDelegate::applyDevelopmentFlags()
 {
+    PreviewDiagnostics::setEnabled(options_.previewBenchmark() || options_.debugPerformance());
     const std::optional<std::string> value = options_.appearance();
     if (!value)
         return;
@@ -174,7 +177,7 @@ void AppDelegate::presentOnboarding()
         return;
     }
     const Lifetime::Watch alive = lifetime_.watch();
-    onboarding_ = new OnboardingWindowController(environment_->settings, trust_, options_.argumentList(), [this, alive] {
+    onboarding_ = new OnboardingWindowController(environment_->settings, trust_, options_, [this, alive] {
         if (!alive || !onboarding_)
             return;
         // Released once the close has run its course, never inside it.

@@ -46,7 +46,7 @@ public:
     static constexpr double shutdownBound = 2.0;
 
     // The launch's switches; the process's own unless given.
-    explicit AppDelegate(LaunchOptions options = LaunchOptions::shared(), QObject* parent = nullptr);
+    explicit AppDelegate(LaunchOptions options, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // The launch sequence. False when the library could not be opened: the alert was shown and nothing

@@ -48,7 +48,6 @@ int main(int argc, char** argv)
         std::printf("Tavrix %s\n", qPrintable(AboutSettings::version()));
         return 0;
     }
-    LaunchOptions::setShared(options);
     if (const auto mode = LaunchMode::find(options.arguments()))
         return LaunchMode::run(*mode, options, argc, argv);
 

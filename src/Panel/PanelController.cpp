@@ -125,7 +125,7 @@ PanelResizer& PanelController::resizer()
         std::unique_ptr<FrameTicker> ticker = services_.makeTicker ? services_.makeTicker(*panel_)
                                                                    : Services::system().makeTicker(*panel_);
         resizer_ = std::make_unique<PanelResizer>(*panel_, std::move(ticker), [this] { return reduceMotion(); },
-            PanelResizer::defaultTrace());
+            PanelResizer::traceWhen(services_.devFlags.traceResize));
     }
     return *resizer_;
 }
@@ -227,7 +227,7 @@ QScreen* PanelController::activeScreen() const
             primary = i;
     }
     const auto chosen = PanelPlacement::chooseScreen(
-        described, QCursor::pos(), primary, PanelDevFlags::externalDisplay(), PanelDevFlags::builtinDisplay());
+        described, QCursor::pos(), primary, services_.devFlags.externalDisplay, services_.devFlags.builtinDisplay);
     return chosen ? screens[*chosen] : nullptr;
 }
 
@@ -303,7 +303,7 @@ void PanelController::takeKeyboardFocus(int attempt)
 
 void PanelController::windowDidResignKey()
 {
-    if (PanelDevFlags::sticky())
+    if (services_.devFlags.sticky)
         return;
     // Another window has taken the keyboard: the focus is not handed back.
     MainQueue::async(this, [this] {

@@ -46,6 +46,7 @@ public:
         std::function<bool()> reduceMotion;          // the desktop's reduce-motion setting
         std::function<std::unique_ptr<FrameTicker>(ClipPanel&)> makeTicker; // the frame animator's clock
         ThumbnailCache* thumbnails = nullptr;
+        PanelDevFlags devFlags; // the launch's developer switches; none unless given
 
         // No focus service (give the platform's), the desktop's reduce-motion setting, a timer at the
         // panel screen's refresh rate.

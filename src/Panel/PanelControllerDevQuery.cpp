@@ -55,7 +55,7 @@ QString presentationName(PreviewPresentation presentation)
 
 void PanelController::applyDevQuery()
 {
-    applyDevQuery(PanelDevFlags::currentScript());
+    applyDevQuery(services_.devFlags.script);
 }
 
 void PanelController::applyDevQuery(const PanelDevFlags::Script& script)

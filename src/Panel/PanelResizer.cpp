@@ -2,7 +2,6 @@
 
 #include "Panel/PreviewDiagnostics.h"
 #include "Panel/FrameTicker.h"
-#include "Panel/PanelDevFlags.h"
 #include "Panel/ResizableWindow.h"
 
 #include <algorithm>
@@ -29,9 +28,9 @@ PanelResizer::~PanelResizer()
     stopTicker();
 }
 
-std::function<void(const QString&)> PanelResizer::defaultTrace()
+std::function<void(const QString&)> PanelResizer::traceWhen(bool on)
 {
-    if (!PanelDevFlags::traceResize())
+    if (!on)
         return {};
     return [](const QString& line) { PreviewDiagnostics::write(line); };
 }

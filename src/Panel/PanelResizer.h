@@ -22,8 +22,8 @@ public:
         std::function<void(const QString&)> trace = {});
     ~PanelResizer();
 
-    // The window's trace for --trace-resize: the diagnostics line writer, or nothing without the switch.
-    static std::function<void(const QString&)> defaultTrace();
+    // The window's trace for --trace-resize: the diagnostics line writer when `on`, else nothing.
+    static std::function<void(const QString&)> traceWhen(bool on);
 
     void set(const QRect& frame, bool animated);
     // Stops a running animation; the window stays where the last step put it.

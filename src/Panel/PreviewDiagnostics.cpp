@@ -6,15 +6,13 @@
 #include <QStringEncoder>
 #include <unistd.h>
 
-#include "Util/LaunchOptions.h"
-
 namespace PreviewDiagnostics {
 
 namespace {
 
-std::optional<bool>& enabledOverride()
+bool& enabledFlag()
 {
-    static std::optional<bool> value;
+    static bool value = false;
     return value;
 }
 
@@ -33,14 +31,12 @@ void write(const QString& line)
 
 bool enabled()
 {
-    static const bool fromArguments =
-        LaunchOptions::shared().previewBenchmark() || LaunchOptions::shared().debugPerformance();
-    return enabledOverride().value_or(fromArguments);
+    return enabledFlag();
 }
 
-void setEnabledForTesting(bool on)
+void setEnabled(bool on)
 {
-    enabledOverride() = on;
+    enabledFlag() = on;
 }
 
 double mediaTime()

@@ -17,10 +17,10 @@ struct Mark {
 // encoded (a lone surrogate) is dropped.
 void write(const QString& line);
 
-// True when the process arguments hold "--preview-benchmark" or "--debug-performance"; decided once.
+// Off until the launch turns it on (for "--preview-benchmark" or "--debug-performance"); tests of the
+// stamping rules turn it on and off themselves.
 bool enabled();
-// For tests of the stamping rules, which otherwise need a process started with the switch.
-void setEnabledForTesting(bool on);
+void setEnabled(bool on);
 
 // Seconds of a monotonic process-wide clock.
 double mediaTime();

@@ -44,12 +44,6 @@ const LaunchOptions::Switch* findSwitch(const std::string& argument)
     return nullptr;
 }
 
-LaunchOptions& sharedOptions()
-{
-    static LaunchOptions options;
-    return options;
-}
-
 } // namespace
 
 const std::vector<LaunchOptions::Switch>& LaunchOptions::switches()
@@ -148,14 +142,4 @@ QString LaunchOptions::usage()
         text += QStringLiteral("  %1  %2\n").arg(name, -24).arg(QString::fromUtf8(known.help));
     }
     return text;
-}
-
-const LaunchOptions& LaunchOptions::shared()
-{
-    return sharedOptions();
-}
-
-void LaunchOptions::setShared(LaunchOptions options)
-{
-    sharedOptions() = std::move(options);
 }

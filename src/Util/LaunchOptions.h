@@ -59,12 +59,6 @@ public:
     // What --help prints.
     static QString usage();
 
-    // The options of this process, for the few places deep in the panel that main cannot reach by
-    // hand (its developer switches); main sets them once before any other thread
-    // starts; tests may replace them.
-    static const LaunchOptions& shared();
-    static void setShared(LaunchOptions options);
-
 private:
     std::vector<std::string> arguments_;
 };

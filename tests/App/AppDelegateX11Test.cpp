@@ -24,7 +24,7 @@
 #include "Store/Settings.h"
 #include "Support/DamagedLibrary.h"
 #include "Support/OtherXClient.h"
-#include "Support/ScopedArguments.h"
+#include "Util/LaunchOptions.h"
 #include "Support/Xclip.h" // waitUntil
 
 namespace {
@@ -61,7 +61,7 @@ protected:
     }
 
     QTemporaryDir library;
-    ScopedArguments arguments{{"tavrix", "--library", library.path().toStdString()}};
+    const LaunchOptions options = LaunchOptions({"tavrix", "--library", library.path().toStdString()});
 };
 
 // The top-level windows of the application in the order they are first shown.
@@ -89,7 +89,7 @@ TEST_F(AppDelegateX11Test, AStoredShortcutThatIsNotValidRegistersSuperShiftVAndW
     Settings::shared().defaults().setInteger(Settings::shortcutModifiersKey, 0x20000);
     const QByteArray before = settingsFile();
     {
-        AppDelegate delegate;
+        AppDelegate delegate(options);
         ASSERT_TRUE(delegate.applicationDidFinishLaunching());
         EXPECT_TRUE(delegate.shortcutIsRegistered());
         OtherXClient other;
@@ -104,7 +104,7 @@ TEST_F(AppDelegateX11Test, AShortcutHeldByAnotherProgramIsSaidInTheMenuWithoutAn
 {
     OtherXClient other;
     ASSERT_TRUE(other.grabKey(vKeycode, OtherXClient::superMask | OtherXClient::shiftMask));
-    AppDelegate delegate;
+    AppDelegate delegate(options);
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     EXPECT_FALSE(delegate.shortcutIsRegistered());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -123,8 +123,8 @@ TEST_F(AppDelegateX11Test, TheLaunchSwitchesComeInTheirOrder)
 {
     {
         Settings::shared().defaults().setBool(Settings::hasCompletedOnboardingKey, false);
-        ScopedArguments firstRun({"tavrix", "--library", library.path().toStdString(), "--open"});
-        AppDelegate delegate;
+        const LaunchOptions firstRun({"tavrix", "--library", library.path().toStdString(), "--open"});
+        AppDelegate delegate(firstRun);
         WindowShowOrder shown;
         ASSERT_TRUE(delegate.applicationDidFinishLaunching());
         ASSERT_NE(delegate.onboardingController(), nullptr); // both are up at the end of the launch
@@ -137,8 +137,8 @@ TEST_F(AppDelegateX11Test, TheLaunchSwitchesComeInTheirOrder)
     }
     {
         Settings::shared().defaults().setBool(Settings::hasCompletedOnboardingKey, true);
-        ScopedArguments both({"tavrix", "--library", library.path().toStdString(), "--open", "--settings"});
-        AppDelegate delegate;
+        const LaunchOptions both({"tavrix", "--library", library.path().toStdString(), "--open", "--settings"});
+        AppDelegate delegate(both);
         ASSERT_TRUE(delegate.applicationDidFinishLaunching());
         EXPECT_EQ(delegate.onboardingController(), nullptr);
         ASSERT_NE(delegate.settingsController(), nullptr);
@@ -150,7 +150,7 @@ TEST_F(AppDelegateX11Test, TheLaunchSwitchesComeInTheirOrder)
 // The shortcut shows the panel and, pressed again while it is up, hides it.
 TEST_F(AppDelegateX11Test, TheShortcutHidesThePanelItShowed)
 {
-    AppDelegate delegate;
+    AppDelegate delegate(options);
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     ASSERT_FALSE(delegate.panel()->isShown());
     delegate.togglePanel();
@@ -168,10 +168,10 @@ TEST_F(AppDelegateX11Test, ADamagedLibraryIsReplacedSaidOnceAndThePanelShowsWhat
     const LibraryPaths paths{library.path()};
     const DamagedLibrary::Made made = DamagedLibrary::make(paths, 36, DamagedLibrary::Page::leaf);
     const int kept = made.items - made.lost;
-    ScopedArguments open({"tavrix", "--library", library.path().toStdString(), "--open"});
+    const LaunchOptions open({"tavrix", "--library", library.path().toStdString(), "--open"});
     QStringList said;
     {
-        AppDelegate delegate;
+        AppDelegate delegate(open);
         delegate.alert = [&](const QString& message, const QString& detail) { said << message << detail; };
         ASSERT_TRUE(delegate.applicationDidFinishLaunching());
         ASSERT_EQ(said.size(), 2);
@@ -193,7 +193,7 @@ TEST_F(AppDelegateX11Test, ADamagedLibraryIsReplacedSaidOnceAndThePanelShowsWhat
         EXPECT_EQ(damaged.readAll(), made.damaged); // never written again
     }
     said.clear();
-    AppDelegate again;
+    AppDelegate again(open);
     again.alert = [&](const QString& message, const QString& detail) { said << message << detail; };
     ASSERT_TRUE(again.applicationDidFinishLaunching());
     EXPECT_EQ(said, QStringList());
@@ -211,7 +211,7 @@ TEST_F(AppDelegateX11Test, CtrlCommaOpensTheSettingsAndCtrlQQuitsFromBothWindows
     for (const auto& c : cases) {
         SCOPED_TRACE(c.window);
         Settings::shared().defaults().setBool(Settings::hasCompletedOnboardingKey, !c.fromOnboarding);
-        AppDelegate delegate;
+        AppDelegate delegate(options);
         ASSERT_TRUE(delegate.applicationDidFinishLaunching());
         if (c.fromOnboarding)
             ASSERT_NE(delegate.onboardingController(), nullptr);
@@ -243,7 +243,7 @@ TEST_F(AppDelegateX11Test, TheStatusMenuNamesTheShortcutInEffect)
 {
     const Shortcut other = *Shortcut::fromNumbers(40, Shortcut::control | Shortcut::option); // Ctrl+Alt+K
     Settings::shared().setPanelShortcut(other);
-    AppDelegate delegate;
+    AppDelegate delegate(options);
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     delegate.statusItem()->rebuild();
     const QStringList texts = menuTexts(delegate.statusItem()->menu());

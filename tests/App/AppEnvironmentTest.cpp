@@ -12,7 +12,7 @@
 #include "Store/Settings.h"
 #include "Store/ClipStore.h"
 #include "Support/LogCapture.h"
-#include "Support/ScopedArguments.h"
+#include "Util/LaunchOptions.h"
 
 namespace {
 
@@ -68,9 +68,9 @@ TEST_F(AppEnvironmentTest, ALibraryThatCannotBeOpenedEndsTheLaunchBeforeAnything
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a folder");
     file.close();
-    ScopedArguments arguments({"tavrix", "--library", blocked.toStdString()});
+    const LaunchOptions arguments({"tavrix", "--library", blocked.toStdString()});
 
-    AppDelegate delegate;
+    AppDelegate delegate(arguments);
     QString message, detail;
     delegate.fatalAlert = [&](const QString& m, const QString& d) {
         message = m;
@@ -98,9 +98,9 @@ TEST_F(AppEnvironmentTest, AFileThatIsNoDatabaseIsNamedWithItsFolderAndLeftAsItI
     const QByteArray noise = QByteArray("not the header of a database").repeated(300);
     file.write(noise);
     file.close();
-    ScopedArguments arguments({"tavrix", "--library", folder.toStdString()});
+    const LaunchOptions arguments({"tavrix", "--library", folder.toStdString()});
 
-    AppDelegate delegate;
+    AppDelegate delegate(arguments);
     QString detail;
     delegate.fatalAlert = [&](const QString&, const QString& d) { detail = d; };
     EXPECT_FALSE(delegate.applicationDidFinishLaunching());
@@ -127,8 +127,7 @@ TEST_F(AppEnvironmentTest, OnlyTheExactValueDarkGivesTheDarkAppearance)
         SCOPED_TRACE(c.arguments.back());
         QApplication::setPalette(original);
         const QColor before = QApplication::palette().color(QPalette::Window);
-        ScopedArguments arguments(c.arguments);
-        AppDelegate().applyDevelopmentFlags();
+        AppDelegate(LaunchOptions(c.arguments)).applyDevelopmentFlags();
         const QColor window = QApplication::palette().color(QPalette::Window);
         if (!c.dark)
             EXPECT_EQ(window, before);

@@ -2,6 +2,7 @@
 
 #include "Panel/PanelDevFlags.h"
 #include "Support/QtPrinters.h"
+#include "Util/LaunchOptions.h"
 
 TEST(PanelDevFlagsTest, TheScriptOfTheArguments)
 {
@@ -22,7 +23,7 @@ TEST(PanelDevFlagsTest, TheScriptOfTheArguments)
         {"switches without a query", {"tavrix", "--preview", "--expanded"}, {}, {}, {}, true, true, true},
     };
     for (const auto& row : table) {
-        const PanelDevFlags::Script s = PanelDevFlags::script(row.args);
+        const PanelDevFlags::Script s = PanelDevFlags::Script::of(row.args);
         EXPECT_EQ(s.typed, row.typed) << row.label;
         EXPECT_EQ(s.keys, row.keys) << row.label;
         EXPECT_EQ(s.query, row.query) << row.label;
@@ -30,4 +31,16 @@ TEST(PanelDevFlagsTest, TheScriptOfTheArguments)
         EXPECT_EQ(s.expanded, row.expanded) << row.label;
         EXPECT_EQ(s.isEmpty(), row.empty) << row.label;
     }
+}
+
+TEST(PanelDevFlagsTest, TheFlagsOfALaunch)
+{
+    EXPECT_FALSE(PanelDevFlags().sticky); // a panel given no flags has none set
+    const PanelDevFlags flags(LaunchOptions({"tavrix", "--sticky", "--trace-resize", "--query", "x", "--preview"}));
+    EXPECT_TRUE(flags.sticky);
+    EXPECT_TRUE(flags.traceResize);
+    EXPECT_FALSE(flags.externalDisplay);
+    EXPECT_FALSE(flags.builtinDisplay);
+    EXPECT_EQ(flags.script.query, QString("x"));
+    EXPECT_TRUE(flags.script.preview);
 }

@@ -50,7 +50,7 @@ TEST_F(PanelModelFixture, SelectionChangesAndPreviewOpeningsStampTheDiagnosticsM
 {
     const auto items = addMany(3, "row", now - 100);
     auto model = makeModel();
-    PreviewDiagnostics::setEnabledForTesting(true);
+    PreviewDiagnostics::setEnabled(true);
     PreviewDiagnostics::pending().reset();
     model->setSelectedID(items[0].id); // already selected: nothing
     EXPECT_FALSE(PreviewDiagnostics::pending());
@@ -66,14 +66,14 @@ TEST_F(PanelModelFixture, SelectionChangesAndPreviewOpeningsStampTheDiagnosticsM
     ASSERT_TRUE(PreviewDiagnostics::pending());
     EXPECT_EQ(PreviewDiagnostics::pending()->itemID, items[2].id);
     PreviewDiagnostics::pending().reset(); // process-wide: later tests start without a mark
-    PreviewDiagnostics::setEnabledForTesting(false);
+    PreviewDiagnostics::setEnabled(false);
 }
 
 TEST_F(PanelModelFixture, ACardUpdatedAsTheSelectionChangesIsTimedForTheNewItem)
 {
     const auto items = addMany(3, "row", now - 100);
     auto model = makeModel();
-    PreviewDiagnostics::setEnabledForTesting(true);
+    PreviewDiagnostics::setEnabled(true);
     PreviewDiagnostics::pending().reset();
     PreviewDiagnostics::renderLatencies().clear();
     // The preview card updates from inside the change notice, as the panel's view does.
@@ -86,5 +86,5 @@ TEST_F(PanelModelFixture, ACardUpdatedAsTheSelectionChangesIsTimedForTheNewItem)
     EXPECT_EQ(PreviewDiagnostics::renderLatencies().size(), 2u);
     EXPECT_FALSE(PreviewDiagnostics::pending()); // each mark was consumed by its own card update
     PreviewDiagnostics::renderLatencies().clear(); // process-wide: later tests start empty
-    PreviewDiagnostics::setEnabledForTesting(false);
+    PreviewDiagnostics::setEnabled(false);
 }

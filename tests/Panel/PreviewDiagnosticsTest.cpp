@@ -41,11 +41,11 @@ TEST(PreviewDiagnostics, ProbeConsumesOnlyItsOwnMarkWhileEnabled)
     using namespace PreviewDiagnostics;
     pending().reset(); // other tests in this process may have left a mark
     renderLatencies().clear();
-    setEnabledForTesting(false);
+    setEnabled(false);
     mark("A");
     EXPECT_FALSE(pending());
 
-    setEnabledForTesting(true);
+    setEnabled(true);
     mark("A");
     ASSERT_TRUE(pending());
     probe("B"); // another card: nothing
@@ -60,7 +60,7 @@ TEST(PreviewDiagnostics, ProbeConsumesOnlyItsOwnMarkWhileEnabled)
     EXPECT_GE(renderLatencies()[0], 0.0);
     probe("C"); // consumed once
     EXPECT_EQ(renderLatencies().size(), 1u);
-    setEnabledForTesting(false);
+    setEnabled(false);
 }
 
 TEST(PreviewDiagnostics, SummaryOfMilliseconds)
@@ -82,7 +82,7 @@ TEST(PreviewDiagnostics, SummaryOfMilliseconds)
 TEST(PreviewDiagnostics, KeepsOnlyTheNewestLatencies)
 {
     using namespace PreviewDiagnostics;
-    setEnabledForTesting(true);
+    setEnabled(true);
     renderLatencies().assign(latencyLimit, 1e6);
     renderLatencies().front() = -1; // the oldest
     mark("A");
@@ -91,5 +91,5 @@ TEST(PreviewDiagnostics, KeepsOnlyTheNewestLatencies)
     EXPECT_LT(renderLatencies().back(), 1e6); // the one just recorded
     EXPECT_EQ(renderLatencies().front(), 1e6); // the oldest went
     renderLatencies().clear();
-    setEnabledForTesting(false);
+    setEnabled(false);
 }

@@ -5,11 +5,11 @@
 #include "App/Onboarding/OnboardingView.h"
 #include "App/Onboarding/OnboardingWindow.h"
 #include "App/Onboarding/WindowKeys.h"
-#include "Panel/PanelDevFlags.h"
 #include "Panel/PanelPlacement.h"
 #include "Paste/AccessibilityPermission.h"
 #include "Platform/AppearanceMonitor.h"
 #include "Platform/Compositor.h"
+#include "Util/LaunchOptions.h"
 #include "Util/MainQueue.h"
 
 #include <QEasingCurve>
@@ -20,11 +20,12 @@
 #include <cmath>
 
 OnboardingWindowController::OnboardingWindowController(Settings& settings, std::shared_ptr<Accessibility> accessibility,
-                                                       const QStringList& arguments, std::function<void()> onFinish)
+                                                       const LaunchOptions& options, std::function<void()> onFinish)
     : OnboardingWindowController(std::make_unique<OnboardingModel>(settings, LoginItemControl::system(),
-                                                                   std::move(accessibility), arguments),
+                                                                   std::move(accessibility), options.argumentList()),
                                  std::move(onFinish))
 {
+    preferExternalDisplay_ = options.externalDisplay();
 }
 
 OnboardingWindowController::OnboardingWindowController(std::unique_ptr<OnboardingModel> model,
@@ -93,11 +94,11 @@ QPoint OnboardingWindowController::centredOrigin(const QRectF& visible)
                   int(std::lround(centre.y() - OnboardingView::cardHeight / 2.0)));
 }
 
-QScreen* OnboardingWindowController::targetScreen()
+QScreen* OnboardingWindowController::targetScreen() const
 {
     // The primary screen, or under --external-display the first screen that is not a laptop's own.
     const QList<QScreen*> screens = QGuiApplication::screens();
-    if (PanelDevFlags::externalDisplay()) {
+    if (preferExternalDisplay_) {
         std::vector<PanelPlacement::Screen> described;
         for (const QScreen* screen : screens)
             described.push_back({screen->name(), screen->geometry(), screen->availableGeometry()});

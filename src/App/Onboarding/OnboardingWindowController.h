@@ -8,6 +8,7 @@
 
 class Accessibility;
 class AccessibilityPermission;
+class LaunchOptions;
 class OnboardingModel;
 class OnboardingView;
 class OnboardingWindow;
@@ -24,9 +25,9 @@ class OnboardingWindowController final : public QObject {
 public:
     static constexpr int fadeMs = 220;
 
-    // With the user's real login item, the session's trust `accessibility` and the launch's arguments.
+    // With the user's real login item, the session's trust `accessibility` and the launch's options.
     OnboardingWindowController(Settings& settings, std::shared_ptr<Accessibility> accessibility,
-                               const QStringList& arguments, std::function<void()> onFinish);
+                               const LaunchOptions& options, std::function<void()> onFinish);
     // Around a model made elsewhere (tests, diagnostics).
     OnboardingWindowController(std::unique_ptr<OnboardingModel> model, std::function<void()> onFinish);
     ~OnboardingWindowController() override;
@@ -45,7 +46,7 @@ public:
     void present();
 
 private:
-    static QScreen* targetScreen();
+    QScreen* targetScreen() const;
     void windowWillClose();
     void explainPaste();
 
@@ -54,4 +55,5 @@ private:
     OnboardingWindow* window_;
     OnboardingView* view_;
     std::unique_ptr<AccessibilityPermission> pasteExplainer_;
+    bool preferExternalDisplay_ = false; // --external-display
 };

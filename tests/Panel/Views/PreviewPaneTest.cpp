@@ -304,7 +304,7 @@ TEST_F(PreviewPaneTest, ASelectionChangeClosesTheDetailsAndExpandingDoesNot)
 
 TEST_F(PreviewPaneTest, TheProbeSeesEachBuildOfTheCardForItsItem)
 {
-    PreviewDiagnostics::setEnabledForTesting(true);
+    PreviewDiagnostics::setEnabled(true);
     PreviewDiagnostics::renderLatencies().clear();
     const auto shown = item(ItemKind::text, QString("probe"));
     PreviewDiagnostics::mark(shown.id);
@@ -314,7 +314,7 @@ TEST_F(PreviewPaneTest, TheProbeSeesEachBuildOfTheCardForItsItem)
     EXPECT_FALSE(PreviewDiagnostics::pending());
     EXPECT_EQ(PreviewDiagnostics::renderLatencies().size(), 1u);
     PreviewDiagnostics::renderLatencies().clear();
-    PreviewDiagnostics::setEnabledForTesting(false);
+    PreviewDiagnostics::setEnabled(false);
 }
 
 TEST_F(PreviewPaneTest, ItemTextIsShownAsTheCharactersItHolds)
