@@ -437,6 +437,14 @@ TEST_F(PreviewPaneTest, TheLongTextScrollerSitsBesideTheTextAndDrags)
     QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFrom(&pane, belowThumb));
     EXPECT_EQ(view.scrollPosition(), std::min(range, before + view.viewport()->height()));
 
+    // A Shift press jumps: the thumb's middle comes under the pointer.
+    const QPoint middle(thumb->center().x(), content.center().y());
+    target = pane.childAt(middle) ? pane.childAt(middle) : &pane;
+    QTest::mousePress(target, Qt::LeftButton, Qt::ShiftModifier, target->mapFrom(&pane, middle));
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::ShiftModifier, target->mapFrom(&pane, middle));
+    const double jumped = (middle.y() - thumb->height() / 2.0 - content.top() - 2) / travel * range;
+    EXPECT_NEAR(view.scrollPosition(), jumped, 0.03 * jumped + 2);
+
     // A long text that fits shows no scroller.
     show(item(ItemKind::text, QStringLiteral("Two short paragraphs.\n\nThat fit.")), true);
     EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);
