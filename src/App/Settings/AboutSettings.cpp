@@ -48,15 +48,15 @@ QPixmap applicationIcon(const QPalette& palette, qreal dpr)
 AboutSettings::Verdict AboutSettings::verdict(bool isPaused, bool accessibilityGranted)
 {
     using SettingsStyle::SystemColor;
-    const QString attention = QStringLiteral("Needs attention");
+    const QString attention = tr("Needs attention");
     const QString warning = QStringLiteral("exclamationmark.triangle.fill");
     if (isPaused)
-        return {attention, warning, SystemColor::orange, QStringLiteral("Capture is paused — nothing is being recorded.")};
+        return {attention, warning, SystemColor::orange, tr("Capture is paused — nothing is being recorded.")};
     if (accessibilityGranted)
-        return {QStringLiteral("All checks passed"), QStringLiteral("checkmark.circle.fill"), SystemColor::green,
-                QStringLiteral("Capturing, and able to paste for you.")};
+        return {tr("All checks passed"), QStringLiteral("checkmark.circle.fill"), SystemColor::green,
+                tr("Capturing, and able to paste for you.")};
     return {attention, warning, SystemColor::orange,
-            QStringLiteral("Pasting into other windows is not possible on this display, so choosing an item copies instead of pasting.")};
+            tr("Pasting into other windows is not possible on this display, so choosing an item copies instead of pasting.")};
 }
 
 QString AboutSettings::version(const QString& shortVersion, const QString& build)
@@ -92,18 +92,18 @@ AboutSettings::AboutSettings(bool accessibilityGranted, bool isPaused, Settings&
     auto* versionLabel = new SettingsLabel(version(), 11, Fonts::Weight::Regular, SettingsLabel::Tone::secondary, identity);
     versionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(versionLabel, 0, Qt::AlignHCenter);
-    auto* tagline = new SettingsLabel(QStringLiteral("A clipboard you can search."), 12, Fonts::Weight::Regular,
+    auto* tagline = new SettingsLabel(tr("A clipboard you can search."), 12, Fonts::Weight::Regular,
                                       SettingsLabel::Tone::secondary, identity);
     tagline->setContentsMargins(0, 6, 0, 0);
     column->addWidget(tagline, 0, Qt::AlignHCenter);
     addSection(QString(), true)->addRow(identity);
 
     healthSymbol_ = new SettingsGlyph(QStringLiteral("checkmark.circle.fill"), 16);
-    healthRow_ = addSection(QStringLiteral("Diagnostics"))->add(new SettingRow(QString(), QString(), {}, healthSymbol_));
+    healthRow_ = addSection(tr("Diagnostics"))->add(new SettingRow(QString(), QString(), {}, healthSymbol_));
 
-    addSection(QStringLiteral("Privacy"))
-        ->addRow(new SettingRow(QStringLiteral("Everything stays on this computer"),
-                                QStringLiteral("No account, no sync, no uploads. Copied links are fetched for their "
+    addSection(tr("Privacy"))
+        ->addRow(new SettingRow(tr("Everything stays on this computer"),
+                                tr("No account, no sync, no uploads. Copied links are fetched for their "
                                                "titles and icons; nothing else leaves the machine."),
                                 {}, new SettingsGlyph(QStringLiteral("lock.fill"), 16)));
     showHealth();

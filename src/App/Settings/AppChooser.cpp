@@ -17,9 +17,9 @@ AppChooser::AppChooser(const DesktopEntryIndex& index, QWidget* parent)
     , list_(new QListWidget(this))
     , exclude_(nullptr)
 {
-    setWindowTitle(QStringLiteral("Exclude an App"));
+    setWindowTitle(tr("Exclude an App"));
     resize(420, 460);
-    search_->setPlaceholderText(QStringLiteral("Search applications"));
+    search_->setPlaceholderText(tr("Search applications"));
     search_->setClearButtonEnabled(true);
     list_->setIconSize(QSize(16, 16));
     list_->setUniformItemSizes(true);
@@ -40,7 +40,7 @@ AppChooser::AppChooser(const DesktopEntryIndex& index, QWidget* parent)
     }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-    exclude_ = buttons->addButton(QStringLiteral("Exclude"), QDialogButtonBox::AcceptRole);
+    exclude_ = buttons->addButton(tr("Exclude"), QDialogButtonBox::AcceptRole);
     exclude_->setDefault(true);
     exclude_->setEnabled(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -96,11 +96,11 @@ ExcludedAppList::ExcludedAppList(QStringList bundleIDs, std::function<void(const
         button->setFixedSize(22, 20);
     }
     add_->setText(QStringLiteral("+"));
-    add_->setToolTip(QStringLiteral("Add an app to exclude"));
-    add_->setAccessibleName(QStringLiteral("Add"));
+    add_->setToolTip(tr("Add an app to exclude"));
+    add_->setAccessibleName(tr("Add"));
     remove_->setText(QStringLiteral("−"));
-    remove_->setToolTip(QStringLiteral("Stop excluding the selected app"));
-    remove_->setAccessibleName(QStringLiteral("Remove"));
+    remove_->setToolTip(tr("Stop excluding the selected app"));
+    remove_->setAccessibleName(tr("Remove"));
     remove_->setEnabled(false);
     connect(add_, &QToolButton::clicked, this, &ExcludedAppList::addApp);
     connect(remove_, &QToolButton::clicked, this, &ExcludedAppList::removeSelected);

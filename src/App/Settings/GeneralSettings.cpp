@@ -20,7 +20,8 @@ QString loginDescription(const LoginItem::State& state)
 {
     if (state.kind() == LoginItem::State::Kind::Unavailable)
         return state.message();
-    return QStringLiteral("Tavrix runs in the background, so it needs to start with your session to be there when you need it.");
+    return GeneralSettings::tr(
+        "Tavrix runs in the background, so it needs to start with your session to be there when you need it.");
 }
 
 } // namespace
@@ -28,10 +29,10 @@ QString loginDescription(const LoginItem::State& state)
 QString GeneralSettings::shortcutDescription(const Shortcut& shortcut, bool registered)
 {
     if (!registered)
-        return QStringLiteral("Another app already uses this. Tavrix still opens from its status menu.");
+        return tr("Another app already uses this. Tavrix still opens from its status menu.");
     if (shortcut == Shortcut::defaultShortcut())
-        return QStringLiteral("Super+Shift+V is the default. Pick another if your desktop uses it for something else.");
-    return QStringLiteral("Press this anywhere to search what you have copied.");
+        return tr("Super+Shift+V is the default. Pick another if your desktop uses it for something else.");
+    return tr("Press this anywhere to search what you have copied.");
 }
 
 GeneralSettings::GeneralSettings(Settings& settings, SettingsDelegate* delegate,
@@ -47,7 +48,7 @@ GeneralSettings::GeneralSettings(Settings& settings, SettingsDelegate* delegate,
     , accessibilityGranted_(accessibility_ && accessibility_->isTrusted())
 {
     recorder_ = new ShortcutRecorder(shortcut_);
-    shortcutRow_ = addSection(QStringLiteral("Shortcut"))->add(new SettingRow(QStringLiteral("Open Tavrix"), {}, {}, recorder_));
+    shortcutRow_ = addSection(tr("Shortcut"))->add(new SettingRow(tr("Open Tavrix"), {}, {}, recorder_));
     connect(recorder_, &ShortcutRecorder::recordingStarted, this, [this] {
         if (delegate_)
             delegate_->suspendShortcut();
@@ -62,8 +63,8 @@ GeneralSettings::GeneralSettings(Settings& settings, SettingsDelegate* delegate,
     });
 
     loginToggle_ = makeSwitch();
-    loginToggle_->setAccessibleName(QStringLiteral("Open at login"));
-    loginRow_ = addSection(QStringLiteral("Startup"))->add(new SettingRow(QStringLiteral("Open at login"), {}, {}, loginToggle_));
+    loginToggle_->setAccessibleName(tr("Open at login"));
+    loginRow_ = addSection(tr("Startup"))->add(new SettingRow(tr("Open at login"), {}, {}, loginToggle_));
     connect(loginToggle_, &ToggleSwitch::clicked, this, &GeneralSettings::loginToggled);
 
     auto* control = new QWidget;
@@ -75,14 +76,14 @@ GeneralSettings::GeneralSettings(Settings& settings, SettingsDelegate* delegate,
     allowedLayout->setSpacing(4);
     allowedLayout->addWidget(new SettingsGlyph(QStringLiteral("checkmark.circle.fill"), 12,
                                                SettingsStyle::SystemColor::green, allowedLabel_));
-    auto* allowed = new SettingsLabel(QStringLiteral("Allowed"), 12, Fonts::Weight::Regular, SettingsLabel::Tone::primary, allowedLabel_);
+    auto* allowed = new SettingsLabel(tr("Allowed"), 12, Fonts::Weight::Regular, SettingsLabel::Tone::primary, allowedLabel_);
     allowed->setColor(SettingsStyle::system(SettingsStyle::SystemColor::green, palette()));
     allowedLayout->addWidget(allowed);
-    allowButton_ = new QPushButton(QStringLiteral("Allow…"), control);
+    allowButton_ = new QPushButton(tr("Allow…"), control);
     allowButton_->setAutoDefault(false);
     controlLayout->addWidget(allowedLabel_);
     controlLayout->addWidget(allowButton_);
-    pasteRow_ = addSection(QStringLiteral("Permissions"))->add(new SettingRow(QStringLiteral("Paste automatically"), {}, {}, control));
+    pasteRow_ = addSection(tr("Permissions"))->add(new SettingRow(tr("Paste automatically"), {}, {}, control));
     connect(allowButton_, &QPushButton::clicked, this, [this] {
         if (delegate_ && !(accessibility_ && accessibility_->isTrusted()))
             delegate_->requestAccessibility();
@@ -140,6 +141,6 @@ void GeneralSettings::showPaste()
     allowedLabel_->setVisible(accessibilityGranted_);
     allowButton_->setVisible(!accessibilityGranted_);
     pasteRow_->setDescription(accessibilityGranted_
-                                  ? QStringLiteral("Choosing an item pastes it straight into whatever you were typing in.")
-                                  : QStringLiteral("On this display, choosing an item copies it and you press Ctrl+V yourself."));
+                                  ? tr("Choosing an item pastes it straight into whatever you were typing in.")
+                                  : tr("On this display, choosing an item copies it and you press Ctrl+V yourself."));
 }

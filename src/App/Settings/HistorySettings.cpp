@@ -16,7 +16,8 @@
 
 const std::vector<HistorySettings::Retention>& HistorySettings::retentionChoices()
 {
-    static const std::vector<Retention> choices = {{"7 days", 7}, {"30 days", 30}, {"90 days", 90}, {"Forever", 0}};
+    static const std::vector<Retention> choices = {
+        {QT_TR_NOOP("7 days"), 7}, {QT_TR_NOOP("30 days"), 30}, {QT_TR_NOOP("90 days"), 90}, {QT_TR_NOOP("Forever"), 0}};
     return choices;
 }
 
@@ -59,35 +60,35 @@ HistorySettings::HistorySettings(ClipStore& store, Settings& settings, QWidget* 
 {
     picker_ = new QComboBox;
     picker_->setFixedWidth(130);
-    picker_->setAccessibleName(QStringLiteral("Keep unpinned items for"));
+    picker_->setAccessibleName(tr("Keep unpinned items for"));
     const auto& choices = retentionChoices();
     for (size_t i = 0; i < choices.size(); ++i) {
         if (i == 3)
             picker_->insertSeparator(picker_->count());
-        picker_->addItem(QString::fromUtf8(choices[i].title), choices[i].days);
+        picker_->addItem(tr(choices[i].title), choices[i].days);
     }
     picker_->setCurrentIndex(retentionRow(retentionDays_).value_or(-1));
     // Only the user's choice writes: building or showing the pane never does.
     connect(picker_, &QComboBox::activated, this, &HistorySettings::retentionPicked);
-    addSection(QStringLiteral("Retention"))
-        ->addRow(new SettingRow(QStringLiteral("Keep unpinned items for"),
-                                QStringLiteral("Pinned items never expire, however this is set."), {}, picker_));
+    addSection(tr("Retention"))
+        ->addRow(new SettingRow(tr("Keep unpinned items for"),
+                                tr("Pinned items never expire, however this is set."), {}, picker_));
 
     items_ = new SettingsLabel({}, 13, Fonts::Weight::Regular, SettingsLabel::Tone::secondary);
     storage_ = new SettingsLabel({}, 13, Fonts::Weight::Regular, SettingsLabel::Tone::secondary);
-    SettingsSection* counts = addSection(QStringLiteral("On this computer"));
-    counts->addRow(new SettingRow(QStringLiteral("Items"), {}, {}, items_));
-    counts->addRow(new SettingRow(QStringLiteral("Storage"), {}, {}, storage_));
+    SettingsSection* counts = addSection(tr("On this computer"));
+    counts->addRow(new SettingRow(tr("Items"), {}, {}, items_));
+    counts->addRow(new SettingRow(tr("Storage"), {}, {}, storage_));
 
-    clear_ = new QPushButton(QStringLiteral("Clear…"));
+    clear_ = new QPushButton(tr("Clear…"));
     clear_->setAutoDefault(false);
     QPalette destructive = clear_->palette();
     destructive.setColor(QPalette::ButtonText, SettingsStyle::system(SettingsStyle::SystemColor::red, palette()));
     clear_->setPalette(destructive);
     connect(clear_, &QPushButton::clicked, this, &HistorySettings::confirmClear);
-    addSection(QStringLiteral("Reset"))
-        ->addRow(new SettingRow(QStringLiteral("Clear history"),
-                                QStringLiteral("Deletes every unpinned item and the files behind them. This cannot be undone."),
+    addSection(tr("Reset"))
+        ->addRow(new SettingRow(tr("Clear history"),
+                                tr("Deletes every unpinned item and the files behind them. This cannot be undone."),
                                 {}, clear_));
     readCounts();
 }
@@ -129,10 +130,10 @@ std::unique_ptr<QMessageBox> HistorySettings::makeConfirmation(QWidget* parent)
 {
     auto box = std::make_unique<QMessageBox>(parent);
     box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Clear History"));
+    box->setWindowTitle(tr("Clear History"));
     box->setTextFormat(Qt::PlainText);
-    box->setText(QStringLiteral("Clear all unpinned history?"));
-    box->setInformativeText(QStringLiteral("Pinned items are kept. Everything else is deleted along with its files."));
+    box->setText(tr("Clear all unpinned history?"));
+    box->setInformativeText(tr("Pinned items are kept. Everything else is deleted along with its files."));
     box->addButton(clearButtonText(), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
     // Return and Escape both keep the history.

@@ -42,7 +42,7 @@ public:
 
     // Builds the confirmation; "Clear History" is destructive, Cancel is the default and escape button.
     static std::unique_ptr<QMessageBox> makeConfirmation(QWidget* parent);
-    static QString clearButtonText() { return QStringLiteral("Clear History"); }
+    static QString clearButtonText() { return tr("Clear History"); }
 
 protected:
     void refresh() override;

@@ -28,29 +28,29 @@ PrivacySettings::PrivacySettings(Settings& settings, QWidget* parent)
     , hidesFromCapture_(storedHideFromCapture(settings))
 {
     pauseToggle_ = makeSwitch();
-    pauseToggle_->setAccessibleName(QStringLiteral("Pause capturing"));
+    pauseToggle_->setAccessibleName(tr("Pause capturing"));
     connect(pauseToggle_, &ToggleSwitch::clicked, this, &PrivacySettings::pauseToggled);
-    addSection(QStringLiteral("Capture"))
-        ->addRow(new SettingRow(QStringLiteral("Pause capturing"),
-                                QStringLiteral("Nothing is recorded while paused. The status menu can pause for a set time instead."),
+    addSection(tr("Capture"))
+        ->addRow(new SettingRow(tr("Pause capturing"),
+                                tr("Nothing is recorded while paused. The status menu can pause for a set time instead."),
                                 {}, pauseToggle_));
 
     // On X11 any client can read the screen, so the panel cannot hide from it; the stored value is kept.
     hideToggle_ = makeSwitch();
-    hideToggle_->setAccessibleName(QStringLiteral("Hide from screenshots and recordings"));
+    hideToggle_->setAccessibleName(tr("Hide from screenshots and recordings"));
     hideToggle_->setEnabled(ClipPanel::canHideFromScreenCapture());
-    hideRow_ = addSection(QStringLiteral("On screen"))
-                   ->add(new SettingRow(QStringLiteral("Hide from screenshots and recordings"),
-                                        QStringLiteral("Not available on this desktop: any application can read what is on the screen."),
+    hideRow_ = addSection(tr("On screen"))
+                   ->add(new SettingRow(tr("Hide from screenshots and recordings"),
+                                        tr("Not available on this desktop: any application can read what is on the screen."),
                                         {}, hideToggle_));
 
-    SettingsSection* never = addSection(QStringLiteral("Never capture from"));
+    SettingsSection* never = addSection(tr("Never capture from"));
     editor_ = never->add(new ExcludedAppList(excluded_, [this](const QStringList& ids) {
         excluded_ = ids;
         settings_.setExcludedBundleIDs(ids);
     }));
     auto* note = never->add(new SettingsLabel(
-        QStringLiteral("Password managers are excluded out of the box. Anything an app marks as concealed is never "
+        tr("Password managers are excluded out of the box. Anything an app marks as concealed is never "
                        "recorded, whatever this list says."),
         11, Fonts::Weight::Regular, SettingsLabel::Tone::secondary));
     note->setWordWrap(true);

@@ -2,6 +2,8 @@
 
 #include "App/Settings/SettingsStyle.h"
 
+#include <QCoreApplication>
+
 namespace SettingsPanes {
 
 const std::array<SettingsPane, 4>& all()
@@ -34,10 +36,10 @@ std::optional<SettingsPane> fromRawValue(const QString& raw)
 QString title(SettingsPane pane)
 {
     switch (pane) {
-    case SettingsPane::general: return QStringLiteral("General");
-    case SettingsPane::history: return QStringLiteral("History");
-    case SettingsPane::privacy: return QStringLiteral("Privacy");
-    case SettingsPane::about: return QStringLiteral("About");
+    case SettingsPane::general: return QCoreApplication::translate("SettingsPane", "General");
+    case SettingsPane::history: return QCoreApplication::translate("SettingsPane", "History");
+    case SettingsPane::privacy: return QCoreApplication::translate("SettingsPane", "Privacy");
+    case SettingsPane::about: return QCoreApplication::translate("SettingsPane", "About");
     }
     return {};
 }

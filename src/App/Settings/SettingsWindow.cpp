@@ -39,14 +39,14 @@ SettingsWindow::SettingsWindow(ClipStore& store, Settings& settings, SettingsDel
     , heading_(new SettingsLabel(QString(), 17, Fonts::Weight::Semibold))
     , detail_(new QScrollArea(this))
 {
-    setWindowTitle(QStringLiteral("Tavrix Settings"));
+    setWindowTitle(tr("Tavrix Settings"));
     setMinimumSize(minimumWidth, minimumHeight);
 
     sidebar_->setItemDelegate(new PaneLabel(sidebar_));
     sidebar_->setFrameShape(QFrame::NoFrame);
     sidebar_->setSelectionMode(QAbstractItemView::SingleSelection);
     sidebar_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sidebar_->setAccessibleName(QStringLiteral("Settings"));
+    sidebar_->setAccessibleName(tr("Settings"));
     for (SettingsPane pane : SettingsPanes::all()) {
         auto* item = new QListWidgetItem(SettingsPanes::title(pane), sidebar_);
         item->setData(Qt::UserRole, SettingsPanes::rawValue(pane));
@@ -55,7 +55,7 @@ SettingsWindow::SettingsWindow(ClipStore& store, Settings& settings, SettingsDel
     connect(sidebar_, &QListWidget::itemSelectionChanged, this, &SettingsWindow::selectionChanged);
 
     // Without status icons on this desktop, the status menu is reached from here.
-    menuButton_->setText(QStringLiteral("Tavrix Menu"));
+    menuButton_->setText(tr("Tavrix Menu"));
     menuButton_->setPopupMode(QToolButton::InstantPopup);
     menuButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto* menu = new QMenu(menuButton_);
@@ -118,7 +118,7 @@ SettingsWindow::SettingsWindow(ClipStore& store, Settings& settings, SettingsDel
 
 QString SettingsWindow::heading() const
 {
-    return pane_ ? SettingsPanes::title(*pane_) : QStringLiteral("Settings");
+    return pane_ ? SettingsPanes::title(*pane_) : tr("Settings");
 }
 
 void SettingsWindow::selectPane(std::optional<SettingsPane> pane)

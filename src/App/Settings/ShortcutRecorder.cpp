@@ -98,13 +98,13 @@ QString ShortcutRecorder::label() const
 {
     if (!isRecording_)
         return shortcut_.displayString();
-    return rejected_ ? QStringLiteral("Needs Super, Ctrl or Alt") : QStringLiteral("Press keys…");
+    return rejected_ ? tr("Needs Super, Ctrl or Alt") : tr("Press keys…");
 }
 
 QString ShortcutRecorder::toolTipText() const
 {
-    return isRecording_ ? QStringLiteral("Press a combination, or Escape to cancel")
-                        : QStringLiteral("Click to record a new shortcut");
+    return isRecording_ ? tr("Press a combination, or Escape to cancel")
+                        : tr("Click to record a new shortcut");
 }
 
 ShortcutRecorder::Tone ShortcutRecorder::tone() const
