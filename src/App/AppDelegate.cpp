@@ -105,8 +105,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     } catch (const std::exception& error) {
         Log::error(Log::store(), "Could not open library: %s", error.what());
         // SQLite's own words do not say which file they are about.
-        fatalAlert(QStringLiteral("Tavrix could not open your library."),
-            QStringLiteral("%1\n\nLibrary folder: %2").arg(QString::fromUtf8(error.what()), paths.root));
+        fatalAlert(tr("Tavrix could not open your library."),
+            tr("%1\n\nLibrary folder: %2").arg(QString::fromUtf8(error.what()), paths.root));
         return false;
     }
     ClipStore& store = *environment_->store;
@@ -142,9 +142,9 @@ bool AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::tellAboutRecovery(const LibraryRecovery::Outcome& recovery)
 {
-    const QString kept = recovery.kept == 1 ? QStringLiteral("It kept 1 item") : QStringLiteral("It kept %1 items").arg(recovery.kept);
-    alert(QStringLiteral("Tavrix found your library damaged and started a new one."),
-        kept + QStringLiteral(". The damaged file is kept at %1.").arg(recovery.damagedFile));
+    const QString kept = recovery.kept == 1 ? tr("It kept 1 item") : tr("It kept %1 items").arg(recovery.kept);
+    alert(tr("Tavrix found your library damaged and started a new one."),
+        kept + tr(". The damaged file is kept at %1.").arg(recovery.damagedFile));
 }
 
 void AppDelegate::applyDevelopmentFlags()

@@ -14,7 +14,7 @@ void CaptureFailureNotice::failed(const QString& cause)
     if (told_.contains(cause))
         return;
     told_.insert(cause);
-    tell_(QStringLiteral("Tavrix could not store what you copied."), cause);
+    tell_(tr("Tavrix could not store what you copied."), cause);
 }
 
 void CaptureFailureNotice::stored()

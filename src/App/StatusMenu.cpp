@@ -1,6 +1,7 @@
 #include "App/StatusMenu.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 
 #include "Model/Shortcut.h"
@@ -9,6 +10,11 @@ namespace {
 
 using StatusMenu::Command;
 using StatusMenu::Entry;
+
+QString text(const char* source)
+{
+    return QCoreApplication::translate("StatusMenu", source);
+}
 
 Entry action(const QString& title, Command command, const QString& keyHint = {})
 {
@@ -37,41 +43,42 @@ Entry pauseFor(const QString& title, std::optional<double> seconds)
 
 QString StatusMenu::countText(long long count)
 {
-    return count == 1 ? QStringLiteral("1 item") : QString::number(count) + QStringLiteral(" items");
+    return count == 1 ? text("1 item") : text("%1 items").arg(count);
 }
 
 std::vector<Entry> StatusMenu::entries(bool trusted, bool paused, long long count, bool shortcutRegistered,
                                        const Shortcut& shortcut)
 {
     // The hint names the shortcut in effect: a menu here binds no key of its own, so it is all there is to read.
-    std::vector<Entry> menu = {action("Open Clipboard", Command::togglePanel, shortcut.displayString())};
+    std::vector<Entry> menu = {action(text("Open Clipboard"), Command::togglePanel, shortcut.displayString())};
     if (!shortcutRegistered) {
-        Entry taken = action("The shortcut is taken by another app", Command::none);
+        Entry taken = action(text("The shortcut is taken by another app"), Command::none);
         taken.enabled = false;
         menu.push_back(taken);
     }
     if (!trusted) {
         menu.push_back(separator());
-        menu.push_back(action(QStringLiteral("Allow Automatic Paste…"), Command::requestAccessibility));
+        menu.push_back(action(text("Allow Automatic Paste…"), Command::requestAccessibility));
     }
     menu.push_back(separator());
     if (paused) {
-        menu.push_back(action("Resume Capture", Command::resumeCapture));
+        menu.push_back(action(text("Resume Capture"), Command::resumeCapture));
     } else {
         Entry pause;
         pause.kind = Entry::Kind::submenu;
-        pause.title = "Pause Capture";
-        pause.children = {pauseFor("For 15 minutes", 900), pauseFor("For 1 hour", 3600), pauseFor("Until I resume", std::nullopt)};
+        pause.title = text("Pause Capture");
+        pause.children = {pauseFor(text("For 15 minutes"), 900), pauseFor(text("For 1 hour"), 3600),
+            pauseFor(text("Until I resume"), std::nullopt)};
         menu.push_back(pause);
     }
     menu.push_back(separator());
-    menu.push_back(action(QStringLiteral("Settings…"), Command::openSettings, "Ctrl+,"));
+    menu.push_back(action(text("Settings…"), Command::openSettings, "Ctrl+,"));
     menu.push_back(separator());
     Entry counted = action(countText(count), Command::none);
     counted.enabled = false;
     menu.push_back(counted);
     menu.push_back(separator());
-    menu.push_back(action("Quit Tavrix", Command::quit, "Ctrl+Q"));
+    menu.push_back(action(text("Quit Tavrix"), Command::quit, "Ctrl+Q"));
     return menu;
 }
 
