@@ -1,5 +1,7 @@
 #include "Panel/PanelCommands.h"
 
+#include <QCoreApplication>
+
 #include "Panel/PanelModel.h"
 #include "Panel/PanelWindow.h"
 #include "Util/MainQueue.h"
@@ -61,7 +63,8 @@ void PanelCommands::perform(const PanelCommand& command)
         if (selected) {
             const bool wasPinned = selected->isSaved;
             model_.actions().toggleSaved({*selected});
-            model_.setNotice(wasPinned ? QStringLiteral("Unpinned") : QStringLiteral("Pinned"));
+            model_.setNotice(wasPinned ? QCoreApplication::translate("PanelCommands", "Unpinned")
+                                       : QCoreApplication::translate("PanelCommands", "Pinned"));
         }
         break;
     case K::deleteItem:

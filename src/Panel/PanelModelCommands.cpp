@@ -77,15 +77,15 @@ void PanelModel::setNotice(const std::optional<QString>& text)
 
 QString PanelModel::needsAccessibilityNotice()
 {
-    return QString::fromUtf8("Copied — automatic paste isn't available here; press Ctrl+V");
+    return tr("Copied — automatic paste isn't available here; press Ctrl+V");
 }
 
 QString PanelModel::openFailedNotice()
 {
-    return QString::fromUtf8("Couldn't open — no application took this item");
+    return tr("Couldn't open — no application took this item");
 }
 
 QString PanelModel::copiedOnlyNotice()
 {
-    return QString::fromUtf8("Copied — press Ctrl+V where you want it");
+    return tr("Copied — press Ctrl+V where you want it");
 }

@@ -91,7 +91,7 @@ PanelModel::StampedPage PanelModel::readBrowsePage(ClipStore& store)
     ClipStore::Filter pinnedFilter;
     pinnedFilter.savedOnly = true;
     pinnedFilter.limit = pinnedLimit;
-    BrowsePage page{Section{QStringLiteral("pinned"), QStringLiteral("Pinned"), {}, {}}, {}, {}};
+    BrowsePage page{Section{QStringLiteral("pinned"), tr("Pinned"), {}, {}}, {}, {}};
     page.pinned.items = collapse(store.items(pinnedFilter), &page.pinned.collapsed);
 
     ClipStore::Filter recentFilter;

@@ -1,5 +1,6 @@
 #include "Panel/TimeGroup.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
 #include <cmath>
@@ -53,10 +54,10 @@ TimeGroup TimeGroup::earlier(const QString& month)
 QString TimeGroup::title() const
 {
     switch (kind) {
-    case Case::recent: return QStringLiteral("Recent");
-    case Case::earlierToday: return QStringLiteral("Earlier today");
-    case Case::yesterday: return QStringLiteral("Yesterday");
-    case Case::thisWeek: return QStringLiteral("Earlier this week");
+    case Case::recent: return QCoreApplication::translate("TimeGroup", "Recent");
+    case Case::earlierToday: return QCoreApplication::translate("TimeGroup", "Earlier today");
+    case Case::yesterday: return QCoreApplication::translate("TimeGroup", "Yesterday");
+    case Case::thisWeek: return QCoreApplication::translate("TimeGroup", "Earlier this week");
     case Case::earlier: return month;
     }
     return month;
