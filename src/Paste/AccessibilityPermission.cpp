@@ -1,5 +1,6 @@
 #include "Paste/AccessibilityPermission.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -7,6 +8,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+namespace {
+
+QString text(const char* source)
+{
+    return QCoreApplication::translate("AccessibilityPermission", source);
+}
+
+} // namespace
 
 AccessibilityPermission::AccessibilityPermission(std::shared_ptr<Accessibility> accessibility)
     : accessibility_(std::move(accessibility))
@@ -20,29 +30,28 @@ AccessibilityPermission::~AccessibilityPermission()
 
 QString AccessibilityPermission::headline()
 {
-    return QStringLiteral("Paste straight into the window you came from");
+    return text("Paste straight into the window you came from");
 }
 
 QStringList AccessibilityPermission::paragraphs(Accessibility::Access access)
 {
-    const QString how =
-        QStringLiteral("Tavrix pastes the item you pick by typing one Ctrl+V into the window you were using.");
+    const QString how = text("Tavrix pastes the item you pick by typing one Ctrl+V into the window you were using.");
     switch (access) {
     case Accessibility::Access::granted:
         return {};
     case Accessibility::Access::wayland:
         return {how,
-            QStringLiteral("Wayland doesn't let an app type into other apps' windows, so here choosing an item "
-                           "copies it and you press Ctrl+V yourself."),
-            QStringLiteral("Automatic paste works when you log in to an X11 (Xorg) desktop.")};
+            text("Wayland doesn't let an app type into other apps' windows, so here choosing an item "
+                 "copies it and you press Ctrl+V yourself."),
+            text("Automatic paste works when you log in to an X11 (Xorg) desktop.")};
     case Accessibility::Access::noXTest:
         return {how,
-            QStringLiteral("This needs the X server's XTEST extension, which this display doesn't offer, so "
-                           "choosing an item copies it and you press Ctrl+V yourself.")};
+            text("This needs the X server's XTEST extension, which this display doesn't offer, so "
+                 "choosing an item copies it and you press Ctrl+V yourself.")};
     case Accessibility::Access::otherDisplay:
         return {how,
-            QStringLiteral("This display has no windows Tavrix can type into, so choosing an item copies it and "
-                           "you press Ctrl+V yourself.")};
+            text("This display has no windows Tavrix can type into, so choosing an item copies it and "
+                 "you press Ctrl+V yourself.")};
     }
     return {};
 }
@@ -60,7 +69,7 @@ void AccessibilityPermission::presentExplainer()
     if (!window) {
         auto* dialog = new QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                                | Qt::WindowCloseButtonHint);
-        dialog->setWindowTitle(QStringLiteral("Quick Paste"));
+        dialog->setWindowTitle(text("Quick Paste"));
         auto* layout = new QVBoxLayout(dialog);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(makeContent());
@@ -108,7 +117,7 @@ QWidget* AccessibilityPermission::makeContent()
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    auto* ok = new QPushButton(QStringLiteral("OK"));
+    auto* ok = new QPushButton(text("OK"));
     ok->setDefault(true);
     ok->setAutoDefault(true);
     QObject::connect(ok, &QPushButton::clicked, content, [this] { laterTapped(); });
