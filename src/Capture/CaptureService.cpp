@@ -1,6 +1,7 @@
 #include "Capture/CaptureService.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -88,8 +89,9 @@ std::optional<ClipItem> CaptureService::captureSynchronously(const CaptureReques
     } catch (const std::exception& error) {
         Log::error(Log::capture(), "capture failed to store: %s", error.what());
         const auto* sqlite = dynamic_cast<const SQLiteError*>(&error);
+        const QString cause = sqlite ? sqlite->message() : QString::fromUtf8(error.what());
         Q_EMIT CaptureNotifier::shared().didFailToStore(
-            QStringLiteral("The library could not be written: %1.").arg(sqlite ? sqlite->message() : QString::fromUtf8(error.what())));
+            QCoreApplication::translate("CaptureService", "The library could not be written: %1.").arg(cause));
         return std::nullopt;
     }
     if (enricher)
@@ -190,7 +192,9 @@ std::optional<ClipItem> CaptureService::buildImage(
         blobPath = store_.blobs().store(bytes, extension, BlobStore::Directory::blobs, &lease);
     } catch (const std::exception& error) {
         Log::error(Log::capture(), "could not write image blob");
-        Q_EMIT CaptureNotifier::shared().didFailToStore(QStringLiteral("Its content file could not be written: %1.").arg(reasonOf(error)));
+        const QString cause = reasonOf(error);
+        Q_EMIT CaptureNotifier::shared().didFailToStore(
+            QCoreApplication::translate("CaptureService", "Its content file could not be written: %1.").arg(cause));
         return std::nullopt;
     }
     ClipItem item = newItem(request.kind.value_or(ItemKind::image), request);
