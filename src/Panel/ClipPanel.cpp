@@ -64,10 +64,20 @@ void ClipPanel::updateMask()
         shape = paintedRegion_();
     else if (!compositing_ && cardShapes_)
         shape = QRegion(cardShapes_().toFillPolygon().toPolygon());
+    // An unmapped window takes its size at once and is painted before it shows; so does every window
+    // where no X server stands between the request and the size.
+    if (!isVisible() || !CompositedWindow::reportsConfiguredSizes())
+        paintedSize_ = size();
+    if (shape)
+        *shape &= QRect(QPoint(0, 0), paintedSize_.boundedTo(size()));
     if (!shape || shape->isEmpty()) {
         if (!mask().isEmpty())
             clearMask();
     } else if (*shape != mask()) {
+        // What leaves the shape leaves the frame's shape first: the frame never shows more than the window.
+        const QRegion shown = mask().isEmpty() ? QRegion(rect()) : mask();
+        if (isVisible() && (shown - *shape) != QRegion())
+            CompositedWindow::shapeFrame(uint32_t(winId()), shown & *shape);
         setMask(*shape);
     }
     updateBlurBehind();
@@ -92,6 +102,8 @@ void ClipPanel::present()
     if (!isVisible()) {
         FloatingWindow::prepareBeforeMap(uint32_t(winId()));
         CompositedWindow::declareOwnShadow(uint32_t(winId()));
+        if (compositing_)
+            CompositedWindow::settleBeforeFirstPaint(uint32_t(winId()));
         updateBlurBehind();
         show();
     }
@@ -144,6 +156,26 @@ void ClipPanel::resizeEvent(QResizeEvent* event)
     if (hosting_)
         hosting_->setGeometry(rect());
     updateMask();
+}
+
+bool ClipPanel::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    if (const std::optional<QSize> given = CompositedWindow::configuredSize(eventType, message, uint32_t(winId()))) {
+        if (given->width() <= paintedSize_.width() && given->height() <= paintedSize_.height()) {
+            paintedSize_ = *given;
+        } else {
+            // Grown: painted at the new size once Qt has taken it in, then shaped to it.
+            QMetaObject::invokeMethod(
+                this,
+                [this, size = *given] {
+                    repaint();
+                    paintedSize_ = size;
+                    updateMask();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 bool ClipPanel::eventFilter(QObject* watched, QEvent* event)

@@ -73,6 +73,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -89,4 +90,7 @@ private:
     int sharingType_ = 1;
     bool blurBehind_ = false;
     std::vector<QRect> blurArea_; // as last asked for
+    // The size the window has been painted at since the X server gave it that size: a window that grows
+    // gets its new part painted before the shape takes it in, so nothing unpainted ever shows.
+    QSize paintedSize_;
 };

@@ -10,9 +10,14 @@ namespace Compositor {
 
 bool isRunning()
 {
+    return managerWindow() != XCB_WINDOW_NONE;
+}
+
+uint32_t managerWindow()
+{
     xcb_connection_t* c = XcbSession::connection();
     if (!c)
-        return false;
+        return XCB_WINDOW_NONE;
     // The manager of screen n owns the selection _NET_WM_CM_Sn (EWMH, "Compositing Managers").
     const xcb_setup_t* setup = xcb_get_setup(c);
     int screen = 0;
@@ -23,10 +28,9 @@ bool isRunning()
     }
     const uint32_t selection = XcbSession::atom("_NET_WM_CM_S" + QByteArray::number(screen));
     if (!selection)
-        return false;
+        return XCB_WINDOW_NONE;
     const XcbReply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
-    const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
-    return owned;
+    return reply ? reply->owner : uint32_t(XCB_WINDOW_NONE);
 }
 
 bool offersBlurBehind()

@@ -100,6 +100,8 @@ protected:
         services.focus = PlatformServices::windowFocus();
         controller = std::make_unique<PanelController>(store, paster, &PanelView::make, services);
         ASSERT_TRUE(waitUntil([&] { return controller->model().items().size() == 3; }));
+        // On a loaded machine the compositing manager may not have drawn the desktop yet.
+        ASSERT_TRUE(waitUntil([] { return near(screenImage().pixel(4, 4), qRgb(236, 236, 236)); }));
         QTest::qWait(300);
         reference = screenImage();
     }
@@ -319,7 +321,5 @@ std::string kindName(const ::testing::TestParamInfo<CompositingManager::Kind>& i
 
 INSTANTIATE_TEST_SUITE_P(ShadowingCompositors, PanelCompositorX11Test,
     ::testing::Values(CompositingManager::shadowingXcompmgr(), CompositingManager::shadowingPicom()), kindName);
-// xcompmgr -c still darkens the whole window rectangle at a summon whose window was resized while
-// hidden (the first one included), shape or no shape: not covered here until that is mended.
 INSTANTIATE_TEST_SUITE_P(ShadowingCompositors, PanelCompositorShadowX11Test,
-    ::testing::Values(CompositingManager::shadowingPicom()), kindName);
+    ::testing::Values(CompositingManager::shadowingXcompmgr(), CompositingManager::shadowingPicom()), kindName);

@@ -283,10 +283,11 @@ TEST_F(PanelControllerWithViewX11Test, ThePreviewCardWidensTheWindowAndTheMaskFo
     xdotool({"key", "Right"});
     ASSERT_TRUE(waitUntil([&] { return controller->model().presentation() == PreviewPresentation::side; }));
     EXPECT_TRUE(waitUntil([&] { return controller->panel().width() == 1080; }));
-    EXPECT_TRUE(waitUntil([&] { return controller->panel().mask() != closed; }));
-    // The side card's middle is in the mask, the gap between the cards is not.
+    // The side card's middle comes into the mask once the window has its new width and is painted at
+    // it; the gap between the cards never does.
     const QRectF side = PanelMetrics::sideCardRect.translated(32, 32);
-    EXPECT_TRUE(controller->panel().mask().contains(side.center().toPoint()));
+    EXPECT_TRUE(waitUntil([&] { return controller->panel().mask().contains(side.center().toPoint()); }));
+    EXPECT_NE(controller->panel().mask(), closed);
     EXPECT_FALSE(controller->panel().mask().contains(QPoint(32 + 588, 100)));
     // What the X server shows there, for people to look at: the cards, and through the mask the window
     // behind them.

@@ -5,7 +5,11 @@
 
 CompositingManager::Kind CompositingManager::shadowingXcompmgr()
 {
-    return {"xcompmgr", QStringLiteral("xcompmgr"), {QStringLiteral("-c")}};
+    // xcompmgr reads the mode of a new window before it has set it: on memory it has freed before, what
+    // it does with that window depends on what that memory held. Fresh memory filled with one pattern,
+    // none handed back without it, makes it the same at every map.
+    return {"xcompmgr", QStringLiteral("xcompmgr"), {QStringLiteral("-c")},
+        {QStringLiteral("GLIBC_TUNABLES=glibc.malloc.tcache_count=0:glibc.malloc.perturb=170")}};
 }
 
 CompositingManager::Kind CompositingManager::shadowingPicom()
@@ -13,11 +17,18 @@ CompositingManager::Kind CompositingManager::shadowingPicom()
     // No configuration file of the machine's: only what is given here.
     return {"picom", QStringLiteral("picom"),
         {QStringLiteral("--config"), QStringLiteral("/dev/null"), QStringLiteral("--backend"),
-            QStringLiteral("xrender"), QStringLiteral("--shadow")}};
+            QStringLiteral("xrender"), QStringLiteral("--shadow")},
+        {}};
 }
 
 CompositingManager::CompositingManager(const Kind& kind)
 {
+    if (!kind.environment.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& entry : kind.environment)
+            environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
+        process_.setProcessEnvironment(environment);
+    }
     process_.start(kind.program, kind.arguments);
     if (!process_.waitForStarted(5000))
         return;

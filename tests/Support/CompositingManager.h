@@ -12,6 +12,7 @@ public:
         const char* name;   // for test names and PNG file names
         QString program;
         QStringList arguments;
+        QStringList environment; // added to the test's own, as NAME=value
     };
     // The two that draw shadows around windows: client-side shadows, and shadows on the render backend.
     static Kind shadowingXcompmgr();
