@@ -56,7 +56,7 @@ void LongTextView::apply(const QString& text, bool isCode, std::optional<double>
     }
     if (!isCode_ || *isCode_ != isCode || layout_.text() != text) {
         isCode_ = isCode;
-        anchor_ = cursor_ = 0;
+        selection_.clear();
         layout_.reset(text, currentFont(), effectiveWidth());
         relayout(false);
         return;
@@ -125,9 +125,7 @@ void LongTextView::setScrollPosition(int y)
 
 QString LongTextView::selectedText() const
 {
-    const qsizetype from = std::min(anchor_, cursor_);
-    const qsizetype to = std::max(anchor_, cursor_);
-    return layout_.text().mid(from, to - from);
+    return selection_.of(layout_.text());
 }
 
 void LongTextView::copy() const
@@ -146,8 +144,8 @@ void LongTextView::paintEvent(QPaintEvent*)
     const double scroll = scrollPosition();
     const QRectF visible(0, scroll, viewport()->width(), viewport()->height());
     const auto& lines = layout_.lines();
-    const qsizetype from = std::min(anchor_, cursor_);
-    const qsizetype to = std::max(anchor_, cursor_);
+    const qsizetype from = selection_.from();
+    const qsizetype to = selection_.to();
     if (from < to) {
         for (int i = std::max(0, layout_.lineAt(visible.top())); i < int(lines.size()); ++i) {
             const auto& line = lines[size_t(i)];
@@ -190,27 +188,24 @@ void LongTextView::mousePressEvent(QMouseEvent* event)
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    anchor_ = cursor_ = offsetAt(event->position().toPoint());
-    dragging_ = true;
+    selection_.press(offsetAt(event->position().toPoint()));
     viewport()->update();
 }
 
 void LongTextView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!dragging_ || !(event->buttons() & Qt::LeftButton))
+    if (!selection_.isDragging() || !(event->buttons() & Qt::LeftButton))
         return;
-    cursor_ = offsetAt(event->position().toPoint());
+    selection_.dragTo(offsetAt(event->position().toPoint()));
     viewport()->update();
 }
 
 void LongTextView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !dragging_) {
+    if (event->button() != Qt::LeftButton || !selection_.release(offsetAt(event->position().toPoint()))) {
         QAbstractScrollArea::mouseReleaseEvent(event);
         return;
     }
-    dragging_ = false;
-    cursor_ = offsetAt(event->position().toPoint());
     TextSelection::offerAsPrimary(selectedText());
     viewport()->update();
 }
@@ -219,7 +214,7 @@ void LongTextView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    dragging_ = false; // the release that follows keeps the word
+    selection_.stopDragging(); // the release that follows keeps the word
     // Selects the word under the pointer, looked up in its line only: the whole text may be 200,000
     // characters.
     const int index = layout_.lineAt(event->position().y() + scrollPosition());
@@ -230,8 +225,7 @@ void LongTextView::mouseDoubleClickEvent(QMouseEvent* event)
     const auto [start, end] = TextSelection::wordAt(QStringView(layout_.text()).mid(line.start, line.length),
         std::clamp<qsizetype>(offset - line.start, 0, line.length));
     if (end > start) {
-        anchor_ = line.start + start;
-        cursor_ = line.start + end;
+        selection_.set(line.start + start, line.start + end);
         TextSelection::offerAsPrimary(selectedText());
         viewport()->update();
     }

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "Panel/Views/TextSelection.h"
 #include "Panel/Views/WindowedTextLayout.h"
 
 // The preview card's scrolling view of a long text: plain, read-only, selectable with the mouse, wrapped
@@ -71,8 +72,6 @@ private:
     std::optional<bool> isCode_; // what was last written, none before the first write
     std::optional<double> wrapWidth_;
     bool wrapApplied_ = false;
-    qsizetype anchor_ = 0;
-    qsizetype cursor_ = 0;
-    bool dragging_ = false; // a press of the left button is selecting
+    TextSelection::Range selection_;
     QTimer slices_;
 };

@@ -82,23 +82,21 @@ QString SelectableText::displayedText() const
 
 QString SelectableText::selectedText() const
 {
-    if (anchor_ < 0 || cursor_ < 0 || anchor_ == cursor_)
+    if (selection_.isEmpty())
         return {};
-    const int from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
-    return block().displayed().mid(from, to - from);
+    return selection_.of(block().displayed());
 }
 
 void SelectableText::setSelection(int start, int end)
 {
     const int size = int(block().displayed().size());
-    anchor_ = std::clamp(start, 0, size);
-    cursor_ = std::clamp(end, 0, size);
+    selection_.set(std::clamp(start, 0, size), std::clamp(end, 0, size));
     update();
 }
 
 void SelectableText::clearSelection()
 {
-    anchor_ = cursor_ = -1;
+    selection_.clear();
     update();
 }
 
@@ -140,8 +138,8 @@ void SelectableText::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(colour_);
     TextBlock& b = block();
-    const int from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
-    const bool selecting = from >= 0 && from != to;
+    const int from = int(selection_.from()), to = int(selection_.to());
+    const bool selecting = !selection_.isEmpty();
     // Only the lines within the limit are drawn; the layout may hold one more.
     for (int i = 0; i < b.lineCount(); ++i) {
         const QTextLine line = b.layout().lineAt(i);
@@ -169,24 +167,21 @@ void SelectableText::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    anchor_ = cursor_ = block().positionAt(event->position());
-    dragging_ = true;
+    selection_.press(block().positionAt(event->position()));
     update();
 }
 
 void SelectableText::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!dragging_)
+    if (!selection_.isDragging())
         return;
-    cursor_ = block().positionAt(event->position());
+    selection_.dragTo(block().positionAt(event->position()));
     update();
 }
 
 void SelectableText::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && dragging_) {
-        dragging_ = false;
-        cursor_ = block().positionAt(event->position());
+    if (event->button() == Qt::LeftButton && selection_.release(block().positionAt(event->position()))) {
         TextSelection::offerAsPrimary(selectedText());
         update();
     }
@@ -195,9 +190,8 @@ void SelectableText::mouseReleaseEvent(QMouseEvent* event)
 void SelectableText::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const auto [start, end] = TextSelection::wordAt(block().displayed(), block().positionAt(event->position()));
-    anchor_ = int(start);
-    cursor_ = int(end);
-    dragging_ = false;
+    selection_.stopDragging();
+    selection_.set(start, end);
     TextSelection::offerAsPrimary(selectedText());
     update();
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Panel/Views/TextBlock.h"
+#include "Panel/Views/TextSelection.h"
 
 // Text the user can select with the mouse (and copy), drawn from a plain string: never markup. Wraps at
 // its width, keeps to a line limit with the end or the middle elided, and adds space between lines.
@@ -55,8 +56,6 @@ private:
     QColor colour_;
     QColor selectionBackground_;
     QColor selectionForeground_;
-    int anchor_ = -1;
-    int cursor_ = -1;
-    bool dragging_ = false;
+    TextSelection::Range selection_;
     mutable std::unique_ptr<TextBlock> block_;
 };
