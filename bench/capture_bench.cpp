@@ -90,6 +90,19 @@ void captureUnderLoad(benchmark::State& state)
         for (size_t i = 0; searching; ++i)
             benchmark::DoNotOptimize(store.search(typed[i % std::size(typed)], filter));
     });
+    // The clipboard monitor hands over a request it has already read, so the copies are made first: the
+    // painting of a screenshot is no part of its capture.
+    std::vector<CaptureRequest> requests(copies);
+    for (int i = 0; i < copies; ++i) {
+        CaptureRequest& request = requests[size_t(i)];
+        if (i % 10 == 0) {
+            request.data = screenshot(i);
+            request.uti = QStringLiteral("public.png");
+            request.kind = ItemKind::screenshot;
+        } else {
+            request.text = QStringLiteral("copy %1 of the meeting notes for the quarterly review").arg(i);
+        }
+    }
     for (auto _ : state) {
         SerialQueue queue("capture");
         QElapsedTimer clock;
@@ -98,14 +111,7 @@ void captureUnderLoad(benchmark::State& state)
             const qint64 due = 100 * i;
             while (clock.elapsed() < due)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, int(due - clock.elapsed()));
-            CaptureRequest request;
-            if (i % 10 == 0) {
-                request.data = screenshot(i);
-                request.uti = QStringLiteral("public.png");
-                request.kind = ItemKind::screenshot;
-            } else {
-                request.text = QStringLiteral("copy %1 of the meeting notes for the quarterly review").arg(i);
-            }
+            CaptureRequest request = requests[size_t(i)];
             request.createdAt = store.now();
             queue.async([&, request, i, due] {
                 capture.captureSynchronously(request);
