@@ -11,6 +11,13 @@
 // a write never waits for it: a checkpoint syncs the file, which on a busy disk takes up to seconds, and
 // SQLite would otherwise run it inside the commit that fills the log. The writer's connection keeps no
 // checkpoint of its own; `attach` makes it ask this one after each commit.
+//
+// Nor does an everyday commit cut the log back: SQLite would truncate the file inside the first commit
+// after a checkpoint, and a truncation waits for the file system's journal, which on a busy disk took
+// one capture 0.8 s. The log is cut back instead by the write that grew it: a transaction that alone
+// adds a checkpoint's worth of pages (a batch insert, a deletion of many items) waits, before it
+// returns, for a checkpoint here that empties and truncates the log. Everyday writes then reuse the
+// file from its start without changing its length.
 class Checkpointer {
 public:
     // The log's length in pages at which a checkpoint starts: SQLite's own default.
@@ -32,8 +39,11 @@ public:
 
 private:
     void logGrew(int pages);
+    // Copies the log back and truncates it; answers whether SQLite could do both.
+    bool cutBack();
 
     Database db_;
+    int pagesBefore_ = 0; // the log's length after the writer's previous commit; only on its queue
     std::atomic<bool> queued_{false};
     std::atomic<int> done_{0};
     SerialQueue queue_{"app.tavrix.checkpoint"};

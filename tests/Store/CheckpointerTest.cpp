@@ -1,7 +1,9 @@
 // A write never runs a checkpoint: SQLite would run one inside the commit that fills the log, and its
-// sync of the file is what held single captures for up to a second on a busy disk.
+// sync of the file is what held single captures for up to a second on a busy disk. Nor does an everyday
+// write truncate the log, which waits for the file system's journal just as long.
 #include "Store/ClipStoreFixture.h"
 
+#include <QFileInfo>
 #include <QThread>
 #include <map>
 #include <mutex>
@@ -10,8 +12,8 @@
 namespace {
 
 // The default file system of SQLite with every sync of a database file (not of its log: a writer syncs
-// the log's header when it starts the log afresh) counted by the thread that made it. Only a checkpoint
-// syncs the database file.
+// the log's header when it starts the log afresh) and every truncation of a log counted by the thread
+// that made it. Only a checkpoint syncs the database file.
 class SyncCountingFiles {
 public:
     SyncCountingFiles()
@@ -39,10 +41,16 @@ public:
             n += id == thread ? 0 : count;
         return n;
     }
+    int truncationsOn(std::thread::id thread)
+    {
+        std::lock_guard guard(lock_);
+        return truncations_[thread];
+    }
     void reset()
     {
         std::lock_guard guard(lock_);
         syncs_.clear();
+        truncations_.clear();
     }
 
 private:
@@ -51,6 +59,7 @@ private:
         sqlite3_file* real;
         SyncCountingFiles* owner;
         bool database;
+        bool log;
     };
 
     static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
@@ -62,6 +71,7 @@ private:
         file->real = reinterpret_cast<sqlite3_file*>(file + 1);
         file->owner = self;
         file->database = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+        file->log = (flags & SQLITE_OPEN_WAL) != 0;
         const int rc = self->real_->xOpen(self->real_, name, file->real, flags, outFlags);
         file->base.pMethods = file->real->pMethods ? &methods : nullptr;
         return rc;
@@ -72,6 +82,7 @@ private:
     sqlite3_vfs vfs_;
     std::mutex lock_;
     std::map<std::thread::id, int> syncs_;
+    std::map<std::thread::id, int> truncations_;
 
     friend struct Methods;
 };
@@ -81,15 +92,23 @@ struct Methods {
     static int close(sqlite3_file* f) { return r(f)->pMethods->xClose(r(f)); }
     static int read(sqlite3_file* f, void* p, int n, sqlite3_int64 o) { return r(f)->pMethods->xRead(r(f), p, n, o); }
     static int write(sqlite3_file* f, const void* p, int n, sqlite3_int64 o) { return r(f)->pMethods->xWrite(r(f), p, n, o); }
-    static int truncate(sqlite3_file* f, sqlite3_int64 n) { return r(f)->pMethods->xTruncate(r(f), n); }
+    // Counts the call for the thread making it, when the file is of the kind that `counted` names.
+    static void note(sqlite3_file* f, bool SyncCountingFiles::File::*counted, std::map<std::thread::id, int> SyncCountingFiles::*counts)
+    {
+        auto* file = reinterpret_cast<SyncCountingFiles::File*>(f);
+        if (!(file->*counted))
+            return;
+        std::lock_guard guard(file->owner->lock_);
+        ++(file->owner->*counts)[std::this_thread::get_id()];
+    }
+    static int truncate(sqlite3_file* f, sqlite3_int64 n)
+    {
+        note(f, &SyncCountingFiles::File::log, &SyncCountingFiles::truncations_);
+        return r(f)->pMethods->xTruncate(r(f), n);
+    }
     static int sync(sqlite3_file* f, int flags)
     {
-        SyncCountingFiles* owner = reinterpret_cast<SyncCountingFiles::File*>(f)->owner;
-        if (reinterpret_cast<SyncCountingFiles::File*>(f)->database) {
-            std::lock_guard guard(owner->lock_);
-            ++owner->syncs_[std::this_thread::get_id()];
-        }
-
+        note(f, &SyncCountingFiles::File::database, &SyncCountingFiles::syncs_);
         return r(f)->pMethods->xSync(r(f), flags);
     }
     static int size(sqlite3_file* f, sqlite3_int64* n) { return r(f)->pMethods->xFileSize(r(f), n); }
@@ -146,4 +165,29 @@ TEST_F(ClipStoreCheckpoints, AWriteThatFillsTheLogLeavesItsCheckpointToAnotherTh
     EXPECT_GT(files->syncsElsewhere(writer), 0);
     EXPECT_EQ(store->count(), 800);
     EXPECT_EQ(foundTexts("capture 799").size(), 1);
+}
+
+TEST_F(ClipStoreCheckpoints, ABatchInsertCutsTheLogBackItselfSoTheNextCaptureNeverTruncatesIt)
+{
+    // Before, the log stayed at the batch's size until the next commit after a checkpoint, and that
+    // commit (a capture) truncated it: on a busy disk a truncation waited 0.8 s for the journal.
+    const std::thread::id writer = db().locked([] { return std::this_thread::get_id(); });
+    const QString wal = paths.databaseFile() + "-wal";
+    const QString filler(64 * 1024, QLatin1Char('w'));
+    std::vector<ClipItem> batch;
+    for (int i = 0; i < 3 * Database::walSizeLimit / filler.size(); ++i)
+        batch.push_back(makeItem(QStringLiteral("batch %1 %2").arg(i).arg(filler)));
+    store->insertAll(batch);
+    // A checkpoint queued by the batch has had its time.
+    for (int wait = 0; wait < 300 && QFileInfo(wal).size() > Database::walSizeLimit; ++wait)
+        QThread::msleep(10);
+    EXPECT_LE(QFileInfo(wal).size(), Database::walSizeLimit);
+
+    files->reset();
+    for (int i = 0; i < 3; ++i)
+        inserted(QStringLiteral("capture %1").arg(i));
+    EXPECT_EQ(files->truncationsOn(writer), 0);
+    EXPECT_LE(QFileInfo(wal).size(), Database::walSizeLimit);
+    EXPECT_EQ(store->count(), qint64(batch.size()) + 3);
+    EXPECT_EQ(foundTexts("capture 2").size(), 1);
 }
