@@ -4,6 +4,7 @@
 #include "Enrichment/FaviconCache.h"
 #include "Enrichment/ThumbnailMaker.h"
 #include "Util/MainQueue.h"
+#include "Util/ThreadPriority.h"
 
 EnrichmentPipeline::Services EnrichmentPipeline::Services::standard()
 {
@@ -45,6 +46,8 @@ EnrichmentPipeline::EnrichmentPipeline(ClipStore& store, std::function<bool()> n
     core_ = std::make_shared<Core>(store, std::move(networkAllowed), std::move(services));
     core_->pool.setObjectName(QStringLiteral("app.tavrix.enrichment"));
     core_->pool.setMaxThreadCount(maxConcurrentOperations);
+    // Each operation also lowers its thread's weight (ThreadPriority): this alone changes nothing on
+    // Linux, and text recognition starts threads of its own that inherit the weight.
     core_->pool.setThreadPriority(QThread::LowPriority);
     core_->pool.setExpiryTimeout(-1); // threads keep their text recognition engines
     if (MainQueue::isCurrent())
@@ -70,6 +73,7 @@ void EnrichmentPipeline::queueBackfill(qint64 limit)
 {
     std::weak_ptr<Core> weak = core_;
     core_->pool.start([weak, limit] {
+        ThreadPriority::lowerToBackground();
         if (std::optional<Core::Use> use = Core::enter(weak))
             use->core->backfill(use->core, limit);
     });

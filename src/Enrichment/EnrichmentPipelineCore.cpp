@@ -6,6 +6,7 @@
 #include "Enrichment/TextRecognitionStage.h"
 #include "Store/ClipStore.h"
 #include "Util/Log.h"
+#include "Util/ThreadPriority.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ void EnrichmentPipeline::Core::queueOperation(const std::shared_ptr<Core>& self,
 {
     std::weak_ptr<Core> weak = self;
     pool.start([weak, id] {
+        ThreadPriority::lowerToBackground();
         std::optional<Use> use = enter(weak);
         if (!use)
             return;

@@ -5,6 +5,7 @@
 #include "Support/ImageBytes.h"
 #include "Support/LocalHttpServer.h"
 #include "Support/LogCapture.h"
+#include "Util/ThreadPriority.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -107,6 +108,28 @@ TEST_F(EnrichmentPipelineTest, AnImagesRecognisedTextIsFoundBySearch)
     const std::vector<ClipItem> found = store->search("revenue");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].id, image.id);
+}
+
+TEST_F(EnrichmentPipelineTest, TheStagesAndTheThreadsTheyStartGiveWayToTheRestOfTheApplication)
+{
+    // Qt's low thread priority changes nothing on Linux: text recognition and the threads it starts
+    // took the processor from captures as if they were one.
+    std::atomic<int> stageNice{-100};
+    std::atomic<int> startedNice{-100};
+    auto services = offline();
+    services.recognizeText = [&](const QByteArray&) -> std::optional<TextRecognizer::Result> {
+        stageNice = ThreadPriority::currentNice();
+        std::thread([&] { startedNice = ThreadPriority::currentNice(); }).join();
+        return std::nullopt;
+    };
+    const ClipItem image = insertedImage(ImageBytes::solidBytes(20, 20, Qt::red));
+    auto pipeline = makePipeline(services);
+
+    run(*pipeline, image);
+
+    EXPECT_GE(stageNice, ThreadPriority::backgroundNice);
+    EXPECT_GE(startedNice, ThreadPriority::backgroundNice);
+    EXPECT_LT(ThreadPriority::currentNice(), ThreadPriority::backgroundNice) << "the test's own thread stays as it was";
 }
 
 TEST_F(EnrichmentPipelineTest, EnrichingTwiceBeforeTheOperationRunsQueuesOne)
