@@ -1,6 +1,7 @@
 #include "Store/ClipStoreFixture.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 namespace {
 
@@ -62,10 +63,22 @@ TEST_F(ClipStoreOpening, TheSizeCountsTheWriteAheadLog)
 {
     for (int i = 0; i < 40; ++i)
         inserted(QString(20000, QChar('a' + i % 26)) + QString::number(i));
-    const qint64 main = QFileInfo(paths.databaseFile()).size();
-    const qint64 log = QFileInfo(paths.databaseFile() + "-wal").size();
-    ASSERT_GT(log, 0);
-    EXPECT_EQ(store->databaseSizeBytes(), main + log);
+    // A checkpoint may be moving pages from the log to the main file meanwhile: the files are read
+    // before and after the size, until both readings agree.
+    const auto files = [&] {
+        return std::pair{QFileInfo(paths.databaseFile()).size(), QFileInfo(paths.databaseFile() + "-wal").size()};
+    };
+    std::pair<qint64, qint64> before;
+    qint64 size = 0;
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        before = files();
+        size = store->databaseSizeBytes();
+        if (files() == before)
+            break;
+        QThread::msleep(10);
+    }
+    ASSERT_GT(before.second, 0);
+    EXPECT_EQ(size, before.first + before.second);
 }
 
 TEST_F(ClipStoreOpening, AFolderThatCannotBeMadeFailsTheOpening)
