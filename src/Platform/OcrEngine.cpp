@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -30,6 +31,11 @@ struct OcrEngine::Engine {
 
 OcrEngine::OcrEngine() : engine_(std::make_unique<Engine>())
 {
+    // Tesseract splits its network's layers over teams of OpenMP threads that wait for one another by
+    // spinning. Beside other busy programs a team member is often off the processor, and one
+    // recognition took over a minute instead of half a second while the spinning took processors from
+    // captures. This engine's thread runs them alone (the setting is the calling thread's).
+    omp_set_max_active_levels(0);
     engine_->api.SetVariable("debug_file", "/dev/null");
     const QByteArray langs = languages().toUtf8();
     if (engine_->api.Init(nullptr, langs.constData(), tesseract::OEM_LSTM_ONLY) != 0) {

@@ -4,6 +4,7 @@
 #include "Support/ImageBytes.h"
 #include "Support/LogCapture.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -50,6 +51,29 @@ TEST(TextRecognizer, JoinsLinesInReadingOrder)
 
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->text, "Meeting notes\nBudget approved");
+}
+
+// Tesseract ran its layers on OpenMP teams that spin while they wait for one another: beside other busy
+// programs one recognition took over a minute and its spinning took processors from captures.
+TEST(TextRecognizer, ARecognitionStartsNoThreadsOfItsOwn)
+{
+    if (!englishDataInstalled())
+        GTEST_SKIP() << "no English recognition data installed";
+    const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    const QByteArray png = ImageBytes::encode(ImageBytes::renderedText("Quarterly revenue grew"), "png");
+    // Once here first, so that the threads Qt's image functions keep for the process are counted before.
+    ASSERT_TRUE(TextRecognizer::recognizeText(png).has_value());
+    const qsizetype before = threads();
+    qsizetype during = 0;
+    std::optional<TextRecognizer::Result> result;
+    std::thread([&] {
+        result = TextRecognizer::recognizeText(png);
+        during = threads();
+    }).join();
+
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->text, "Quarterly revenue grew");
+    EXPECT_LE(during, before + 1) << "only the recognising thread itself";
 }
 
 TEST(TextRecognizer, EachWorkerThreadHasItsOwnEngine)
