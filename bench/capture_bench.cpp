@@ -65,8 +65,10 @@ double percentile(std::vector<double> sorted, double p)
 
 // 200 copies at ten a second into a library of state.range(0) items, one in ten a screenshot that the
 // enrichment thumbnails and reads, while another thread searches as someone typing would. A copy's
-// time runs from the moment it was due on the capture queue (as the clipboard monitor hands it over)
-// to its row being stored, so a copy that waits behind a slow one counts the wait.
+// time runs from the moment it is handed to the capture queue (as the clipboard monitor hands it over)
+// to its row being stored, so a copy that waits behind a slow one counts the wait. The hand-over itself
+// may come late, when this thread wakes late from its wait for the next copy: that lateness belongs to
+// the benchmark's pacing, not to the capture, and is reported on its own ("late_ms").
 void captureUnderLoad(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -80,6 +82,7 @@ void captureUnderLoad(benchmark::State& state)
 
     constexpr int copies = 200;
     std::vector<double> waits(copies, 0.0);
+    std::vector<double> late(copies, 0.0);
     std::atomic<int> stored{0};
     std::atomic<bool> searching{true};
     std::thread searcher([&] {
@@ -113,9 +116,11 @@ void captureUnderLoad(benchmark::State& state)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, int(due - clock.elapsed()));
             CaptureRequest request = requests[size_t(i)];
             request.createdAt = store.now();
-            queue.async([&, request, i, due] {
+            const double handed = double(clock.nsecsElapsed()) / 1e6;
+            late[size_t(i)] = handed - double(due);
+            queue.async([&, request, i, handed] {
                 capture.captureSynchronously(request);
-                waits[size_t(i)] = double(clock.nsecsElapsed()) / 1e6 - double(due);
+                waits[size_t(i)] = double(clock.nsecsElapsed()) / 1e6 - handed;
                 ++stored;
             });
         }
@@ -128,6 +133,7 @@ void captureUnderLoad(benchmark::State& state)
     state.counters["p50_ms"] = percentile(waits, 0.5);
     state.counters["p99_ms"] = percentile(waits, 0.99);
     state.counters["max_ms"] = *std::max_element(waits.begin(), waits.end());
+    state.counters["late_ms"] = *std::max_element(late.begin(), late.end());
 }
 
 } // namespace
