@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 
@@ -107,9 +108,46 @@ QString printable(const QString& text)
     return safe;
 }
 
+namespace {
+
+// The library as the report found it: the store, or why it could not be opened; and its integrity check,
+// under way on a thread of its own.
+struct OpenedLibrary {
+    std::unique_ptr<ClipStore> store;
+    std::optional<QString> failure; // the whole "Library" line's value when it could not be opened
+    std::future<std::optional<QString>> problem;
+};
+
+QString openingFailure(const std::exception& error)
+{
+    const QString cause = QString::fromUtf8(error.what());
+    const auto* sqlite = dynamic_cast<const SQLiteError*>(&error);
+    return sqlite && sqlite->isCorrupt() ? QStringLiteral("damaged, fails its integrity check: %1").arg(cause)
+                                         : QStringLiteral("could not open: %1").arg(cause);
+}
+
+OpenedLibrary openLibrary(const LibraryPaths& paths)
+{
+    OpenedLibrary library;
+    try {
+        library.store = std::make_unique<ClipStore>(paths);
+    } catch (const std::exception& e) {
+        library.failure = openingFailure(e);
+        return library;
+    }
+    // The check reads every page: the longest step of the report by far on a large library, so it runs
+    // beside all the others, on a connection of its own, and its result is awaited where it is printed.
+    library.problem = std::async(std::launch::async, [store = library.store.get()] { return store->integrityProblem(); });
+    return library;
+}
+
+} // namespace
+
 int report(const std::vector<std::string>& arguments, const LibraryPaths& paths, Settings& settings,
     const Probes& probes, QTextStream& out)
 {
+    OpenedLibrary library = openLibrary(paths);
+
     out << "Tavrix — diagnostics\n\n";
 
     const Accessibility::Access access = probes.pasteAccess();
@@ -135,37 +173,24 @@ int report(const std::vector<std::string>& arguments, const LibraryPaths& paths,
     const qint64 retention = defaults.integerForKey(QString::fromLatin1(Settings::historyRetentionDaysKey));
     out << line(QStringLiteral("Retention"), retention == 0 ? QStringLiteral("forever") : QStringLiteral("%1 days").arg(retention), true);
 
-    std::unique_ptr<ClipStore> store;
-    std::optional<QString> problem;
-    try {
-        store = std::make_unique<ClipStore>(paths);
-        problem = store->integrityProblem();
-        if (problem)
-            store->readEveryRow(); // items that cannot be read: reported as a library that cannot be opened
-    } catch (const SQLiteError& e) {
-        const QString cause = QString::fromUtf8(e.what());
-        out << line(QStringLiteral("Library"),
-            e.isCorrupt() ? QStringLiteral("damaged, fails its integrity check: %1").arg(cause) : QStringLiteral("could not open: %1").arg(cause),
-            false);
-        out.flush();
-        return 1;
-    } catch (const std::exception& e) {
-        out << line(QStringLiteral("Library"), QStringLiteral("could not open: %1").arg(QString::fromUtf8(e.what())), false);
+    if (library.failure) {
+        out << line(QStringLiteral("Library"), *library.failure, false);
         out.flush();
         return 1;
     }
+    ClipStore* store = library.store.get();
+
+    // What follows the "Library" line is written aside until the check has answered.
+    QString rest;
+    QTextStream after(&rest);
     const qint64 total = store->count();
     const QString size = QStringLiteral("%1 items, %2").arg(total).arg(QLocale().formattedDataSize(store->databaseSizeBytes(), 1, QLocale::DataSizeSIFormat));
-    if (problem)
-        out << line(QStringLiteral("Library"), size + QStringLiteral("; damaged, fails its integrity check: ") + printable(*problem), false);
-    else
-        out << line(QStringLiteral("Library"), size, true);
 
     ClipStore::Filter firstPageFilter;
     firstPageFilter.limit = 150;
     std::vector<ClipItem> firstPage;
     const double pageTime = millisecondsOf([&] { firstPage = store->items(firstPageFilter); });
-    out << line(QStringLiteral("First page"), QString::asprintf("%.2f ms for %d rows (budget 16 ms)", pageTime, int(firstPage.size())),
+    after << line(QStringLiteral("First page"), QString::asprintf("%.2f ms for %d rows (budget 16 ms)", pageTime, int(firstPage.size())),
         pageTime < budgetMilliseconds);
 
     if (total >= 1) {
@@ -174,7 +199,7 @@ int report(const std::vector<std::string>& arguments, const LibraryPaths& paths,
         searchFilter.limit = 500;
         size_t hits = 0;
         const double searchTime = millisecondsOf([&] { hits = store->search(query, searchFilter).size(); });
-        out << line(QStringLiteral("Search"),
+        after << line(QStringLiteral("Search"),
             QString::asprintf("%.2f ms, %d hits for \"", searchTime, int(hits)) + printable(query) + QStringLiteral("\" (budget 16 ms)"),
             searchTime < budgetMilliseconds);
     }
@@ -182,15 +207,31 @@ int report(const std::vector<std::string>& arguments, const LibraryPaths& paths,
     const QString shortcut = settings.panelShortcut().displayString();
     if (!firstPage.empty()) {
         // The rows the panel would really show first, pinned ones included, numbered as it numbers them.
-        out << "\nWhat " << shortcut << " would show:\n";
+        after << "\nWhat " << shortcut << " would show:\n";
         int n = 0;
         for (const PanelModel::Section& section : PanelModel::build(QString(), *store))
             for (const ClipItem& item : section.items)
                 if (++n <= listedRows)
-                    out << "  Ctrl+" << n << "  " << cutTitle(RowTitle::title(item), listedTitleLimit) << '\n';
+                    after << "  Ctrl+" << n << "  " << cutTitle(RowTitle::title(item), listedTitleLimit) << '\n';
     }
     if (std::find(arguments.begin(), arguments.end(), "--dump-list") != arguments.end())
-        out << composedList(PanelModel::build(QString(), *store));
+        after << composedList(PanelModel::build(QString(), *store));
+    after.flush();
+
+    const std::optional<QString> problem = library.problem.get();
+    if (problem) {
+        try {
+            store->readEveryRow(); // items that cannot be read: reported as a library that cannot be opened
+        } catch (const SQLiteError& e) {
+            out << line(QStringLiteral("Library"), openingFailure(e), false);
+            out.flush();
+            return 1;
+        }
+        out << line(QStringLiteral("Library"), size + QStringLiteral("; damaged, fails its integrity check: ") + printable(*problem), false);
+    } else {
+        out << line(QStringLiteral("Library"), size, true);
+    }
+    out << rest;
 
     out << '\n';
     if (canPaste && captureOn && !paused)

@@ -133,8 +133,9 @@ public:
     // it needs.
     void readEveryRow();
     // The first problem SQLite's quick integrity check finds in the database file; none when it is
-    // sound. Reads every page: for diagnostics, not for launching.
-    std::optional<QString> integrityProblem();
+    // sound. Reads every page, on a read-only connection of its own (any thread, nothing waits for it):
+    // for diagnostics, not for launching.
+    std::optional<QString> integrityProblem() const;
     // Rises after every write to the library: what was read after the count was taken still stands for
     // the library while the count is the same. Any thread, without waiting.
     quint64 writeCount() const { return db_.writeCount(); }
