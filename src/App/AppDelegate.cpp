@@ -125,6 +125,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     if (const std::optional<LibraryRecovery::Outcome>& recovery = environment_->recovery())
         tellAboutRecovery(*recovery);
     store.recoverFromDamage([this](const LibraryRecovery::Outcome& recovery) { tellAboutRecovery(recovery); });
+    // The opening read only what it needed: the rest of the library is read now, beside the launch, so
+    // that a damaged page is found and the library replaced without anything waiting for the read.
+    store.readEveryRowAside();
     captureFailures_ = std::make_unique<CaptureFailureNotice>(
         [this](const QString& message, const QString& detail) { notification(message, detail); });
     applyShortcut();

@@ -126,24 +126,28 @@ void ClipStore::recoverFromDamage(std::function<void(const LibraryRecovery::Outc
 {
     damage_ = std::make_shared<DamageWatch>();
     damage_->replaced = std::move(replaced);
-    // Runs inside the failing call, on whichever thread made it: it only hands the news to the main
-    // thread, where the replacement waits for the transactions under way and runs outside all of them.
-    const auto handler = [this, watch = std::weak_ptr<DamageWatch>(damage_)] {
-        const std::shared_ptr<DamageWatch> held = watch.lock();
-        if (!held || held->pending.exchange(true))
-            return;
-        MainQueue::async([this, watch] {
-            if (watch.lock())
-                replaceDamagedFile();
-        });
-    };
+    const auto handler = [this, watch = std::weak_ptr<DamageWatch>(damage_)] { handOverDamage(watch); };
     db_.setDamageHandler(handler);
     if (searchDB_)
         searchDB_->setDamageHandler(handler);
 }
 
+void ClipStore::handOverDamage(const std::weak_ptr<DamageWatch>& watch)
+{
+    // Runs inside the failing call, on whichever thread made it: it only hands the news to the main
+    // thread, where the replacement waits for the transactions under way and runs outside all of them.
+    const std::shared_ptr<DamageWatch> held = watch.lock();
+    if (!held || held->pending.exchange(true))
+        return;
+    MainQueue::async([this, watch] {
+        if (watch.lock())
+            replaceDamagedFile();
+    });
+}
+
 void ClipStore::replaceDamagedFile()
 {
+    stopReadingAside(); // its connection is closed before the file moves
     LibraryRecovery::Outcome outcome;
     outcome.damagedFile = LibraryRecovery::asideName(*paths_, QDateTime::currentDateTime());
     try {
@@ -172,6 +176,7 @@ void ClipStore::replaceDamagedFile()
 
 ClipStore::~ClipStore()
 {
+    stopReadingAside();
     if (checkpointer_)
         db_.locked([&] { Checkpointer::detach(db_); });
     blobs_->close();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -128,10 +129,14 @@ public:
     // The columns of the item table, in their stored order.
     QStringList itemColumns();
     // Reads every item row and full-text row (counts both tables and ties each full-text row to its
-    // item), throwing the SQLiteError of a damaged page: what the application's launch does, so that a
-    // damaged library is found and replaced before anything uses it. The opening itself reads only what
-    // it needs.
+    // item), throwing the SQLiteError of a damaged page; rows out of step are tied again. The opening
+    // itself reads only what it needs.
     void readEveryRow();
+    // The same read on a read-only connection and a thread of their own, so that nothing waits for it:
+    // what the application does once it is up, to find a damaged page that the opening did not read.
+    // Damage goes to the recovery of recoverFromDamage (set that up first); rows out of step are tied
+    // again on the library's connection. It stops early when the store goes or replaces its file.
+    void readEveryRowAside();
     // The first problem SQLite's quick integrity check finds in the database file; none when it is
     // sound. Reads every page, on a read-only connection of its own (any thread, nothing waits for it):
     // for diagnostics, not for launching.
@@ -179,8 +184,14 @@ private:
     // The schema cookie under which the rows were last found or made tied; none when not recorded.
     std::optional<qint64> recordedFullTextTie();
     qint64 schemaCookie();
-    // Both tables hold as many rows, and each full-text row has its item: reads every row.
-    bool everyRowTied();
+    // Both tables hold as many rows, and each full-text row has its item: reads every row, through
+    // `connection`.
+    static bool everyRowTied(Database& connection);
+    // Ends the read of readEveryRowAside, if one is under way, and waits for its thread.
+    void stopReadingAside();
+    struct DamageWatch;
+    // Hands damage met on any connection to the main thread, once, when recoverFromDamage was set up.
+    void handOverDamage(const std::weak_ptr<DamageWatch>& watch);
     // The newest item row and the newest full-text row are each other's.
     bool newestRowsTied();
     // Drops the record, inside the caller's transaction, for a write that leaves the rows apart.
@@ -205,6 +216,7 @@ private:
     // while the store exists.
     struct Observers;
     std::shared_ptr<Observers> observers_;
-    struct DamageWatch;
     std::shared_ptr<DamageWatch> damage_; // set by recoverFromDamage
+    std::thread asideReader_;                // readEveryRowAside
+    std::atomic<bool> stopAsideRead_{false};
 };

@@ -125,11 +125,11 @@ void ClipStore::migrate()
 // - A library never checked by this build (made or last opened by an earlier one) has no record.
 // - Another program that adds or removes items without their full-text rows, or the reverse, leaves the
 //   newest rows of the two tables apart (new rows take the next rowid), which every opening compares.
-//   Such a change followed by an insert of ours, before the next opening, is not seen until a check;
-//   searches never show a full-text row without an item, and an item without one is only unsearchable.
-// So an opening of a library in step reads a few pages, whatever its size. (The application's launch
-// reads every row all the same, for another reason: to find a damaged page before anything uses the
-// library; see readEveryRow.)
+//   Such a change followed by an insert of ours, before the next opening, is not seen by the opening;
+//   the application reads every row once it is up (readEveryRowAside), which catches it then. Searches
+//   never show a full-text row without an item, and an item without one is only unsearchable.
+// So an opening of a library in step reads a few pages, whatever its size. (The application's read of
+// every row, beside its launch, is also what finds a damaged page that the opening did not read.)
 namespace {
 
 const QString kTieKey = QStringLiteral("fullTextTied");
@@ -168,9 +168,9 @@ void ClipStore::forgetFullTextTie()
         db_.run(QStringLiteral("DELETE FROM library_state WHERE key = ?1"), {kTieKey});
 }
 
-bool ClipStore::everyRowTied()
+bool ClipStore::everyRowTied(Database& connection)
 {
-    const auto rows = db_.query(QStringLiteral(
+    const auto rows = connection.query(QStringLiteral(
         "SELECT (SELECT COUNT(*) FROM items) AS a, (SELECT COUNT(*) FROM items_fts) AS b, "
         "(SELECT COUNT(*) FROM items_fts f WHERE NOT EXISTS "
         "(SELECT 1 FROM items i WHERE i.rowid = f.rowid AND i.id = f.item_id)) AS bad"));
@@ -184,11 +184,51 @@ void ClipStore::readEveryRow()
         return;
     }
     try {
-        everyRowTied(); // a later version's rows are read, never repaired
+        everyRowTied(db_); // a later version's rows are read, never repaired
     } catch (const SQLiteError& e) {
         if (e.isCorrupt())
             throw;
     }
+}
+
+void ClipStore::readEveryRowAside()
+{
+    stopReadingAside();
+    stopAsideRead_ = false;
+    asideReader_ = std::thread([this] {
+        bool tied = true;
+        try {
+            Database reader(paths_->databaseFile(), Database::Access::readOnly);
+            // Each page is read once: a cache of a few pages is enough.
+            reader.execute(QStringLiteral("PRAGMA cache_size=-256;"));
+            tied = reader.read([&] { return everyRowTied(reader); }, &stopAsideRead_);
+        } catch (const SQLiteError& e) {
+            if (stopAsideRead_)
+                return;
+            if (!e.isCorrupt()) {
+                Log::error(Log::store(), "could not read every row of the library: %s", e.what());
+                return;
+            }
+            // The reader's connection is closed by now, before the file can move.
+            Log::error(Log::store(), "the library is damaged: %s", e.what());
+            handOverDamage(damage_);
+            return;
+        }
+        if (!tied) {
+            try {
+                tieFullTextRows(true);
+            } catch (const SQLiteError&) {
+                // Only damage comes this far, and the library's connection has handed it over itself.
+            }
+        }
+    });
+}
+
+void ClipStore::stopReadingAside()
+{
+    stopAsideRead_ = true;
+    if (asideReader_.joinable())
+        asideReader_.join();
 }
 
 void ClipStore::tieFullTextRows(bool readingEveryRow)
@@ -206,7 +246,7 @@ void ClipStore::tieFullTextRows(bool readingEveryRow)
             && table.front().value("sql").textValue().value_or(QString()).contains(QLatin1String(kPrefixOption));
         bool tied = current;
         if (current)
-            tied = everyRowTied();
+            tied = everyRowTied(db_);
         if (tied && recorded)
             return;
         db_.write([&] {

@@ -100,9 +100,9 @@ LibraryRecovery::Outcome LibraryRecovery::replace(const LibraryPaths& paths, con
 std::shared_ptr<ClipStore> LibraryRecovery::open(const LibraryPaths& paths, std::optional<Outcome>& recovered)
 {
     try {
-        auto store = std::make_shared<ClipStore>(paths);
-        store->readEveryRow(); // a damaged page of the items is found here, before anything reads it
-        return store;
+        // Only damage that the opening meets is found here: the pages it does not read are read after
+        // the launch (ClipStore::readEveryRowAside).
+        return std::make_shared<ClipStore>(paths);
     } catch (const SQLiteError& error) {
         if (!error.isCorrupt())
             throw;

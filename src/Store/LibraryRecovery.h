@@ -21,8 +21,10 @@ public:
         qint64 kept = 0;     // items copied into the new library
     };
 
-    // Opens the library; when its database is damaged, replaces it first (`replace`) and says so in
-    // `recovered`. Throws what opening throws otherwise, and when the damaged file cannot be moved aside.
+    // Opens the library; when the opening finds its database damaged, replaces it first (`replace`)
+    // and says so in `recovered`. Throws what opening throws otherwise, and when the damaged file
+    // cannot be moved aside. Damage in pages the opening does not read is found later, by
+    // ClipStore::readEveryRowAside.
     static std::shared_ptr<ClipStore> open(const LibraryPaths& paths, std::optional<Outcome>& recovered);
 
     // Moves the database file aside beside it, with its write-ahead log and shared-memory files, under a

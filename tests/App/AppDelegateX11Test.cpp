@@ -174,6 +174,8 @@ TEST_F(AppDelegateX11Test, ADamagedLibraryIsReplacedSaidOnceAndThePanelShowsWhat
         AppDelegate delegate(open);
         delegate.alert = [&](const QString& message, const QString& detail) { said << message << detail; };
         ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+        // The opening does not read the damaged page: the read of every row beside the launch finds it.
+        ASSERT_TRUE(waitUntil([&] { return !said.isEmpty(); }, 5000));
         ASSERT_EQ(said.size(), 2);
         EXPECT_EQ(said[0], "Tavrix found your library damaged and started a new one.");
         const QString prefix = QString("It kept %1 items. The damaged file is kept at %2/fenwix-damaged-").arg(kept).arg(library.path());

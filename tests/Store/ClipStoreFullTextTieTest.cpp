@@ -6,17 +6,6 @@
 
 namespace {
 
-// Pages the store's own connection read from the file since it opened.
-int pagesReadSinceOpening(ClipStore& store)
-{
-    Database& db = ClipStoreInternals::database(store);
-    return db.locked([&] {
-        int current = 0, highest = 0;
-        sqlite3_db_status(db.rawHandle(), SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 0);
-        return current;
-    });
-}
-
 class ClipStoreFullTextTie : public ClipStoreFixture {
 public:
     // Items in batches, as the load test and the demo seeder write them; each text holds its own word.
@@ -62,11 +51,11 @@ TEST_F(ClipStoreFullTextTie, OpeningALibraryInStepReadsNoMoreAtTenTimesTheItems)
 {
     fill(300);
     open();
-    const int small = pagesReadSinceOpening(*store);
+    const int small = ClipStoreInternals::pagesReadSinceOpening(*store);
     const qint64 smallPages = pages();
     fill(2700);
     open();
-    const int large = pagesReadSinceOpening(*store);
+    const int large = ClipStoreInternals::pagesReadSinceOpening(*store);
     EXPECT_LE(large, small + 4) << "pages read opening 300 items: " << small << ", 3,000 items: " << large;
     // The library grew by far more pages than that, which a check of every row would read.
     EXPECT_GT(pages(), smallPages + 200);

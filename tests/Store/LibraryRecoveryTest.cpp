@@ -7,6 +7,7 @@
 
 #include "Store/ClipStore.h"
 #include "Store/LibraryRecovery.h"
+#include "Support/ClipStoreInternals.h"
 #include "Support/DamagedLibrary.h"
 #include "Support/LogCapture.h"
 #include "Support/Xclip.h" // waitUntil
@@ -31,14 +32,18 @@ protected:
 } // namespace
 
 // A damaged page used to open without a word: the checks at opening failed into a log line, the
-// history read as empty and new copies went on into the malformed file.
+// history read as empty and new copies went on into the malformed file. The launch finds the damage
+// either opening the library or, for the pages the opening does not read, in its read of every row
+// beside the launch; both replace the library.
 TEST_F(LibraryRecoveryTest, ADamagedLibraryIsMovedAsideAndEveryItemStillReadableIsKept)
 {
     using DamagedLibrary::Page;
-    const struct { const char* name; Page page; int inLog; } cases[] = {
-        {"a leaf page", Page::leaf, 0},
-        {"the root page", Page::root, 0},
-        {"a leaf page, the newest items only in the log", Page::leaf, 5},
+    enum class Found { opening, afterTheLaunch };
+    const struct { const char* name; Page page; int inLog; Found found; } cases[] = {
+        {"a leaf page", Page::leaf, 0, Found::afterTheLaunch},
+        {"the root page", Page::root, 0, Found::opening},
+        // Items written without their full-text rows: the opening checks every row, and meets the page.
+        {"a leaf page, the newest items only in the log", Page::leaf, 5, Found::opening},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -47,9 +52,13 @@ TEST_F(LibraryRecoveryTest, ADamagedLibraryIsMovedAsideAndEveryItemStillReadable
         const QByteArray log = contents(paths.databaseFile() + "-wal");
         std::optional<LibraryRecovery::Outcome> recovered;
         LogCapture lines("app.tavrix.store");
+        // As the application launches: the opening, its recovery in session, then the read of every row.
         const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, recovered);
+        EXPECT_EQ(recovered.has_value(), c.found == Found::opening);
+        store->recoverFromDamage([&](const LibraryRecovery::Outcome& outcome) { recovered = outcome; });
+        store->readEveryRowAside();
 
-        ASSERT_TRUE(recovered.has_value());
+        ASSERT_TRUE(waitUntil([&] { return recovered.has_value(); }, 5000));
         EXPECT_GT(made.items - made.lost, 0);
         EXPECT_EQ(recovered->kept, made.items - made.lost);
         EXPECT_EQ(store->count(), recovered->kept);
@@ -61,8 +70,38 @@ TEST_F(LibraryRecoveryTest, ADamagedLibraryIsMovedAsideAndEveryItemStillReadable
         EXPECT_EQ(store->integrityProblem(), std::nullopt);
         const QString newest = DamagedLibrary::text(made.items - 1);
         EXPECT_EQ(store->search(newest.section(' ', 0, 1)).size(), 1u);
-        EXPECT_TRUE(lines.lines().join('\n').contains("kept " + QString::number(recovered->kept) + " items"));
+        EXPECT_TRUE(waitUntil([&] { return lines.lines().join('\n').contains("kept " + QString::number(recovered->kept) + " items"); }, 5000));
+        EXPECT_EQ(QDir(paths.root).entryList({"fenwix-damaged-*.sqlite"}).size(), 1);
     }
+}
+
+// The launch used to read every row before anything could use the library: seconds at 100,000 items.
+// It now reads the schema and the newest rows, as many pages at 3,000 items as at 300.
+TEST_F(LibraryRecoveryTest, TheLaunchReadsNoMoreOfALibraryTenTimesLarger)
+{
+    const auto add = [&](int count) {
+        ClipStore store(paths);
+        std::vector<ClipItem> items;
+        for (int n = 0; n < count; ++n) {
+            ClipItem item;
+            item.id = ClipItem::makeID();
+            item.text = QStringLiteral("note %1 ").arg(n) + QString(300, QLatin1Char('x'));
+            item.createdAt = item.updatedAt = 1'000'000 + n;
+            items.push_back(item);
+        }
+        store.insertAll(items);
+    };
+    const auto pagesReadLaunching = [&] {
+        std::optional<LibraryRecovery::Outcome> recovered;
+        const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, recovered);
+        EXPECT_FALSE(recovered.has_value());
+        return ClipStoreInternals::pagesReadSinceOpening(*store);
+    };
+    add(300);
+    const int small = pagesReadLaunching();
+    add(2700);
+    const int large = pagesReadLaunching();
+    EXPECT_LE(large, small + 4) << "pages read launching on 300 items: " << small << ", on 3,000 items: " << large;
 }
 
 TEST_F(LibraryRecoveryTest, ASoundLibraryOpensAsItIs)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sqlite3.h>
+
 #include "Store/ClipStore.h"
 
 // The store's own connections, for tests and benchmarks that look at or hold the database itself (its
@@ -7,4 +9,14 @@
 struct ClipStoreInternals {
     static Database& database(ClipStore& store) { return store.db_; }
     static Database& searchDatabase(ClipStore& store) { return store.searchDatabase(); }
+    // Pages the store's own connection read from the file since it opened.
+    static int pagesReadSinceOpening(ClipStore& store)
+    {
+        Database& db = store.db_;
+        return db.locked([&] {
+            int current = 0, highest = 0;
+            sqlite3_db_status(db.rawHandle(), SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 0);
+            return current;
+        });
+    }
 };
