@@ -25,8 +25,8 @@ constexpr int kStopCheckRows = 1024;
 
 // The rows every phrase walked so far matches, in ascending rowid order, with each phrase's weighted
 // hit count (bm25's frequency) and how far into each column the hits reach: a column is at least as
-// long as its last hit's offset plus one. The arrays only grow, so that a connection's rankings reuse
-// them; `count` rows of them are in use.
+// long as its last hit's offset plus one. Their room only grows, so that a connection's rankings reuse
+// it; `count` rows are in use.
 struct Candidates {
     int phrases = 0;
     int columns = 0;
@@ -35,28 +35,39 @@ struct Candidates {
     std::vector<double> freq; // phrases per row, by phrase
     std::vector<int> reach;   // columns per row, by column
 
-    // Empty, for rows of this many phrases and columns.
-    void reset(int phraseCount, int columnCount)
+    // Empty, for rows of this many phrases and columns, with room for `rows` of them (the table's row
+    // count). The room is claimed at once and its memory is only touched by the rows added: growing
+    // from a little would copy the rows at every step and bring in twice their memory, one fresh page
+    // at a time, which on a first search costs more than the ranking itself.
+    void reset(int phraseCount, int columnCount, size_t rows)
     {
         count = 0;
         phrases = phraseCount;
         columns = columnCount;
-        freq.resize(rowids.size() * size_t(phrases));
-        reach.resize(rowids.size() * size_t(columns));
+        rowids.clear();
+        freq.clear();
+        reach.clear();
+        rowids.reserve(rows);
+        freq.reserve(rows * size_t(phrases));
+        reach.reserve(rows * size_t(columns));
     }
 
     // A new last row, with no hits yet; answers its index.
     size_t add(sqlite3_int64 rowid)
     {
-        if (count == rowids.size()) {
-            const size_t rows = std::max<size_t>(1024, 2 * count);
-            rowids.resize(rows);
-            freq.resize(rows * size_t(phrases));
-            reach.resize(rows * size_t(columns));
-        }
-        rowids[count] = rowid;
-        std::fill_n(&reach[count * size_t(columns)], columns, 0);
+        rowids.push_back(rowid);
+        freq.resize(freq.size() + size_t(phrases));
+        reach.resize(reach.size() + size_t(columns));
         return count++;
+    }
+
+    // Keeps the first `rows` rows.
+    void truncate(size_t rows)
+    {
+        count = rows;
+        rowids.resize(rows);
+        freq.resize(rows * size_t(phrases));
+        reach.resize(rows * size_t(columns));
     }
 
     // The fewest tokens the row can have.
@@ -144,7 +155,7 @@ void keepMet(Candidates& c, const std::vector<char>& kept)
             c.reach[out * columns + n] = c.reach[i * columns + n];
         ++out;
     }
-    c.count = out;
+    c.truncate(out);
 }
 
 struct Statistics {
@@ -182,13 +193,13 @@ std::vector<int> walkOrder(sqlite3_value* given, int phrases)
 // quickest with the phrase of fewest matches first.
 int collect(const Fts5ExtensionApi* api, Fts5Context* fts, Table& table, sqlite3_value* only, sqlite3_value* order, Candidates& c, Statistics& stats)
 {
-    c.reset(api->xPhraseCount(fts), api->xColumnCount(fts));
     sqlite3_int64 rows = 0, tokens = 0;
     int rc = api->xRowCount(fts, &rows);
     if (rc == SQLITE_OK)
         rc = api->xColumnTotalSize(fts, -1, &tokens);
     if (rc != SQLITE_OK)
         return rc;
+    c.reset(api->xPhraseCount(fts), api->xColumnCount(fts), size_t(std::max<sqlite3_int64>(rows, 0)));
     stats.columns = c.columns;
     stats.avgdl = double(tokens) / double(rows);
     std::vector<sqlite3_int64> allowed; // copied: a blob's bytes need not be aligned for its integers
