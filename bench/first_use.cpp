@@ -1,11 +1,15 @@
-// What a fresh process meets first on a library: first_use LIBRARY [QUERY]. Prints the milliseconds from
-// the start of opening the library to its first page (the 150 newest items, as the health report reads
-// them), and of the first search (500 results, "quar" unless QUERY is given). Run it in a new process
-// each time: its figures are those of a cold connection.
+// What a fresh process meets first on a library: first_use [--prepared] LIBRARY [QUERY]. Prints the
+// milliseconds from the start of opening the library to its first page (the 150 newest items, as the
+// health report reads them), and of the first search (500 results, "quar" unless QUERY is given). Run
+// it in a new process each time: its figures are those of a cold connection. With --prepared the store
+// readies its search connection as the application does at launch (ClipStore::prepareSearch) and the
+// search comes a second later, as a user's first one would.
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <ctime>
+#include <thread>
 #include <sys/resource.h>
 
 #include "Store/ClipStore.h"
@@ -37,8 +41,13 @@ long pageFaults()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const bool prepared = argc > 1 && std::string(argv[1]) == "--prepared";
+    if (prepared) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: first_use LIBRARY [QUERY]\n");
+        std::fprintf(stderr, "usage: first_use [--prepared] LIBRARY [QUERY]\n");
         return 2;
     }
     const QString query = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("quar");
@@ -50,6 +59,10 @@ int main(int argc, char** argv)
         page.limit = 150;
         const size_t rows = store.items(page).size();
         const double firstPage = since(start);
+        if (prepared) {
+            store.prepareSearch();
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
         ClipStore::Filter results;
         results.limit = 500;
         const double cpuStart = processMilliseconds();

@@ -176,6 +176,7 @@ void ClipStore::replaceDamagedFile()
 
 ClipStore::~ClipStore()
 {
+    closing_ = true;
     stopReadingAside();
     if (checkpointer_)
         db_.locked([&] { Checkpointer::detach(db_); });

@@ -18,6 +18,7 @@
 #include "Store/Database.h"
 #include "Store/LibraryPaths.h"
 #include "Store/LibraryRecovery.h"
+#include "Util/HeapReserve.h"
 
 class Checkpointer;
 
@@ -120,6 +121,12 @@ public:
     // once `*cancelled` is true it stops early and answers the empty list.
     std::vector<ClipItem> search(const QString& query, const Filter& filter = {},
         const std::atomic<bool>* cancelled = nullptr);
+    // Readies the search connection for the first search, without waiting: one search of a common
+    // letter, on that connection's thread and thrown away, brings in what every search needs (the
+    // schema, the full-text index's structure, the ranking's room, the upper pages of the index and the
+    // items), and memory is made ready for the thread, in proportion to the library up to 8 MiB. A
+    // search asked for meanwhile runs after it.
+    void prepareSearch();
     static QString ftsQuery(const QString& query);
     static constexpr qsizetype kMaxSearchWords = 32;
     qint64 count(const Filter& filter = {});
@@ -210,6 +217,8 @@ private:
     const std::shared_ptr<BlobStore> blobs_;
     std::function<double()> clock_;
     bool rankingInstalled_ = false; // best_rows on the search connection; else plain bm25
+    std::atomic<bool> closing_{false}; // stops the work left on the search connection (prepareSearch)
+    HeapReserve searchHeap_;            // memory ready for the search connection's thread
     std::unique_ptr<Database> searchDB_;
     std::unique_ptr<Checkpointer> checkpointer_; // none: SQLite checkpoints inside the commits
     // Shared with the deliveries on their way, which reach only observers still registered and only

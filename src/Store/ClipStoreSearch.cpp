@@ -78,6 +78,23 @@ QString ClipStore::ftsQuery(const QString& query)
     return phrases.join(QStringLiteral(" AND "));
 }
 
+void ClipStore::prepareSearch()
+{
+    if (!searchDB_)
+        return;
+    // A first search of 500 items at 100,000 items brought in about 8 MiB, an eighteenth of the file.
+    const qint64 reserve = std::min<qint64>(databaseSizeBytes() / 16, 8 << 20);
+    searchDB_->later([this, reserve] {
+        Filter filter;
+        filter.limit = 200; // as the panel asks
+        if (closing_)
+            return;
+        search(QStringLiteral("e"), filter, &closing_);
+        if (!closing_)
+            searchHeap_.grow(size_t(reserve));
+    });
+}
+
 std::vector<qint64> ClipStore::rankedRowids(Database& reader, const QString& match, const Filter& filter) const
 {
     // Full-text rows are ranked by rowid alone (an item's full-text row shares its rowid), so FTS5 never

@@ -78,6 +78,10 @@ public:
         }
     }
 
+    // Runs `body` on the connection's queue later, without waiting for it; the connection closes only
+    // after it.
+    void later(std::function<void()> body) { queue_.async(std::move(body)); }
+
     // Runs `fn` alone on the connection's queue: the one lock that makes content-file reuse and removal
     // atomic with respect to each other and to transactions.
     template <typename F>

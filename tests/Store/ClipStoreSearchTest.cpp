@@ -276,3 +276,19 @@ TEST_F(ClipStoreSearch, ALongQueryKeepsItsFirstWordsOnceEach)
     EXPECT_EQ(store->search(words.join(' ')).size(), 1u);
     EXPECT_EQ(store->search(QStringList(400, QStringLiteral("w5x")).join(' ')).size(), 2u);
 }
+
+// Readying the search connection ahead changes no answer, and a store closed while it is queued or
+// under way ends without waiting for a whole search.
+TEST_F(ClipStoreSearch, ASearchReadiedAheadAnswersTheSameAndAClosingStopsIt)
+{
+    for (int i = 0; i < 300; ++i)
+        inserted(QStringLiteral("entry %1 every evening").arg(i));
+    const QStringList before = foundTexts("eve");
+    open();
+    store->prepareSearch();
+    EXPECT_EQ(foundTexts("eve"), before);
+    for (int i = 0; i < 5; ++i) {
+        open();
+        store->prepareSearch();
+    }
+}
