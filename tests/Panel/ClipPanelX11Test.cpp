@@ -15,6 +15,7 @@
 #include "Platform/FloatingWindow.h"
 #include "Platform/WindowFocus.h"
 #include "Store/ClipStore.h"
+#include "Support/ActiveWindow.h"
 #include "Support/FakePanelActions.h"
 #include "Support/X11TestWindow.h"
 #include "Support/Xclip.h"
@@ -114,7 +115,8 @@ TEST_F(ClipPanelX11Test, MapsAboveOnEveryDesktopOutOfTaskBarsAndTakesTheFocus)
     EXPECT_TRUE(atomNames(window, "_NET_WM_WINDOW_TYPE").contains("_NET_WM_WINDOW_TYPE_UTILITY"));
     EXPECT_TRUE(hosting->leavesWindowFreeToResize());
     EXPECT_EQ(hosting->geometry(), panel.rect());
-    // The panel is never the window to go back to.
+    // The panel is never the window to go back to, not even once the window manager names it.
+    ASSERT_TRUE(waitUntilNamedActive(panel));
     EXPECT_EQ(focus->frontmostWindow(), std::nullopt);
     // Hidden and shown again: the states are there again.
     panel.hide();

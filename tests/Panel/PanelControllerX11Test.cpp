@@ -24,6 +24,7 @@
 #include "Platform/Pasteboard.h"
 #include "Platform/WindowFocus.h"
 #include "Store/ClipStore.h"
+#include "Support/ActiveWindow.h"
 #include "Support/HelperProcess.h"
 #include "Support/LogCapture.h"
 #include "Support/TestPanelSurface.h"
@@ -156,7 +157,9 @@ TEST_F(PanelControllerX11Test, SummonsCentredAboveTheWindowInFrontAndTakesTheKey
     EXPECT_EQ(controller->panel().geometry(), PanelPlacement::positionFrame(screen->availableGeometry(), false, height));
     EXPECT_TRUE(controller->isKeyMonitorInstalled());
     EXPECT_FALSE(log.lines().join('\n').contains("never became key"));
-    // The window to return to is the other application's, never the panel.
+    // The window to return to is the other application's, never the panel: not even once the window
+    // manager, which names the active window a moment after the panel has the keyboard, names the panel.
+    ASSERT_TRUE(waitUntilNamedActive(controller->panel()));
     EXPECT_EQ(focus->frontmostWindow(), std::nullopt);
 }
 
