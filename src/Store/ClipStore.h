@@ -124,8 +124,8 @@ public:
     // Readies the search connection for the first search, without waiting: one search of a common
     // letter, on that connection's thread and thrown away, brings in what every search needs (the
     // schema, the full-text index's structure, the ranking's room, the upper pages of the index and the
-    // items), and memory is made ready for the thread, in proportion to the library up to 8 MiB. A
-    // search asked for meanwhile runs after it.
+    // items), and memory is made ready for the thread: a sixteenth of the library file, at least 4 MiB
+    // (or the whole file when smaller) and at most 8 MiB. A search asked for meanwhile runs after it.
     void prepareSearch();
     static QString ftsQuery(const QString& query);
     static constexpr qsizetype kMaxSearchWords = 32;
