@@ -30,13 +30,12 @@ QByteArray desktopEntry(const char* name)
 
 void install()
 {
-    // The system folders are replaced by one that only keeps the MIME database (types, aliases, parents),
-    // for as long as the process runs.
+    // The system data folders are replaced by one that only keeps the MIME database (types, aliases,
+    // parents), for as long as the process runs. (The system config folder is the process's own already.)
     static QTemporaryDir systemData;
     static const bool linked = QFile::link("/usr/share/mime", systemData.filePath("mime"));
     Q_UNUSED(linked);
     setenv("XDG_DATA_DIRS", QFile::encodeName(systemData.path()).constData(), 1);
-    setenv("XDG_CONFIG_DIRS", QFile::encodeName(systemData.path()).constData(), 1);
     writeFile(folder() + "/org.example.Viewer.desktop", desktopEntry("Viewer"));
     writeFile(folder() + "/org.example.Editor.desktop", desktopEntry("Editor"));
     // What update-desktop-database writes from the entries' MimeType lines; GIO lists handlers from it.

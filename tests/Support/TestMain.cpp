@@ -19,6 +19,8 @@ void isolateEnvironment(const QString& root)
         {"XDG_DATA_HOME", "data"},
         {"XDG_CACHE_HOME", "cache"},
         {"XDG_RUNTIME_DIR", "runtime"},
+        // No system folder's settings, autostart entries or application defaults either.
+        {"XDG_CONFIG_DIRS", "system-config"},
     };
     for (const auto& v : vars) {
         const QString path = root + "/" + v.folder;

@@ -17,27 +17,32 @@ namespace {
 
 using State = LoginItem::State;
 
-// A fresh user folder and system folder for the autostart entries, restored afterwards.
+// Empty user and system autostart folders, emptied again afterwards. They are this process's own
+// ($XDG_CONFIG_HOME and the first of $XDG_CONFIG_DIRS, made by the test runner): GLib reads those
+// variables once per process, so a test that pointed them elsewhere would leave its folders in force
+// for every later one.
 class LoginItemTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(root.isValid());
-        previousConfigHome = qgetenv("XDG_CONFIG_HOME");
-        previousConfigDirs = qgetenv("XDG_CONFIG_DIRS");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.path() + "/config"));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root.path() + "/system"));
-        QDir().mkpath(root.path() + "/config");
-        QDir().mkpath(root.path() + "/system/autostart");
+        removeAutostartFolders();
+        QDir().mkpath(QFileInfo(systemEntry()).path());
     }
-    void TearDown() override
-    {
-        qputenv("XDG_CONFIG_HOME", previousConfigHome);
-        qputenv("XDG_CONFIG_DIRS", previousConfigDirs);
-    }
+    void TearDown() override { removeAutostartFolders(); }
 
-    QString userEntry() const { return root.path() + "/config/autostart/app.tavrix.Tavrix.desktop"; }
-    QString systemEntry() const { return root.path() + "/system/autostart/app.tavrix.Tavrix.desktop"; }
+    static QString configHome() { return qEnvironmentVariable("XDG_CONFIG_HOME"); }
+    static QString systemConfig() { return qEnvironmentVariable("XDG_CONFIG_DIRS").section(u':', 0, 0); }
+    static QString userEntry() { return configHome() + "/autostart/app.tavrix.Tavrix.desktop"; }
+    static QString systemEntry() { return systemConfig() + "/autostart/app.tavrix.Tavrix.desktop"; }
+    static void removeAutostartFolders()
+    {
+        for (const QString& folder : {configHome() + "/autostart", systemConfig() + "/autostart"}) {
+            // A test may leave a file where the folder belongs.
+            QFile::remove(folder);
+            QDir(folder).removeRecursively();
+        }
+    }
 
     static void write(const QString& path, const QByteArray& body)
     {
@@ -61,9 +66,7 @@ protected:
         return entryStarting(QCoreApplication::applicationFilePath(), extra);
     }
 
-    QTemporaryDir root;
-    QByteArray previousConfigHome;
-    QByteArray previousConfigDirs;
+    QTemporaryDir root; // programs and folders the entries name
 };
 
 } // namespace
@@ -153,7 +156,7 @@ TEST_F(LoginItemTest, TurningOffRemovesOurEntryOrHidesTheSystemOne)
 TEST_F(LoginItemTest, AFolderThatCannotBeWrittenIsReportedWithItsMessage)
 {
     // A file where the autostart folder belongs (chmod would not stop a test run as root).
-    write(root.path() + "/config/autostart", "not a folder");
+    write(configHome() + "/autostart", "not a folder");
     LogCapture log("app.tavrix.ui");
     const State state = LoginItem::set(true);
     EXPECT_EQ(state.kind(), State::Kind::Unavailable);
