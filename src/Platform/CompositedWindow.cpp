@@ -162,7 +162,8 @@ void shapeFrame(uint32_t window, const QRegion& shape)
     // The extension answers requests only once its version has been asked on the connection.
     static xcb_connection_t* asked = nullptr;
     if (asked != c) {
-        free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+        const XcbReply<xcb_xfixes_query_version_reply_t> version(
+            xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
         asked = c;
     }
     std::vector<xcb_rectangle_t> rectangles;
