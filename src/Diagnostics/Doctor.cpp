@@ -136,8 +136,10 @@ OpenedLibrary openLibrary(const LibraryPaths& paths)
         return library;
     }
     // The check reads every page: the longest step of the report by far on a large library, so it runs
-    // beside all the others, on a connection of its own, and its result is awaited where it is printed.
+    // beside all the others, on connections of its own, and its result is awaited where it is printed.
     library.problem = std::async(std::launch::async, [store = library.store.get()] { return store->integrityProblem(); });
+    // As the application does at launch, so that the search timed below is the one the panel meets.
+    library.store->prepareSearch();
     return library;
 }
 
@@ -198,6 +200,7 @@ int report(const std::vector<std::string>& arguments, const LibraryPaths& paths,
         ClipStore::Filter searchFilter;
         searchFilter.limit = 500;
         size_t hits = 0;
+        store->awaitSearchReady();
         const double searchTime = millisecondsOf([&] { hits = store->search(query, searchFilter).size(); });
         after << line(QStringLiteral("Search"),
             QString::asprintf("%.2f ms, %d hits for \"", searchTime, int(hits)) + printable(query) + QStringLiteral("\" (budget 16 ms)"),

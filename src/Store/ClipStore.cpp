@@ -88,7 +88,7 @@ ClipStore::ClipStore(const LibraryPaths& libraryPaths)
     migrate();
     tieFullTextRows();
     try {
-        searchDB_ = std::make_unique<Database>(paths_->databaseFile(), Database::Access::readOnly);
+        searchDB_ = std::make_unique<Database>(paths_->databaseFile(), Database::Access::readOnly, Database::Pages::mapped);
     } catch (const SQLiteError& e) {
         Log::warning(Log::store(), "searching on the main connection: %s", e.what());
     }

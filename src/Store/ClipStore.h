@@ -127,6 +127,8 @@ public:
     // items), and memory is made ready for the thread: a sixteenth of the library file, at least 4 MiB
     // (or the whole file when smaller) and at most 8 MiB. A search asked for meanwhile runs after it.
     void prepareSearch();
+    // Waits until the search connection has done what was asked of it before, the readying included.
+    void awaitSearchReady();
     static QString ftsQuery(const QString& query);
     static constexpr qsizetype kMaxSearchWords = 32;
     qint64 count(const Filter& filter = {});
@@ -144,9 +146,9 @@ public:
     // Damage goes to the recovery of recoverFromDamage (set that up first); rows out of step are tied
     // again on the library's connection. It stops early when the store goes or replaces its file.
     void readEveryRowAside();
-    // The first problem SQLite's quick integrity check finds in the database file; none when it is
-    // sound. Reads every page, on a read-only connection of its own (any thread, nothing waits for it):
-    // for diagnostics, not for launching.
+    // The first problem SQLite's quick integrity check finds in the database file's tables (see
+    // IntegrityCheck); none when they are sound. Reads every page, on read-only connections of its own
+    // (any thread, nothing waits for it): for diagnostics, not for launching.
     std::optional<QString> integrityProblem() const;
     // Rises after every write to the library: what was read after the count was taken still stands for
     // the library while the count is the same. Any thread, without waiting.

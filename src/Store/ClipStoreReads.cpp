@@ -3,6 +3,8 @@
 
 #include <QFileInfo>
 
+#include "Store/IntegrityCheck.h"
+
 namespace {
 
 std::vector<ClipItem> decodeAll(const std::vector<Row>& rows)
@@ -104,18 +106,5 @@ QStringList ClipStore::itemColumns()
 
 std::optional<QString> ClipStore::integrityProblem() const
 {
-    try {
-        // A connection of its own, so that no other read or write waits the whole check for it. The
-        // check reads each page once or twice: a few pages of cache are enough, and the 16 MiB of the
-        // other connections would only cost the time of claiming that much memory.
-        Database checker(paths_->databaseFile(), Database::Access::readOnly);
-        checker.execute(QStringLiteral("PRAGMA cache_size=-256;"));
-        const auto rows = checker.query(QStringLiteral("PRAGMA quick_check(1)"));
-        const QString answer = rows.empty() ? QString() : rows.front().value(QStringLiteral("quick_check")).textValue().value_or(QString());
-        if (answer == QLatin1String("ok"))
-            return std::nullopt;
-        return answer;
-    } catch (const SQLiteError& e) {
-        return QString::fromUtf8(e.what());
-    }
+    return IntegrityCheck::firstProblem(paths_->databaseFile());
 }

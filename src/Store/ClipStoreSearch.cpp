@@ -97,6 +97,12 @@ void ClipStore::prepareSearch()
     });
 }
 
+void ClipStore::awaitSearchReady()
+{
+    if (searchDB_)
+        searchDB_->locked([] {});
+}
+
 std::vector<qint64> ClipStore::rankedRowids(Database& reader, const QString& match, const Filter& filter) const
 {
     // Full-text rows are ranked by rowid alone (an item's full-text row shares its rowid), so FTS5 never

@@ -102,7 +102,7 @@ private:
     bool closed_ = false;
 };
 
-Database::Database(const QString& path, Access access) : path_(path), access_(access)
+Database::Database(const QString& path, Access access, Pages pages) : path_(path), access_(access), pages_(pages)
 {
     openConnection();
 }
@@ -126,10 +126,13 @@ void Database::openConnection()
     static_assert(walSizeLimit == 4 * 1024 * 1024);
     constexpr const char* kWalSizeLimitPragma = "PRAGMA journal_size_limit=4194304;";
     // 16 MiB of page cache keeps a search's index pages; more slows writes.
-    const std::vector<const char*> pragmas = access == Access::readOnly
+    std::vector<const char*> pragmas = access == Access::readOnly
         ? std::vector<const char*>{"PRAGMA temp_store=MEMORY;", "PRAGMA cache_size=-16384;"}
         : std::vector<const char*>{"PRAGMA journal_mode=WAL;", "PRAGMA synchronous=NORMAL;", "PRAGMA foreign_keys=ON;",
               "PRAGMA temp_store=MEMORY;", "PRAGMA cache_size=-16384;", kWalSizeLimitPragma};
+    static_assert(mappedBytes == 1073741824);
+    if (pages_ == Pages::mapped)
+        pragmas.push_back("PRAGMA mmap_size=1073741824;");
     for (const char* pragma : pragmas) {
         try {
             executeUnsafe(QString::fromLatin1(pragma));

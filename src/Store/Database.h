@@ -23,13 +23,20 @@ class Database {
 public:
     using Bindings = std::vector<SQLValue>;
     enum class Access { readWrite, readOnly };
+    // How pages are read: copied into the connection's own cache, or straight from a memory map of the
+    // file. A map spares a fresh process the copy and the new memory each first read of a page costs (a
+    // first search, a whole-file check); the pages it touches stay mapped until the next read after a
+    // write, so a connection that reads the whole library once keeps its small cache instead.
+    enum class Pages { cached, mapped };
+    // The most of the file a mapped connection maps; pages beyond it are read as if cached.
+    static constexpr qint64 mappedBytes = qint64(1) << 30;
     // The write-ahead log is cut back to this many bytes after each checkpoint that empties it: the size
     // one automatic checkpoint's worth of pages takes, so everyday writes never shrink and regrow it.
     static constexpr qint64 walSizeLimit = 4 * 1024 * 1024;
 
     // throws SQLiteError::Open. A read-only connection needs the file to exist; under WAL it reads
     // alongside the writer's connection without either waiting for the other.
-    explicit Database(const QString& path, Access access = Access::readWrite);
+    explicit Database(const QString& path, Access access = Access::readWrite, Pages pages = Pages::cached);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -129,6 +136,7 @@ private:
 
     const QString path_;
     const Access access_;
+    const Pages pages_;
     sqlite3* handle_ = nullptr;
     std::function<void()> damageHandler_;
     SerialQueue queue_{"app.tavrix.sqlite"};

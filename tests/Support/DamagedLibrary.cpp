@@ -89,10 +89,33 @@ Made damage(const LibraryPaths& paths, Page page)
     if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         throw std::runtime_error("fixture library not opened");
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (page == Page::freeList) {
+        // Whole pages only come free when whole runs of rows go; folded into the file, whose header
+        // names the list's first page.
+        const int half = scalar(db, "SELECT count(*) / 2 FROM items");
+        sqlite3_exec(db, QStringLiteral("DELETE FROM items WHERE rowid <= %1;").arg(half).toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
+        if (scalar(db, "PRAGMA freelist_count") == 0)
+            throw std::runtime_error("fixture library has no free pages");
+    }
     // The first leaf as the pages lie now (the log's newer pages included), or the root.
-    const int target = page == Page::root ? scalar(db, "SELECT rootpage FROM sqlite_master WHERE name = 'items'")
-        : page == Page::index             ? scalar(db, "SELECT pageno FROM dbstat WHERE name = 'idx_items_kind' ORDER BY pageno LIMIT 1")
-                                          : scalar(db, "SELECT pageno FROM dbstat WHERE name = 'items' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1");
+    int target = 0;
+    switch (page) {
+    case Page::root: target = scalar(db, "SELECT rootpage FROM sqlite_master WHERE name = 'items'"); break;
+    case Page::index: target = scalar(db, "SELECT pageno FROM dbstat WHERE name = 'idx_items_kind' ORDER BY pageno LIMIT 1"); break;
+    case Page::leaf: target = scalar(db, "SELECT pageno FROM dbstat WHERE name = 'items' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1"); break;
+    case Page::fullText:
+        target = scalar(db, "SELECT pageno FROM dbstat WHERE name = 'items_fts_data' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1");
+        break;
+    case Page::freeList: {
+        QFile header(paths.databaseFile());
+        if (!header.open(QIODevice::ReadOnly) || !header.seek(32))
+            throw std::runtime_error("fixture library header not read");
+        const QByteArray first = header.read(4);
+        target = int(quint32(quint8(first[0])) << 24 | quint32(quint8(first[1])) << 16 | quint32(quint8(first[2])) << 8 | quint8(first[3]));
+        break;
+    }
+    }
     made.lost = page != Page::leaf ? 0 : scalar(db, QStringLiteral("SELECT ncell FROM dbstat WHERE name = 'items' AND pageno = %1")
                                                      .arg(target).toUtf8().constData());
     const int pageSize = scalar(db, "PRAGMA page_size");

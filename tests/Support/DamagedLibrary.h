@@ -10,8 +10,10 @@
 // failing disk or a stray write leaves one.
 namespace DamagedLibrary {
 
-// The first leaf page of the item table, its root, or the first page of an index of it.
-enum class Page { leaf, root, index };
+// The first leaf page of the item table, its root, the first page of an index of it, the first leaf of
+// the full-text index, or the first page of the list of free pages (the items of the first half of the
+// library are deleted to make some).
+enum class Page { leaf, root, index, fullText, freeList };
 
 struct Made {
     int items = 0;       // item rows written

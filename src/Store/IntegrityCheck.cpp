@@ -1,0 +1,94 @@
+#include "Store/IntegrityCheck.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "Store/Database.h"
+
+namespace {
+
+// The tables that hold most of a library's pages, checked first so that no large one starts last.
+const char* const kLargestFirst[] = {"items", "items_fts_data", "items_fts_content"};
+// Beyond this many threads the large tables are all under way and the rest are small.
+constexpr unsigned kMostThreads = 4;
+
+// The check reads each page once or twice: a few pages of cache are enough, and a map of the file
+// spares copying every page into new memory.
+Database& openChecker(std::optional<Database>& db, const QString& databaseFile)
+{
+    db.emplace(databaseFile, Database::Access::readOnly, Database::Pages::mapped);
+    db->execute(QStringLiteral("PRAGMA cache_size=-256;"));
+    return *db;
+}
+
+// Every table stored in the file (not the virtual ones, which keep theirs in tables of their own), the
+// largest first, then the schema's own table, whose check also walks the list of free pages.
+std::vector<QString> tables(Database& db)
+{
+    std::vector<QString> names;
+    for (const Row& row : db.query(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' AND rootpage > 0 ORDER BY rootpage")))
+        names.push_back(row.value(QStringLiteral("name")).textValue().value_or(QString()));
+    auto front = names.begin();
+    for (const char* large : kLargestFirst)
+        if (auto found = std::find(front, names.end(), QLatin1String(large)); found != names.end())
+            std::rotate(front, found, found + 1), ++front;
+    names.push_back(QStringLiteral("sqlite_schema"));
+    return names;
+}
+
+// The first problem SQLite finds in one table and its indexes. The name comes from the file itself, so
+// it goes in as a quoted string, never as part of the statement.
+std::optional<QString> problemIn(Database& db, const QString& table)
+{
+    const QString literal = QLatin1Char('\'') + QString(table).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    const auto rows = db.query(QStringLiteral("PRAGMA quick_check(%1)").arg(literal));
+    const QString answer = rows.empty() ? QString() : rows.front().value(QStringLiteral("quick_check")).textValue().value_or(QString());
+    if (answer == QLatin1String("ok"))
+        return std::nullopt;
+    return answer;
+}
+
+} // namespace
+
+std::optional<QString> IntegrityCheck::firstProblem(const QString& databaseFile)
+{
+    std::vector<QString> names;
+    std::optional<Database> first;
+    try {
+        names = tables(openChecker(first, databaseFile));
+    } catch (const SQLiteError& e) {
+        return QString::fromUtf8(e.what());
+    }
+    std::vector<std::optional<QString>> problems(names.size());
+    std::atomic<size_t> next{0};
+    std::atomic<bool> found{false};
+    const auto work = [&](std::optional<Database>* given) {
+        std::optional<Database> own;
+        size_t i = next++;
+        try {
+            Database& db = given ? **given : openChecker(own, databaseFile);
+            for (; i < names.size() && !found; i = next++) {
+                problems[i] = problemIn(db, names[i]);
+                if (problems[i])
+                    found = true;
+            }
+        } catch (const SQLiteError& e) {
+            // A damaged page can make SQLite give up on a table rather than describe it.
+            problems[std::min(i, names.size() - 1)] = QString::fromUtf8(e.what());
+            found = true;
+        }
+    };
+    const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostThreads);
+    std::vector<std::thread> others;
+    for (unsigned n = 1; n < std::min<size_t>(threads, names.size()); ++n)
+        others.emplace_back(work, nullptr);
+    work(&first);
+    for (std::thread& t : others)
+        t.join();
+    for (const std::optional<QString>& problem : problems)
+        if (problem)
+            return problem;
+    return std::nullopt;
+}

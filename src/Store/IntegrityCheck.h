@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// SQLite's quick integrity check of a library file, one table (with its indexes) at a time on a few
+// connections and threads side by side, so that on a large library it takes a fraction of one
+// whole-file check. Every tree of the file is read and checked, and so is the list of free pages (with
+// the schema's own table). What only a whole-file check finds is left out: a page that no tree uses,
+// and a page that two trees both claim.
+namespace IntegrityCheck {
+
+// The first problem found, in the order the tables are checked in; none when every table is sound. A
+// file that cannot be read answers why. Any thread; nothing else waits for it.
+std::optional<QString> firstProblem(const QString& databaseFile);
+
+} // namespace IntegrityCheck
