@@ -47,7 +47,8 @@ private:
     // One page towards the pointer held on the track; false once the thumb has reached it.
     bool pageTowardsPointer();
 
-    QPointer<QAbstractScrollArea> area_;
+    // Held as a widget: the area's destructor hides it once it is only a widget, and the filter sees that.
+    QPointer<QWidget> area_;
     QScrollBar* bar_;
     QColor colour_ = QColor(0, 0, 0, 77);
     std::optional<double> grab_; // while dragging: where the press was, measured from the thumb's top
