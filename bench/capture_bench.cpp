@@ -13,7 +13,10 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <thread>
 
 #include "Capture/CaptureService.h"
@@ -57,6 +60,55 @@ QByteArray screenshot(int n)
     return png;
 }
 
+// Seconds since 1970, as `strace -ttt` prints them, so a copy's times line up with a trace of the run.
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The calling thread's processor time and its time spent runnable but waiting for a processor, in ms.
+struct ThreadTimes {
+    double cpuMs = 0;
+    double runQueueMs = 0;
+};
+
+ThreadTimes threadTimes()
+{
+    ThreadTimes times;
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    times.cpuMs = double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6;
+    if (FILE* stat = std::fopen("/proc/thread-self/schedstat", "r")) {
+        unsigned long long running = 0, waiting = 0;
+        if (std::fscanf(stat, "%llu %llu", &running, &waiting) == 2)
+            times.runQueueMs = double(waiting) / 1e6;
+        std::fclose(stat);
+    }
+    return times;
+}
+
+// One copy's way through the capture queue, for finding what a slow one waited on.
+struct CopyTimes {
+    double handed = 0, started = 0, stored = 0; // wallSeconds()
+    ThreadTimes spent;                          // by the capture queue's thread while it stored the copy
+};
+
+// With TAVRIX_CAPTURE_TIMES set, writes a line per copy to that file once the copies are done: its number,
+// kind, the three times, its wait in ms, and the capture thread's processor and run-queue time.
+void writeCopyTimes(const std::vector<CopyTimes>& copies, const std::vector<double>& waits)
+{
+    const QByteArray path = qgetenv("TAVRIX_CAPTURE_TIMES");
+    FILE* file = path.isEmpty() ? nullptr : std::fopen(path.constData(), "w");
+    if (!file)
+        return;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        const CopyTimes& c = copies[i];
+        std::fprintf(file, "%zu %s %.6f %.6f %.6f wait=%.3f cpu=%.1f runq=%.1f\n", i, i % 10 == 0 ? "shot" : "text",
+            c.handed, c.started, c.stored, waits[i], c.spent.cpuMs, c.spent.runQueueMs);
+    }
+    std::fclose(file);
+}
+
 double percentile(std::vector<double> sorted, double p)
 {
     std::sort(sorted.begin(), sorted.end());
@@ -83,6 +135,7 @@ void captureUnderLoad(benchmark::State& state)
     constexpr int copies = 200;
     std::vector<double> waits(copies, 0.0);
     std::vector<double> late(copies, 0.0);
+    std::vector<CopyTimes> times(copies);
     std::atomic<int> stored{0};
     std::atomic<bool> searching{true};
     std::thread searcher([&] {
@@ -118,9 +171,16 @@ void captureUnderLoad(benchmark::State& state)
             request.createdAt = store.now();
             const double handed = double(clock.nsecsElapsed()) / 1e6;
             late[size_t(i)] = handed - double(due);
+            times[size_t(i)].handed = wallSeconds();
             queue.async([&, request, i, handed] {
+                CopyTimes& copy = times[size_t(i)];
+                copy.started = wallSeconds();
+                const ThreadTimes before = threadTimes();
                 capture.captureSynchronously(request);
                 waits[size_t(i)] = double(clock.nsecsElapsed()) / 1e6 - handed;
+                const ThreadTimes after = threadTimes();
+                copy.stored = wallSeconds();
+                copy.spent = {after.cpuMs - before.cpuMs, after.runQueueMs - before.runQueueMs};
                 ++stored;
             });
         }
@@ -130,6 +190,7 @@ void captureUnderLoad(benchmark::State& state)
     }
     searching = false;
     searcher.join();
+    writeCopyTimes(times, waits);
     state.counters["p50_ms"] = percentile(waits, 0.5);
     state.counters["p99_ms"] = percentile(waits, 0.99);
     state.counters["max_ms"] = *std::max_element(waits.begin(), waits.end());

@@ -1,11 +1,37 @@
 #include "Store/Checkpointer.h"
 
+#include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <sqlite3.h>
+#include <thread>
 
 #include "Util/Log.h"
 
+namespace {
+
+// Whether a checkpoint's answer says it copied the whole log back (a log of 0 frames has nothing to
+// start afresh).
+bool emptied(const std::vector<Row>& rows)
+{
+    if (rows.empty() || rows.front().value(QStringLiteral("busy")) != SQLValue(0))
+        return false;
+    const std::optional<qint64> log = rows.front().value(QStringLiteral("log")).intValue();
+    const std::optional<qint64> copied = rows.front().value(QStringLiteral("checkpointed")).intValue();
+    return log && copied && *log > 0 && *copied == *log;
+}
+
+// SQLite's own waits between tries of a busy statement, in milliseconds, and their sums before each.
+constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+constexpr int kPrior[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
+constexpr int kSteps = int(std::size(kDelays));
+
+} // namespace
+
 Checkpointer::Checkpointer(const QString& databasePath) : db_(databasePath)
 {
+    // Its own one-page writes never run a checkpoint inside them.
+    db_.locked([this] { sqlite3_wal_autocheckpoint(db_.rawHandle(), 0); });
 }
 
 Checkpointer::~Checkpointer() = default; // the queue finishes its blocks before the connection closes
@@ -19,11 +45,14 @@ void Checkpointer::attach(Database& writer)
             return SQLITE_OK;
         },
         this);
+    sqlite3_busy_handler(writer.rawHandle(),
+        [](void* self, int tries) { return static_cast<Checkpointer*>(self)->writerBusy(tries); }, this);
 }
 
 void Checkpointer::detach(Database& writer)
 {
     sqlite3_wal_hook(writer.rawHandle(), nullptr, nullptr);
+    sqlite3_busy_timeout(writer.rawHandle(), Database::busyTimeoutMs);
     const QByteArray limit = "PRAGMA journal_size_limit=" + QByteArray::number(Database::walSizeLimit) + ";";
     sqlite3_exec(writer.rawHandle(), limit.constData(), nullptr, nullptr, nullptr);
 }
@@ -48,7 +77,8 @@ void Checkpointer::logGrew(int pages)
         queued_ = false;
         try {
             // Passive: copies what no reader still needs, and never makes the writer or a reader wait.
-            db_.execute(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"));
+            if (emptied(db_.query(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"))))
+                startLogAfresh();
             ++done_;
         } catch (const SQLiteError& e) {
             Log::warning(Log::store(), "could not checkpoint the library: %s", e.what());
@@ -61,10 +91,64 @@ bool Checkpointer::cutBack()
     try {
         // Waits (the busy timeout) for readers still on the log; "busy" 1 means they held on.
         const auto rows = db_.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
+        const bool cut = !rows.empty() && rows.front().value(QStringLiteral("busy")) == SQLValue(0);
+        if (cut)
+            startLogAfresh(); // the emptied file grows again here, not in the next capture
         ++done_;
-        return !rows.empty() && rows.front().value(QStringLiteral("busy")) == SQLValue(0);
+        return cut;
     } catch (const SQLiteError& e) {
         Log::warning(Log::store(), "could not cut back the library's log: %s", e.what());
         return false;
     }
+}
+
+void Checkpointer::startLogAfresh()
+{
+    // The first write after the log was copied back starts it from its first frame, and syncs its header
+    // before that frame. The library's version written back unchanged is the smallest write there is,
+    // one page; readers and the writer see nothing new. When a reader still holds the old log, SQLite
+    // appends the page instead, and the log is started afresh after a later checkpoint.
+    try {
+        db_.write([&] {
+            {
+                std::lock_guard guard(writing_);
+                ownWrite_ = true; // from the moment this connection holds the write lock
+            }
+            const auto rows = db_.query(QStringLiteral("PRAGMA user_version;"));
+            const std::optional<qint64> version
+                = rows.empty() ? std::nullopt : rows.front().value(QStringLiteral("user_version")).intValue();
+            if (!version)
+                throw SQLiteError::Step(QStringLiteral("the library's version could not be read"));
+            db_.execute(QStringLiteral("PRAGMA user_version=%1;").arg(*version));
+        });
+    } catch (const SQLiteError& e) {
+        Log::warning(Log::store(), "could not start the library's log afresh: %s", e.what());
+    }
+    {
+        std::lock_guard guard(writing_);
+        ownWrite_ = false;
+    }
+    wrote_.notify_all();
+}
+
+int Checkpointer::writerBusy(int tries)
+{
+    // On the writer's thread, which holds no lock while it waits. Behind this connection's own write it
+    // waits for that write's end and tries again at once: the write lasts as long as the header's sync,
+    // which the writer would otherwise have made itself.
+    {
+        std::unique_lock guard(writing_);
+        if (ownWrite_) {
+            wrote_.wait_for(guard, std::chrono::milliseconds(Database::busyTimeoutMs), [this] { return !ownWrite_; });
+            return 1;
+        }
+    }
+    // Any other holder of the lock (a bulk checkpoint, another process): SQLite's own waits and timeout.
+    const int step = std::min(tries, kSteps - 1);
+    const int prior = tries < kSteps ? kPrior[tries] : kPrior[kSteps - 1] + kDelays[kSteps - 1] * (tries - (kSteps - 1));
+    const int delay = std::min(kDelays[step], Database::busyTimeoutMs - prior);
+    if (delay <= 0)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    return 1;
 }

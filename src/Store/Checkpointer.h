@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "Store/Database.h"
 #include "Util/SerialQueue.h"
@@ -18,6 +20,11 @@
 // adds a checkpoint's worth of pages (a batch insert, a deletion of many items) waits, before it
 // returns, for a checkpoint here that empties and truncates the log. Everyday writes then reuse the
 // file from its start without changing its length.
+//
+// Nor does an everyday commit start the log afresh: once a checkpoint has copied the whole log back,
+// the next commit would start it from its first frame and sync its new header first, which on a busy
+// disk held captures for 0.3 s. A write of this connection's own starts it right after the checkpoint,
+// and a writer that meets that write waits for its end, woken by it, as it would for its own sync.
 class Checkpointer {
 public:
     // The log's length in pages at which a checkpoint starts: SQLite's own default.
@@ -34,17 +41,24 @@ public:
     void attach(Database& writer);
     static void detach(Database& writer);
 
-    // Checkpoints run so far, for tests.
+    // Checkpoints run so far, each counted once the log it emptied has been started afresh, for tests.
     int checkpoints() const { return done_.load(); }
 
 private:
     void logGrew(int pages);
     // Copies the log back and truncates it; answers whether SQLite could do both.
     bool cutBack();
+    // After a checkpoint that copied the whole log back: the write that starts it afresh.
+    void startLogAfresh();
+    // SQLite's busy handler on the writer's connection; answers whether to try again.
+    int writerBusy(int tries);
 
     Database db_;
     int pagesBefore_ = 0; // the log's length after the writer's previous commit; only on its queue
     std::atomic<bool> queued_{false};
     std::atomic<int> done_{0};
+    std::mutex writing_;
+    std::condition_variable wrote_;
+    bool ownWrite_ = false; // this connection holds the write lock; guarded by writing_
     SerialQueue queue_{"app.tavrix.checkpoint"};
 };

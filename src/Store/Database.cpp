@@ -120,7 +120,7 @@ void Database::openConnection()
         throw SQLiteError::Open(message, code);
     }
     handle_ = handle;
-    sqlite3_busy_timeout(handle_, 5000);
+    sqlite3_busy_timeout(handle_, busyTimeoutMs);
     // Once a checkpoint has copied the log back, the next commit cuts the file to this size: without it
     // the log keeps the size of the largest transaction, or of the longest run a reader held up.
     static_assert(walSizeLimit == 4 * 1024 * 1024);

@@ -33,6 +33,8 @@ public:
     // The write-ahead log is cut back to this many bytes after each checkpoint that empties it: the size
     // one automatic checkpoint's worth of pages takes, so everyday writes never shrink and regrow it.
     static constexpr qint64 walSizeLimit = 4 * 1024 * 1024;
+    // How long a statement waits for a lock another connection holds before it fails as busy.
+    static constexpr int busyTimeoutMs = 5000;
 
     // throws SQLiteError::Open. A read-only connection needs the file to exist; under WAL it reads
     // alongside the writer's connection without either waiting for the other.

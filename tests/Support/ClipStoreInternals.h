@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "Store/Checkpointer.h"
 #include "Store/ClipStore.h"
 
 // The store's own connections, for tests and benchmarks that look at or hold the database itself (its
@@ -9,6 +10,8 @@
 struct ClipStoreInternals {
     static Database& database(ClipStore& store) { return store.db_; }
     static Database& searchDatabase(ClipStore& store) { return store.searchDatabase(); }
+    // The checkpointer the store's writes hand their checkpoints to; null when it could not open.
+    static Checkpointer* checkpointer(ClipStore& store) { return store.checkpointer_.get(); }
     // Pages the store's own connection read from the file since it opened.
     static int pagesReadSinceOpening(ClipStore& store)
     {
