@@ -64,27 +64,31 @@ std::optional<QString> IntegrityCheck::firstProblem(const QString& databaseFile)
     std::vector<std::optional<QString>> problems(names.size());
     std::atomic<size_t> next{0};
     std::atomic<bool> found{false};
-    const auto work = [&](std::optional<Database>* given) {
-        std::optional<Database> own;
-        size_t i = next++;
-        try {
-            Database& db = given ? **given : openChecker(own, databaseFile);
-            for (; i < names.size() && !found; i = next++) {
+    const auto work = [&](Database& db) {
+        for (size_t i = next++; i < names.size() && !found; i = next++) {
+            try {
                 problems[i] = problemIn(db, names[i]);
-                if (problems[i])
-                    found = true;
+            } catch (const SQLiteError& e) {
+                // A damaged page can make SQLite give up on a table rather than describe it.
+                problems[i] = QString::fromUtf8(e.what());
             }
-        } catch (const SQLiteError& e) {
-            // A damaged page can make SQLite give up on a table rather than describe it.
-            problems[std::min(i, names.size() - 1)] = QString::fromUtf8(e.what());
-            found = true;
+            if (problems[i])
+                found = true;
         }
     };
     const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostThreads);
     std::vector<std::thread> others;
     for (unsigned n = 1; n < std::min<size_t>(threads, names.size()); ++n)
-        others.emplace_back(work, nullptr);
-    work(&first);
+        others.emplace_back([&] {
+            std::optional<Database> own;
+            try {
+                openChecker(own, databaseFile);
+            } catch (const SQLiteError&) {
+                return; // the file opened once already: the other threads take this one's tables
+            }
+            work(*own);
+        });
+    work(*first);
     for (std::thread& t : others)
         t.join();
     for (const std::optional<QString>& problem : problems)
