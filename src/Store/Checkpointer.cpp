@@ -21,10 +21,19 @@ bool emptied(const std::vector<Row>& rows)
     return log && copied && *log > 0 && *copied == *log;
 }
 
-// SQLite's own waits between tries of a busy statement, in milliseconds, and their sums before each.
+// SQLite's own waits between tries of a busy statement, in milliseconds; the last one repeats.
 constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-constexpr int kPrior[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
 constexpr int kSteps = int(std::size(kDelays));
+
+// How long SQLite's own handler has waited before its try number `tries`.
+constexpr int waitedBefore(int tries)
+{
+    int waited = 0;
+    for (int n = 0; n < tries; ++n)
+        waited += kDelays[std::min(n, kSteps - 1)];
+    return waited;
+}
+static_assert(waitedBefore(12) == 328 && waitedBefore(13) == 428);
 
 } // namespace
 
@@ -114,9 +123,7 @@ void Checkpointer::startLogAfresh()
                 std::lock_guard guard(writing_);
                 ownWrite_ = true; // from the moment this connection holds the write lock
             }
-            const auto rows = db_.query(QStringLiteral("PRAGMA user_version;"));
-            const std::optional<qint64> version
-                = rows.empty() ? std::nullopt : rows.front().value(QStringLiteral("user_version")).intValue();
+            const std::optional<qint64> version = db_.scalarInt(QStringLiteral("SELECT user_version AS value FROM pragma_user_version"));
             if (!version)
                 throw SQLiteError::Step(QStringLiteral("the library's version could not be read"));
             db_.execute(QStringLiteral("PRAGMA user_version=%1;").arg(*version));
@@ -144,9 +151,7 @@ int Checkpointer::writerBusy(int tries)
         }
     }
     // Any other holder of the lock (a bulk checkpoint, another process): SQLite's own waits and timeout.
-    const int step = std::min(tries, kSteps - 1);
-    const int prior = tries < kSteps ? kPrior[tries] : kPrior[kSteps - 1] + kDelays[kSteps - 1] * (tries - (kSteps - 1));
-    const int delay = std::min(kDelays[step], Database::busyTimeoutMs - prior);
+    const int delay = std::min(kDelays[std::min(tries, kSteps - 1)], Database::busyTimeoutMs - waitedBefore(tries));
     if (delay <= 0)
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
