@@ -17,6 +17,7 @@
 #include "Support/X11TestWindow.h"
 #include "Support/ImageBytes.h"
 #include "Support/LogCapture.h"
+#include "Support/MainThreadStallMeter.h"
 
 // The whole road of a copy on a real X server: another process owns the clipboard, the monitor reads it
 // through the X11 clipboard and the item lands in a real library.
@@ -195,30 +196,6 @@ TEST_F(ClipboardMonitorX11Test, SurvivesHugeSilentVanishingAndMalformedClipboard
         EXPECT_EQ(store->item(item.id), item);
 }
 
-namespace {
-
-// The main thread's longest stall while it lives: a 10 ms timer notes the widest gap between its ticks.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            longest_ = std::max(longest_, clock_.restart());
-        });
-        clock_.start();
-        timer_.start();
-    }
-    qint64 longestMilliseconds() const { return std::max(longest_, clock_.elapsed()); }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 longest_ = 0;
-};
-
-} // namespace
-
 // Fixed: each of these owners froze the interface for one to five seconds while the monitor waited on it
 // on the main thread, and a 60 MB text was read whole only to be dropped. Now their contents are read on
 // the capture queue, an owner silent for 0.3 s has its copy skipped and is not asked again for that change,
@@ -252,7 +229,7 @@ TEST_F(ClipboardMonitorX11Test, MisbehavingOwnersNeverHoldTheInterface)
             X11ClipboardOwner owner(
                 X11ClipboardOwner::Formats{{"text/plain;charset=utf-8", c.bytes}, {"UTF8_STRING", c.bytes}}, c.behaviour);
             ASSERT_TRUE(owner.isValid());
-            std::optional<StallMeter> meter(std::in_place);
+            std::optional<MainThreadStallMeter> meter(std::in_place);
             letTheMonitorLook();
             // Long enough for the 0.3 s of silence to run out however late the queue got to it.
             QTest::qWait(1000);
