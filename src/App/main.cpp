@@ -9,6 +9,7 @@
 #include "App/PlatformServices.h"
 #include "App/ShutdownSignals.h"
 #include "App/SingleInstance.h"
+#include "Platform/WaylandSession.h"
 #include "Util/LaunchOptions.h"
 
 namespace {
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
     }
 
     Q_INIT_RESOURCE(AppResources);
+    WaylandSession::chooseWindowPlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrix"));
     QApplication::setDesktopFileName(QStringLiteral("app.tavrix.Tavrix"));

@@ -11,6 +11,7 @@
 #include "Diagnostics/LoadTest.h"
 #include "Diagnostics/ScratchFolder.h"
 #include "Diagnostics/SelfTest.h"
+#include "Platform/WaylandSession.h"
 #include "Util/LaunchOptions.h"
 
 const std::vector<LaunchMode::Mode>& LaunchMode::all()
@@ -42,6 +43,7 @@ int LaunchMode::run(const Mode& mode, const LaunchOptions& options, int argc, ch
     const bool selfTest = std::string(mode.flag) == "--selftest";
     if (!std::getenv("QT_QPA_PLATFORM") && (selfTest || (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    WaylandSession::chooseWindowPlatform();
     ScratchFolder::settleTemporaryFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrix"));

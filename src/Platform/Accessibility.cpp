@@ -1,8 +1,8 @@
 #include "Platform/Accessibility.h"
 
-#include <QString>
+#include "Platform/WaylandSession.h"
 
 bool Accessibility::isWaylandSession()
 {
-    return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return WaylandSession::isLive();
 }

@@ -15,6 +15,6 @@ public:
     virtual ~Accessibility() = default;
     virtual Access access() const = 0;
     bool isTrusted() const { return access() == Access::granted; }
-    // Whether the desktop session is a Wayland one, judged from its environment.
+    // Whether the desktop session is a Wayland one: WAYLAND_DISPLAY names a compositor that answers.
     static bool isWaylandSession();
 };

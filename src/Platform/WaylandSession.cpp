@@ -1,0 +1,42 @@
+#include "Platform/WaylandSession.h"
+
+#include <cstdlib>
+
+#include "Platform/WaylandConnection.h"
+
+namespace WaylandSession {
+
+bool isLive()
+{
+    return WaylandConnection::shared() != nullptr;
+}
+
+QString compositorName()
+{
+    const auto connection = WaylandConnection::shared();
+    return connection ? connection->compositorName() : QString();
+}
+
+Offers offers()
+{
+    Offers offers;
+    const auto connection = WaylandConnection::shared();
+    if (!connection)
+        return offers;
+    offers.extDataControl = connection->offers("ext_data_control_manager_v1");
+    offers.wlrDataControl = connection->offers("zwlr_data_control_manager_v1", 2);
+    offers.virtualKeyboard = connection->offers("zwp_virtual_keyboard_manager_v1");
+    offers.kdeFakeInput = connection->offers("org_kde_kwin_fake_input");
+    offers.foreignToplevels = connection->offers("zwlr_foreign_toplevel_manager_v1");
+    offers.plasmaWindows = connection->offers("org_kde_plasma_window_management");
+    return offers;
+}
+
+void chooseWindowPlatform()
+{
+    if (std::getenv("QT_QPA_PLATFORM") || !std::getenv("DISPLAY") || !isLive())
+        return;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+} // namespace WaylandSession

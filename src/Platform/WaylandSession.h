@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// The Wayland session Tavrix may run in: one where WAYLAND_DISPLAY names a compositor that answers.
+// Tavrix's windows stay on XWayland there; what X11 cannot see or do goes over Tavrix's own connection.
+namespace WaylandSession {
+
+// What the compositor offers Tavrix's own connection, by need.
+struct Offers {
+    bool extDataControl = false;  // ext_data_control_manager_v1
+    bool wlrDataControl = false;  // zwlr_data_control_manager_v1, version 2 or later
+    bool virtualKeyboard = false; // zwp_virtual_keyboard_manager_v1
+    bool kdeFakeInput = false;    // org_kde_kwin_fake_input
+    bool foreignToplevels = false; // zwlr_foreign_toplevel_manager_v1
+    bool plasmaWindows = false;   // org_kde_plasma_window_management
+
+    bool dataControl() const { return extDataControl || wlrDataControl; }
+};
+
+// True when WAYLAND_DISPLAY names a live compositor (asked once, then remembered).
+bool isLive();
+// The compositor's program name ("sway", "kwin_wayland"); empty outside a Wayland session or when unknown.
+QString compositorName();
+// What the compositor offers; all false outside a Wayland session.
+Offers offers();
+
+// Before the application object is made: in a Wayland session with XWayland, Tavrix's windows go on
+// XWayland (they float, stay above and take the keyboard there), unless the user chose a Qt platform.
+void chooseWindowPlatform();
+
+} // namespace WaylandSession
