@@ -7,6 +7,8 @@
 #include "Platform/SystemAccessibility.h"
 #include "Platform/SystemPasteboard.h"
 #include "Platform/UnavailableHotKeys.h"
+#include "Platform/WaylandConnection.h"
+#include "Platform/WaylandPasteboard.h"
 #include "Platform/X11HotKeys.h"
 #include "Platform/X11WindowFocus.h"
 #include "Platform/X11Workspace.h"
@@ -15,7 +17,13 @@
 
 void PlatformServices::installShared()
 {
-    Pasteboard::setSystemFactory([] { return new SystemPasteboard(); });
+    Pasteboard::setSystemFactory([]() -> Pasteboard* {
+        // A Wayland compositor with data control shows every copy, whichever window has the focus;
+        // without it (GNOME) the clipboard is read through XWayland, which sees copies in X windows only.
+        if (auto wayland = WaylandPasteboard::create(WaylandConnection::shared()))
+            return wayland.release();
+        return new SystemPasteboard();
+    });
     Workspace::setSystemFactory([] { return new X11Workspace(); });
 }
 

@@ -10,8 +10,9 @@
 #include "Platform/WindowFocus.h"
 
 // The one place that constructs the platform's real implementations, chosen for the session Tavrix runs
-// in: X11 ones on an X11 display, otherwise ones that see and do nothing. Everything above the platform
-// layer takes the interfaces, so tests can hand it their own.
+// in: X11 ones on an X11 display, the compositor's own protocols where a Wayland session offers them,
+// otherwise ones that see and do nothing. Everything above the platform layer takes the interfaces, so
+// tests can hand it their own.
 struct PlatformServices {
     // Makes the system clipboard and workspace the process-wide ones (`Pasteboard::general()`,
     // `Workspace::shared()`); each is created on first use. Call once at start, on the main thread.

@@ -1,0 +1,104 @@
+#include "Platform/PipeTransfer.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+namespace PipeTransfer {
+
+namespace {
+
+int milliseconds(double seconds)
+{
+    return seconds <= 0 ? 0 : int(seconds * 1000.0 + 0.5);
+}
+
+void setNonBlocking(int fd)
+{
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+} // namespace
+
+PasteboardRead readAll(int fd, qint64 maximumBytes, double silenceSeconds, double totalSeconds)
+{
+    using Status = PasteboardRead::Status;
+    using Clock = std::chrono::steady_clock;
+    setNonBlocking(fd);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds(totalSeconds));
+    QByteArray bytes;
+    char buffer[65536];
+    Status status = Status::ok;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            if (bytes.size() + n > maximumBytes) {
+                status = Status::tooLarge;
+                break;
+            }
+            bytes.append(buffer, n);
+            continue;
+        }
+        if (n == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN) {
+            status = Status::refused;
+            break;
+        }
+        const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        pollfd readable{fd, POLLIN, 0};
+        if (left <= 0 || poll(&readable, 1, std::min(left, milliseconds(silenceSeconds))) <= 0) {
+            status = Status::timedOut;
+            break;
+        }
+    }
+    close(fd);
+    if (status != Status::ok)
+        return {status, {}};
+    return {Status::ok, std::move(bytes)};
+}
+
+void writeAllDetached(int fd, QByteArray bytes, double silenceSeconds)
+{
+    std::thread([fd, bytes = std::move(bytes), wait = milliseconds(silenceSeconds)] {
+        // A reader that closes early makes the write fail with EPIPE; the signal it raises stays with
+        // this thread, blocked, and is taken back before the thread ends.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        setNonBlocking(fd);
+        qsizetype written = 0;
+        bool broken = false;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+            if (n > 0) {
+                written += n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN) {
+                pollfd writable{fd, POLLOUT, 0};
+                if (poll(&writable, 1, wait) > 0)
+                    continue;
+            }
+            broken = n < 0 && errno == EPIPE;
+            break;
+        }
+        close(fd);
+        if (broken) {
+            const timespec now{0, 0};
+            sigtimedwait(&pipeSignal, nullptr, &now);
+        }
+    }).detach();
+}
+
+} // namespace PipeTransfer

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+
+#include "Platform/PasteboardContents.h"
+
+// Clipboard data handed between programs over a pipe, as Wayland hands it: bounded in time and size
+// on the reading side, never blocking the thread that asked on the writing side.
+namespace PipeTransfer {
+
+// Reads `fd` to its end and closes it: at most `maximumBytes` (tooLarge past that), waiting at most
+// `silenceSeconds` for each next piece and `totalSeconds` in all (timedOut past either).
+PasteboardRead readAll(int fd, qint64 maximumBytes, double silenceSeconds, double totalSeconds);
+
+// Writes `bytes` to `fd` on a thread of its own and closes it; a reader that stops reading for
+// `silenceSeconds`, or goes away, ends the write. Takes ownership of `fd`.
+void writeAllDetached(int fd, QByteArray bytes, double silenceSeconds);
+
+} // namespace PipeTransfer

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class WaylandConnection;
+
+// The seat's clipboard (its selection; the primary selection is left alone) through the compositor's
+// data-control protocol: `ext_data_control_manager_v1` where offered, else `zwlr_data_control_manager_v1`
+// version 2 or later. Data control sees every selection whichever window has the focus, and sets one
+// without a window of its own. The protocol objects live on the connection's thread; this object may be
+// used from any thread.
+class WaylandClipboard {
+public:
+    using Formats = std::vector<std::pair<QString, QByteArray>>;
+
+    // One selection: the types it offers, complete when it is announced, and its data on request.
+    class Offer {
+    public:
+        ~Offer();
+        Offer(const Offer&) = delete;
+        Offer& operator=(const Offer&) = delete;
+
+        const QStringList& types() const;
+        // True when the selection was Tavrix's own when it was announced.
+        bool isOwn() const { return own_; }
+        // The read end of a pipe the owner writes the data in `type` to, then closes; -1 when none
+        // could be made. The caller closes it.
+        int receive(const QString& type) const;
+
+        struct State;
+
+    private:
+        friend class WaylandClipboard;
+        Offer(std::shared_ptr<WaylandConnection> connection, State* state, bool own);
+        std::shared_ptr<WaylandConnection> connection_;
+        State* state_; // destroyed on the connection's thread
+        bool own_;
+    };
+
+    // Called on the connection's thread for every change of the selection, in order; the offer is none
+    // when the selection was cleared.
+    using SelectionChanged = std::function<void(std::shared_ptr<const Offer>)>;
+
+    // None when the compositor offers no data-control protocol (or no seat).
+    static std::shared_ptr<WaylandClipboard> create(std::shared_ptr<WaylandConnection> connection, SelectionChanged changed);
+    ~WaylandClipboard();
+    WaylandClipboard(const WaylandClipboard&) = delete;
+    WaylandClipboard& operator=(const WaylandClipboard&) = delete;
+
+    // The global bound: "ext_data_control_manager_v1" or "zwlr_data_control_manager_v1".
+    QString protocolName() const;
+    // True while a selection Tavrix set is the seat's selection.
+    bool ownsSelection() const;
+    // Makes `formats` the selection (clears it when empty), serves their data to whoever asks, and
+    // waits until the compositor has taken it and announced the change; false when it did not answer in
+    // time or gave the selection to another client at once.
+    bool setSelection(std::shared_ptr<const Formats> formats);
+
+    struct Impl;
+
+private:
+    explicit WaylandClipboard(std::shared_ptr<Impl> impl);
+    std::shared_ptr<Impl> impl_;
+};

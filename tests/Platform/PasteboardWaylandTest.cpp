@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <QMimeData>
+
+#include "Capture/ClipboardMonitorFixture.h"
+#include "Platform/WaylandClipboard.h"
+#include "Platform/WaylandConnection.h"
+#include "Platform/WaylandPasteboard.h"
+#include "Platform/WaylandSession.h"
+#include "Support/WlClipboard.h"
+
+// The clipboard of a Wayland session on a real compositor (headless sway): other clients copy with
+// wl-copy while a Wayland-native window holds the focus, and Tavrix reads and writes the selection
+// through data control, with none of its own windows shown.
+namespace {
+
+class PasteboardWaylandTest : public ClipboardMonitorFixture {
+protected:
+    void SetUp() override
+    {
+        ClipboardMonitorFixture::SetUp();
+        ASSERT_TRUE(WaylandSession::isLive());
+        pasteboard = WaylandPasteboard::create(WaylandConnection::shared());
+        ASSERT_TRUE(pasteboard);
+    }
+
+    void TearDown() override
+    {
+        ClipboardMonitorFixture::TearDown();
+        pasteboard.reset();
+    }
+
+    // Copies `text` from another client and waits until the library holds `count` items, the newest
+    // of them that text: everything copied before it has been looked at by then.
+    bool copyAndWaitFor(const QByteArray& text, size_t count)
+    {
+        if (!WlClipboard::copy(text))
+            return false;
+        const std::optional<ClipItem> newest = waitForItems(count);
+        return newest && newest->text == QString::fromUtf8(text);
+    }
+
+    std::unique_ptr<WaylandPasteboard> pasteboard;
+};
+
+// Another Wayland client of this process's own, with a connection apart from Tavrix's.
+struct OtherClient {
+    std::shared_ptr<WaylandConnection> connection = WaylandConnection::open();
+    std::shared_ptr<WaylandClipboard> clipboard = connection ? WaylandClipboard::create(connection, [](auto) {}) : nullptr;
+};
+
+} // namespace
+
+TEST_F(PasteboardWaylandTest, TheSessionOffersDataControl)
+{
+    EXPECT_EQ(WaylandSession::compositorName(), "sway");
+    EXPECT_TRUE(WaylandSession::offers().dataControl());
+    // sway 1.7 has only the wlroots form; a newer one has both and the standard one is taken.
+    const QString expected = WaylandSession::offers().extDataControl ? "ext_data_control_manager_v1" : "zwlr_data_control_manager_v1";
+    EXPECT_EQ(pasteboard->protocolName(), expected);
+}
+
+TEST_F(PasteboardWaylandTest, RecordsCopiesMadeWhileAWaylandWindowHasTheFocus)
+{
+    WlClipboard::NativeWindow terminal;
+    ASSERT_TRUE(terminal.isFocused());
+    startMonitor(pasteboard.get());
+    const QByteArray copies[] = {"first words from a terminal", "https://example.org/page", "a second line\nof text", "last of four"};
+    size_t count = 0;
+    for (const QByteArray& text : copies)
+        EXPECT_TRUE(copyAndWaitFor(text, ++count)) << text.constData();
+    EXPECT_EQ(WlClipboard::focusedApplication(), "tavrix.test.foot");
+    EXPECT_EQ(items().size(), 4u);
+}
+
+TEST_F(PasteboardWaylandTest, ConcealedAndPrimaryCopiesAreNotStored)
+{
+    startMonitor(pasteboard.get());
+    OtherClient passwordManager;
+    ASSERT_TRUE(passwordManager.clipboard);
+    ASSERT_TRUE(passwordManager.clipboard->setSelection(std::make_shared<WaylandClipboard::Formats>(WaylandClipboard::Formats{
+        {"text/plain;charset=utf-8", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}})));
+    ASSERT_TRUE(waitUntil([] { return WlClipboard::paste() == "hunter2"; }));
+    ASSERT_TRUE(WlClipboard::copyPrimary("selected with the mouse"));
+    ASSERT_TRUE(copyAndWaitFor("an ordinary copy", 1));
+    EXPECT_EQ(items().size(), 1u);
+}
+
+TEST_F(PasteboardWaylandTest, AnOwnerThatNeverSendsDoesNotHoldCapture)
+{
+    startMonitor(pasteboard.get());
+    {
+        WlClipboard::SilentOwner silent("never sent");
+        ASSERT_TRUE(silent.isReady());
+        ASSERT_TRUE(copyAndWaitFor("the next copy", 1));
+    }
+    EXPECT_EQ(items().size(), 1u);
+}
+
+TEST_F(PasteboardWaylandTest, ItsOwnWriteReachesOtherClientsAndIsNotRecorded)
+{
+    startMonitor(pasteboard.get());
+    ASSERT_TRUE(copyAndWaitFor("copied earlier", 1));
+    const qint64 before = pasteboard->changeCount();
+    auto contents = std::make_unique<QMimeData>();
+    contents->setText("the chosen item");
+    pasteboard->write(contents.release());
+    // The write is the selection when it returns, and counted as a change of Tavrix's own.
+    EXPECT_TRUE(pasteboard->ownsContents());
+    EXPECT_GT(pasteboard->changeCount(), before);
+    EXPECT_TRUE(pasteboard->isOwnChange());
+    EXPECT_EQ(pasteboard->text(), "the chosen item");
+    EXPECT_EQ(WlClipboard::paste(), "the chosen item");
+    EXPECT_EQ(WlClipboard::paste("UTF8_STRING"), "the chosen item");
+    ASSERT_TRUE(copyAndWaitFor("copied after", 2));
+    EXPECT_FALSE(pasteboard->ownsContents());
+    const std::vector<ClipItem> stored = items();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored.back().text, "copied earlier");
+}
+
+TEST_F(PasteboardWaylandTest, TheEarlierClipboardComesBackAfterAWrite)
+{
+    startMonitor(pasteboard.get());
+    OtherClient editor;
+    ASSERT_TRUE(editor.clipboard);
+    ASSERT_TRUE(editor.clipboard->setSelection(std::make_shared<WaylandClipboard::Formats>(WaylandClipboard::Formats{
+        {"text/plain;charset=utf-8", "the user's own copy"}, {"text/html", "<b>the user's own copy</b>"}})));
+    ASSERT_TRUE(waitUntil([&] { return pasteboard->text() == "the user's own copy"; }));
+    const std::optional<ClipItem> recorded = waitForItems(1);
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->text, "the user's own copy");
+    const PasteboardSnapshot earlier = pasteboard->snapshot();
+    EXPECT_EQ(earlier.formats.size(), 2u);
+
+    auto contents = std::make_unique<QMimeData>();
+    contents->setText("pasted item");
+    pasteboard->write(contents.release());
+    EXPECT_EQ(WlClipboard::paste(), "pasted item");
+    pasteboard->restore(earlier);
+    EXPECT_EQ(WlClipboard::paste(), "the user's own copy");
+    EXPECT_EQ(WlClipboard::paste("text/html"), "<b>the user's own copy</b>");
+    // Neither Tavrix's write nor the restore is recorded: the next item is the next copy.
+    ASSERT_TRUE(copyAndWaitFor("marker", 2));
+}

@@ -1,0 +1,121 @@
+#include "Support/WlClipboard.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <csignal>
+
+#include "Support/Xclip.h"
+
+namespace WlClipboard {
+
+namespace {
+
+bool run(const QString& program, const QStringList& arguments, const QByteArray& input, QByteArray* output = nullptr)
+{
+    QProcess process;
+    // wl-copy forks a server that outlives this call; its output must not hold our pipes open.
+    if (!output)
+        process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return false;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return false;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return true;
+}
+
+QString focused(const QJsonObject& node)
+{
+    if (node.value("focused").toBool()) {
+        const QString appId = node.value("app_id").toString();
+        return appId.isEmpty() ? node.value("window_properties").toObject().value("class").toString() : appId;
+    }
+    for (const char* children : {"nodes", "floating_nodes"}) {
+        for (const QJsonValue& child : node.value(children).toArray()) {
+            const QString found = focused(child.toObject());
+            if (!found.isEmpty())
+                return found;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<QByteArray> paste(const QString& type)
+{
+    QStringList arguments{"--no-newline"};
+    if (!type.isEmpty())
+        arguments << "--type" << type;
+    QByteArray bytes;
+    if (!run("wl-paste", arguments, {}, &bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+bool copy(const QByteArray& bytes, const QString& type)
+{
+    QStringList arguments;
+    if (!type.isEmpty())
+        arguments << "--type" << type;
+    return run("wl-copy", arguments, bytes) && waitUntil([&] { return paste(type) == bytes; }, 10000);
+}
+
+bool copyPrimary(const QByteArray& bytes)
+{
+    return run("wl-copy", {"--primary"}, bytes)
+        && waitUntil([&] {
+               QByteArray primary;
+               return run("wl-paste", {"--primary", "--no-newline"}, {}, &primary) && primary == bytes;
+           }, 10000);
+}
+
+SilentOwner::SilentOwner(const QByteArray& bytes)
+{
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.setStandardErrorFile(QProcess::nullDevice());
+    process_.start("wl-copy", {"--foreground", "--type", "text/plain;charset=utf-8", QString::fromUtf8(bytes)});
+    if (!process_.waitForStarted())
+        return;
+    // Its offer is the selection once another client reads it; then it falls silent.
+    ready_ = waitUntil([&] { return paste() == bytes; }, 10000);
+    ::kill(pid_t(process_.processId()), SIGSTOP);
+}
+
+SilentOwner::~SilentOwner()
+{
+    ::kill(pid_t(process_.processId()), SIGCONT);
+    process_.kill();
+    process_.waitForFinished(5000);
+}
+
+NativeWindow::NativeWindow()
+{
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.setStandardErrorFile(QProcess::nullDevice());
+    process_.start("foot", {"--app-id", "tavrix.test.foot", "sh", "-c", "sleep 600"});
+    if (process_.waitForStarted())
+        focused_ = waitUntil([] { return focusedApplication() == "tavrix.test.foot"; }, 20000);
+}
+
+NativeWindow::~NativeWindow()
+{
+    process_.kill();
+    process_.waitForFinished(5000);
+}
+
+QString focusedApplication()
+{
+    QByteArray tree;
+    if (!run("swaymsg", {"-t", "get_tree", "--raw"}, {}, &tree))
+        return {};
+    return focused(QJsonDocument::fromJson(tree).object());
+}
+
+} // namespace WlClipboard

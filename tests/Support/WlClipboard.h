@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <memory>
+#include <optional>
+
+// Clipboard and window helpers for Wayland tests, with the compositor's own tools: wl-copy and
+// wl-paste (other clients that set and read the selection) and foot (a Wayland-native window).
+namespace WlClipboard {
+
+// Puts `bytes` on the clipboard as `type` ("" for plain text) from another process, which serves it in
+// the background until another client takes the selection; returns once wl-paste reads it back.
+bool copy(const QByteArray& bytes, const QString& type = QString());
+// The same on the primary selection.
+bool copyPrimary(const QByteArray& bytes);
+// The clipboard's contents in `type` ("" for text) as another client reads them; none when empty.
+std::optional<QByteArray> paste(const QString& type = QString());
+
+// A clipboard owner that has offered `bytes` and then stops (SIGSTOP): it never sends them. Woken and
+// ended when the object goes.
+class SilentOwner {
+public:
+    explicit SilentOwner(const QByteArray& bytes);
+    ~SilentOwner();
+    bool isReady() const { return ready_; }
+
+private:
+    QProcess process_;
+    bool ready_ = false;
+};
+
+// A foot terminal, mapped and focused; closed when the object goes.
+class NativeWindow {
+public:
+    NativeWindow();
+    ~NativeWindow();
+    bool isFocused() const { return focused_; }
+
+private:
+    QProcess process_;
+    bool focused_ = false;
+};
+
+// The app id (or X11 class) of the window sway has focused; empty for none.
+QString focusedApplication();
+
+} // namespace WlClipboard
