@@ -89,7 +89,8 @@ QString composedList(const std::vector<PanelModel::Section>& sections)
 
 Probes Probes::system()
 {
-    return {SessionProbe::pasteAccess, SessionProbe::keyboardGrab, [] { return LoginItem::status().isOn(); }};
+    return {SessionProbe::pasteAccess, SessionProbe::keyboardGrab, [] { return LoginItem::status().isOn(); },
+        [] { return SessionSummary::describe(SessionSummary::current()); }};
 }
 
 QString line(const QString& label, const QString& value, bool ok)
@@ -151,6 +152,15 @@ int report(const std::vector<std::string>& arguments, const LibraryPaths& paths,
     OpenedLibrary library = openLibrary(paths);
 
     out << "Tavrix — diagnostics\n\n";
+
+    if (probes.session) {
+        const SessionSummary::Summary session = probes.session();
+        out << line(QStringLiteral("Session"), session.session, session.capturesEveryCopy);
+        const QString indent(4 + labelWidth + 1, QLatin1Char(' '));
+        out << indent << "capture: " << session.capture << '\n';
+        out << indent << "summon: " << session.summon << '\n';
+        out << indent << "paste: " << session.paste << '\n';
+    }
 
     const Accessibility::Access access = probes.pasteAccess();
     const bool canPaste = access == Accessibility::Access::granted;

@@ -9,6 +9,7 @@
 #include "Panel/PanelModel.h"
 #include "Platform/Accessibility.h"
 #include "Platform/SessionProbe.h"
+#include "Platform/SessionSummary.h"
 
 class Settings;
 struct LibraryPaths;
@@ -25,6 +26,8 @@ struct Probes {
     std::function<Accessibility::Access()> pasteAccess;
     std::function<SessionProbe::KeyboardGrab()> keyboardGrab;
     std::function<bool()> opensAtLogin;
+    // The desktop session and how capture, summon and paste work in it; no "Session" line when unset.
+    std::function<SessionSummary::Summary()> session;
 
     static Probes system();
 };

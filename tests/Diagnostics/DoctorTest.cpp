@@ -57,7 +57,7 @@ protected:
     std::unique_ptr<Settings> settings;
     LibraryPaths paths;
     Doctor::Probes probes{[] { return Accessibility::Access::granted; },
-        [] { return SessionProbe::KeyboardGrab::free; }, [] { return false; }};
+        [] { return SessionProbe::KeyboardGrab::free; }, [] { return false; }, {}};
 };
 
 TEST_F(DoctorReport, EmptyLibrary)
@@ -145,6 +145,21 @@ TEST_F(DoctorReport, Verdict)
     EXPECT_TRUE(text.contains("  ✗ Secure input         ON (some app is capturing keys)\n"));
     EXPECT_TRUE(text.contains("  ✓ Open at login        on\n"));
     EXPECT_TRUE(text.endsWith(ready));
+}
+
+TEST_F(DoctorReport, SessionLineSaysHowEachPartWorks)
+{
+    EXPECT_FALSE(reported().contains("Session"));
+    probes.session = [] {
+        return SessionSummary::Summary{"Wayland (gnome-shell)", "copies made in X11 windows only", "by the desktop", "copy only", false};
+    };
+    const QString text = reported();
+    EXPECT_TRUE(text.contains("  ✗ Session              Wayland (gnome-shell)\n"
+                              "                         capture: copies made in X11 windows only\n"
+                              "                         summon: by the desktop\n"
+                              "                         paste: copy only\n")) << text.toStdString();
+    // The session's limits are said; they do not change the verdict, which paste and capture make.
+    EXPECT_TRUE(text.endsWith("\nReady — press Super+Shift+V.\n")) << text.toStdString();
 }
 
 TEST_F(DoctorReport, UnopenableLibraryEndsAfterItsLine)

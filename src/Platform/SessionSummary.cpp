@@ -1,0 +1,57 @@
+#include "Platform/SessionSummary.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include "Platform/XcbSession.h"
+
+namespace SessionSummary {
+
+Facts current()
+{
+    Facts facts;
+    facts.wayland = WaylandSession::isLive();
+    facts.compositor = WaylandSession::compositorName();
+    facts.offers = WaylandSession::offers();
+    const XcbSession::PrivateConnection display = XcbSession::openPrivateConnection();
+    if (display.connection) {
+        facts.x11Display = true;
+        const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(display.connection, &xcb_test_id);
+        facts.xtest = xtest && xtest->present;
+        xcb_disconnect(display.connection);
+    }
+    return facts;
+}
+
+Summary describe(const Facts& facts)
+{
+    Summary summary;
+    if (!facts.wayland) {
+        summary.session = facts.x11Display ? QStringLiteral("X11") : QStringLiteral("no display");
+        summary.capture = facts.x11Display ? QStringLiteral("every copy, from the X11 clipboard")
+                                           : QStringLiteral("none: no display to watch");
+        summary.capturesEveryCopy = facts.x11Display;
+        summary.summon = facts.x11Display ? QStringLiteral("the shortcut, grabbed from the X server")
+                                          : QStringLiteral("tavrix --open only");
+        summary.paste = facts.xtest ? QStringLiteral("Ctrl+V typed through XTEST")
+                                    : QStringLiteral("copy only: the X server cannot type (no XTEST)");
+        return summary;
+    }
+    summary.session = facts.compositor.isEmpty() ? QStringLiteral("Wayland")
+                                                 : QStringLiteral("Wayland (%1)").arg(facts.compositor);
+    if (facts.offers.dataControl()) {
+        summary.capture = QStringLiteral("every copy, through the compositor's data control (%1)")
+                              .arg(facts.offers.extDataControl ? QStringLiteral("ext_data_control_manager_v1")
+                                                               : QStringLiteral("zwlr_data_control_manager_v1"));
+        summary.capturesEveryCopy = true;
+    } else {
+        summary.capture = QStringLiteral("copies made in X11 windows only; copies made in Wayland windows are "
+                                         "missed (this compositor offers no data control)");
+    }
+    summary.summon = QStringLiteral("the shortcut works only while an X11 window has the focus; "
+                                    "have the desktop's own shortcut run tavrix --open");
+    summary.paste = QStringLiteral("copy only: this desktop lets no program type into other windows");
+    return summary;
+}
+
+} // namespace SessionSummary

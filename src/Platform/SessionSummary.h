@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include "Platform/WaylandSession.h"
+
+// How capture, summon and paste work in the desktop session Tavrix runs in, in words for reports
+// (`--doctor`) and settings. Made from plain facts, so every kind of session can be described in a test.
+namespace SessionSummary {
+
+struct Facts {
+    bool wayland = false;     // WAYLAND_DISPLAY names a live compositor
+    QString compositor;       // its program name, when known
+    WaylandSession::Offers offers;
+    bool x11Display = false;  // an X server (XWayland in a Wayland session) answers
+    bool xtest = false;       // it has the XTEST extension
+};
+
+struct Summary {
+    QString session; // "X11", "Wayland (sway)", "no display"
+    QString capture;
+    QString summon;
+    QString paste;
+    bool capturesEveryCopy = false; // false where copies made in some windows are missed
+};
+
+// The facts of this process's session, asked over connections of their own.
+Facts current();
+Summary describe(const Facts& facts);
+
+} // namespace SessionSummary

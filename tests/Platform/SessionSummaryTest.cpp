@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "Platform/SessionSummary.h"
+
+// What a report says of each kind of session: the session's name, and which copies are missed where the
+// compositor keeps them from other programs.
+TEST(SessionSummary, DescribesEachKindOfSession)
+{
+    WaylandSession::Offers wlroots;
+    wlroots.wlrDataControl = true;
+    wlroots.virtualKeyboard = true;
+    wlroots.foreignToplevels = true;
+    WaylandSession::Offers newer = wlroots;
+    newer.extDataControl = true;
+    WaylandSession::Offers gnome;
+    const struct {
+        const char* label;
+        SessionSummary::Facts facts;
+        const char* session;
+        bool everyCopy;
+        const char* captureSays;
+        const char* pasteSays;
+    } cases[] = {
+        {"X11", {false, {}, {}, true, true}, "X11", true, "X11 clipboard", "XTEST"},
+        {"X11 without XTEST", {false, {}, {}, true, false}, "X11", true, "X11 clipboard", "no XTEST"},
+        {"no display", {false, {}, {}, false, false}, "no display", false, "no display", "copy only"},
+        {"sway", {true, "sway", wlroots, true, true}, "Wayland (sway)", true, "zwlr_data_control_manager_v1", "copy only"},
+        {"newer wlroots", {true, "labwc", newer, true, true}, "Wayland (labwc)", true, "ext_data_control_manager_v1", "copy only"},
+        {"GNOME", {true, "gnome-shell", gnome, true, true}, "Wayland (gnome-shell)", false,
+            "copies made in Wayland windows are missed", "copy only"},
+        {"unknown compositor", {true, "", gnome, false, false}, "Wayland", false, "X11 windows only", "copy only"},
+    };
+    for (const auto& c : cases) {
+        const SessionSummary::Summary summary = SessionSummary::describe(c.facts);
+        EXPECT_EQ(summary.session, c.session) << c.label;
+        EXPECT_EQ(summary.capturesEveryCopy, c.everyCopy) << c.label;
+        EXPECT_TRUE(summary.capture.contains(c.captureSays)) << c.label << ": " << summary.capture.toStdString();
+        EXPECT_TRUE(summary.paste.contains(c.pasteSays)) << c.label << ": " << summary.paste.toStdString();
+        EXPECT_FALSE(summary.summon.isEmpty()) << c.label;
+    }
+}
+
+// Outside a Wayland session (the unit tests' offscreen platform, WAYLAND_DISPLAY unset or naming no
+// compositor) nothing is offered and no connection is kept.
+TEST(SessionSummary, NoCompositorMeansNoWaylandSession)
+{
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "run inside a Wayland session";
+    EXPECT_FALSE(WaylandSession::isLive());
+    EXPECT_TRUE(WaylandSession::compositorName().isEmpty());
+    EXPECT_FALSE(WaylandSession::offers().dataControl());
+}
