@@ -138,6 +138,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     presentOnboardingIfNeeded();
     if (options_.open())
         panel_->show();
+    panel_->prewarm(); // so that the first summon is as quick as the later ones
     startRequestedBenchmarks();
     if (options_.settings())
         openSettings();

@@ -162,6 +162,30 @@ void PanelController::show()
     takeKeyboardFocus(0);
 }
 
+void PanelController::prewarm()
+{
+    // The first summon of a process spent about 200 ms of its 290 ms here (load average about 33):
+    // making the window, the first browse list in the views and their first paint.
+    const Lifetime::Watch alive = lifetime_.watch();
+    MainQueue::async(this, [this, alive] {
+        if (!alive || isShown())
+            return;
+        (void)services_.focus->frontmostWindow(); // its first call sets up what later ones reuse
+        panel_->winId();
+        MainQueue::async(this, [this, alive] {
+            if (!alive || isShown())
+                return;
+            model_->prepare();
+            position();
+            MainQueue::async(this, [this, alive] {
+                if (!alive || isShown())
+                    return;
+                panel_->grab(); // the frame itself is not kept
+            });
+        });
+    });
+}
+
 void PanelController::hide()
 {
     removeKeyMonitor();

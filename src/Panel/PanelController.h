@@ -63,6 +63,10 @@ public:
 
     // Summons the panel and takes the keyboard.
     void show();
+    // What the first summon would otherwise do itself, done ahead while the panel is hidden: the
+    // window made on the display, the browse list applied, the views laid out and painted once off
+    // screen (fonts, glyphs and layouts cached). In three turns of the main loop; nothing shows.
+    void prewarm();
     // Hides the panel without handing the keyboard anywhere; every way of closing the panel does this.
     void hide() override;
     // Shows the panel when hidden, else hides it (the global shortcut).

@@ -279,6 +279,21 @@ TEST_F(PanelControllerWithViewX11Test, TypingFiltersTheViewsListAndDownReturnPas
     EXPECT_TRUE(waitUntil([&] { return !controller->panel().isVisible(); }));
 }
 
+TEST_F(PanelControllerWithViewX11Test, ReadiedAheadThePanelStaysHiddenAndTheKeyboardWithTheOtherApplication)
+{
+    controller->prewarm();
+    QTest::qWait(300);
+    EXPECT_TRUE(controller->panel().testAttribute(Qt::WA_WState_Created)) << "the window is made on the display";
+    EXPECT_FALSE(controller->panel().isVisible());
+    EXPECT_TRUE(focus->hasFocus(targetWindow));
+    EXPECT_EQ(focus->frontmostWindow(), targetWindow);
+    // The summon after it is an ordinary one.
+    summon();
+    EXPECT_EQ(controller->targetWindow(), targetWindow);
+    EXPECT_EQ(shownTexts(), (QStringList{"alpha one", "beta two", "gamma three"}));
+    EXPECT_EQ(controller->model().selectedIndex(), 0);
+}
+
 TEST_F(PanelControllerWithViewX11Test, ThePreviewCardWidensTheWindowAndTheMaskFollowsIt)
 {
     summon();
