@@ -1,32 +1,25 @@
-// Panel lists over a library of 100,000 varied items: the browse list shown at each summon, search lists,
-// and a query typed one letter at a time (each keystroke's list). Goals: browse under 5 ms, each
-// keystroke's list under 20 ms once a word is typed, and clearing the query during a search under 5 ms.
-// On an X server (QT_QPA_PLATFORM=xcb) also the real panel: a summon from show() to its first frame on
-// the server (goal under 50 ms), and one keystroke in the search field to the repainted list (goal under
-// 16 ms plus the store's search, both printed).
+// Panel lists over a library of 100,000 varied items (or the one `--library DIR` names, such as one made
+// by `tavrix --load-test N --library DIR`): the browse list shown at each summon, search lists, and a
+// query typed one letter at a time (each keystroke's list). Goals: browse under 5 ms, each keystroke's
+// list under 20 ms once a word is typed, and clearing the query during a search under 5 ms. On an X
+// server (QT_QPA_PLATFORM=xcb) also the real panel (PanelOnServer.cpp): a summon by the shortcut's key and
+// by show() to its first frame on the server (goals under 30 and 50 ms), and one keystroke in the search
+// field to the repainted list (goal under 16 ms plus the store's search, both printed).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
-#include <xcb/xcb.h>
+#include <string>
 
-#include "App/PlatformServices.h"
-#include "Panel/ClipPanel.h"
-#include "Panel/PanelController.h"
-#include "Panel/Views/PanelView.h"
-#include "Panel/PanelHostingView.h"
+#include "PanelOnServer.h"
 #include "Panel/PanelModel.h"
-#include "Paste/ItemActions.h"
-#include "Paste/Paster.h"
-#include "Platform/XcbSession.h"
 #include "Panel/ThumbnailCache.h"
 #include "Store/ClipStore.h"
 #include "Util/MainQueue.h"
@@ -194,155 +187,56 @@ void searchList(benchmark::State& state, const QString& query)
     state.counters["rows"] = double(rows);
 }
 
-// The real panel on the X server, and whether any of its widgets has painted since `painted` was cleared.
-struct ShownPanel : QObject {
-    std::shared_ptr<Paster> paster = std::make_shared<Paster>(
-        ItemActions(library->store, PlatformServices::opener()), &PlatformServices::pasterServices);
-    std::unique_ptr<PanelController> controller;
-    bool painted = false;
-    bool listApplied = false;
-    bool paintedWithList = false; // a paint since the new list was applied
-
-    ShownPanel()
-    {
-        PanelController::Services services = PanelController::Services::system();
-        services.focus = PlatformServices::windowFocus();
-        controller = std::make_unique<PanelController>(library->store, paster, &PanelView::make, services);
-        QObject::connect(&controller->model(), &PanelModel::rowsChanged, this, [this] { listApplied = true; });
-        qApp->installEventFilter(this);
-        settle(200);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()
-            && static_cast<QWidget*>(watched)->window() == &controller->panel())
-        {
-            painted = true; // the backing store is flushed to the server in the same turn
-            paintedWithList = paintedWithList || listApplied;
-        }
-        return false;
-    }
-
-    static void settle(int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-
-    template <typename F>
-    static void waitFor(F condition)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!condition() && t.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-
-    // A round trip: everything sent before it (the frame among it) has reached the server.
-    static void sync()
-    {
-        if (xcb_connection_t* c = XcbSession::connection())
-            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    }
-};
-
-void BM_Summon(benchmark::State& state)
+// `--library DIR` (taken out of the arguments), or nothing.
+std::optional<QString> libraryArgument(int& argc, char** argv)
 {
-    ShownPanel panel;
-    for (auto _ : state) {
-        panel.painted = false;
-        QElapsedTimer t;
-        t.start();
-        panel.controller->show();
-        ShownPanel::waitFor([&] { return panel.painted; });
-        ShownPanel::sync();
-        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
-        panel.controller->hide();
-        ShownPanel::settle(60);
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) != "--library")
+            continue;
+        const QString dir = QString::fromLocal8Bit(argv[i + 1]);
+        for (int j = i; j + 2 <= argc; ++j)
+            argv[j] = argv[j + 2];
+        argc -= 2;
+        return dir;
     }
-}
-
-void BM_KeystrokeRepaint(benchmark::State& state)
-{
-    ShownPanel panel;
-    panel.controller->show();
-    ShownPanel::settle(300);
-    QLineEdit* field = panel.controller->hosting().findChild<QLineEdit*>();
-    const QString before = QStringLiteral("meetin");
-    double total = 0;
-    double applied = 0; // to the new list in the model
-    for (auto _ : state) {
-        panel.controller->model().setQuery(before);
-        ShownPanel::waitFor([&] { return panel.controller->model().query() == before; });
-        ShownPanel::settle(40);
-        panel.listApplied = false;
-        panel.paintedWithList = false;
-        QElapsedTimer t;
-        t.start();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_G, Qt::NoModifier, QStringLiteral("g"));
-        QCoreApplication::sendEvent(field, &press);
-        ShownPanel::waitFor([&] { return panel.listApplied; });
-        applied += double(t.nsecsElapsed()) / 1e9;
-        ShownPanel::waitFor([&] { return panel.paintedWithList; });
-        ShownPanel::sync();
-        const double seconds = double(t.nsecsElapsed()) / 1e9;
-        total += seconds;
-        state.SetIterationTime(seconds);
-    }
-    // The store's part: the same search alone.
-    QElapsedTimer search;
-    search.start();
-    constexpr int runs = 5;
-    for (int i = 0; i < runs; ++i)
-        benchmark::DoNotOptimize(PanelModel::build(QStringLiteral("meeting"), *library->store));
-    const double searchMs = double(search.nsecsElapsed()) / 1e6 / runs;
-    const double totalMs = total * 1000 / double(state.iterations());
-    state.counters["search_ms"] = searchMs;
-    // Everything but the search: the key into the field, the hops to the search queue and back, applying
-    // the list and painting it.
-    state.counters["rest_ms"] = totalMs - searchMs;
-    state.counters["listed_ms"] = applied * 1000 / double(state.iterations());
-    panel.controller->hide();
+    return std::nullopt;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    constexpr int items = 100000;
-    std::fprintf(stderr, "seeding a library of %d items...\n", items);
-    QElapsedTimer seeding;
-    seeding.start();
-    seed(items); // before the application object: no change events are queued for the seed
-    std::fprintf(stderr, "seeded in %.1f s\n", double(seeding.elapsed()) / 1000.0);
-    QApplication app(argc, argv);
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        PlatformServices::installShared();
-        benchmark::RegisterBenchmark("PanelSummonToFirstFrame/100000", BM_Summon)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(20);
-        benchmark::RegisterBenchmark("PanelKeystrokeToRepaintedList/100000", BM_KeystrokeRepaint)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(20);
+    std::string size = "100000";
+    if (const std::optional<QString> dir = libraryArgument(argc, argv)) {
+        library = new Library;
+        library->store = std::make_shared<ClipStore>(LibraryPaths{*dir});
+        size = std::to_string(library->store->count());
+        std::fprintf(stderr, "library of %s items at %s\n", size.c_str(), qPrintable(*dir));
     } else {
-        std::fprintf(stderr, "not on an X server: the summon and repaint benchmarks are left out\n");
+        constexpr int items = 100000;
+        std::fprintf(stderr, "seeding a library of %d items...\n", items);
+        QElapsedTimer seeding;
+        seeding.start();
+        seed(items); // before the application object: no change events are queued for the seed
+        std::fprintf(stderr, "seeded in %.1f s\n", double(seeding.elapsed()) / 1000.0);
     }
+    const auto named = [&](const char* name) { return std::string(name) + "/" + size; };
+    QApplication app(argc, argv);
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        registerPanelOnServer(library->store, size);
+    else
+        std::fprintf(stderr, "not on an X server: the summon and repaint benchmarks are left out\n");
 
-    benchmark::RegisterBenchmark("PanelBrowseList/100000", BM_BrowseList)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("PanelBrowsePrepare/100000", BM_BrowsePrepare)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("PanelBrowsePrepareAfterWrite/100000", BM_BrowsePrepareAfterWrite)
+    benchmark::RegisterBenchmark(named("PanelBrowseList").c_str(), BM_BrowseList)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(named("PanelBrowsePrepare").c_str(), BM_BrowsePrepare)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(named("PanelBrowsePrepareAfterWrite").c_str(), BM_BrowsePrepareAfterWrite)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("PanelClearDuringSearch/100000", [](benchmark::State& s) { clearDuringSearch(s, false); })
+    benchmark::RegisterBenchmark(named("PanelClearDuringSearch").c_str(), [](benchmark::State& s) { clearDuringSearch(s, false); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(50);
-    benchmark::RegisterBenchmark("PanelClearDuringSearchAfterChange/100000",
+    benchmark::RegisterBenchmark(named("PanelClearDuringSearchAfterChange").c_str(),
         [](benchmark::State& s) { clearDuringSearch(s, true); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
