@@ -110,24 +110,24 @@ void ClipboardMonitor::poll()
     if (pasteboard_.isOwnChange())
         return;
 
-    const FrontmostApplication front = Workspace::shared().frontmostApplication();
-    const SourceContext frontContext = SourceResolver::context(front);
-    if (!settings_.shouldCapture(frontContext.appBundleID))
+    std::optional<SourceContext> found = copySource();
+    if (!found)
         return;
+    SourceContext source = std::move(*found);
 
     // Another application's contents are read on the queue: waiting on their owner must not hold the
     // interface. The monitor itself is touched there only while it exists; its destructor waits for the queue.
     if (std::shared_ptr<const PasteboardContents> contents = pasteboard_.contentsForAnyThread()) {
-        contextQueue_.async([this, alive = lifetime_.watch(), contents = std::move(contents), frontContext] {
+        contextQueue_.async([this, alive = lifetime_.watch(), contents = std::move(contents), source] {
             if (!alive)
                 return;
-            std::optional<Clipping> clipping = readClipping(*contents, frontContext);
+            std::optional<Clipping> clipping = readClipping(*contents, source);
             if (clipping && alive)
                 capture(std::move(*clipping));
         });
         return;
     }
-    if (std::optional<Clipping> clipping = readClipping(pasteboard_, frontContext)) {
+    if (std::optional<Clipping> clipping = readClipping(pasteboard_, source)) {
         contextQueue_.async([this, alive = lifetime_.watch(), clipping = std::move(*clipping)]() mutable {
             if (alive)
                 capture(std::move(clipping));
@@ -135,8 +135,30 @@ void ClipboardMonitor::poll()
     }
 }
 
+std::optional<SourceContext> ClipboardMonitor::copySource() const
+{
+    const Workspace& workspace = Workspace::shared();
+    const FrontmostApplication front = workspace.frontmostApplication();
+    // Nothing is taken while an excluded application is in front, whoever made the copy: a password
+    // manager may hand its secrets to a helper of its own.
+    const bool ownInFront = front.identity == Workspace::ownIdentity();
+    if (!ownInFront && !settings_.shouldCapture(front.identity))
+        return std::nullopt;
+    // A copy is the front application's only when its own program holds the clipboard: a script, a
+    // screenshot tool or a clipboard sync that takes no focus is not the window in front, and Tavrix's
+    // own writes were left out before this.
+    SourceContext source;
+    if (std::optional<FrontmostApplication> copying = workspace.copyingApplication(front))
+        source = SourceResolver::context(*copying);
+    else if (!ownInFront)
+        source = SourceResolver::context(front);
+    if (!settings_.shouldCapture(source.appBundleID))
+        return std::nullopt;
+    return source;
+}
+
 std::optional<ClipboardMonitor::Clipping> ClipboardMonitor::readClipping(
-    const PasteboardContents& contents, const SourceContext& front)
+    const PasteboardContents& contents, const SourceContext& source)
 {
     // Only the list of formats is asked for before this test: concealed content is never read.
     const QStringList types = contents.types();
@@ -145,7 +167,7 @@ std::optional<ClipboardMonitor::Clipping> ClipboardMonitor::readClipping(
     std::optional<CaptureRequest> request = readPasteboard(contents, types);
     // The browser names the page beside its copy; that has to be read now, while the copy is there.
     std::optional<QString> pageAddress;
-    if (request && SourceResolver::isBrowser(front.appBundleID))
+    if (request && SourceResolver::isBrowser(source.appBundleID))
         pageAddress = SourceResolver::sourceAddress(contents);
     if (contents.ownerTimedOut()) {
         // Whatever did arrive may be only part of the copy; the owner is not asked again for it.
@@ -156,7 +178,7 @@ std::optional<ClipboardMonitor::Clipping> ClipboardMonitor::readClipping(
     // the next poll takes that change.
     if (!request || !contents.isCurrent())
         return std::nullopt;
-    request->source = front;
+    request->source = source;
     return Clipping{std::move(*request), std::move(pageAddress)};
 }
 

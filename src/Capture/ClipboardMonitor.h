@@ -54,13 +54,16 @@ private:
     // A copy made while capture was off is passed over even when no poll ran before it came back on.
     void settingsChanged();
     static bool isConcealed(const QStringList& types);
-    // A clipping read from `contents` for a copy made while `front` was in front, with the page the
-    // browser named beside it; none when there is nothing to capture.
+    // Where the current copy came from; none when it must not be taken (an excluded application in
+    // front, or one that made it). Unknown (every field absent) when nothing names its maker.
+    std::optional<SourceContext> copySource() const;
+    // A clipping read from `contents` for a copy that came from `source`, with the page the browser
+    // named beside it; none when there is nothing to capture.
     struct Clipping {
         CaptureRequest request;
         std::optional<QString> pageAddress;
     };
-    static std::optional<Clipping> readClipping(const PasteboardContents& contents, const SourceContext& front);
+    static std::optional<Clipping> readClipping(const PasteboardContents& contents, const SourceContext& source);
     static std::optional<CaptureRequest> readPasteboard(const PasteboardContents& contents, const QStringList& types);
     static std::optional<QByteArray> imageData(const PasteboardContents& contents, const QString& type);
     // The addresses the clipboard offers, as offered; none when they cannot all be read as addresses.

@@ -21,3 +21,8 @@ std::optional<QString> Workspace::applicationIconName(const QString& identity) c
         return std::nullopt;
     return entry->icon;
 }
+
+std::optional<FrontmostApplication> Workspace::copyingApplication(const FrontmostApplication&) const
+{
+    return std::nullopt;
+}

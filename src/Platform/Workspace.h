@@ -33,6 +33,12 @@ public:
     // All fields absent when no window is active (or the session offers no way to tell).
     virtual FrontmostApplication frontmostApplication() const = 0;
 
+    // The application that made the clipboard's current contents, when that is not `front` (the answer
+    // of `frontmostApplication`): what the clipboard owner's window names, with every field absent when
+    // it names nothing (a script's or a windowless tool's copy). None when the owner is one of the front
+    // window's own program, when nobody owns the clipboard, or when the session cannot tell (the default).
+    virtual std::optional<FrontmostApplication> copyingApplication(const FrontmostApplication& front) const;
+
     // The Icon= value of an installed application's desktop entry (an icon-theme name or a file path);
     // none for an unknown identity or one that is not a plain desktop-file id.
     virtual std::optional<QString> applicationIconName(const QString& identity) const;

@@ -20,8 +20,19 @@ public:
     ~X11Workspace() override;
 
     FrontmostApplication frontmostApplication() const override;
+    // The owner of the CLIPBOARD selection is a window of some X client: when that client is not the front
+    // window's, the owner names the application by its own identity properties, else by a managed window
+    // of the same client or of the same process (`_NET_WM_PID`).
+    std::optional<FrontmostApplication> copyingApplication(const FrontmostApplication& front) const override;
 
 private:
+    // The identity and name of another program's window; false when it carries nothing that names it.
+    bool identify(uint32_t window, FrontmostApplication& app) const;
+    // The application of a window the window manager manages that belongs to the same X client as
+    // `window`, or to the process `pid`; all fields absent when there is none.
+    FrontmostApplication managedApplicationOf(uint32_t window, std::optional<uint32_t> pid) const;
+    std::optional<uint32_t> processOf(uint32_t window) const;
+    bool sameClient(uint32_t a, uint32_t b) const;
     bool connect() const;
     std::optional<QByteArray> property(uint32_t window, const char* name, uint32_t type) const;
     bool isOwnWindow(uint32_t window) const;

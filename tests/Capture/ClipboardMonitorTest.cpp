@@ -208,19 +208,49 @@ TEST_F(ClipboardMonitorTest, PassesOverACopyWhilePausedEvenWithNoPollBeforeTheRe
         EXPECT_NE(stored.text, QString("copied while paused"));
 }
 
-TEST_F(ClipboardMonitorTest, SkipsExcludedApplicationsAndTavrixItself)
+TEST_F(ClipboardMonitorTest, SkipsExcludedApplicationsAndCreditsTheProgramThatCopied)
 {
+    const FrontmostApplication vault{"KeePassXC", QString("org.keepassxc.KeePassXC"), "Passwords", 5};
+    const FrontmostApplication editor{"Text Editor", QString("org.gnome.TextEditor"), "notes", 6};
+    const FrontmostApplication tavrix{"Tavrix", QString("app.tavrix.Tavrix"), "Tavrix", 7};
+    const FrontmostApplication screenshots{"Screenshot", QString("org.gnome.Screenshot"), std::nullopt, 8};
+    const FrontmostApplication nobody{};
+    const struct {
+        const char* label;
+        FrontmostApplication front;
+        std::optional<FrontmostApplication> copying; // none: the front application's own copy
+        bool stored;
+        std::optional<QString> identity;
+        std::optional<QString> name;
+    } cases[] = {
+        {"an excluded application's copy", vault, std::nullopt, false, std::nullopt, std::nullopt},
+        {"a script's copy while an excluded application is in front", vault, nobody, false, std::nullopt, std::nullopt},
+        {"an excluded application's copy from behind", editor, vault, false, std::nullopt, std::nullopt},
+        {"the editor's copy", editor, std::nullopt, true, "org.gnome.TextEditor", "Text Editor"},
+        {"a script's copy while the editor is in front", editor, nobody, true, std::nullopt, std::nullopt},
+        {"a script's copy while Tavrix is in front", tavrix, nobody, true, std::nullopt, std::nullopt},
+        {"a copy Tavrix cannot trace while it is in front", tavrix, std::nullopt, true, std::nullopt, std::nullopt},
+        {"a screenshot tool's copy while Tavrix is in front", tavrix, screenshots, true, "org.gnome.Screenshot",
+            "Screenshot"},
+    };
     startMonitor(&pasteboard);
-    for (const char* identity : {"org.keepassxc.KeePassXC", "app.tavrix.Tavrix"}) {
-        workspace.setFrontmost({"Somebody", QString(identity), "window", 5});
-        pasteboard.setForeignText(QString("copied in ") + identity);
-        EXPECT_TRUE(waitForPolls(1));
+    size_t count = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        workspace.setFrontmost(c.front);
+        workspace.setCopying(c.copying);
+        pasteboard.setForeignText(QString::fromUtf8(c.label));
+        if (!c.stored) {
+            EXPECT_TRUE(waitForPolls(1));
+            continue;
+        }
+        const auto item = waitForItems(++count);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->text, QString::fromUtf8(c.label));
+        EXPECT_EQ(item->source.appBundleID, c.identity);
+        EXPECT_EQ(item->source.appName, c.name);
     }
-    workspace.setFrontmost({"Text Editor", QString("org.gnome.TextEditor"), "notes", 6});
-    const auto item = copyMarker("copied in an editor", 1);
-    ASSERT_TRUE(item);
-    EXPECT_EQ(item->source.appBundleID, QString("org.gnome.TextEditor"));
-    EXPECT_EQ(item->source.appName, QString("Text Editor"));
+    EXPECT_EQ(store->count(), qint64(count));
 }
 
 TEST_F(ClipboardMonitorTest, AttachesTheBrowserPageOnlyWhileTheBrowserIsInFront)

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QTest>
+#include <QWidget>
 #include <algorithm>
 #include <limits>
 
@@ -131,10 +132,62 @@ TEST_F(ClipboardMonitorX11Test, SkipsCopiesWhileAnExcludedApplicationIsInFront)
     ASSERT_TRUE(waitUntil([&] {
         return Workspace::shared().frontmostApplication().identity == QString("org.gnome.TextEditor");
     }));
-    const auto item = copyAndWait("copied from the editor", 1);
+    const auto item = copyAndWait("copied while the editor is in front", 1);
     ASSERT_TRUE(item);
-    EXPECT_EQ(item->text, QString("copied from the editor"));
-    EXPECT_EQ(item->source.appBundleID, QString("org.gnome.TextEditor"));
+    EXPECT_EQ(item->text, QString("copied while the editor is in front"));
+    EXPECT_EQ(item->source.appBundleID, std::nullopt); // xclip's, not the editor's
+}
+
+// A copy is credited to the program whose window holds the clipboard: to the window in front only when
+// that window is of the same program. A windowless program's copy (xclip's) names no application, and
+// one made while a window of Tavrix's is in front is stored all the same.
+TEST_F(ClipboardMonitorX11Test, CreditsACopyToTheProgramThatMadeIt)
+{
+    QWidget tavrixWindow; // a window of this process: one of Tavrix's own
+    tavrixWindow.resize(200, 100);
+    X11TestWindow editor({"scribble", "Scribble", "", "", "notes"});
+    X11TestWindow viewer({"viewer", "Viewer", "", "", "a picture", 4242});
+    using Window = X11ClipboardOwner::Window;
+    enum class Front { editor, tavrix, owner };
+    const struct {
+        const char* label;
+        Front front;
+        std::optional<Window> owner; // none: xclip's copy
+        std::optional<QString> identity;
+    } cases[] = {
+        {"xclip in front of an editor", Front::editor, std::nullopt, std::nullopt},
+        {"xclip in front of Tavrix", Front::tavrix, std::nullopt, std::nullopt},
+        {"a named owner in front of Tavrix", Front::tavrix, Window{"snapper", "Snapper"}, "Snapper"},
+        {"an owner of the viewer's process", Front::editor, Window{"", "", 4242}, "Viewer"},
+        {"an application's copy from its own window", Front::owner, Window{"counter", "Counter", {}, true}, "Counter"},
+    };
+    startMonitor();
+    size_t count = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.front == Front::editor) {
+            editor.activate();
+            ASSERT_TRUE(waitUntil([&] { return Workspace::shared().frontmostApplication().identity == QString("Scribble"); }));
+        } else if (c.front == Front::tavrix) {
+            tavrixWindow.show();
+            tavrixWindow.activateWindow();
+            ASSERT_TRUE(waitUntil(
+                [&] { return Workspace::shared().frontmostApplication().identity == Workspace::ownIdentity(); }));
+        }
+        std::optional<X11ClipboardOwner> owner;
+        const QByteArray text = c.label;
+        if (c.owner)
+            owner.emplace(X11ClipboardOwner::Formats{{"UTF8_STRING", text}}, X11ClipboardOwner::Behaviour::answers,
+                QStringList(), *c.owner);
+        else
+            ASSERT_TRUE(Xclip::copy(text));
+        const auto item = waitForItems(++count);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->text, QString(c.label));
+        EXPECT_EQ(item->source.appBundleID, c.identity);
+        EXPECT_EQ(item->source.appName, c.identity);
+        tavrixWindow.hide();
+    }
 }
 
 TEST_F(ClipboardMonitorX11Test, NeverCatchesUpACopyMadeWhilePaused)

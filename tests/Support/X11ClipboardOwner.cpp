@@ -1,5 +1,6 @@
 #include "Support/X11ClipboardOwner.h"
 
+#include "Platform/WindowManagerMessage.h"
 #include "Platform/XcbAtoms.h"
 #include "Support/Xclip.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
@@ -34,7 +36,7 @@ struct X11ClipboardOwner::Transfer {
     Clock::time_point due;
 };
 
-X11ClipboardOwner::X11ClipboardOwner(Formats formats, Behaviour behaviour, QStringList refused)
+X11ClipboardOwner::X11ClipboardOwner(Formats formats, Behaviour behaviour, QStringList refused, const Window& window)
     : formats_(std::move(formats)), behaviour_(behaviour), refused_(std::move(refused))
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -47,11 +49,48 @@ X11ClipboardOwner::X11ClipboardOwner(Formats formats, Behaviour behaviour, QStri
     atoms_ = std::make_unique<XcbAtoms>(c);
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     window_ = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-        XCB_COPY_FROM_PARENT, 0, nullptr);
+    if (window.shown) {
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root, 50, 50, 200, 100, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    } else {
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+            XCB_COPY_FROM_PARENT, 0, nullptr);
+    }
+    if (!window.wmClass.isEmpty() || !window.wmInstance.isEmpty()) {
+        const QByteArray value = window.wmInstance + '\0' + window.wmClass + '\0';
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+            uint32_t(value.size()), value.constData());
+    }
+    if (window.pid) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, atoms_->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+            &*window.pid);
+    }
+    if (window.shown && !showAndActivate(screen->root))
+        std::fprintf(stderr, "the clipboard owner's window did not become active\n");
     xcb_set_selection_owner(c, window_, atoms_->atom("CLIPBOARD"), XCB_CURRENT_TIME);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // the ownership has been applied
     thread_ = std::thread([this] { serve(); });
+}
+
+bool X11ClipboardOwner::showAndActivate(uint32_t root)
+{
+    xcb_connection_t* c = connection_;
+    xcb_map_window(c, window_);
+    const xcb_atom_t active = atoms_->atom("_NET_ACTIVE_WINDOW");
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+        // From a pager: the window manager obeys without focus-stealing checks.
+        WindowManagerMessage::send(c, root, window_, active, {2, XCB_CURRENT_TIME, 0, 0, 0});
+        xcb_get_property_reply_t* reply
+            = xcb_get_property_reply(c, xcb_get_property(c, 0, root, active, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        const bool isActive = reply && xcb_get_property_value_length(reply) == 4
+            && *static_cast<const uint32_t*>(xcb_get_property_value(reply)) == window_;
+        free(reply);
+        if (isActive)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 X11ClipboardOwner::~X11ClipboardOwner()

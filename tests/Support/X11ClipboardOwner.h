@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -17,13 +18,22 @@ struct xcb_connection_t;
 // that misbehave: one that never answers, one that lists its formats but never sends one, one that
 // answers text with numbers, one that starts sending in pieces and stops, one that sends a byte a second.
 // `refused` formats are listed but refused when asked, as a browser does with image/tiff.
-// `vanish` drops the connection at once.
+// `vanish` drops the connection at once. Its owner window names no application unless `Window` gives it
+// identity properties; a `shown` one is a top-level window that is made active before it takes the clipboard,
+// as an application's copy from its own window.
 class X11ClipboardOwner {
 public:
     enum class Behaviour { answers, silent, answersOnlyFormatList, answersAsNumbers, stallsInPieces, trickles };
     using Formats = std::vector<std::pair<QString, QByteArray>>;
+    struct Window {
+        QByteArray wmInstance;
+        QByteArray wmClass;
+        std::optional<uint32_t> pid; // its _NET_WM_PID
+        bool shown; // false unless given
+    };
 
-    explicit X11ClipboardOwner(Formats formats, Behaviour behaviour = Behaviour::answers, QStringList refused = {});
+    explicit X11ClipboardOwner(Formats formats, Behaviour behaviour = Behaviour::answers, QStringList refused = {},
+        const Window& window = {});
     ~X11ClipboardOwner();
     X11ClipboardOwner(const X11ClipboardOwner&) = delete;
     X11ClipboardOwner& operator=(const X11ClipboardOwner&) = delete;
@@ -38,6 +48,7 @@ public:
 
 private:
     struct Transfer;
+    bool showAndActivate(uint32_t root);
     void serve();
     void answer(const void* requestEvent, Transfer& transfer);
     void sendPiece(Transfer& transfer);

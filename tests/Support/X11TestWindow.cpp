@@ -27,6 +27,10 @@ X11TestWindow::X11TestWindow(const Properties& properties)
         setUtf8("_KDE_NET_WM_DESKTOP_FILE", properties.kdeDesktopFile);
     if (!properties.title.isEmpty())
         setTitle(properties.title);
+    if (properties.pid) {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, atoms_->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL,
+            32, 1, &*properties.pid);
+    }
     xcb_map_window(connection_, window_);
     xcb_flush(connection_);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class XcbAtoms;
 struct xcb_connection_t;
@@ -17,6 +18,7 @@ public:
         QByteArray gtkApplicationID;
         QByteArray kdeDesktopFile;
         QString title;
+        std::optional<uint32_t> pid; // its _NET_WM_PID
     };
 
     explicit X11TestWindow(const Properties& properties);
