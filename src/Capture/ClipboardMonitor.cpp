@@ -34,7 +34,7 @@ ClipboardMonitor::ClipboardMonitor(CaptureService& capture, Settings& settings, 
     wasCapturing_ = isCapturing();
     connect(&settings_, &Settings::didChange, this, &ClipboardMonitor::settingsChanged);
     timer_.setInterval(pollIntervalMilliseconds);
-    connect(&timer_, &QTimer::timeout, this, &ClipboardMonitor::poll);
+    connect(&timer_, &QTimer::timeout, this, &ClipboardMonitor::look);
 }
 
 ClipboardMonitor::~ClipboardMonitor()
@@ -45,12 +45,25 @@ ClipboardMonitor::~ClipboardMonitor()
 
 void ClipboardMonitor::start()
 {
-    timer_.start();
+    if (!pasteboard_.announcesChanges()) {
+        timer_.start();
+        return;
+    }
+    if (!notices_)
+        notices_ = connect(&pasteboard_, &Pasteboard::changed, this, &ClipboardMonitor::look);
+    look(); // a copy made since the monitor was made
 }
 
 void ClipboardMonitor::stop()
 {
+    disconnect(notices_);
+    notices_ = {};
     timer_.stop();
+}
+
+void ClipboardMonitor::finishQueuedWork()
+{
+    contextQueue_.sync([] {});
 }
 
 const QStringList& ClipboardMonitor::concealedTypes()
@@ -94,7 +107,7 @@ void ClipboardMonitor::settingsChanged()
     wasCapturing_ = capturing;
 }
 
-void ClipboardMonitor::poll()
+void ClipboardMonitor::look()
 {
     wasCapturing_ = isCapturing();
     if (!wasCapturing_) {
@@ -119,7 +132,9 @@ void ClipboardMonitor::poll()
     // interface. The monitor itself is touched there only while it exists; its destructor waits for the queue.
     if (std::shared_ptr<const PasteboardContents> contents = pasteboard_.contentsForAnyThread()) {
         contextQueue_.async([this, alive = lifetime_.watch(), contents = std::move(contents), source] {
-            if (!alive)
+            // Superseded before its turn came: what the owner holds now is a later change, which that
+            // change's own look reads.
+            if (!alive || !contents->isCurrent())
                 return;
             std::optional<Clipping> clipping = readClipping(*contents, source);
             if (clipping && alive)
@@ -175,7 +190,7 @@ std::optional<ClipboardMonitor::Clipping> ClipboardMonitor::readClipping(
         return std::nullopt;
     }
     // Changed while it was read: what was read may be the next owner's, possibly Tavrix's own write, and
-    // the next poll takes that change.
+    // the next look takes that change.
     if (!request || !contents.isCurrent())
         return std::nullopt;
     request->source = source;

@@ -17,13 +17,15 @@ class Pasteboard;
 class PasteboardContents;
 class Settings;
 
-// Watches the clipboard and hands every new clipping to the capture service. A 0.35-second timer on the
-// main thread compares the clipboard's change count; cheap tests come first (capture on, not paused,
-// changed, not Tavrix's own write, an application that may be captured from). Then, on the serial queue
-// "app.tavrix.clipboard" whenever the clipboard can be read there, the formats are listed (a concealment
-// marker stops here), the best format is read, the browser page is attached and the capture runs. So
-// an owner that is slow, silent or huge never holds the interface; one that falls silent for
-// `Pasteboard::captureSilence` has its copy skipped.
+// Watches the clipboard and hands every new clipping to the capture service. Where the clipboard
+// announces its changes (`Pasteboard::announcesChanges`: X11, a data-control offer) each change is looked
+// at as it is announced, while it is still current; elsewhere a 0.35-second timer on the main thread
+// compares the clipboard's change count. Cheap tests come first (capture on, not paused, changed, not
+// Tavrix's own write, an application that may be captured from). Then, on the serial queue
+// "app.tavrix.clipboard" whenever the clipboard can be read there, the formats are listed (a
+// concealment marker stops here), the best format is read, the browser page is attached and the capture
+// runs, one change after another in the order they came. So an owner that is slow, silent or huge never
+// holds the interface; one that falls silent for `Pasteboard::captureSilence` has its copy skipped.
 class ClipboardMonitor : public QObject {
     Q_OBJECT
 public:
@@ -36,11 +38,14 @@ public:
     ClipboardMonitor(CaptureService& capture, Settings& settings, Pasteboard* pasteboard = nullptr);
     ~ClipboardMonitor() override;
 
-    // Starts polling, or starts the interval over when already polling.
+    // Starts watching: on the clipboard's notices where it gives them, else by polling (or starts the
+    // interval over when already polling).
     void start();
     void stop();
-    // The poll timer while running, else none.
+    // The poll timer while polling, else none (also while watching the clipboard's notices).
     const QTimer* timer() const { return timer_.isActive() ? &timer_ : nullptr; }
+    // Waits until what was handed to the capture queue so far has been dealt with.
+    void finishQueuedWork();
 
     // Formats whose presence means the clipping must not be read at all.
     static const QStringList& concealedTypes();
@@ -48,7 +53,8 @@ public:
     static std::optional<std::vector<QString>> uriListEntries(const QByteArray& bytes);
 
 private:
-    void poll();
+    // Looks at the clipboard's current change, if it is a new one.
+    void look();
     // Capture on, clipboard capture on and not paused.
     bool isCapturing() const;
     // A copy made while capture was off is passed over even when no poll ran before it came back on.
@@ -76,6 +82,7 @@ private:
     Settings& settings_;
     Pasteboard& pasteboard_;
     QTimer timer_;
+    QMetaObject::Connection notices_;
     qint64 lastChangeCount_;
     bool wasCapturing_ = false;
     Lifetime lifetime_; // ended first in the destructor; the queue's work checks it on its own thread

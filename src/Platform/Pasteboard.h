@@ -50,6 +50,11 @@ public:
     // Bumped once for every change of the clipboard's contents, by anyone; starts at 0.
     qint64 changeCount() const { return changeCount_->load(); }
 
+    // True when `changed` comes for each change as it happens (the X server announces every new owner of
+    // the clipboard, as a data-control offer would), so a watcher reads each change on that signal while
+    // it is current; false where changes can only be found by looking at `changeCount` now and then.
+    virtual bool announcesChanges() const { return false; }
+
     // True while Tavrix itself holds the clipboard.
     virtual bool ownsContents() const = 0;
     // The contents of the current change as an object that any thread may read (with the shorter
@@ -83,7 +88,7 @@ public:
     static QMimeData* mimeData(const PasteboardSnapshot& snapshot);
 
 Q_SIGNALS:
-    // Emitted after `changeCount` moved.
+    // Emitted on the main thread after `changeCount` moved.
     void changed();
 
 protected:

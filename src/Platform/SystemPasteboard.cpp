@@ -34,6 +34,12 @@ SystemPasteboard::SystemPasteboard(QObject* parent) : Pasteboard(parent)
 
 SystemPasteboard::~SystemPasteboard() = default;
 
+bool SystemPasteboard::announcesChanges() const
+{
+    // Qt hears of every new owner through the server's XFixes notices and reports it as a change.
+    return reader_ && reader_->serverAnnouncesOwners();
+}
+
 bool SystemPasteboard::ownsContents() const
 {
     return QGuiApplication::clipboard()->ownsClipboard();

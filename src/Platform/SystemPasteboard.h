@@ -20,6 +20,7 @@ public:
 
     QStringList types() const override;
     PasteboardRead read(const QString& type, qint64 maximumBytes = maximumReadBytes) const override;
+    bool announcesChanges() const override;
     bool ownsContents() const override;
     std::shared_ptr<const PasteboardContents> contentsForAnyThread() const override;
 

@@ -84,6 +84,10 @@ X11SelectionReader::X11SelectionReader(xcb_connection_t* connection, uint32_t ro
     clipboard_ = atoms_.atom("CLIPBOARD");
     property_ = atoms_.atom("TAVRIX_SELECTION");
     incr_ = atoms_.atom("INCR");
+    static const char fixes[] = "XFIXES";
+    const XcbReply<xcb_query_extension_reply_t> extension(xcb_query_extension_reply(
+        connection, xcb_query_extension(connection, sizeof fixes - 1, fixes), nullptr));
+    announcesOwners_ = extension && extension->present;
 }
 
 X11SelectionReader::~X11SelectionReader()

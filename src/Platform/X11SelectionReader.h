@@ -36,6 +36,9 @@ public:
     static std::unique_ptr<X11SelectionReader> connect();
     ~X11SelectionReader();
 
+    // True when the server tells its clients of each new owner of a selection (XFixes).
+    bool serverAnnouncesOwners() const { return announcesOwners_; }
+
     // The target names the owner offers, when the status is ok.
     Targets targets(const Limits& limits);
     Result read(const QString& target, const Limits& limits);
@@ -50,5 +53,6 @@ private:
     uint32_t clipboard_;
     uint32_t property_;
     uint32_t incr_;
+    bool announcesOwners_ = false;
     std::mutex mutex_;
 };

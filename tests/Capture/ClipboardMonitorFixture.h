@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 
@@ -56,9 +57,15 @@ protected:
     }
 
     // Turns the event loop until the running monitor has polled `polls` more times, so that a clipboard
-    // change made before has been looked at; false when that takes beyond a generous bound.
+    // change made before has been looked at; false when that takes beyond a generous bound. A monitor
+    // that watches the clipboard's notices is given as long, and then its queue is waited for.
     bool waitForPolls(int polls)
     {
+        if (!monitor->timer()) {
+            QTest::qWait(polls * ClipboardMonitor::pollIntervalMilliseconds);
+            monitor->finishQueuedWork();
+            return true;
+        }
         int seen = 0;
         // Connected after the monitor's own poll, so each count follows a finished poll.
         const QMetaObject::Connection watch = QObject::connect(monitor->timer(), &QTimer::timeout, [&] { ++seen; });

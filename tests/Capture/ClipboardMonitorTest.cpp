@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMimeData>
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -165,6 +166,32 @@ TEST_F(ClipboardMonitorTest, TakesOnlyNewCopiesAndNotItsOwnWrites)
     for (const ClipItem& stored : items())
         EXPECT_NE(stored.text, QString("written by Tavrix"));
     EXPECT_NE(items().back().text, QString("there before the start"));
+}
+
+// Where the clipboard announces its changes, each one is taken as it comes, in its order; a repeat, a
+// copy made while paused and Tavrix's own write are left out as by the poll.
+TEST_F(ClipboardMonitorTest, TakesEachAnnouncedChangeInItsOrder)
+{
+    pasteboard.setAnnouncesChanges(true);
+    pasteboard.setForeignText("there before the start");
+    startMonitor(&pasteboard);
+    EXPECT_EQ(monitor->timer(), nullptr);
+    for (const char* text : {"first", "second", "second", "third"})
+        pasteboard.setForeignText(text);
+    auto own = new QMimeData;
+    own->setText("written by Tavrix");
+    pasteboard.write(own);
+    Settings::shared().pause(std::nullopt);
+    pasteboard.setForeignText("while paused");
+    Settings::shared().setPausedUntil(std::nullopt);
+    pasteboard.setForeignText("fourth");
+    ASSERT_TRUE(waitForItems(4));
+    std::vector<ClipItem> stored = items();
+    std::sort(stored.begin(), stored.end(), [](const ClipItem& a, const ClipItem& b) { return a.createdAt < b.createdAt; });
+    QStringList texts;
+    for (const ClipItem& item : stored)
+        texts << item.text.value_or("?");
+    EXPECT_EQ(texts, QStringList({"first", "second", "third", "fourth"}));
 }
 
 TEST_F(ClipboardMonitorTest, PassesOverCopiesWhileCaptureIsOff)

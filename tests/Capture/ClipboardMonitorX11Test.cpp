@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <limits>
 
 #include "Capture/ClipboardMonitorFixture.h"
@@ -247,6 +249,35 @@ TEST_F(ClipboardMonitorX11Test, SurvivesHugeSilentVanishingAndMalformedClipboard
     ASSERT_EQ(all.size(), stored);
     for (const ClipItem& item : all)
         EXPECT_EQ(store->item(item.id), item);
+}
+
+// Fixed: the clipboard was sampled every 0.35 s, so of copies made faster than that most were lost, and
+// the first copy waited for the next sample. Each change the X server announces is now read while it
+// is current, in the order the changes came.
+TEST_F(ClipboardMonitorX11Test, StoresEveryCopyOfAQuickRun)
+{
+    startMonitor();
+    EXPECT_EQ(monitor->timer(), nullptr); // nothing is sampled
+    // Another program copies four times a second (faster than the old sample), whatever this thread is
+    // doing. bench/copy-stream measures faster runs: a loaded machine may hold a copy up past its successor.
+    constexpr int copies = 20;
+    std::vector<std::unique_ptr<X11ClipboardOwner>> owners(copies);
+    std::thread copier([&] {
+        auto due = std::chrono::steady_clock::now();
+        for (int i = 0; i < copies; ++i) {
+            std::this_thread::sleep_until(due);
+            owners[i] = std::make_unique<X11ClipboardOwner>(
+                X11ClipboardOwner::Formats{{"UTF8_STRING", "quick copy " + QByteArray::number(i)}});
+            due += std::chrono::milliseconds(250);
+        }
+    });
+    waitUntil([&] { return store->count() >= copies; }, 30000);
+    copier.join();
+    const auto stored = items(); // newest first
+    EXPECT_EQ(stored.size(), size_t(copies));
+    for (size_t i = 0; i < stored.size(); ++i)
+        EXPECT_EQ(stored[stored.size() - 1 - i].text, QString("quick copy %1").arg(i));
+    owners.clear();
 }
 
 // Fixed: each of these owners froze the interface for one to five seconds while the monitor waited on it

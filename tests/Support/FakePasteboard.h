@@ -25,6 +25,9 @@ public:
     void setReadHook(std::function<void(const QString& type)> hook) { readHook_ = std::move(hook); }
     // How many reads of format data were made, for tests that check nothing was read.
     int dataReads() const { return dataReads_; }
+    // Whether it announces each change as it happens, as X11 does (not by default).
+    void setAnnouncesChanges(bool announces) { announces_ = announces; }
+    bool announcesChanges() const override { return announces_; }
 
     QStringList types() const override;
     PasteboardRead read(const QString& type, qint64 maximumBytes = maximumReadBytes) const override;
@@ -36,6 +39,7 @@ protected:
 private:
     PasteboardSnapshot contents_;
     bool ownedByUs_ = false;
+    bool announces_ = false;
     QSet<QString> unreadable_;
     QSet<QString> refused_;
     QHash<QString, qint64> reportedSizes_;
