@@ -1,9 +1,10 @@
-// What a fresh process meets first on a library: first_use [--prepared] LIBRARY [QUERY]. Prints the
+// What a fresh process meets first on a library: first_use [--prepared] [--ids FILE] LIBRARY [QUERY]. Prints the
 // milliseconds from the start of opening the library to its first page (the 150 newest items, as the
 // health report reads them), and of the first search (500 results, "quar" unless QUERY is given). Run
 // it in a new process each time: its figures are those of a cold connection. With --prepared the store
 // readies its search connection as the application does at launch (ClipStore::prepareSearch) and the
-// search comes a second later, as a user's first one would.
+// search comes a second later, as a user's first one would. With --ids the search's item ids are written
+// to FILE, one a line, best first (to compare with the plain statement, bench/search-check).
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
@@ -46,8 +47,14 @@ int main(int argc, char** argv)
         --argc;
         ++argv;
     }
+    std::string idsFile;
+    if (argc > 2 && std::string(argv[1]) == "--ids") {
+        idsFile = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: first_use [--prepared] LIBRARY [QUERY]\n");
+        std::fprintf(stderr, "usage: first_use [--prepared] [--ids FILE] LIBRARY [QUERY]\n");
         return 2;
     }
     const QString query = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("quar");
@@ -68,8 +75,19 @@ int main(int argc, char** argv)
         const double cpuStart = processMilliseconds();
         const long faultsStart = pageFaults();
         const auto searchStart = std::chrono::steady_clock::now();
-        const size_t hits = store.search(query, results).size();
+        const std::vector<ClipItem> found = store.search(query, results);
         const double search = since(searchStart);
+        const size_t hits = found.size();
+        if (!idsFile.empty()) {
+            FILE* ids = std::fopen(idsFile.c_str(), "w");
+            if (!ids) {
+                std::fprintf(stderr, "could not write %s\n", idsFile.c_str());
+                return 1;
+            }
+            for (const ClipItem& item : found)
+                std::fprintf(ids, "%s\n", item.id.toUtf8().constData());
+            std::fclose(ids);
+        }
         std::printf("opened %.2f ms, first page (%zu rows) at %.2f ms, first search (%zu hits) %.2f ms (processor %.2f ms, "
                     "%ld page faults)\n",
             opened, rows, firstPage, hits, search, processMilliseconds() - cpuStart, pageFaults() - faultsStart);
