@@ -109,6 +109,7 @@ std::vector<Group> groups()
         [](Context&) { expandedPreviewChecks(); },
         [](Context& c) { openInChecks(c.store); },
         [](Context&) { rowChecks(); },
+        [](Context&) { sessionChecks(); },
         [](Context& c) {
             heading(QStringLiteral("Panel geometry"));
             geometryModelChecks(c.store);

@@ -72,6 +72,9 @@ void captureVisibilityChecks(Settings& settings);
 void resizeChecks();
 void hostingChecks(const std::shared_ptr<ClipStore>& store);
 void onboardingChecks(Settings& settings);
+// The desktop session's pieces that need no compositor: what is told of each kind of session, and
+// clipboard data handed over a pipe with its bounds.
+void sessionChecks();
 
 // Every group of the suite, in the order of the report.
 std::vector<Group> groups();

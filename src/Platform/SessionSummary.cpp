@@ -47,11 +47,20 @@ Summary describe(const Facts& facts)
     } else {
         summary.capture = QStringLiteral("copies made in X11 windows only; copies made in Wayland windows are "
                                          "missed (this compositor offers no data control)");
+        summary.capturesEveryCopy = false;
     }
     summary.summon = QStringLiteral("the shortcut works only while an X11 window has the focus; "
                                     "have the desktop's own shortcut run tavrix --open");
     summary.paste = QStringLiteral("copy only: this desktop lets no program type into other windows");
     return summary;
+}
+
+std::optional<QString> missedCopies(const Facts& facts)
+{
+    if (!facts.wayland || facts.offers.dataControl())
+        return std::nullopt;
+    return QStringLiteral("This desktop shows Tavrix only what is copied in X11 windows: copies made in Wayland "
+                          "windows are not recorded.");
 }
 
 } // namespace SessionSummary

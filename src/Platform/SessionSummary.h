@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "Platform/WaylandSession.h"
 
@@ -27,5 +28,8 @@ struct Summary {
 // The facts of this process's session, asked over connections of their own.
 Facts current();
 Summary describe(const Facts& facts);
+// What Settings says where a Wayland compositor keeps other programs' copies from Tavrix (it offers no
+// data control, as GNOME's does not); none where every copy is seen.
+std::optional<QString> missedCopies(const Facts& facts);
 
 } // namespace SessionSummary

@@ -83,7 +83,10 @@ GeneralSettings::GeneralSettings(Settings& settings, SettingsDelegate* delegate,
     allowButton_->setAutoDefault(false);
     controlLayout->addWidget(allowedLabel_);
     controlLayout->addWidget(allowButton_);
-    pasteRow_ = addSection(tr("Permissions"))->add(new SettingRow(tr("Paste automatically"), {}, {}, control));
+    SettingsSection* permissions = addSection(tr("Permissions"));
+    pasteRow_ = permissions->add(new SettingRow(tr("Paste automatically"), {}, {}, control));
+    captureRow_ = permissions->add(new SettingRow(tr("Copies in other windows"), {}, {}, new QWidget));
+    captureRow_->setVisible(false);
     connect(allowButton_, &QPushButton::clicked, this, [this] {
         if (delegate_ && !(accessibility_ && accessibility_->isTrusted()))
             delegate_->requestAccessibility();
@@ -92,6 +95,13 @@ GeneralSettings::GeneralSettings(Settings& settings, SettingsDelegate* delegate,
     showShortcut();
     showLogin();
     showPaste();
+}
+
+void GeneralSettings::setMissedCopies(const std::optional<QString>& text)
+{
+    captureRow_->setVisible(text.has_value());
+    if (text)
+        captureRow_->setDescription(*text);
 }
 
 void GeneralSettings::shortcutChanged(const Shortcut& shortcut)

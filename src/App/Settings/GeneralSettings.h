@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 #include "App/Onboarding/LoginItem.h"
 #include "App/Settings/SettingsDelegate.h"
@@ -26,6 +27,11 @@ class GeneralSettings final : public SettingsForm {
 public:
     GeneralSettings(Settings& settings, SettingsDelegate* delegate, std::shared_ptr<Accessibility> accessibility,
                     QWidget* parent = nullptr);
+
+    // Where the desktop keeps some copies from Tavrix, the pane says which; set before it is shown
+    // (the window asks the session once).
+    void setMissedCopies(const std::optional<QString>& text);
+    SettingRow* captureRow() const { return captureRow_; }
 
     // The shortcut row's description: the conflict, the default's caveat, or what the shortcut does.
     static QString shortcutDescription(const Shortcut& shortcut, bool registered);
@@ -68,4 +74,5 @@ private:
     QWidget* allowedLabel_;
     QPushButton* allowButton_;
     SettingRow* pasteRow_;
+    SettingRow* captureRow_;
 };

@@ -20,6 +20,7 @@
 #include "App/Settings/GeneralSettings.h"
 #include "App/Settings/HistorySettings.h"
 #include "App/Settings/PaneLabel.h"
+#include "Platform/SessionSummary.h"
 #include "App/Settings/PrivacySettings.h"
 #include "Store/Settings.h"
 #include "App/Settings/SettingsLabel.h"
@@ -155,7 +156,11 @@ SettingsForm* SettingsWindow::buildPane(SettingsPane pane)
     case SettingsPane::general:
         break;
     }
-    return new GeneralSettings(settings_, delegate_, accessibility_);
+    auto* general = new GeneralSettings(settings_, delegate_, accessibility_);
+    // The session cannot change while Tavrix runs.
+    static const std::optional<QString> missedCopies = SessionSummary::missedCopies(SessionSummary::current());
+    general->setMissedCopies(missedCopies);
+    return general;
 }
 
 void SettingsWindow::showPane()

@@ -15,6 +15,8 @@
 #include "App/Settings/AboutSettings.h"
 #include "App/Settings/ExcludedAppList.h"
 #include "App/Settings/GeneralSettings.h"
+#include "Platform/SessionSummary.h"
+#include "Support/ViewTesting.h"
 #include "App/Onboarding/ToggleSwitch.h"
 #include "App/Settings/PrivacySettings.h"
 #include "App/Settings/SettingRow.h"
@@ -190,6 +192,31 @@ TEST_F(SettingsPanesTest, PastingShowsAllowedOrTheExplainerButton)
     EXPECT_EQ(trusted.pasteRow()->description(), "On this display, choosing an item copies it and you press Ctrl+V yourself.");
     QTest::mouseClick(trusted.allowButton(), Qt::LeftButton);
     EXPECT_EQ(delegate->accessibilityRequests, 1);
+}
+
+TEST_F(SettingsPanesTest, ADesktopThatKeepsCopiesFromTavrixIsNamed)
+{
+    SessionSummary::Facts gnome;
+    gnome.wayland = true;
+    gnome.x11Display = true;
+    SessionSummary::Facts sway = gnome;
+    sway.offers.wlrDataControl = true;
+    const struct {
+        const char* label;
+        SessionSummary::Facts facts;
+        bool shown;
+    } cases[] = {{"no data control", gnome, true}, {"data control", sway, false}, {"X11", SessionSummary::Facts{}, false}};
+    for (const auto& c : cases) {
+        GeneralSettings general(*settings, delegate.get(), accessibility);
+        general.setMissedCopies(SessionSummary::missedCopies(c.facts));
+        general.show();
+        EXPECT_EQ(general.captureRow()->isVisible(), c.shown) << c.label;
+        if (c.shown) {
+            EXPECT_TRUE(general.captureRow()->description().value_or("").contains("copies made in Wayland windows are not recorded")) << c.label;
+            general.resize(general.sizeHint().expandedTo(QSize(500, 400)));
+            ViewTesting::dump(general.grab().toImage(), "settings", "general-missed-copies");
+        }
+    }
 }
 
 TEST_F(SettingsPanesTest, TheLoginSwitchShowsTheEntryAndWritesItOnlyWhenFlipped)
