@@ -27,6 +27,8 @@ public:
     QStringList types() const override;
     PasteboardRead read(const QString& type, qint64 maximumBytes = maximumReadBytes) const override;
     bool ownsContents() const override;
+    // Every selection is announced as it is made, with its own offer.
+    bool announcesChanges() const override { return true; }
     std::shared_ptr<const PasteboardContents> contentsForAnyThread() const override;
 
 protected:
