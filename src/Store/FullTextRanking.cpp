@@ -34,6 +34,7 @@ struct Candidates {
     std::vector<sqlite3_int64> rowids;
     std::vector<double> freq; // phrases per row, by phrase
     std::vector<int> reach;   // columns per row, by column
+    size_t dropped = 0;       // rows below this may still hold the hits of rows dropped since
 
     // Empty, for rows of this many phrases and columns, with room for `rows` of them (the table's row
     // count). The room is claimed at once and its memory is only touched by the rows added: growing
@@ -42,6 +43,7 @@ struct Candidates {
     void reset(int phraseCount, int columnCount, size_t rows)
     {
         count = 0;
+        dropped = 0;
         phrases = phraseCount;
         columns = columnCount;
         rowids.clear();
@@ -55,16 +57,30 @@ struct Candidates {
     // A new last row, with no hits yet; answers its index.
     size_t add(sqlite3_int64 rowid)
     {
-        rowids.push_back(rowid);
-        freq.resize(freq.size() + size_t(phrases));
-        reach.resize(reach.size() + size_t(columns));
+        if (count == rowids.size())
+            grow();
+        rowids[count] = rowid;
+        if (count < dropped) {
+            std::fill_n(freq.begin() + std::ptrdiff_t(count * size_t(phrases)), phrases, 0.0);
+            std::fill_n(reach.begin() + std::ptrdiff_t(count * size_t(columns)), columns, 0);
+        }
         return count++;
     }
 
-    // Keeps the first `rows` rows.
+    // Keeps the first `rows` rows; the room of the others is used again by `add`.
     void truncate(size_t rows)
     {
+        dropped = std::max(dropped, count);
         count = rows;
+    }
+
+    // Room for more rows, with no hits, a block at a time within the room claimed: growing by a row at
+    // a time cost a call per array and row.
+    void grow()
+    {
+        constexpr size_t block = 1024;
+        const size_t claimed = rowids.capacity();
+        const size_t rows = count < claimed ? std::min(claimed, count + block) : count + block;
         rowids.resize(rows);
         freq.resize(rows * size_t(phrases));
         reach.resize(rows * size_t(columns));
