@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QMimeData>
+#include <QWidget>
 
 #include "Capture/ClipboardMonitorFixture.h"
 #include "Platform/WaylandClipboard.h"
@@ -71,6 +72,23 @@ TEST_F(PasteboardWaylandTest, RecordsCopiesMadeWhileAWaylandWindowHasTheFocus)
         EXPECT_TRUE(copyAndWaitFor(text, ++count)) << text.constData();
     EXPECT_EQ(WlClipboard::focusedApplication(), "tavrix.test.foot");
     EXPECT_EQ(items().size(), 4u);
+}
+
+TEST_F(PasteboardWaylandTest, RecordsCopiesMadeInAnX11Window)
+{
+    // A window of this process, on XWayland like every X11 program's: while it has the focus, XWayland
+    // hands the X11 clipboard to the compositor, and data control shows it like any other selection.
+    QWidget window;
+    window.setWindowTitle("An X11 program");
+    window.resize(300, 120);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }, 20000)) << WlClipboard::focusedApplication().toStdString();
+    startMonitor(pasteboard.get());
+    ASSERT_TRUE(Xclip::copy("copied in an X11 program"));
+    const std::optional<ClipItem> item = waitForItems(1);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text, "copied in an X11 program");
 }
 
 TEST_F(PasteboardWaylandTest, ConcealedAndPrimaryCopiesAreNotStored)
