@@ -178,6 +178,8 @@ TEST_F(ClipboardMonitorTest, TakesEachAnnouncedChangeInItsOrder)
     EXPECT_EQ(monitor->timer(), nullptr);
     for (const char* text : {"first", "second", "second", "third"})
         pasteboard.setForeignText(text);
+    // Stored before the pause: a capture that runs once the pause has begun is passed over.
+    ASSERT_TRUE(waitForItems(3));
     auto own = new QMimeData;
     own->setText("written by Tavrix");
     pasteboard.write(own);
