@@ -1,5 +1,9 @@
 #include "Platform/PasteboardContents.h"
 
+#include <QStringDecoder>
+
+#include "Util/Log.h"
+
 std::optional<QByteArray> PasteboardContents::data(const QString& type, qint64 maximumBytes) const
 {
     PasteboardRead answer = read(type, maximumBytes);
@@ -8,15 +12,50 @@ std::optional<QByteArray> PasteboardContents::data(const QString& type, qint64 m
     return std::move(answer.bytes);
 }
 
-std::optional<QString> PasteboardContents::text(qint64 maximumBytes) const
+std::optional<QString> PasteboardContents::text(qint64 maximumBytes, PasteboardRead::Status* status) const
 {
+    using Status = PasteboardRead::Status;
+    static const struct {
+        const char* type;
+        bool latin1;
+    } formats[] = {
+        {"text/plain;charset=utf-8", false}, {"UTF8_STRING", false}, {"text/plain", false}, {"STRING", true}};
     const QStringList offered = types();
-    for (const char* type : {"text/plain;charset=utf-8", "text/plain"}) {
-        if (!offered.contains(QLatin1String(type)))
+    QStringList asked;
+    Status why = Status::absent;
+    bool malformed = false;
+    for (const auto& format : formats) {
+        const QString type = QLatin1String(format.type);
+        if (!offered.contains(type) || asked.contains(ownerName(type)))
             continue;
-        if (auto bytes = data(QLatin1String(type), maximumBytes))
-            return QString::fromUtf8(*bytes); // invalid sequences become U+FFFD
+        asked << ownerName(type);
+        PasteboardRead answer = read(type, maximumBytes);
+        if (answer.status != Status::ok) {
+            if (why != Status::tooLarge)
+                why = answer.status;
+            continue;
+        }
+        if (format.latin1) {
+            if (status)
+                *status = Status::ok;
+            return QString::fromLatin1(answer.bytes);
+        }
+        // Stateless, so that a sequence cut off at the end counts as an error too.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(answer.bytes);
+        if (!decoder.hasError()) {
+            if (status)
+                *status = Status::ok;
+            return text;
+        }
+        malformed = true;
+        if (why != Status::tooLarge)
+            why = Status::refused;
     }
+    if (malformed)
+        Log::info(Log::capture(), "clipboard text offered as UTF-8 is not UTF-8, and no other format holds it");
+    if (status)
+        *status = why;
     return std::nullopt;
 }
 

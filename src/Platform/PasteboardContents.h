@@ -37,10 +37,16 @@ public:
     // True once a read found the owner silent: these contents are not asked again.
     virtual bool ownerTimedOut() const { return false; }
 
+    // The name the owner itself gave `type`: two formats of one name are the same bytes, read once.
+    virtual QString ownerName(const QString& type) const { return type; }
+
     // One format's bytes; none when absent, larger than `maximumBytes`, refused or not sent in time.
     std::optional<QByteArray> data(const QString& type, qint64 maximumBytes = maximumReadBytes) const;
-    // The plain text offered ("text/plain;charset=utf-8", else "text/plain"), decoded as UTF-8.
-    std::optional<QString> text(qint64 maximumBytes = maximumReadBytes) const;
+    // The plain text offered: the first of "text/plain;charset=utf-8", "UTF8_STRING" and "text/plain"
+    // that is UTF-8, else "STRING" (Latin-1, as X11 defines it). None when no format holds text; then
+    // `status` (when given) says why: absent, tooLarge when a text format was over `maximumBytes`,
+    // refused when what was offered as UTF-8 is not (logged) or the owner refused it.
+    std::optional<QString> text(qint64 maximumBytes = maximumReadBytes, PasteboardRead::Status* status = nullptr) const;
     bool hasType(const QString& type) const { return types().contains(type); }
 
     // True for the formats whose bytes are text, so that a reply of any other kind is no text.

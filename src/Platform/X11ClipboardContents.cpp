@@ -46,14 +46,18 @@ const X11ClipboardContents::Offer& X11ClipboardContents::offer() const
         if (!isProtocolTarget(name))
             add(name, name);
     }
-    // Text offered only under the X names appears under its MIME names, as Qt shows it.
+    // Text offered only under the X name for UTF-8 appears under its MIME names, as Qt shows it. STRING
+    // keeps its own name: it is Latin-1.
     if (offered.names.contains("UTF8_STRING")) {
         add("text/plain;charset=utf-8", "UTF8_STRING");
         add("text/plain", "UTF8_STRING");
-    } else if (offered.names.contains("STRING")) {
-        add("text/plain", "STRING");
     }
     return o;
+}
+
+QString X11ClipboardContents::ownerName(const QString& type) const
+{
+    return offer().targets.value(type, type);
 }
 
 QStringList X11ClipboardContents::types() const

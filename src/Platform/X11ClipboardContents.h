@@ -31,6 +31,7 @@ public:
 
     QStringList types() const override;
     PasteboardRead read(const QString& type, qint64 maximumBytes = maximumReadBytes) const override;
+    QString ownerName(const QString& type) const override; // the X target
     bool isCurrent() const override { return changeCount_->load() == change_->count; }
     bool ownerTimedOut() const override { return change_->ownerSilent.load(); }
 

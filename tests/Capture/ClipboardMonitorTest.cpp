@@ -12,6 +12,7 @@
 #include "Support/FakePasteboard.h"
 #include "Support/FakeWorkspace.h"
 #include "Support/ImageBytes.h"
+#include "Support/LogCapture.h"
 
 namespace {
 
@@ -320,12 +321,49 @@ TEST_F(ClipboardMonitorTest, LetsBadClipboardsPass)
     pasteboard.setReportedSize("image/png", 200LL * 1000 * 1000);
     EXPECT_TRUE(waitForPolls(1));
     pasteboard.setForeign({{{"text/plain", QByteArray("caf\xc3 \xff ok")}}});
-    const auto replaced = waitForItems(1);
-    ASSERT_TRUE(replaced);
-    EXPECT_TRUE(replaced->text->contains(QChar(0xFFFD)));
+    EXPECT_TRUE(waitForPolls(1));
     pasteboard.setForeign({{{"text/plain", QByteArray(10 * 1024 * 1024, 'x')}}});
     EXPECT_TRUE(waitForPolls(1));
-    ASSERT_TRUE(copyMarker("still capturing", 2));
+    ASSERT_TRUE(copyMarker("still capturing", 1));
+}
+
+// Fixed: STRING (Latin-1, as X11 defines it) was read as UTF-8, so "café" came back garbled, and text
+// offered as UTF-8 that is not was stored as replacement characters. Each format is now decoded by its
+// own encoding; malformed UTF-8 gives way to another text format, and with none the copy is skipped.
+TEST_F(ClipboardMonitorTest, DecodesEachTextFormatByItsOwnEncoding)
+{
+    const QByteArray malformed = QByteArray("caf\xc3 cr\xe8me ") + QByteArray(200000, '\xff');
+    const struct {
+        const char* label;
+        PasteboardSnapshot contents;
+        std::optional<QString> text; // none: skipped with a log line
+    } cases[] = {
+        {"Latin-1 only", {{{"STRING", "caf\xe9 cr\xe8me"}}}, QString::fromUtf8("café crème")},
+        {"UTF-8 before Latin-1", {{{"STRING", "caf\xe9"}, {"UTF8_STRING", "caf\xc3\xa9 au lait"}}},
+            QString::fromUtf8("café au lait")},
+        {"malformed UTF-8 beside Latin-1", {{{"UTF8_STRING", malformed}, {"STRING", "caf\xe9 noir"}}},
+            QString::fromUtf8("café noir")},
+        {"malformed UTF-8 beside good UTF-8",
+            {{{"text/plain;charset=utf-8", malformed}, {"text/plain", "plain words"}}}, QString("plain words")},
+        {"malformed UTF-8 alone", {{{"UTF8_STRING", malformed}}}, std::nullopt},
+        {"a sequence cut off at the end", {{{"text/plain;charset=utf-8", "caf\xc3"}}}, std::nullopt},
+    };
+    startMonitor(&pasteboard);
+    size_t count = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        LogCapture log("app.tavrix.capture");
+        pasteboard.setForeign(c.contents);
+        if (!c.text) {
+            EXPECT_TRUE(waitForPolls(1));
+            EXPECT_EQ(store->count(), qint64(count));
+            EXPECT_EQ(log.lines().filter("is not UTF-8").size(), 1);
+            continue;
+        }
+        const auto item = waitForItems(++count);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->text, c.text);
+    }
 }
 
 TEST(ClipboardMonitorUriList, ReadsEntriesOnlyWhenAllAreAddresses)

@@ -140,6 +140,30 @@ TEST_F(ClipboardMonitorX11Test, SkipsCopiesWhileAnExcludedApplicationIsInFront)
     EXPECT_EQ(item->source.appBundleID, std::nullopt); // xclip's, not the editor's
 }
 
+// Fixed: text offered only as STRING (Latin-1) was stored garbled, and malformed UTF-8 as replacement
+// characters.
+TEST_F(ClipboardMonitorX11Test, ReadsLatin1TextAndSkipsMalformedUtf8)
+{
+    startMonitor();
+    ASSERT_TRUE(Xclip::copy("caf\xe9 cr\xe8me", "STRING"));
+    auto item = waitForItems(1);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text, QString::fromUtf8("café crème"));
+
+    const QByteArray malformed(200000, '\xff');
+    {
+        LogCapture log("app.tavrix.capture");
+        X11ClipboardOwner owner(X11ClipboardOwner::Formats{{"UTF8_STRING", malformed}});
+        letTheMonitorLook();
+        EXPECT_EQ(store->count(), 1);
+        EXPECT_EQ(log.lines().filter("is not UTF-8").size(), 1);
+    }
+    X11ClipboardOwner both(X11ClipboardOwner::Formats{{"UTF8_STRING", malformed}, {"STRING", "na\xefve"}});
+    item = waitForItems(2);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text, QString::fromUtf8("naïve"));
+}
+
 // A copy is credited to the program whose window holds the clipboard: to the window in front only when
 // that window is of the same program. A windowless program's copy (xclip's) names no application, and
 // one made while a window of Tavrix's is in front is stored all the same.
@@ -234,10 +258,9 @@ TEST_F(ClipboardMonitorX11Test, SurvivesHugeSilentVanishingAndMalformedClipboard
     }
     ASSERT_TRUE(copyAndWait("after the silent owners", ++stored));
 
-    // Invalid UTF-8 becomes replacement characters; ten megabytes of text are over the length limit.
-    const auto malformed = copyAndWait(QByteArray("caf\xc3 na\xefve \xff\xfe end"), ++stored);
-    ASSERT_TRUE(malformed);
-    EXPECT_TRUE(malformed->text->contains(QChar(0xFFFD)));
+    // Text offered as UTF-8 that is not, and ten megabytes of text (over the length limit), are skipped.
+    ASSERT_TRUE(Xclip::copy(QByteArray("caf\xc3 na\xefve \xff\xfe end")));
+    letTheMonitorLook();
     ASSERT_TRUE(Xclip::copy(QByteArray(10 * 1024 * 1024, 'x')));
     letTheMonitorLook();
     const auto last = copyAndWait("the last copy", ++stored);
