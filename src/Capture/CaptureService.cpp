@@ -145,8 +145,11 @@ ClipItem CaptureService::newItem(ItemKind kind, const CaptureRequest& request) c
 
 std::optional<ClipItem> CaptureService::buildText(const QString& text, const CaptureRequest& request)
 {
-    if (!TextUnits::hasFewerGraphemes(text, maximumTextLength + 1))
+    if (!TextUnits::hasFewerGraphemes(text, maximumTextLength + 1)) {
+        Log::info(Log::capture(), "a text of more than %d characters is not kept", maximumTextLength);
+        Q_EMIT CaptureNotifier::shared().didFailToStore(textTooLongNotice());
         return std::nullopt;
+    }
     const ItemKind kind = request.kind.value_or(ContentClassifier::classify(text, request.source.appBundleID));
     ClipItem item = newItem(kind, request);
     item.text = text;
@@ -244,6 +247,12 @@ std::optional<ClipItem> CaptureService::buildFile(const QUrl& fileURL, const Cap
     item.contentHash = hashOf(path);
     item.metadata[MetadataKeys::path] = path;
     return item;
+}
+
+QString CaptureService::textTooLongNotice()
+{
+    return QCoreApplication::translate("CaptureService", "Texts of more than %L1 characters are not kept.")
+        .arg(maximumTextLength);
 }
 
 std::optional<QSize> CaptureService::pixelSize(const QByteArray& bytes)

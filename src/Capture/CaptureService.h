@@ -35,6 +35,9 @@ public:
     // stored, with whatever enrichment wrote to it meanwhile); otherwise none. Runs on the caller's thread and never throws.
     std::optional<ClipItem> captureSynchronously(const CaptureRequest& request);
 
+    // The words that tell the user a text copy was too long to keep (as a cause of CaptureNotifier's).
+    static QString textTooLongNotice();
+
     // Width and height from the image header; none when the bytes are no readable image.
     static std::optional<QSize> pixelSize(const QByteArray& bytes);
     // The file extension for image bytes: the type's own, else from the bytes' signature, else "png".

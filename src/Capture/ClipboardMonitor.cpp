@@ -1,12 +1,14 @@
 #include "Capture/ClipboardMonitor.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QStringDecoder>
 #include <QTimer>
 
 #include "Store/Settings.h"
+#include "Capture/CaptureNotifier.h"
 #include "Capture/CaptureService.h"
 #include "Capture/SourceResolver.h"
 #include "Model/ClipItem.h"
@@ -179,7 +181,8 @@ std::optional<ClipboardMonitor::Clipping> ClipboardMonitor::readClipping(
     const QStringList types = contents.types();
     if (isConcealed(types))
         return std::nullopt;
-    std::optional<CaptureRequest> request = readPasteboard(contents, types);
+    std::optional<QString> tooLarge;
+    std::optional<CaptureRequest> request = readPasteboard(contents, types, tooLarge);
     // The browser names the page beside its copy; that has to be read now, while the copy is there.
     std::optional<QString> pageAddress;
     if (request && SourceResolver::isBrowser(source.appBundleID))
@@ -191,8 +194,13 @@ std::optional<ClipboardMonitor::Clipping> ClipboardMonitor::readClipping(
     }
     // Changed while it was read: what was read may be the next owner's, possibly Tavrix's own write, and
     // the next look takes that change.
-    if (!request || !contents.isCurrent())
+    if (!contents.isCurrent())
         return std::nullopt;
+    if (!request) {
+        if (tooLarge)
+            Q_EMIT CaptureNotifier::shared().didFailToStore(*tooLarge);
+        return std::nullopt;
+    }
     request->source = source;
     return Clipping{std::move(*request), std::move(pageAddress)};
 }
@@ -250,11 +258,13 @@ std::optional<std::vector<QString>> ClipboardMonitor::offeredAddresses(
     return std::nullopt;
 }
 
-std::optional<QByteArray> ClipboardMonitor::imageData(const PasteboardContents& contents, const QString& type)
+std::optional<QByteArray> ClipboardMonitor::imageData(const PasteboardContents& contents, const QString& type, bool& tooLarge)
 {
-    std::optional<QByteArray> bytes = contents.data(type);
-    if (!bytes || bytes->isEmpty())
+    PasteboardRead read = contents.read(type);
+    tooLarge = tooLarge || read.status == PasteboardRead::Status::tooLarge;
+    if (read.status != PasteboardRead::Status::ok || read.bytes.isEmpty())
         return std::nullopt;
+    std::optional<QByteArray> bytes = std::move(read.bytes);
     if (type == QLatin1String("image/png"))
         return bytes;
     QBuffer buffer(&*bytes);
@@ -271,7 +281,8 @@ std::optional<QByteArray> ClipboardMonitor::imageData(const PasteboardContents& 
     return png;
 }
 
-std::optional<CaptureRequest> ClipboardMonitor::readPasteboard(const PasteboardContents& contents, const QStringList& types)
+std::optional<CaptureRequest> ClipboardMonitor::readPasteboard(
+    const PasteboardContents& contents, const QStringList& types, std::optional<QString>& tooLarge)
 {
     CaptureRequest request;
     request.createdAt = WallClock::now();
@@ -286,10 +297,11 @@ std::optional<CaptureRequest> ClipboardMonitor::readPasteboard(const PasteboardC
         }
     }
 
+    bool imageTooLarge = false;
     for (const char* type : {"image/tiff", "image/png"}) {
         if (!types.contains(QLatin1String(type)))
             continue;
-        if (auto png = imageData(contents, QLatin1String(type))) {
+        if (auto png = imageData(contents, QLatin1String(type), imageTooLarge)) {
             request.kind = ItemKind::image;
             request.data = std::move(*png);
             request.uti = QStringLiteral("public.png");
@@ -297,7 +309,8 @@ std::optional<CaptureRequest> ClipboardMonitor::readPasteboard(const PasteboardC
         }
     }
 
-    const std::optional<QString> text = contents.text(maximumTextBytes);
+    PasteboardRead::Status textStatus = PasteboardRead::Status::absent;
+    const std::optional<QString> text = contents.text(maximumTextBytes, &textStatus);
     if (text && !text->trimmed().isEmpty()) {
         request.text = *text;
         if (addresses) {
@@ -318,5 +331,10 @@ std::optional<CaptureRequest> ClipboardMonitor::readPasteboard(const PasteboardC
         request.text = addresses->front();
         return request;
     }
+    if (textStatus == PasteboardRead::Status::tooLarge)
+        tooLarge = CaptureService::textTooLongNotice();
+    else if (imageTooLarge)
+        tooLarge = QCoreApplication::translate("ClipboardMonitor", "Images over %L1 MB are not kept.")
+                       .arg(PasteboardContents::maximumReadBytes / (1024 * 1024));
     return std::nullopt;
 }

@@ -70,8 +70,11 @@ private:
         std::optional<QString> pageAddress;
     };
     static std::optional<Clipping> readClipping(const PasteboardContents& contents, const SourceContext& source);
-    static std::optional<CaptureRequest> readPasteboard(const PasteboardContents& contents, const QStringList& types);
-    static std::optional<QByteArray> imageData(const PasteboardContents& contents, const QString& type);
+    // What is worth capturing; none when nothing is, and then `tooLarge` tells whether a format was
+    // passed over for its size, so the user hears that the copy was not kept.
+    static std::optional<CaptureRequest> readPasteboard(
+        const PasteboardContents& contents, const QStringList& types, std::optional<QString>& tooLarge);
+    static std::optional<QByteArray> imageData(const PasteboardContents& contents, const QString& type, bool& tooLarge);
     // The addresses the clipboard offers, as offered; none when they cannot all be read as addresses.
     static std::optional<std::vector<QString>> offeredAddresses(
         const PasteboardContents& contents, const QStringList& types);

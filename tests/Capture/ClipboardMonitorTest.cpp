@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 
+#include "Capture/CaptureNotifier.h"
 #include "Capture/ClipboardMonitorFixture.h"
 #include "Support/FakePasteboard.h"
 #include "Support/FakeWorkspace.h"
@@ -364,6 +365,49 @@ TEST_F(ClipboardMonitorTest, DecodesEachTextFormatByItsOwnEncoding)
         ASSERT_TRUE(item);
         EXPECT_EQ(item->text, c.text);
     }
+}
+
+// Fixed: a copy too large to keep was dropped with a log line only. The user is now told why, as a copy
+// that cannot be stored is (once for a cause until a copy is stored again, by CaptureFailureNotice).
+TEST_F(ClipboardMonitorTest, SaysWhenACopyIsTooLargeToKeep)
+{
+    std::mutex mutex;
+    QStringList causes;
+    const QMetaObject::Connection watch = QObject::connect(
+        &CaptureNotifier::shared(), &CaptureNotifier::didFailToStore, [&](const QString& cause) {
+            std::lock_guard lock(mutex);
+            causes << cause;
+        });
+    const QString longText = CaptureService::textTooLongNotice();
+    const struct {
+        const char* label;
+        QString type;
+        QByteArray bytes;
+        qint64 reportedSize; // 0: the bytes' own
+        QString cause;
+    } cases[] = {
+        {"60 MB of text", "text/plain", "x", 60'000'000, longText},
+        {"three million characters", "text/plain;charset=utf-8", QByteArray(3'000'000, 'y'), 0, longText},
+        {"a 200 MB image", "image/png", "png", 200'000'000, "Images over 100 MB are not kept."},
+    };
+    startMonitor(&pasteboard);
+    int told = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        pasteboard.setForeign({{{c.type, c.bytes}}});
+        if (c.reportedSize)
+            pasteboard.setReportedSize(c.type, c.reportedSize);
+        ++told;
+        ASSERT_TRUE(waitUntil([&] {
+            std::lock_guard lock(mutex);
+            return causes.size() >= told;
+        }));
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(causes.size(), told);
+        EXPECT_EQ(causes.last(), c.cause);
+    }
+    EXPECT_EQ(store->count(), 0);
+    QObject::disconnect(watch);
 }
 
 TEST(ClipboardMonitorUriList, ReadsEntriesOnlyWhenAllAreAddresses)
