@@ -9,6 +9,7 @@
 #include "App/PlatformServices.h"
 #include "App/ShutdownSignals.h"
 #include "App/SingleInstance.h"
+#include "Platform/SessionProbe.h"
 #include "Platform/WaylandSession.h"
 #include "Util/LaunchOptions.h"
 
@@ -63,8 +64,17 @@ int main(int argc, char** argv)
         return handOff(instance, options);
     }
 
-    Q_INIT_RESOURCE(AppResources);
     WaylandSession::chooseWindowPlatform();
+    // Qt's platform would abort on a display it cannot open; the application says which and ends.
+    if (const std::optional<QString> display = SessionProbe::unopenableDisplay()) {
+        if (display->isEmpty())
+            std::fprintf(stderr, "Tavrix needs a display, and none is set (DISPLAY).\n");
+        else
+            std::fprintf(stderr, "Tavrix could not open the display \"%s\".\n", qPrintable(*display));
+        return 1;
+    }
+
+    Q_INIT_RESOURCE(AppResources);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrix"));
     QApplication::setDesktopFileName(QStringLiteral("app.tavrix.Tavrix"));

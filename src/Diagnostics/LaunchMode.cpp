@@ -11,6 +11,7 @@
 #include "Diagnostics/LoadTest.h"
 #include "Diagnostics/ScratchFolder.h"
 #include "Diagnostics/SelfTest.h"
+#include "Platform/SessionProbe.h"
 #include "Platform/WaylandSession.h"
 #include "Util/LaunchOptions.h"
 
@@ -38,12 +39,18 @@ std::optional<LaunchMode::Mode> LaunchMode::find(const std::vector<std::string>&
 
 int LaunchMode::run(const Mode& mode, const LaunchOptions& options, int argc, char** argv)
 {
-    // A mode also runs where there is no display at all (a terminal on a server, a CI step). The
-    // self-checks never show a window, so they run offscreen unless told otherwise.
+    // A mode also runs where there is no display at all (a terminal on a server, a CI step), or one that
+    // cannot be opened: none needs to show a window. The self-checks never show one, so they run
+    // offscreen unless told otherwise.
     const bool selfTest = std::string(mode.flag) == "--selftest";
     if (!std::getenv("QT_QPA_PLATFORM") && (selfTest || (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     WaylandSession::chooseWindowPlatform();
+    if (const std::optional<QString> display = SessionProbe::unopenableDisplay()) {
+        std::fprintf(stderr, "tavrix: could not open the display \"%s\"; %s runs without one.\n",
+            qPrintable(*display), mode.flag);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     ScratchFolder::settleTemporaryFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrix"));

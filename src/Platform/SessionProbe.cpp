@@ -51,4 +51,20 @@ KeyboardGrab keyboardGrab()
     return status == XCB_GRAB_STATUS_ALREADY_GRABBED ? KeyboardGrab::held : KeyboardGrab::unchecked;
 }
 
+std::optional<QString> unopenableDisplay()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return std::nullopt;
+    if (platform.isEmpty() && Accessibility::isWaylandSession())
+        return std::nullopt;
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        return QString();
+    const Connection connection(xcb_connect(display.constData(), nullptr));
+    if (!xcb_connection_has_error(connection.get()))
+        return std::nullopt;
+    return QString::fromLocal8Bit(display);
+}
+
 } // namespace SessionProbe

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <optional>
+
 #include "Platform/Accessibility.h"
 
 // Checks of the desktop session made over a connection of their own, for reports that run without a
@@ -17,5 +20,11 @@ enum class KeyboardGrab {
 };
 // Grabs the keyboard on the root window for an instant to learn whether another client holds it.
 KeyboardGrab keyboardGrab();
+
+// The X display Qt's xcb platform would open for this process, when it cannot be opened (empty when
+// DISPLAY is not set at all): asked before the application object is made, since Qt aborts on it. None
+// when it opens, when another platform than xcb is asked for, or in a Wayland session with no platform
+// named (Qt then chooses for itself).
+std::optional<QString> unopenableDisplay();
 
 } // namespace SessionProbe

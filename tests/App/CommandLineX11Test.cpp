@@ -1,5 +1,6 @@
 // The built program asked for its switches, its version or given one it does not know: it answers and
 // ends before it builds anything, whether or not another Tavrix runs.
+#include <QDir>
 #include <QDirIterator>
 
 #include "Support/TavrixAppFixture.h"
@@ -64,4 +65,39 @@ TEST_F(CommandLineX11Test, HelpVersionAndUnknownSwitchesAnswerTheSameWithTavrixR
     launch();
     expectAnswers();
     EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+// Fixed: with a display that cannot be opened every mode aborted inside Qt's platform plugin, even those
+// that show nothing. They now run without a display; the application names the display and ends.
+TEST_F(CommandLineX11Test, ADisplayThatCannotBeOpenedStopsOnlyTheApplication)
+{
+    for (const QString platform : {"xcb", ""}) {
+        SCOPED_TRACE(platform.toStdString());
+        environmentChanges = {{"DISPLAY", ":9999"}, {"QT_QPA_PLATFORM", platform}, {"WAYLAND_DISPLAY", ""},
+            {"XDG_SESSION_TYPE", ""}};
+        const struct {
+            QStringList arguments;
+            int status;
+            QString out;
+            QString errors;
+        } cases[] = {
+            {{"--seed-demo", "--library", root.filePath("demo")}, 0, "Seeded", ""},
+            {{"--load-test", "20", "--library", root.filePath("load")}, 0, "", ""},
+            {{"--doctor"}, -2, "Library", ""},
+            {{}, 1, "", "could not open the display \":9999\""},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.arguments.join(' ').toStdString());
+            const Finished finished = run(c.arguments, 60000);
+            if (c.status == -2) {
+                EXPECT_GE(finished.status, 0) << finished.errors.toStdString(); // ended by itself, whatever it found
+            } else {
+                EXPECT_EQ(finished.status, c.status) << finished.errors.toStdString();
+            }
+            EXPECT_TRUE(finished.out.contains(c.out)) << finished.out.toStdString();
+            EXPECT_TRUE(finished.errors.contains(c.errors)) << finished.errors.toStdString();
+        }
+        QDir(root.filePath("demo")).removeRecursively();
+        QDir(root.filePath("load")).removeRecursively();
+    }
 }

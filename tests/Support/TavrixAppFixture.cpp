@@ -41,6 +41,12 @@ QProcessEnvironment TavrixAppFixture::environment() const
     env.insert("XDG_RUNTIME_DIR", root.filePath("runtime"));
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("TAVRIX_FETCH_POLICY", "off");
+    for (auto it = environmentChanges.cbegin(); it != environmentChanges.cend(); ++it) {
+        if (it.value().isEmpty())
+            env.remove(it.key());
+        else
+            env.insert(it.key(), it.value());
+    }
     return env;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,8 @@ protected:
     bool waitForText(const QString& text, int milliseconds);
 
     QTemporaryDir root;
+    // Variables set (or, with an empty value, removed) in every process the fixture starts from now on.
+    QHash<QString, QString> environmentChanges;
     QProcess app;
     QProcess helper;
 
