@@ -120,6 +120,17 @@ std::optional<QUrl> ItemActions::sourceURL(const ClipItem& item)
     return parsedURL(item.source.url);
 }
 
+std::optional<QString> ItemActions::linkLabel(const ClipItem& item, const QUrl& address)
+{
+    // Only the page's own title names the link: the one fetched from it, or the title of its window when
+    // the copy was made on that very page. The stored title may have been made up from the address's
+    // path, which a rich editor would show as if it were the page's.
+    const std::optional<QString> title = trimmedIfPresent(item.source.pageTitle);
+    if (!title || !item.source.url || QUrl(*item.source.url) != address)
+        return std::nullopt;
+    return title;
+}
+
 std::optional<QUrl> ItemActions::fileURL(const ClipItem& item) const
 {
     // "bookmark" values have no resolver on this platform and always fall through to the path.
@@ -282,7 +293,7 @@ std::unique_ptr<QMimeData> ItemActions::pasteboardObjects(const ClipItem& item) 
             // As a browser's Copy Link writes it: the address as plain text first, then the link formats.
             // A uri-list would reach a web page's paste handler as a list of files with no text.
             const QString address = url->toString(QUrl::FullyEncoded);
-            const QString title = item.title && !item.title->isEmpty() ? *item.title : address;
+            const QString title = linkLabel(item, *url).value_or(address);
             data->setText(address);
             const QString mozURL = address + QLatin1Char('\n') + title;
             data->setData(QStringLiteral("text/x-moz-url"),

@@ -75,6 +75,9 @@ public:
     // The address the item stands for. For a link, its own text when that is a URL with a scheme, else the
     // page it was copied from; for other kinds, the page it was copied from.
     static std::optional<QUrl> sourceURL(const ClipItem& item);
+    // What a link written to the clipboard is labelled with in its rich forms (HTML, text/x-moz-url):
+    // the page's own title when it is known; none (the address itself) otherwise.
+    static std::optional<QString> linkLabel(const ClipItem& item, const QUrl& address);
 
     const std::shared_ptr<ActionStore>& store() const { return store_; }
 

@@ -270,6 +270,41 @@ TEST_F(ItemActionsTest, PasteboardObjectsPerKind)
     }
 }
 
+// Fixed: a link written to the clipboard was labelled in its HTML and text/x-moz-url forms with its stored
+// title, which for a link whose page was never fetched is made up from the address's path; a rich editor
+// showed that as the link. The label is the address unless the page's own title is known.
+TEST_F(ItemActionsTest, LabelsALinkOnlyWithItsPagesOwnTitle)
+{
+    const QString address = "http://127.0.0.1:9/some/page-that-does-not-exist-with-a-rather-long-name.html";
+    const struct {
+        const char* label;
+        std::optional<QString> title;
+        std::optional<QString> pageURL;
+        std::optional<QString> pageTitle;
+        QString expected;
+    } cases[] = {
+        {"a title made from the path", "Page that does not exist with a rather long name", address, std::nullopt,
+            address},
+        {"the page's own title, fetched", "Page that does not exist", address, "The Real Title", "The Real Title"},
+        {"another page's title", std::nullopt, "https://page.example/", "The Page It Was On", address},
+        {"a blank page title", std::nullopt, address, "  ", address},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ClipItem item = makeItem(ItemKind::link);
+        item.text = address;
+        item.title = c.title;
+        item.source.url = c.pageURL;
+        item.source.pageTitle = c.pageTitle;
+        const auto data = actions.pasteboardObjects(item);
+        const QByteArray mozURL = data->data("text/x-moz-url");
+        const QString moz = QString::fromUtf16(reinterpret_cast<const char16_t*>(mozURL.constData()), mozURL.size() / 2);
+        EXPECT_EQ(moz, address + "\n" + c.expected);
+        EXPECT_EQ(data->html(), "<a href=\"" + address + "\">" + c.expected + "</a>");
+        EXPECT_EQ(data->text(), address);
+    }
+}
+
 TEST_F(ItemActionsTest, FileURLTriesOnlyOneKey)
 {
     const QString original = existingFile("original.png");
