@@ -1,5 +1,7 @@
 #include "App/PlatformServices.h"
 
+#include <QGuiApplication>
+
 #include "Paste/PasteClock.h"
 #include "Platform/GioOpener.h"
 #include "Platform/NoKeySynth.h"
@@ -20,8 +22,13 @@ void PlatformServices::installShared()
     Pasteboard::setSystemFactory([]() -> Pasteboard* {
         // A Wayland compositor with data control shows every copy, whichever window has the focus;
         // without it (GNOME) the clipboard is read through XWayland, which sees copies in X windows only.
-        if (auto wayland = WaylandPasteboard::create(WaylandConnection::shared()))
-            return wayland.release();
+        // A process without a desktop platform (offscreen) keeps its clipboard to itself even when
+        // started inside a Wayland session.
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"))) {
+            if (auto wayland = WaylandPasteboard::create(WaylandConnection::shared()))
+                return wayland.release();
+        }
         return new SystemPasteboard();
     });
     Workspace::setSystemFactory([] { return new X11Workspace(); });

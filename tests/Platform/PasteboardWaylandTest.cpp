@@ -59,6 +59,8 @@ TEST_F(PasteboardWaylandTest, TheSessionOffersDataControl)
     // sway 1.7 has only the wlroots form; a newer one has both and the standard one is taken.
     const QString expected = WaylandSession::offers().extDataControl ? "ext_data_control_manager_v1" : "zwlr_data_control_manager_v1";
     EXPECT_EQ(pasteboard->protocolName(), expected);
+    // The process's own clipboard is the compositor's, as the application's is.
+    EXPECT_TRUE(dynamic_cast<WaylandPasteboard*>(&Pasteboard::general()));
 }
 
 TEST_F(PasteboardWaylandTest, RecordsCopiesMadeWhileAWaylandWindowHasTheFocus)
