@@ -23,6 +23,18 @@ constexpr double b = 0.75;
 // A ranking asks whether to stop once per this many rows walked.
 constexpr int kStopCheckRows = 1024;
 
+// Empties `v` with room for `n` elements, touched once when the room grows.
+template <typename T>
+void claim(std::vector<T>& v, size_t n)
+{
+    v.clear();
+    if (v.capacity() >= n)
+        return;
+    v.reserve(n);
+    v.resize(n);
+    v.clear();
+}
+
 // The rows every phrase walked so far matches, in ascending rowid order, with each phrase's weighted
 // hit count (bm25's frequency) and how far into each column the hits reach: a column is at least as
 // long as its last hit's offset plus one. Their room only grows, so that a connection's rankings reuse
@@ -37,21 +49,20 @@ struct Candidates {
     size_t dropped = 0;       // rows below this may still hold the hits of rows dropped since
 
     // Empty, for rows of this many phrases and columns, with room for `rows` of them (the table's row
-    // count). The room is claimed at once and its memory is only touched by the rows added: growing
-    // from a little would copy the rows at every step and bring in twice their memory, one fresh page
-    // at a time, which on a first search costs more than the ranking itself.
+    // count). Growing from a little would copy the rows at every step and bring in twice their memory;
+    // and memory first touched by a search is paid for there, a fresh page at a time (at 300,000 items
+    // a search for "quar" met 500 page faults in its ranking, most of them here, after a readying
+    // whose search had matched half as many rows). So the room is claimed and touched once, when it
+    // grows: on a connection's first ranking, the readying of the search connection.
     void reset(int phraseCount, int columnCount, size_t rows)
     {
         count = 0;
         dropped = 0;
         phrases = phraseCount;
         columns = columnCount;
-        rowids.clear();
-        freq.clear();
-        reach.clear();
-        rowids.reserve(rows);
-        freq.reserve(rows * size_t(phrases));
-        reach.reserve(rows * size_t(columns));
+        claim(rowids, rows);
+        claim(freq, rows * size_t(phrases));
+        claim(reach, rows * size_t(columns));
     }
 
     // A new last row, with no hits yet; answers its index.
@@ -269,6 +280,7 @@ int rank(Table& table, const Candidates& c, const Statistics& stats, int limit,
     std::vector<FullTextRanking::Ranked>& out)
 {
     std::vector<Bound>& bounds = table.bounds;
+    claim(bounds, c.rowids.capacity()); // as the candidates' room, for every row of the table
     bounds.resize(c.count);
     for (size_t i = 0; i < bounds.size(); ++i)
         bounds[i] = {{c.rowids[i], score(stats, &c.freq[i * size_t(c.phrases)], double(c.shortest(i)))}, i};
