@@ -13,15 +13,16 @@
 // it in the application; tests put a fake here.
 class PanelActions {
 public:
-    enum class PasteOutcome { pasted, needsAccessibility, copiedOnly };
+    enum class PasteOutcome { pasted, needsAccessibility, copiedOnly, notCopied };
     using WindowId = uint32_t; // the window that was in front at the summon
 
     virtual ~PanelActions() = default;
 
     // Writes the item to the clipboard and pastes it into `target`; `completion` runs exactly once, on the
-    // main thread, with the final outcome.
+    // main thread, with the final outcome. `written` runs once the clipboard holds the item, before the
+    // target gets the keyboard back; never when the clipboard did not take it (`notCopied`).
     virtual void paste(const ClipItem& item, std::optional<WindowId> target, bool plainText,
-        std::function<void(PasteOutcome)> completion) = 0;
+        std::function<void(PasteOutcome)> completion, std::function<void()> written) = 0;
     // Puts the item on the clipboard and marks it used.
     virtual void copy(const ClipItem& item) = 0;
     // Opens the item with its default application or the given one; true when it was handed over.

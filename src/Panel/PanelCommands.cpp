@@ -120,13 +120,22 @@ void PanelCommands::pasteItem(const ClipItem& item, bool plainText)
 {
     const auto target = window_.pasteTarget();
     const uint64_t generation = ++pasteGeneration_;
-    window_.hide();
     const Lifetime::Watch alive = lifetime_.watch();
+    // The panel hides only once the clipboard holds the item: the focus change of the hide may make
+    // another program take the clipboard first. A write that did not take leaves the panel up with the
+    // notice.
+    auto hidden = std::make_shared<bool>(false);
     model_.paste(
         item, target, plainText,
-        [this, alive](bool pasted) {
-            if (!pasted && alive)
+        [this, alive, hidden](bool pasted) {
+            if (!pasted && alive && *hidden)
                 window_.showAgain(); // with the notice, and the item on the clipboard
         },
-        [this, alive, generation] { return alive && generation == pasteGeneration_; });
+        [this, alive, generation] { return alive && generation == pasteGeneration_; },
+        [this, alive, hidden] {
+            if (!alive)
+                return;
+            *hidden = true;
+            window_.hide();
+        });
 }

@@ -84,6 +84,7 @@ public:
     void setNotice(const std::optional<QString>& text);
     static QString needsAccessibilityNotice();
     static QString copiedOnlyNotice();
+    static QString notCopiedNotice();
     static QString openFailedNotice();
 
     // Preview.
@@ -115,9 +116,11 @@ public:
 
     // Item commands.
     // `done` gets whether the item was pasted. An outcome that arrives when `isCurrent` answers false (a
-    // newer summon or paste has started) is dropped: no notice, no `done`.
+    // newer summon or paste has started) is dropped: no notice, no `done`. `written` runs once the
+    // clipboard holds the item, before the keyboard goes back to the target (the panel hides there).
     void paste(const ClipItem& item, std::optional<PanelActions::WindowId> target, bool plainText,
-        std::function<void(bool pasted)> done, std::function<bool()> isCurrent = {});
+        std::function<void(bool pasted)> done, std::function<bool()> isCurrent = {},
+        std::function<void()> written = {});
     void deleteItem(const ClipItem& item);
     void reveal(const ClipItem& item);
     // Opens the item with its default application or the given one; when nothing took it, the notice
@@ -143,6 +146,7 @@ Q_SIGNALS:
     void canvasInsetChanged();
 
 private:
+    static QString noticeFor(PanelActions::PasteOutcome outcome); // of a paste that did not go through
     using SearchRequest = std::shared_ptr<std::atomic<bool>>;
 
     // The browse list as read from the library, collapsed, before its recent items are split into time

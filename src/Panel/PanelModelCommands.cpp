@@ -3,7 +3,7 @@
 #include "Panel/PanelModel.h"
 
 void PanelModel::paste(const ClipItem& item, std::optional<PanelActions::WindowId> target, bool plainText,
-    std::function<void(bool pasted)> done, std::function<bool()> isCurrent)
+    std::function<void(bool pasted)> done, std::function<bool()> isCurrent, std::function<void()> written)
 {
     actions_->paste(item, target, plainText,
         [this, alive = lifetime_.watch(), done = std::move(done), isCurrent = std::move(isCurrent)](PanelActions::PasteOutcome outcome) {
@@ -15,11 +15,10 @@ void PanelModel::paste(const ClipItem& item, std::optional<PanelActions::WindowI
             return;
         }
         if (alive)
-            setNotice(outcome == PanelActions::PasteOutcome::needsAccessibility ? needsAccessibilityNotice()
-                                                                                : copiedOnlyNotice());
+            setNotice(noticeFor(outcome));
         if (done)
             done(false);
-    });
+    }, std::move(written));
 }
 
 void PanelModel::deleteItem(const ClipItem& item)
@@ -88,4 +87,20 @@ QString PanelModel::openFailedNotice()
 QString PanelModel::copiedOnlyNotice()
 {
     return tr("Copied — press Ctrl+V where you want it");
+}
+
+QString PanelModel::notCopiedNotice()
+{
+    return tr("Not copied — another program holds the clipboard; try again");
+}
+
+QString PanelModel::noticeFor(PanelActions::PasteOutcome outcome)
+{
+    switch (outcome) {
+    case PanelActions::PasteOutcome::needsAccessibility: return needsAccessibilityNotice();
+    case PanelActions::PasteOutcome::notCopied: return notCopiedNotice();
+    case PanelActions::PasteOutcome::pasted:
+    case PanelActions::PasteOutcome::copiedOnly: break;
+    }
+    return copiedOnlyNotice();
 }

@@ -10,15 +10,16 @@ const ItemActions& PasterPanelActions::actions() const
 }
 
 void PasterPanelActions::paste(const ClipItem& item, std::optional<WindowId> target, bool plainText,
-    std::function<void(PasteOutcome)> completion)
+    std::function<void(PasteOutcome)> completion, std::function<void()> written)
 {
     paster_->paste(item, target, plainText, [completion = std::move(completion)](Paster::Outcome outcome) {
         switch (outcome) {
         case Paster::Outcome::pasted: completion(PasteOutcome::pasted); break;
         case Paster::Outcome::needsAccessibility: completion(PasteOutcome::needsAccessibility); break;
         case Paster::Outcome::copiedOnly: completion(PasteOutcome::copiedOnly); break;
+        case Paster::Outcome::notCopied: completion(PasteOutcome::notCopied); break;
         }
-    });
+    }, std::move(written));
 }
 
 void PasterPanelActions::copy(const ClipItem& item)

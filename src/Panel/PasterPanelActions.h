@@ -13,7 +13,7 @@ public:
     explicit PasterPanelActions(std::shared_ptr<Paster> paster);
 
     void paste(const ClipItem& item, std::optional<WindowId> target, bool plainText,
-        std::function<void(PasteOutcome)> completion) override;
+        std::function<void(PasteOutcome)> completion, std::function<void()> written) override;
     void copy(const ClipItem& item) override;
     bool open(const ClipItem& item, const std::optional<QUrl>& application) override;
     void toggleSaved(const std::vector<ClipItem>& items) override;

@@ -85,7 +85,7 @@ std::unique_ptr<QMimeData> Paster::objects(const ClipItem& item, bool plainText)
 }
 
 Paster::Outcome Paster::paste(const ClipItem& item, std::optional<WindowFocus::WindowId> target, bool plainText,
-    std::function<void(Outcome)> completion)
+    std::function<void(Outcome)> completion, std::function<void()> written)
 {
     Pasteboard& pasteboard = *services().pasteboard;
     auto job = std::make_shared<Job>();
@@ -93,8 +93,17 @@ Paster::Outcome Paster::paste(const ClipItem& item, std::optional<WindowFocus::W
     pasteboard.write(objects(item, plainText).release());
     job->ownChange = pasteboard.changeCount();
     job->completion = std::move(completion);
+    // The X server refuses an owner whose time is older than the last change of the selection; Qt only
+    // warns about it. Reporting that as copied would leave the user pasting whatever was there before.
+    if (!pasteboard.ownsContents()) {
+        Log::error(Log::ui(), "the clipboard did not take the item; another program holds it");
+        finish(job, Outcome::notCopied);
+        return *job->outcome;
+    }
     if (const auto& store = actions_.store())
         store->touch(item.id);
+    if (written)
+        written();
 
     switch (services().accessibility->access()) {
     case Accessibility::Access::granted:

@@ -27,6 +27,7 @@ public:
         pasted,             // the keystroke was typed into the window (or is on its way, see `paste`)
         needsAccessibility, // copied only: this display cannot be typed into (an X server without XTEST)
         copiedOnly,         // copied only: no window to return to, or it never took the focus in time
+        notCopied,          // nothing changed: the clipboard did not take the item (another program holds it)
     };
 
     // What the clipboard held before a paste: every format the owner handed over, in order, with a flag
@@ -66,8 +67,12 @@ public:
     // `completion` runs exactly once with the final outcome: before `paste` returns when the item can only
     // be copied or the window already had the focus, else once the keystroke was typed or given up.
     // The answer is the final outcome when it is already known, else `pasted` (on its way).
+    // `written` runs once the item is on the clipboard and Tavrix holds it, before the target gets the
+    // keyboard back: the panel hides there, since a focus change may make another program (XWayland's
+    // window manager) take the clipboard with a newer time than the key press that asked for the paste.
+    // It does not run when the write did not take (`notCopied`).
     Outcome paste(const ClipItem& item, std::optional<WindowFocus::WindowId> target, bool plainText,
-        std::function<void(Outcome)> completion = {});
+        std::function<void(Outcome)> completion = {}, std::function<void()> written = {});
 
     // The clipboard contents for the item: all its formats, or only its plain text (its text, else its
     // recognised text, else its title).

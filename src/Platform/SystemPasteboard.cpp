@@ -7,6 +7,7 @@
 #include <QMimeData>
 
 #include "Platform/X11SelectionReader.h"
+#include "Platform/XcbSession.h"
 
 namespace {
 
@@ -42,7 +43,10 @@ bool SystemPasteboard::announcesChanges() const
 
 bool SystemPasteboard::ownsContents() const
 {
-    return QGuiApplication::clipboard()->ownsClipboard();
+    if (!QGuiApplication::clipboard()->ownsClipboard())
+        return false;
+    // Qt keeps a claim the server refused (its time older than the selection's last change) as its own.
+    return !reader_ || XcbSession::ownsSelection(QByteArrayLiteral("CLIPBOARD"));
 }
 
 bool SystemPasteboard::readsLocally() const

@@ -47,6 +47,21 @@ uint32_t atom(const QByteArray& name)
     return atoms->atom(name);
 }
 
+bool ownsSelection(const QByteArray& selection)
+{
+    xcb_connection_t* c = connection();
+    const uint32_t name = atom(selection);
+    if (!c || !name)
+        return false;
+    const XcbReply<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, name), nullptr));
+    if (!reply || reply->owner == XCB_WINDOW_NONE)
+        return false;
+    // Every resource a client makes carries the id base the server gave its connection.
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    return (reply->owner & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
 uint32_t topLevelOf(xcb_connection_t* c, uint32_t window)
 {
     if (!c || window == XCB_WINDOW_NONE)

@@ -16,6 +16,9 @@ uint32_t rootWindow();
 // The atom of that name on Qt's connection (created when missing), from the one cache of that
 // connection; 0 without a connection.
 uint32_t atom(const QByteArray& name);
+// True when a window of Qt's connection owns the named selection, as the server answers now (Qt's own
+// view stays "ours" after the server refused its claim). False without a connection.
+bool ownsSelection(const QByteArray& selection);
 // The child of the root window that holds `window` (its frame, under a reparenting window manager),
 // or 0 when the window does not exist. The root itself maps to itself.
 uint32_t topLevelOf(xcb_connection_t* connection, uint32_t window);

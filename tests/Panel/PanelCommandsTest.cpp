@@ -17,6 +17,8 @@ public:
     void hide() override
     {
         log << "hide";
+        if (onHide)
+            onHide();
         model_->setNotice(std::nullopt);
     }
     void dismissPanel() override { log << "dismiss"; }
@@ -29,6 +31,7 @@ public:
     void showAgain() override { log << "showAgain"; }
     std::optional<PanelActions::WindowId> pasteTarget() const override { return 7; }
     QStringList log;
+    std::function<void()> onHide;
 
 private:
     PanelModel*& model_;
@@ -147,6 +150,21 @@ TEST_F(PanelCommandsTest, APasteThatDidNotGoThroughBringsThePanelBackWithTheNoti
     commands->perform(K::paste);
     EXPECT_EQ(window.log, QStringList({"hide", "showAgain"}));
     EXPECT_EQ(model->notice(), PanelModel::copiedOnlyNotice());
+}
+
+TEST_F(PanelCommandsTest, ThePanelHidesOnlyOnceTheClipboardHoldsTheItem)
+{
+    QStringList askedAtHide;
+    window.onHide = [&] { askedAtHide = actions->log; };
+    commands->perform(K::paste);
+    EXPECT_EQ(askedAtHide, QStringList{"paste " + pinned.id + " into 7"});
+
+    // A write the clipboard did not take: the panel stays up and says so.
+    window.log.clear();
+    actions->nextOutcome = PanelActions::PasteOutcome::notCopied;
+    commands->perform(K::paste);
+    EXPECT_EQ(window.log, QStringList{});
+    EXPECT_EQ(model->notice(), PanelModel::notCopiedNotice());
 }
 
 TEST_F(PanelCommandsTest, ALateOutcomeOfAnOlderPasteOrSummonIsDropped)

@@ -52,7 +52,7 @@ TEST_F(PasterPanelActionsTest, PasteOutcomesArriveAsThePanelsOwn)
     for (const auto& c : cases) {
         accessibility->value = c.access;
         std::optional<Outcome> got;
-        actions.paste(link(), 7, false, [&](Outcome o) { got = o; });
+        actions.paste(link(), 7, false, [&](Outcome o) { got = o; }, {});
         EXPECT_EQ(got, c.expected);
     }
     // Granted, the window has the focus and nothing is held: typed before paste() returns.
@@ -60,7 +60,7 @@ TEST_F(PasterPanelActionsTest, PasteOutcomesArriveAsThePanelsOwn)
     focus->windows = {7};
     focus->focused = 7;
     std::optional<Outcome> got;
-    actions.paste(link(), 7, false, [&](Outcome o) { got = o; });
+    actions.paste(link(), 7, false, [&](Outcome o) { got = o; }, {});
     EXPECT_EQ(got, Outcome::pasted);
 }
 

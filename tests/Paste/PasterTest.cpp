@@ -91,6 +91,36 @@ TEST_F(PasterTest, NoWindowOrAClosedOneIsCopiedOnly)
     EXPECT_EQ(store->touched, (QStringList{item.id, item.id}));
 }
 
+TEST_F(PasterTest, AWriteTheClipboardDidNotTakeIsNeitherCopiedNorPasted)
+{
+    pasteboard.refuseWrites();
+    focus->focused = panel;
+    bool written = false;
+    EXPECT_EQ(paster.paste(item, target, false, [this](Outcome o) { completions.push_back(o); },
+                  [&] { written = true; }),
+        Outcome::notCopied);
+    EXPECT_EQ(completions, std::vector{Outcome::notCopied}); // before return
+    EXPECT_FALSE(written); // the panel stays up to say so
+    EXPECT_EQ(pasteboard.snapshot(), earlier);
+    clock->advance(2);
+    EXPECT_EQ(keys->pastes, 0);
+    EXPECT_TRUE(focus->activations.empty());
+    EXPECT_TRUE(store->touched.isEmpty());
+}
+
+TEST_F(PasterTest, TheTargetGetsTheKeyboardOnlyOnceTheItemIsWritten)
+{
+    focus->focused = panel;
+    int writtenCalls = 0;
+    paster.paste(item, target, false, [this](Outcome o) { completions.push_back(o); }, [&] {
+        ++writtenCalls;
+        EXPECT_TRUE(holdsItem() && pasteboard.ownsContents());
+        EXPECT_TRUE(focus->activations.empty());
+    });
+    EXPECT_EQ(writtenCalls, 1);
+    EXPECT_EQ(focus->activations, std::vector{target});
+}
+
 TEST_F(PasterTest, FocusedWindowGetsTheKeystrokeAtOnceAndTheEarlierContentsComeBack)
 {
     EXPECT_EQ(paste(), Outcome::pasted);

@@ -3,10 +3,12 @@
 #include "Store/ClipStore.h"
 
 void FakePanelActions::paste(const ClipItem& item, std::optional<WindowId> target, bool plainText,
-    std::function<void(PasteOutcome)> completion)
+    std::function<void(PasteOutcome)> completion, std::function<void()> written)
 {
     log << QStringLiteral("paste %1%2%3").arg(item.id, plainText ? " plain" : "",
                target ? QStringLiteral(" into %1").arg(*target) : QString());
+    if (written && nextOutcome != PasteOutcome::notCopied)
+        written();
     if (holdPastes)
         heldPastes.push_back(std::move(completion));
     else

@@ -14,7 +14,7 @@ public:
     explicit FakePanelActions(std::shared_ptr<ClipStore> store) : store_(std::move(store)) {}
 
     void paste(const ClipItem& item, std::optional<WindowId> target, bool plainText,
-        std::function<void(PasteOutcome)> completion) override;
+        std::function<void(PasteOutcome)> completion, std::function<void()> written) override;
     void copy(const ClipItem& item) override;
     bool open(const ClipItem& item, const std::optional<QUrl>& application) override;
     void toggleSaved(const std::vector<ClipItem>& items) override;

@@ -66,6 +66,8 @@ PasteboardRead FakePasteboard::read(const QString& type, qint64 maximumBytes) co
 void FakePasteboard::setContents(QMimeData* contents)
 {
     std::unique_ptr<QMimeData> owned(contents);
+    if (refusesWrites_)
+        return;
     contents_.formats.clear();
     for (const QString& type : owned->formats())
         contents_.formats.emplace_back(type, owned->data(type));

@@ -23,6 +23,9 @@ public:
     void setReportedSize(const QString& type, qint64 bytes);
     // Runs at every read of format data, before it answers (e.g. to let a test's clock move).
     void setReadHook(std::function<void(const QString& type)> hook) { readHook_ = std::move(hook); }
+    // Writes do not take from now on: another program keeps the clipboard (as when the X server refuses
+    // a claim older than the selection's last change).
+    void refuseWrites() { refusesWrites_ = true; }
     // How many reads of format data were made, for tests that check nothing was read.
     int dataReads() const { return dataReads_; }
     // Whether it announces each change as it happens, as X11 does (not by default).
@@ -40,6 +43,7 @@ private:
     PasteboardSnapshot contents_;
     bool ownedByUs_ = false;
     bool announces_ = false;
+    bool refusesWrites_ = false;
     QSet<QString> unreadable_;
     QSet<QString> refused_;
     QHash<QString, qint64> reportedSizes_;
