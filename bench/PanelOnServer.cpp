@@ -2,12 +2,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QAbstractNativeEventFilter>
-#include <cstdio>
 #include <X11/keysym.h>
 #include <algorithm>
 #include <cstdlib>
