@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QMimeData>
 #include <QWidget>
 
@@ -8,6 +9,7 @@
 #include "Platform/WaylandConnection.h"
 #include "Platform/WaylandPasteboard.h"
 #include "Platform/WaylandSession.h"
+#include "Support/ImageBytes.h"
 #include "Support/WlClipboard.h"
 
 // The clipboard of a Wayland session on a real compositor (headless sway): other clients copy with
@@ -74,6 +76,19 @@ TEST_F(PasteboardWaylandTest, RecordsCopiesMadeWhileAWaylandWindowHasTheFocus)
         EXPECT_TRUE(copyAndWaitFor(text, ++count)) << text.constData();
     EXPECT_EQ(WlClipboard::focusedApplication(), "tavrix.test.foot");
     EXPECT_EQ(items().size(), 4u);
+}
+
+TEST_F(PasteboardWaylandTest, RecordsAnImageWhole)
+{
+    startMonitor(pasteboard.get());
+    const QByteArray png = ImageBytes::solidBytes(40, 24, Qt::darkGreen, "PNG");
+    ASSERT_TRUE(WlClipboard::copy(png, "image/png"));
+    const std::optional<ClipItem> item = waitForItems(1);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->kind, ItemKind::image);
+    QFile blob(store->paths().root + "/" + item->blobPath.value_or("?"));
+    ASSERT_TRUE(blob.open(QIODevice::ReadOnly));
+    EXPECT_EQ(blob.readAll(), png);
 }
 
 TEST_F(PasteboardWaylandTest, RecordsCopiesMadeInAnX11Window)
