@@ -183,8 +183,8 @@ TEST_F(ClipboardMonitorX11Test, CreditsACopyToTheProgramThatMadeIt)
     } cases[] = {
         {"xclip in front of an editor", Front::editor, std::nullopt, std::nullopt},
         {"xclip in front of Tavrix", Front::tavrix, std::nullopt, std::nullopt},
-        {"a named owner in front of Tavrix", Front::tavrix, Window{"snapper", "Snapper"}, "Snapper"},
-        {"an owner of the viewer's process", Front::editor, Window{"", "", 4242}, "Viewer"},
+        {"a named owner in front of Tavrix", Front::tavrix, Window{"snapper", "Snapper", std::nullopt, false}, "Snapper"},
+        {"an owner of the viewer's process", Front::editor, Window{"", "", 4242, false}, "Viewer"},
         {"an application's copy from its own window", Front::owner, Window{"counter", "Counter", {}, true}, "Counter"},
     };
     startMonitor();

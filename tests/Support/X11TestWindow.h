@@ -18,7 +18,7 @@ public:
         QByteArray gtkApplicationID;
         QByteArray kdeDesktopFile;
         QString title;
-        std::optional<uint32_t> pid; // its _NET_WM_PID
+        std::optional<uint32_t> pid = std::nullopt; // its _NET_WM_PID
     };
 
     explicit X11TestWindow(const Properties& properties);
