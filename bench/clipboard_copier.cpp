@@ -14,6 +14,8 @@
 #include <poll.h>
 #include <string>
 
+#include "Support/SelectionNotify.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -43,16 +45,7 @@ void answer(xcb_connection_t* c, const Atoms& atoms, const xcb_selection_request
     } else {
         answered = false;
     }
-    xcb_selection_notify_event_t notify;
-    std::memset(&notify, 0, sizeof notify);
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request->time;
-    notify.requestor = request->requestor;
-    notify.selection = request->selection;
-    notify.target = request->target;
-    notify.property = answered ? property : xcb_atom_t(XCB_ATOM_NONE);
-    xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-    xcb_flush(c);
+    sendSelectionNotify(c, request, answered ? property : xcb_atom_t(XCB_ATOM_NONE));
 }
 
 // Answers requests until `until`.

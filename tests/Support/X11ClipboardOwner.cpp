@@ -3,6 +3,7 @@
 #include "Platform/WindowManagerMessage.h"
 #include "Platform/XcbAtoms.h"
 #include "Support/Xclip.h"
+#include "Support/SelectionNotify.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -203,16 +204,7 @@ void X11ClipboardOwner::answer(const void* requestEvent, Transfer& transfer)
             break;
         }
     }
-    xcb_selection_notify_event_t notify;
-    std::memset(&notify, 0, sizeof notify);
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request->time;
-    notify.requestor = request->requestor;
-    notify.selection = request->selection;
-    notify.target = request->target;
-    notify.property = answered ? property : xcb_atom_t(XCB_ATOM_NONE);
-    xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-    xcb_flush(c);
+    sendSelectionNotify(c, request, answered ? property : xcb_atom_t(XCB_ATOM_NONE));
 }
 
 void X11ClipboardOwner::sendPiece(Transfer& transfer)
