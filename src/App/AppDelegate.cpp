@@ -15,6 +15,7 @@
 #include "App/CaptureFailureNotice.h"
 #include "App/Onboarding/OnboardingWindowController.h"
 #include "App/PlatformServices.h"
+#include "App/RecoveryNotice.h"
 #include "Store/Settings.h"
 #include "App/Settings/SettingsWindowController.h"
 #include "App/ShutdownWatchdog.h"
@@ -147,9 +148,8 @@ bool AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::tellAboutRecovery(const LibraryRecovery::Outcome& recovery)
 {
-    const QString kept = recovery.kept == 1 ? tr("It kept 1 item") : tr("It kept %1 items").arg(recovery.kept);
-    alert(tr("Tavrix found your library damaged and started a new one."),
-        kept + tr(". The damaged file is kept at %1.").arg(recovery.damagedFile));
+    RecoveryNotice::tell(alert, recovery);
+    LibraryRecovery::told(environment_->store->paths());
 }
 
 void AppDelegate::applyDevelopmentFlags()

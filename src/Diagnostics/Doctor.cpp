@@ -13,6 +13,7 @@
 #include "Panel/PanelModel.h"
 #include "Panel/Views/RowTitle.h"
 #include "Store/ClipStore.h"
+#include "Store/ReadError.h"
 #include "Util/TextUnits.h"
 
 namespace Doctor {
@@ -111,20 +112,38 @@ QString printable(const QString& text)
 
 namespace {
 
+// What the integrity check found: damage, or why it could not be made (which is not damage).
+struct IntegrityAnswer {
+    std::optional<QString> damage;
+    std::optional<SQLiteError> failure;
+};
+
 // The library as the report found it: the store, or why it could not be opened; and its integrity check,
 // under way on a thread of its own.
 struct OpenedLibrary {
     std::unique_ptr<ClipStore> store;
     std::optional<QString> failure; // the whole "Library" line's value when it could not be opened
-    std::future<std::optional<QString>> problem;
+    std::future<IntegrityAnswer> problem;
 };
 
-QString openingFailure(const std::exception& error)
+// A disk that fails a read is named as such, with where it fails, never called damage.
+QString unreadable(const LibraryPaths& paths, const SQLiteError& error)
+{
+    const std::optional<ReadError> where = ReadError::find(paths.databaseFile());
+    return QStringLiteral("could not read the library: %1").arg(where ? where->description() : error.message());
+}
+
+QString openingFailure(const std::exception& error, const LibraryPaths& paths)
 {
     const QString cause = QString::fromUtf8(error.what());
     const auto* sqlite = dynamic_cast<const SQLiteError*>(&error);
-    return sqlite && sqlite->isCorrupt() ? QStringLiteral("damaged, fails its integrity check: %1").arg(cause)
-                                         : QStringLiteral("could not open: %1").arg(cause);
+    if (sqlite && sqlite->isIOError())
+        return unreadable(paths, *sqlite);
+    // A file the disk cannot read shows as malformed where the full-text tables read it.
+    if (sqlite && sqlite->isCorrupt())
+        return ReadError::find(paths.databaseFile()) ? unreadable(paths, *sqlite)
+                                                     : QStringLiteral("damaged, fails its integrity check: %1").arg(cause);
+    return QStringLiteral("could not open: %1").arg(cause);
 }
 
 OpenedLibrary openLibrary(const LibraryPaths& paths)
@@ -133,12 +152,20 @@ OpenedLibrary openLibrary(const LibraryPaths& paths)
     try {
         library.store = std::make_unique<ClipStore>(paths);
     } catch (const std::exception& e) {
-        library.failure = openingFailure(e);
+        library.failure = openingFailure(e, paths);
         return library;
     }
     // The check reads every page: the longest step of the report by far on a large library, so it runs
     // beside all the others, on connections of its own, and its result is awaited where it is printed.
-    library.problem = std::async(std::launch::async, [store = library.store.get()] { return store->integrityProblem(); });
+    library.problem = std::async(std::launch::async, [store = library.store.get()] {
+        IntegrityAnswer answer;
+        try {
+            answer.damage = store->integrityProblem();
+        } catch (const SQLiteError& e) {
+            answer.failure = e;
+        }
+        return answer;
+    });
     // As the application does at launch, so that the search timed below is the one the panel meets.
     library.store->prepareSearch();
     return library;
@@ -231,12 +258,17 @@ int report(const std::vector<std::string>& arguments, const LibraryPaths& paths,
         after << composedList(PanelModel::build(QString(), *store));
     after.flush();
 
-    const std::optional<QString> problem = library.problem.get();
-    if (problem) {
+    const IntegrityAnswer answer = library.problem.get();
+    if (answer.failure && (answer.failure->isIOError() || ReadError::find(paths.databaseFile()))) {
+        out << line(QStringLiteral("Library"), size + QStringLiteral("; ") + printable(unreadable(paths, *answer.failure)), false);
+    } else if (answer.failure) {
+        out << line(QStringLiteral("Library"), size + QStringLiteral("; its integrity could not be checked: ")
+            + printable(QString::fromUtf8(answer.failure->what())), false);
+    } else if (const std::optional<QString>& problem = answer.damage) {
         try {
             store->readEveryRow(); // items that cannot be read: reported as a library that cannot be opened
         } catch (const SQLiteError& e) {
-            out << line(QStringLiteral("Library"), openingFailure(e), false);
+            out << line(QStringLiteral("Library"), openingFailure(e, paths), false);
             out.flush();
             return 1;
         }

@@ -2,7 +2,6 @@
 #include "Store/ClipStore.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
 #include <QSet>
 #include <chrono>
@@ -12,6 +11,7 @@
 
 #include "Model/MetadataKeys.h"
 #include "Store/Checkpointer.h"
+#include "Store/DamageRepair.h"
 #include "Store/FullTextRanking.h"
 #include "Util/Log.h"
 #include "Util/MainQueue.h"
@@ -88,7 +88,7 @@ ClipStore::ClipStore(const LibraryPaths& libraryPaths)
     migrate();
     tieFullTextRows();
     try {
-        searchDB_ = std::make_unique<Database>(paths_->databaseFile(), Database::Access::readOnly, Database::Pages::mapped);
+        searchDB_ = std::make_unique<Database>(paths_->databaseFile(), Database::Access::readOnly);
     } catch (const SQLiteError& e) {
         Log::warning(Log::store(), "searching on the main connection: %s", e.what());
     }
@@ -117,69 +117,25 @@ bool ClipStore::installRanking()
     return installed;
 }
 
-struct ClipStore::DamageWatch {
-    std::function<void(const LibraryRecovery::Outcome&)> replaced;
-    std::atomic<bool> pending{false};
-};
-
-void ClipStore::recoverFromDamage(std::function<void(const LibraryRecovery::Outcome&)> replaced)
-{
-    damage_ = std::make_shared<DamageWatch>();
-    damage_->replaced = std::move(replaced);
-    const auto handler = [this, watch = std::weak_ptr<DamageWatch>(damage_)] { handOverDamage(watch); };
-    db_.setDamageHandler(handler);
-    if (searchDB_)
-        searchDB_->setDamageHandler(handler);
-}
-
-void ClipStore::handOverDamage(const std::weak_ptr<DamageWatch>& watch)
-{
-    // Runs inside the failing call, on whichever thread made it: it only hands the news to the main
-    // thread, where the replacement waits for the transactions under way and runs outside all of them.
-    const std::shared_ptr<DamageWatch> held = watch.lock();
-    if (!held || held->pending.exchange(true))
-        return;
-    MainQueue::async([this, watch] {
-        if (watch.lock())
-            replaceDamagedFile();
-    });
-}
-
-void ClipStore::replaceDamagedFile()
-{
-    stopReadingAside(); // its connection is closed before the file moves
-    LibraryRecovery::Outcome outcome;
-    outcome.damagedFile = LibraryRecovery::asideName(*paths_, QDateTime::currentDateTime());
-    try {
-        db_.locked([&] {
-            db_.reopen([&] { LibraryRecovery::moveAside(paths_->databaseFile(), outcome.damagedFile); });
-            migrate();
-            const std::vector<ClipItem> items = LibraryRecovery::salvagedItems(outcome.damagedFile, itemColumns());
-            writeAll(items);
-            outcome.kept = qint64(items.size());
-        });
-        if (searchDB_)
-            searchDB_->reopen([] {});
-    } catch (const std::exception& e) {
-        // Not tried again: the copies that fail meanwhile are told to the user as they fail.
-        Log::error(Log::store(), "could not replace the damaged library: %s", e.what());
-        return;
-    }
-    if (!installRanking())
-        Log::warning(Log::store(), "the new library's search could not install its ranking function");
-    Log::warning(Log::store(), "the library was damaged: moved it to %s and kept %lld items in a new one",
-        qUtf8Printable(outcome.damagedFile), static_cast<long long>(outcome.kept));
-    damage_->pending = false;
-    notify({Change::Bulk{}});
-    damage_->replaced(outcome);
-}
-
 ClipStore::~ClipStore()
 {
     closing_ = true;
+    DamageRepair::stop(*this);
     stopReadingAside();
     if (checkpointer_)
         db_.locked([&] { Checkpointer::detach(db_); });
+    if (db_.fileReplaced()) {
+        // Another program put a file of its own where the library was. The log beside it is still this
+        // connection's: folded into the file this connection has open and emptied, it is never replayed
+        // into the other file, which its next opening reads as it was made.
+        Log::warning(Log::store(), "the library file %s was replaced while Tavrix ran; what was copied meanwhile is in the file it replaced",
+            qUtf8Printable(paths_->databaseFile()));
+        try {
+            db_.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
+        } catch (const SQLiteError& e) {
+            Log::error(Log::store(), "could not fold the log into the replaced library file: %s", e.what());
+        }
+    }
     blobs_->close();
 }
 

@@ -148,7 +148,8 @@ public:
     void readEveryRowAside();
     // The first problem SQLite's quick integrity check finds in the database file's tables (see
     // IntegrityCheck); none when they are sound. Reads every page, on read-only connections of its own
-    // (any thread, nothing waits for it): for diagnostics, not for launching.
+    // (any thread, nothing waits for it): for diagnostics, not for launching. Throws the SQLiteError
+    // of a check that could not be made (the file could not be opened or read): that is not damage.
     std::optional<QString> integrityProblem() const;
     // Rises after every write to the library: what was read after the count was taken still stands for
     // the library while the count is the same. Any thread, without waiting.
@@ -164,11 +165,15 @@ public:
     QStringList hostsAwaitingFavicon(qint64 limit);
     std::map<QString, QString> favicons();
 
-    // From now on, when SQLite answers that the database file is damaged (SQLITE_CORRUPT), the file is
-    // replaced as at opening (LibraryRecovery): later, on the main thread, it is moved aside and a fresh
-    // one takes its place with every item that can still be read; observers get `Bulk`, then `replaced`
-    // is called. Main thread.
-    void recoverFromDamage(std::function<void(const LibraryRecovery::Outcome&)> replaced);
+    // From now on, when SQLite answers that the database file is damaged (SQLITE_CORRUPT) and the disk
+    // reads the whole file (a read error is not damage), the library is repaired (LibraryRecovery): a new
+    // one is built beside it from every item the damaged file still holds, on a thread of its own while
+    // this store goes on with the damaged one, then takes its place with the copies made meanwhile.
+    // Observers get `Bulk`, then `done` is called with the outcome, on the main thread, also when the
+    // repair failed (then the damaged file stays the library). Main thread.
+    void recoverFromDamage(std::function<void(const LibraryRecovery::Outcome&)> done);
+    // From the moment damage is handed over until its repair has ended. Any thread.
+    bool isRecovering() const;
 
     // The clock behind every "now" of the store, seconds since 1970; tests fix it.
     void setClock(std::function<double()> clock);
@@ -176,6 +181,7 @@ public:
 
 private:
     friend struct ClipStoreInternals; // tests and benchmarks that look at the database itself
+    friend class DamageRepair;        // the repair of a library found damaged while it is open
 
     // The connection searches run on: the read-only one, else `db_`.
     Database& searchDatabase() { return searchDB_ ? *searchDB_ : db_; }
@@ -184,7 +190,6 @@ private:
     void migrate();
     // Registers the ranking function on the connections; answers whether it could.
     bool installRanking();
-    void replaceDamagedFile();
     // The rows of `insertAll`, without the announcements.
     void writeAll(const std::vector<ClipItem>& items);
     // Makes sure every item has exactly one full-text row, tied to it by rowid; rebuilds them if not.

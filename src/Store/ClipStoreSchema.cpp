@@ -1,5 +1,7 @@
 // Opening: the schema, its migration from earlier versions, and the tie between item and full-text rows.
 #include "Store/ClipStore.h"
+#include "Store/DamageRepair.h"
+#include "Store/ReadError.h"
 
 #include "Util/Log.h"
 
@@ -205,6 +207,13 @@ void ClipStore::readEveryRowAside()
         } catch (const SQLiteError& e) {
             if (stopAsideRead_)
                 return;
+            // A page the disk cannot read is said as such; the full-text tables call it malformed.
+            const std::optional<ReadError> unreadable =
+                e.isCorrupt() || e.isIOError() ? ReadError::find(paths_->databaseFile()) : std::nullopt;
+            if (unreadable) {
+                DamageRepair::tellReadError(*this, unreadable->description());
+                return;
+            }
             if (!e.isCorrupt()) {
                 Log::error(Log::store(), "could not read every row of the library: %s", e.what());
                 return;

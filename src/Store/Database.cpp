@@ -102,72 +102,9 @@ private:
     bool closed_ = false;
 };
 
-Database::Database(const QString& path, Access access, Pages pages) : path_(path), access_(access), pages_(pages)
-{
-    openConnection();
-}
-
-void Database::openConnection()
-{
-    const QString& path = path_;
-    const Access access = access_;
-    sqlite3* handle = nullptr;
-    const int flags = access == Access::readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX
-                                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (const int code = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr); code != SQLITE_OK) {
-        const QString message = handle ? fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("unknown");
-        sqlite3_close_v2(handle);
-        throw SQLiteError::Open(message, code);
-    }
-    handle_ = handle;
-    sqlite3_busy_timeout(handle_, busyTimeoutMs);
-    // Once a checkpoint has copied the log back, the next commit cuts the file to this size: without it
-    // the log keeps the size of the largest transaction, or of the longest run a reader held up.
-    static_assert(walSizeLimit == 4 * 1024 * 1024);
-    constexpr const char* kWalSizeLimitPragma = "PRAGMA journal_size_limit=4194304;";
-    // 16 MiB of page cache keeps a search's index pages; more slows writes.
-    std::vector<const char*> pragmas = access == Access::readOnly
-        ? std::vector<const char*>{"PRAGMA temp_store=MEMORY;", "PRAGMA cache_size=-16384;"}
-        : std::vector<const char*>{"PRAGMA journal_mode=WAL;", "PRAGMA synchronous=NORMAL;", "PRAGMA foreign_keys=ON;",
-              "PRAGMA temp_store=MEMORY;", "PRAGMA cache_size=-16384;", kWalSizeLimitPragma};
-    static_assert(mappedBytes == 1073741824);
-    if (pages_ == Pages::mapped)
-        pragmas.push_back("PRAGMA mmap_size=1073741824;");
-    for (const char* pragma : pragmas) {
-        try {
-            executeUnsafe(QString::fromLatin1(pragma));
-        } catch (const SQLiteError&) {
-            // A pragma that fails never fails the opening.
-        }
-    }
-}
-
-void Database::reopen(const std::function<void()>& whileClosed)
-{
-    queue_.sync([&] {
-        if (transactionDepth_ > 0)
-            throw SQLiteError::Step(QStringLiteral("cannot reopen inside a transaction"));
-        sqlite3_close_v2(handle_);
-        handle_ = nullptr;
-        try {
-            whileClosed();
-        } catch (...) {
-            openConnection();
-            throw;
-        }
-        openConnection();
-        countWrite();
-    });
-}
-
 void Database::setDamageHandler(std::function<void()> handler)
 {
     queue_.sync([&] { damageHandler_ = std::move(handler); });
-}
-
-Database::~Database()
-{
-    queue_.sync([this] { sqlite3_close_v2(handle_); handle_ = nullptr; });
 }
 
 QString Database::lastError() const
@@ -179,7 +116,7 @@ void Database::noteFailure(int code)
 {
     // Folding the log into a damaged file on closing would write to it, and the pages the log holds
     // may be what can still be read of the library: the two stay as they are, together.
-    if ((code & 0xff) != SQLITE_CORRUPT || !handle_)
+    if (((code & 0xff) != SQLITE_CORRUPT && (code & 0xff) != SQLITE_NOTADB) || !handle_)
         return;
     sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (damageHandler_)

@@ -23,13 +23,9 @@ class Database {
 public:
     using Bindings = std::vector<SQLValue>;
     enum class Access { readWrite, readOnly };
-    // How pages are read: copied into the connection's own cache, or straight from a memory map of the
-    // file. A map spares a fresh process the copy and the new memory each first read of a page costs (a
-    // first search, a whole-file check); the pages it touches stay mapped until the next read after a
-    // write, so a connection that reads the whole library once keeps its small cache instead.
-    enum class Pages { cached, mapped };
-    // The most of the file a mapped connection maps; pages beyond it are read as if cached.
-    static constexpr qint64 mappedBytes = qint64(1) << 30;
+    // Pages are read with read(2) into the connection's own cache, never through a memory map of the
+    // file: a disk that cannot read a mapped page (a bad sector, a USB stick pulled, a network home gone)
+    // raises SIGBUS and ends the process, where read(2) answers EIO and SQLite a disk I/O error.
     // The write-ahead log is cut back to this many bytes after each checkpoint that empties it: the size
     // one automatic checkpoint's worth of pages takes, so everyday writes never shrink and regrow it.
     static constexpr qint64 walSizeLimit = 4 * 1024 * 1024;
@@ -38,7 +34,7 @@ public:
 
     // throws SQLiteError::Open. A read-only connection needs the file to exist; under WAL it reads
     // alongside the writer's connection without either waiting for the other.
-    explicit Database(const QString& path, Access access = Access::readWrite, Pages pages = Pages::cached);
+    explicit Database(const QString& path, Access access = Access::readWrite);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -115,6 +111,10 @@ public:
     // the file is damaged (SQLITE_CORRUPT): it may only hand the news on, not use the connection.
     void setDamageHandler(std::function<void()> handler);
 
+    // Whether the file at the connection's path is no longer the one it opened: another program moved
+    // or replaced it. Any thread.
+    bool fileReplaced() const;
+
     // Levels of `write` now open; 0 outside any transaction.
     int transactionDepth();
     // The raw connection, for diagnostics and tests (tracing, authorizers). Use it only on the queue.
@@ -130,6 +130,7 @@ private:
     void bind(sqlite3_stmt* statement, const Bindings& bindings, const QString& sql);
     void executeUnsafe(const QString& sql);
     void openConnection(); // throws SQLiteError::Open
+    void rememberFile();   // which file the connection opened (fileReplaced)
     QString lastError() const;
     // Marks the connection after a failure with SQLite's result code (see the definition).
     void noteFailure(int code);
@@ -138,11 +139,11 @@ private:
 
     const QString path_;
     const Access access_;
-    const Pages pages_;
     sqlite3* handle_ = nullptr;
     std::function<void()> damageHandler_;
     SerialQueue queue_{"app.tavrix.sqlite"};
     int transactionDepth_ = 0;
     std::atomic<quint64> writes_{0};
+    std::atomic<quint64> device_{0}, inode_{0}; // of the file opened
     const std::atomic<bool>* stop_ = nullptr; // of the read now running
 };

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QHash>
+#include <algorithm>
+#include <QSet>
 #include <cstring>
 
 namespace {
@@ -36,30 +38,28 @@ int varint(const uchar* p, const uchar* end, quint64& value)
 }
 
 // The pages as the last commit left them: the main file's, replaced by those of the log's committed
-// frames.
+// frames. Read from the files page by page, as they are asked for, so memory stays small whatever
+// the size of the library.
 class Pages {
 public:
-    explicit Pages(const QString& databaseFile)
+    explicit Pages(const QString& databaseFile) : main_(databaseFile), log_(databaseFile + QStringLiteral("-wal"))
     {
-        QFile file(databaseFile);
-        if (file.open(QIODevice::ReadOnly))
-            main_ = file.readAll();
-        QFile log(databaseFile + QStringLiteral("-wal"));
-        const QByteArray logBytes = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-
-        const auto* header = reinterpret_cast<const uchar*>(main_.constData());
-        const bool headerValid = main_.size() >= kFileHeader && std::memcmp(header, "SQLite format 3", 16) == 0;
+        main_.open(QIODevice::ReadOnly);
+        const QByteArray header = read(main_, 0, kFileHeader);
+        const auto* h = reinterpret_cast<const uchar*>(header.constData());
+        const bool headerValid = header.size() == kFileHeader && std::memcmp(h, "SQLite format 3", 16) == 0;
         if (headerValid) {
-            const quint32 size = bigEndian16(header + 16);
+            const quint32 size = bigEndian16(h + 16);
             pageSize_ = size == 1 ? 65536 : size;
         }
-        readLog(logBytes);
+        if (log_.open(QIODevice::ReadOnly))
+            readLog();
         if (pageSize_ < 512 || pageSize_ > 65536 || (pageSize_ & (pageSize_ - 1)))
-            pageSize_ = 4096;
-        usable_ = pageSize_ - (headerValid ? header[20] : 0);
+            pageSize_ = 4096; // a damaged header: the size SQLite gives a new library here
+        usable_ = pageSize_ - (headerValid ? h[20] : 0);
         if (!committedPages_) {
-            const quint32 stated = headerValid ? bigEndian32(header + 28) : 0;
-            const bool statedValid = headerValid && stated > 0 && bigEndian32(header + 92) == bigEndian32(header + 24);
+            const quint32 stated = headerValid ? bigEndian32(h + 28) : 0;
+            const bool statedValid = headerValid && stated > 0 && bigEndian32(h + 92) == bigEndian32(h + 24);
             committedPages_ = statedValid ? stated : quint32(main_.size() / pageSize_);
         }
     }
@@ -67,27 +67,56 @@ public:
     quint32 count() const { return committedPages_; }
     qint64 usableSize() const { return usable_; }
 
-    // Page `number` (from 1), or null when neither the file nor the log holds it.
-    const uchar* page(quint32 number) const
+    // Page `number` (from 1), or empty when neither the file nor the log holds it whole.
+    QByteArray page(quint32 number)
     {
         if (number == 0 || number > committedPages_)
-            return nullptr;
+            return {};
         if (const auto found = fromLog_.constFind(number); found != fromLog_.constEnd())
-            return reinterpret_cast<const uchar*>(found->constData());
-        const qint64 offset = qint64(number - 1) * pageSize_;
-        if (offset + pageSize_ > main_.size())
-            return nullptr;
-        return reinterpret_cast<const uchar*>(main_.constData()) + offset;
+            return read(log_, *found, pageSize_);
+        return read(main_, qint64(number - 1) * pageSize_, pageSize_);
+    }
+
+    // The pages on the list of free pages, as page 1 names it: a deleted item's row may still be on one,
+    // and what the user deleted is never brought back. Empty when page 1 cannot be read.
+    QSet<quint32> freePages()
+    {
+        QSet<quint32> free;
+        const QByteArray first = page(1);
+        if (first.size() < kFileHeader || std::memcmp(first.constData(), "SQLite format 3", 16) != 0)
+            return free;
+        quint32 trunk = bigEndian32(reinterpret_cast<const uchar*>(first.constData()) + 32);
+        for (quint32 hops = 0; trunk && hops <= committedPages_ && !free.contains(trunk); ++hops) {
+            free.insert(trunk);
+            const QByteArray bytes = page(trunk);
+            if (bytes.size() < 8)
+                break;
+            const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+            const quint32 leaves = std::min<quint32>(bigEndian32(p + 4), quint32(usable_ / 4 - 2));
+            for (quint32 i = 0; i < leaves; ++i)
+                free.insert(bigEndian32(p + 8 + 4 * i));
+            trunk = bigEndian32(p);
+        }
+        return free;
     }
 
 private:
+    static QByteArray read(QFile& file, qint64 offset, qint64 length)
+    {
+        if (!file.isOpen() || !file.seek(offset))
+            return {};
+        QByteArray bytes = file.read(length);
+        return bytes.size() == length ? bytes : QByteArray();
+    }
+
     // Takes the frames of the log up to its last valid commit: each frame's salts must be the log's and
     // its checksum must follow on from the one before, or the log ends there.
-    void readLog(const QByteArray& bytes)
+    void readLog()
     {
-        if (bytes.size() < kLogHeader)
+        const QByteArray header = read(log_, 0, kLogHeader);
+        if (header.size() < kLogHeader)
             return;
-        const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+        const auto* data = reinterpret_cast<const uchar*>(header.constData());
         const quint32 magic = bigEndian32(data);
         if ((magic & 0xfffffffe) != 0x377f0682)
             return;
@@ -108,16 +137,19 @@ private:
         if (pageSize_ && pageSize_ != qint64(size))
             return; // a log of another file
         pageSize_ = size;
-        QHash<quint32, QByteArray> pending;
-        for (qint64 at = kLogHeader; at + kFrameHeader + size <= bytes.size(); at += kFrameHeader + size) {
-            const uchar* frame = data + at;
+        QHash<quint32, qint64> pending;
+        for (qint64 at = kLogHeader;; at += kFrameHeader + size) {
+            const QByteArray bytes = read(log_, at, kFrameHeader + size);
+            if (bytes.isEmpty())
+                break;
+            const auto* frame = reinterpret_cast<const uchar*>(bytes.constData());
             if (std::memcmp(frame + 8, data + 16, 8) != 0)
                 break;
             checksum(frame, 8);
             checksum(frame + kFrameHeader, size);
             if (s0 != bigEndian32(frame + 16) || s1 != bigEndian32(frame + 20))
                 break;
-            pending.insert(bigEndian32(frame), bytes.mid(at + kFrameHeader, size));
+            pending.insert(bigEndian32(frame), at + kFrameHeader);
             if (const quint32 pagesAfterCommit = bigEndian32(frame + 4)) {
                 for (auto it = pending.constBegin(); it != pending.constEnd(); ++it)
                     fromLog_.insert(it.key(), it.value());
@@ -127,8 +159,9 @@ private:
         }
     }
 
-    QByteArray main_;
-    QHash<quint32, QByteArray> fromLog_;
+    QFile main_;
+    QFile log_;
+    QHash<quint32, qint64> fromLog_; // page number -> offset of its newest committed copy in the log
     qint64 pageSize_ = 0;
     qint64 usable_ = 0;
     quint32 committedPages_ = 0;
@@ -136,7 +169,7 @@ private:
 
 // The payload of one cell of a table leaf page, its overflow pages included; false when it cannot be
 // read whole.
-bool cellPayload(const Pages& pages, const uchar* page, qint64 offset, QByteArray& payload)
+bool cellPayload(Pages& pages, const uchar* page, qint64 offset, QByteArray& payload)
 {
     const qint64 usable = pages.usableSize();
     const uchar* end = page + usable;
@@ -161,9 +194,10 @@ bool cellPayload(const Pages& pages, const uchar* page, qint64 offset, QByteArra
     payload = QByteArray(reinterpret_cast<const char*>(p), local);
     quint32 next = qint64(size) > local ? bigEndian32(p + local) : 0;
     for (quint32 hops = 0; payload.size() < qint64(size); ++hops) {
-        const uchar* overflow = pages.page(next);
-        if (!overflow || hops > pages.count())
+        const QByteArray bytes = pages.page(next);
+        if (bytes.isEmpty() || hops > pages.count())
             return false;
+        const auto* overflow = reinterpret_cast<const uchar*>(bytes.constData());
         const qint64 take = std::min<qint64>(usable - 4, qint64(size) - payload.size());
         payload.append(reinterpret_cast<const char*>(overflow + 4), take);
         next = bigEndian32(overflow);
@@ -234,14 +268,17 @@ bool recordValues(const QByteArray& payload, int columnCount, DatabaseSalvage::R
 
 } // namespace
 
-std::vector<DatabaseSalvage::Record> DatabaseSalvage::records(const QString& databaseFile, int columnCount)
+void DatabaseSalvage::records(const QString& databaseFile, int columnCount, const std::function<void(Record&&)>& take)
 {
-    const Pages pages(databaseFile);
-    std::vector<Record> found;
+    Pages pages(databaseFile);
+    const QSet<quint32> free = pages.freePages();
     for (quint32 number = 1; number <= pages.count(); ++number) {
-        const uchar* page = pages.page(number);
-        if (!page)
+        if (free.contains(number))
             continue;
+        const QByteArray bytes = pages.page(number);
+        if (bytes.isEmpty())
+            continue;
+        const auto* page = reinterpret_cast<const uchar*>(bytes.constData());
         const qint64 header = number == 1 ? kFileHeader : 0;
         if (page[header] != kTableLeaf)
             continue;
@@ -253,8 +290,7 @@ std::vector<DatabaseSalvage::Record> DatabaseSalvage::records(const QString& dat
             Record values;
             if (offset >= pointers + 2 * cells && offset < pages.usableSize() && cellPayload(pages, page, offset, payload)
                 && recordValues(payload, columnCount, values))
-                found.push_back(std::move(values));
+                take(std::move(values));
         }
     }
-    return found;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "Store/SQLValue.h"
@@ -12,8 +13,9 @@ class DatabaseSalvage {
 public:
     using Record = std::vector<SQLValue>;
 
-    // The records of `columnCount` values on every table leaf page, in page order; cells that cannot be
-    // read whole (a damaged page, an overflow chain that breaks) are passed over. Empty when the file
-    // cannot be read.
-    static std::vector<Record> records(const QString& databaseFile, int columnCount);
+    // Hands over the records of `columnCount` values on every table leaf page, in page order, reading
+    // the file a page at a time; cells that cannot be read whole (a damaged page, an overflow chain that
+    // breaks) are passed over, and so are the pages on the list of free pages, which hold rows already
+    // deleted. Nothing when the file cannot be read.
+    static void records(const QString& databaseFile, int columnCount, const std::function<void(Record&&)>& take);
 };

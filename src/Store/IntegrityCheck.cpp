@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -14,11 +15,10 @@ const char* const kLargestFirst[] = {"items", "items_fts_data", "items_fts_conte
 // Beyond this many threads the large tables are all under way and the rest are small.
 constexpr unsigned kMostThreads = 4;
 
-// The check reads each page once or twice: a few pages of cache are enough, and a map of the file
-// spares copying every page into new memory.
+// The check reads each page once or twice: a few pages of cache are enough.
 Database& openChecker(std::optional<Database>& db, const QString& databaseFile)
 {
-    db.emplace(databaseFile, Database::Access::readOnly, Database::Pages::mapped);
+    db.emplace(databaseFile, Database::Access::readOnly);
     db->execute(QStringLiteral("PRAGMA cache_size=-256;"));
     return *db;
 }
@@ -59,17 +59,29 @@ std::optional<QString> IntegrityCheck::firstProblem(const QString& databaseFile)
     try {
         names = tables(openChecker(first, databaseFile));
     } catch (const SQLiteError& e) {
+        if (!e.isCorrupt())
+            throw;
         return QString::fromUtf8(e.what());
     }
     std::vector<std::optional<QString>> problems(names.size());
     std::atomic<size_t> next{0};
     std::atomic<bool> found{false};
+    std::mutex failureLock;
+    std::optional<SQLiteError> failure; // of a table that could not be checked
     const auto work = [&](Database& db) {
         for (size_t i = next++; i < names.size() && !found; i = next++) {
             try {
                 problems[i] = problemIn(db, names[i]);
             } catch (const SQLiteError& e) {
-                // A damaged page can make SQLite give up on a table rather than describe it.
+                // A damaged page can make SQLite give up on a table rather than describe it; any other
+                // failure means the table could not be checked.
+                if (!e.isCorrupt()) {
+                    std::lock_guard guard(failureLock);
+                    if (!failure)
+                        failure = e;
+                    found = true;
+                    continue;
+                }
                 problems[i] = QString::fromUtf8(e.what());
             }
             if (problems[i])
@@ -94,5 +106,7 @@ std::optional<QString> IntegrityCheck::firstProblem(const QString& databaseFile)
     for (const std::optional<QString>& problem : problems)
         if (problem)
             return problem;
+    if (failure)
+        throw *failure;
     return std::nullopt;
 }

@@ -10,8 +10,10 @@
 // and a page that two trees both claim.
 namespace IntegrityCheck {
 
-// The first problem found, in the order the tables are checked in; none when every table is sound. A
-// file that cannot be read answers why. Any thread; nothing else waits for it.
+// The first problem found, in the order the tables are checked in; none when every table is sound.
+// Throws the SQLiteError of a check that could not be made: the file could not be opened (no file
+// handle left, say) or the disk could not read it (an I/O error). Neither is damage. Any thread;
+// nothing else waits for it.
 std::optional<QString> firstProblem(const QString& databaseFile);
 
 } // namespace IntegrityCheck

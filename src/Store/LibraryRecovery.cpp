@@ -1,28 +1,104 @@
 #include "Store/LibraryRecovery.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
+#include <iterator>
+#include <utility>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "Store/ClipStore.h"
 #include "Store/DatabaseSalvage.h"
+#include "Store/ReadError.h"
+#include "Store/RecoveryJournal.h"
 #include "Util/Log.h"
 
 namespace {
 
 // The files SQLite keeps beside a database in WAL mode; they belong to it and move with it.
 const char* const kCompanions[] = {"-wal", "-shm"};
+// Items copied into the new library per transaction: each batch is one commit.
+constexpr size_t kBatch = 500;
 
 bool moveFile(const QString& from, const QString& to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+void sync(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    if (fd < 0)
+        return;
+    const int synced = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (synced != 0)
+        throw std::runtime_error(QStringLiteral("could not write %1 to disk: %2")
+                                     .arg(path, QString::fromLocal8Bit(std::strerror(error))).toStdString());
+}
+
+void report(const LibraryRecovery::Progress& progress, LibraryRecovery::Step step, qint64 items)
+{
+    if (progress)
+        progress(step, items);
+}
+
+LibraryPaths buildPaths(const LibraryPaths& paths)
+{
+    return LibraryPaths{LibraryRecovery::buildFolder(paths)};
+}
+
+LibraryRecovery::Outcome outcomeOf(const RecoveryJournal& journal)
+{
+    LibraryRecovery::Outcome outcome;
+    outcome.damagedFile = journal.damagedFile;
+    outcome.kept = journal.kept;
+    if (journal.stage == RecoveryJournal::Stage::failed)
+        outcome.failure = journal.failure;
+    return outcome;
+}
+
+// Whether the file that failed is damaged or only could not be read (the disk is at fault): an I/O
+// error shows only as damage where SQLite's full-text tables report a failed read as a malformed one.
+void throwIfUnreadable(const LibraryPaths& paths, const SQLiteError& error)
+{
+    if (const std::optional<ReadError> unreadable = ReadError::find(paths.databaseFile()))
+        throw SQLiteError::Open(QStringLiteral("could not read the library: %1").arg(unreadable->description()), SQLITE_IOERR);
+    Log::error(Log::store(), "the library is damaged: %s", error.what());
+}
+
+// Whether the salvage finds at least one item in the file; stops at the first.
+bool holdsItems(const QString& file)
+{
+    struct Found {};
+    try {
+        // The item table's columns as this build makes them: a header cannot be asked for them.
+        const QStringList columns = QStringLiteral(
+            "id kind created_at updated_at last_accessed_at title text ocr_text source_app source_bundle_id source_url "
+            "source_domain source_title blob_path thumb_path file_name uti byte_size is_saved content_hash enrichment "
+            "metadata_json").split(QLatin1Char(' '));
+        LibraryRecovery::salvage(file, columns, [](std::vector<ClipItem>&&) { throw Found{}; });
+    } catch (const Found&) {
+        return true;
+    }
+    return false;
+}
+
 } // namespace
+
+QString LibraryRecovery::buildFolder(const LibraryPaths& paths)
+{
+    return paths.root + QStringLiteral("/Recovering");
+}
 
 void LibraryRecovery::moveAside(const QString& database, const QString& aside)
 {
@@ -36,7 +112,7 @@ void LibraryRecovery::moveAside(const QString& database, const QString& aside)
         if (!QFileInfo::exists(from))
             continue;
         if (!moveFile(from, aside + QLatin1String(suffix))) {
-            // A log left behind would be replayed into the fresh library of the same name.
+            // A log left behind would be replayed into the new library of the same name.
             const QString cause = QString::fromLocal8Bit(std::strerror(errno));
             for (const QString& back : moved)
                 moveFile(aside + back, database + back);
@@ -46,31 +122,39 @@ void LibraryRecovery::moveAside(const QString& database, const QString& aside)
     }
 }
 
-std::vector<ClipItem> LibraryRecovery::salvagedItems(const QString& damagedFile, const QStringList& columns)
+void LibraryRecovery::salvage(const QString& damagedFile, const QStringList& columns,
+    const std::function<void(std::vector<ClipItem>&& batch)>& take)
 {
     if (columns.isEmpty())
-        return {};
-    const std::vector<DatabaseSalvage::Record> records = DatabaseSalvage::records(damagedFile, int(columns.size()));
+        return;
     const auto names = Row::columns(columns);
     const qsizetype kindPlace = columns.indexOf(QStringLiteral("kind"));
     const qsizetype idPlace = columns.indexOf(QStringLiteral("id"));
-    std::vector<ClipItem> items;
-    QHash<QString, size_t> placeOfID;
-    for (const DatabaseSalvage::Record& record : records) {
+    // The ids only, not the items: a few megabytes at 100,000 items. The first copy of a row found is
+    // kept; the log's newer pages have already replaced the file's.
+    QSet<QString> seen;
+    std::vector<ClipItem> batch;
+    DatabaseSalvage::records(damagedFile, int(columns.size()), [&](DatabaseSalvage::Record&& record) {
         // Any other table of as many columns, or a cell that only looks like a record, has no kind.
         const auto id = record[size_t(idPlace)].textValue();
         const auto kind = record[size_t(kindPlace)].textValue();
-        if (!id || id->isEmpty() || !kind || !ItemKinds::fromText(*kind))
-            continue;
-        ClipItem item = ClipStore::decode(Row(names, record));
-        if (const auto seen = placeOfID.constFind(item.id); seen != placeOfID.constEnd()) {
-            if (items[*seen].updatedAt < item.updatedAt)
-                items[*seen] = std::move(item);
-            continue;
-        }
-        placeOfID.insert(item.id, items.size());
-        items.push_back(std::move(item));
-    }
+        if (!id || id->isEmpty() || !kind || !ItemKinds::fromText(*kind) || seen.contains(*id))
+            return;
+        seen.insert(*id);
+        batch.push_back(ClipStore::decode(Row(names, std::move(record))));
+        if (batch.size() >= kBatch)
+            take(std::exchange(batch, {}));
+    });
+    if (!batch.empty())
+        take(std::move(batch));
+}
+
+std::vector<ClipItem> LibraryRecovery::salvagedItems(const QString& damagedFile, const QStringList& columns)
+{
+    std::vector<ClipItem> items;
+    salvage(damagedFile, columns, [&](std::vector<ClipItem>&& batch) {
+        std::move(batch.begin(), batch.end(), std::back_inserter(items));
+    });
     return items;
 }
 
@@ -83,22 +167,156 @@ QString LibraryRecovery::asideName(const LibraryPaths& paths, const QDateTime& n
     return name;
 }
 
-LibraryRecovery::Outcome LibraryRecovery::replace(const LibraryPaths& paths, const QDateTime& now)
+qint64 LibraryRecovery::build(const LibraryPaths& paths, const QString& aside, const Progress& progress)
+{
+    RecoveryJournal journal;
+    journal.damagedFile = aside;
+    journal.write(paths);
+    report(progress, Step::started, 0);
+    const LibraryPaths target = buildPaths(paths);
+    QDir(target.root).removeRecursively(); // what an earlier attempt left half built
+    qint64 kept = 0;
+    try {
+        {
+            ClipStore fresh(target);
+            // Read straight from the damaged file, which stays where it is, unwritten.
+            salvage(paths.databaseFile(), fresh.itemColumns(), [&](std::vector<ClipItem>&& batch) {
+                fresh.insertAll(batch);
+                kept += qint64(batch.size());
+                report(progress, Step::copying, kept);
+            });
+        } // closing folds its log into the file
+        sync(target.databaseFile(), O_RDONLY);
+        sync(target.root, O_RDONLY | O_DIRECTORY);
+    } catch (const std::exception& e) {
+        QDir(target.root).removeRecursively(); // gives back the room a full disk needs
+        fail(paths, QString::fromUtf8(e.what()));
+        throw;
+    }
+    return kept;
+}
+
+void LibraryRecovery::swap(const LibraryPaths& paths, qint64 kept, const Progress& progress)
+{
+    RecoveryJournal journal = RecoveryJournal::read(paths).value_or(RecoveryJournal{});
+    journal.stage = RecoveryJournal::Stage::built;
+    journal.kept = kept;
+    journal.write(paths);
+    report(progress, Step::built, kept);
+    finishSwap(paths, progress);
+}
+
+void LibraryRecovery::finishSwap(const LibraryPaths& paths, const Progress& progress)
+{
+    std::optional<RecoveryJournal> journal = RecoveryJournal::read(paths);
+    if (!journal || journal->stage != RecoveryJournal::Stage::built)
+        throw std::runtime_error("no new library is ready to take the damaged one's place");
+    const QString built = buildPaths(paths).databaseFile();
+    // Each step looks at what is there, so a swap cut short anywhere is finished by running it again.
+    if (QFileInfo::exists(paths.databaseFile()) && !QFileInfo::exists(journal->damagedFile))
+        moveAside(paths.databaseFile(), journal->damagedFile);
+    report(progress, Step::movedAside, journal->kept);
+    if (QFileInfo::exists(built)) {
+        // A move aside cut short between the file and its log: the log goes after it, never away.
+        for (const char* suffix : kCompanions) {
+            const QString left = paths.databaseFile() + QLatin1String(suffix);
+            if (QFileInfo::exists(left) && !QFileInfo::exists(journal->damagedFile + QLatin1String(suffix)))
+                moveFile(left, journal->damagedFile + QLatin1String(suffix));
+            QFile::remove(left);
+        }
+        if (!moveFile(built, paths.databaseFile())) {
+            const QString cause = QString::fromLocal8Bit(std::strerror(errno));
+            if (!QFileInfo::exists(paths.databaseFile()))
+                moveAside(journal->damagedFile, paths.databaseFile()); // the damaged file stays the library
+            throw std::runtime_error(QStringLiteral("could not move the new library into place: %1").arg(cause).toStdString());
+        }
+    }
+    sync(paths.root, O_RDONLY | O_DIRECTORY);
+    QDir(buildPaths(paths).root).removeRecursively();
+    journal->stage = RecoveryJournal::Stage::done;
+    journal->write(paths);
+    report(progress, Step::swapped, journal->kept);
+    Log::warning(Log::store(), "the library was damaged: kept %lld items in a new one; the damaged file is %s",
+        static_cast<long long>(journal->kept), qUtf8Printable(journal->damagedFile));
+}
+
+void LibraryRecovery::fail(const LibraryPaths& paths, const QString& why)
+{
+    Log::error(Log::store(), "could not repair the damaged library: %s", qUtf8Printable(why));
+    RecoveryJournal journal = RecoveryJournal::read(paths).value_or(RecoveryJournal{});
+    journal.stage = RecoveryJournal::Stage::failed;
+    journal.failure = why;
+    journal.told = false;
+    if (journal.damagedFile.isEmpty())
+        journal.damagedFile = paths.databaseFile();
+    try {
+        journal.write(paths);
+    } catch (const std::exception& e) {
+        // A disk too full for this: the next start meets the damage again and repairs it then.
+        Log::error(Log::store(), "%s", e.what());
+    }
+}
+
+LibraryRecovery::Outcome LibraryRecovery::repair(const LibraryPaths& paths, const Progress& progress, const QDateTime& now)
 {
     Outcome outcome;
     outcome.damagedFile = asideName(paths, now);
-    moveAside(paths.databaseFile(), outcome.damagedFile);
-    ClipStore fresh(paths);
-    const std::vector<ClipItem> items = salvagedItems(outcome.damagedFile, fresh.itemColumns());
-    fresh.insertAll(items);
-    outcome.kept = qint64(items.size());
-    Log::warning(Log::store(), "the library was damaged: moved it to %s and kept %lld items in a new one",
-        qUtf8Printable(outcome.damagedFile), static_cast<long long>(outcome.kept));
+    try {
+        outcome.kept = build(paths, outcome.damagedFile, progress);
+        swap(paths, outcome.kept, progress);
+    } catch (const std::exception& e) {
+        if (!RecoveryJournal::read(paths) || RecoveryJournal::read(paths)->stage != RecoveryJournal::Stage::failed)
+            fail(paths, QString::fromUtf8(e.what()));
+        outcome.failure = QString::fromUtf8(e.what());
+        if (QFileInfo::exists(paths.databaseFile()) && !QFileInfo::exists(outcome.damagedFile))
+            outcome.damagedFile = paths.databaseFile(); // not moved: it is still the library
+    }
     return outcome;
 }
 
-std::shared_ptr<ClipStore> LibraryRecovery::open(const LibraryPaths& paths, std::optional<Outcome>& recovered)
+void LibraryRecovery::told(const LibraryPaths& paths)
 {
+    std::optional<RecoveryJournal> journal = RecoveryJournal::read(paths);
+    if (!journal)
+        return;
+    if (journal->stage == RecoveryJournal::Stage::done) {
+        RecoveryJournal::remove(paths);
+        return;
+    }
+    journal->told = true;
+    try {
+        journal->write(paths);
+    } catch (const std::exception& e) {
+        Log::error(Log::store(), "%s", e.what());
+    }
+}
+
+std::shared_ptr<ClipStore> LibraryRecovery::open(const LibraryPaths& paths, std::optional<Outcome>& toTell, const Progress& progress)
+{
+    // What an earlier run left: a new library ready to swap in (put in place now, which is quick), an
+    // outcome not yet told, or a repair cut short or failed. The last leaves the damaged file as the
+    // library, and its damage is met again as it was met before: at this opening, or beside the
+    // launch (ClipStore::readEveryRowAside), which repairs it without holding up the launch.
+    if (const std::optional<RecoveryJournal> journal = RecoveryJournal::read(paths)) {
+        switch (journal->stage) {
+        case RecoveryJournal::Stage::built:
+            try {
+                finishSwap(paths, progress);
+            } catch (const std::exception& e) {
+                fail(paths, QString::fromUtf8(e.what()));
+            }
+            toTell = outcomeOf(RecoveryJournal::read(paths).value_or(*journal));
+            break;
+        case RecoveryJournal::Stage::building:
+        case RecoveryJournal::Stage::failed:
+            QDir(buildFolder(paths)).removeRecursively(); // half built
+            break;
+        case RecoveryJournal::Stage::done:
+            if (!journal->told)
+                toTell = outcomeOf(*journal);
+            break;
+        }
+    }
     try {
         // Only damage that the opening meets is found here: the pages it does not read are read after
         // the launch (ClipStore::readEveryRowAside).
@@ -106,8 +324,15 @@ std::shared_ptr<ClipStore> LibraryRecovery::open(const LibraryPaths& paths, std:
     } catch (const SQLiteError& error) {
         if (!error.isCorrupt())
             throw;
-        Log::error(Log::store(), "the library is damaged: %s", error.what());
+        throwIfUnreadable(paths, error);
+        // "Not a database": a library whose header is damaged, or a file that never was a library,
+        // which is left as it is.
+        if ((error.code() & 0xff) == SQLITE_NOTADB && !holdsItems(paths.databaseFile()))
+            throw;
     }
-    recovered = replace(paths);
+    toTell = repair(paths, progress);
+    if (toTell->failure)
+        throw std::runtime_error(QStringLiteral("Your library is damaged and could not be repaired: %1. It is kept as it is at %2.")
+                                     .arg(*toTell->failure, toTell->damagedFile).toStdString());
     return std::make_shared<ClipStore>(paths);
 }

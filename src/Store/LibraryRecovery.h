@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,34 +13,70 @@
 
 class ClipStore;
 
-// A library whose database file is damaged (SQLite answers SQLITE_CORRUPT): the damaged file is kept
-// aside, never written again, and a fresh library takes its place with every item it still holds.
+// The repair of a library whose database file is damaged (SQLite answers SQLITE_CORRUPT, or the file's
+// header is unreadable). A new library is built beside the damaged one, in the folder "Recovering" of
+// the library folder, from every item the damaged file still holds; only once it is complete and on
+// disk does it take the damaged file's place, and the damaged file is kept beside it under a dated
+// name. The damaged file is never written or deleted. Each step is recorded in the library folder
+// (RecoveryJournal), so a repair cut short (a kill, a crash, a logout, a full disk) is finished or
+// begun again at the next opening, and the damaged file stays the library until then.
 class LibraryRecovery {
 public:
     struct Outcome {
-        QString damagedFile; // where the damaged database file now is
-        qint64 kept = 0;     // items copied into the new library
+        QString damagedFile;            // where the damaged database file is kept
+        qint64 kept = 0;                // items in the new library
+        std::optional<QString> failure; // why no new library took its place: the damaged file still is it
+        bool readError = false;         // the failure: the disk cannot read the file, which may be sound
+        bool operator==(const Outcome&) const = default;
     };
 
-    // Opens the library; when the opening finds its database damaged, replaces it first (`replace`)
-    // and says so in `recovered`. Throws what opening throws otherwise, and when the damaged file
-    // cannot be moved aside. Damage in pages the opening does not read is found later, by
-    // ClipStore::readEveryRowAside.
-    static std::shared_ptr<ClipStore> open(const LibraryPaths& paths, std::optional<Outcome>& recovered);
+    // The steps a repair passes, in order; `items` counts those copied so far.
+    enum class Step { started, copying, built, movedAside, swapped };
+    using Progress = std::function<void(Step step, qint64 items)>;
 
-    // Moves the database file aside beside it, with its write-ahead log and shared-memory files, under a
-    // name with the date and time; makes a fresh library in its place and copies every item row that
-    // can still be read from the damaged file into it. Content files stay where they are. Throws
-    // std::runtime_error when the file cannot be moved: then nothing has changed.
-    static Outcome replace(const LibraryPaths& paths, const QDateTime& now = QDateTime::currentDateTime());
+    // Opens the library. First finishes or begins again a repair an earlier run left unfinished; when
+    // the opening finds the database damaged, repairs it. `toTell` is the outcome of a repair the user
+    // has not been told of yet: tell them, then call `told`. Throws what opening throws otherwise (an
+    // I/O error among them, which is never taken for damage), and when a repair of a library that
+    // cannot be opened as it is failed: then its message says why and where the damaged file is.
+    static std::shared_ptr<ClipStore> open(const LibraryPaths& paths, std::optional<Outcome>& toTell,
+        const Progress& progress = {});
+    // The user has been told of the last repair's outcome.
+    static void told(const LibraryPaths& paths);
+
+    // The whole repair of a library that is not open. Never throws: a failure is in the outcome.
+    static Outcome repair(const LibraryPaths& paths, const Progress& progress = {},
+        const QDateTime& now = QDateTime::currentDateTime());
+
+    // The two halves of `repair`, for a library that is open meanwhile (ClipStore). `build` records the
+    // start, builds the new library from the damaged file and syncs it; answers the items it holds.
+    // Throws std::exception when it cannot: then what it built is gone and the failure recorded. Until
+    // `swap` records it as complete, a start after a kill builds it again, from the damaged file with
+    // what was copied into it meanwhile.
+    static qint64 build(const LibraryPaths& paths, const QString& aside, const Progress& progress = {});
+    // Records the new library as complete with `kept` items, then moves the damaged file (and its log)
+    // aside and the new one into its place; a move cut short is finished at the next opening. Throws
+    // std::runtime_error when a move fails: then the damaged file is the library again.
+    static void swap(const LibraryPaths& paths, qint64 kept, const Progress& progress = {});
+    // The moves of `swap`, for a swap recorded as begun.
+    static void finishSwap(const LibraryPaths& paths, const Progress& progress = {});
+    // Records a failure of the repair under way: the damaged file stays the library.
+    static void fail(const LibraryPaths& paths, const QString& why);
 
     // "fenwix-damaged-2026-12-16-213512.sqlite" in the library folder; a number is added when that name
     // is taken.
     static QString asideName(const LibraryPaths& paths, const QDateTime& now);
+    // The folder the new library is built in.
+    static QString buildFolder(const LibraryPaths& paths);
 
-    // The steps of `replace`, also for a library found damaged while it is open (ClipStore). Moves the
-    // database file and its companions to `aside`; on a failure puts back what was moved and throws.
+    // Moves the database file and its companions to `aside`; on a failure puts back what was moved and
+    // throws.
     static void moveAside(const QString& databaseFile, const QString& aside);
-    // The items whose rows the damaged file still holds, one per id, read by the item table's columns.
+    // The items whose rows the damaged file still holds, read by the item table's columns, handed over
+    // in batches as the pages are read (an id seen twice: the later copy, by updatedAt, is kept by the
+    // insert). Memory stays bounded whatever the file's size.
+    static void salvage(const QString& damagedFile, const QStringList& columns,
+        const std::function<void(std::vector<ClipItem>&& batch)>& take);
+    // All of them at once, one per id.
     static std::vector<ClipItem> salvagedItems(const QString& damagedFile, const QStringList& columns);
 };

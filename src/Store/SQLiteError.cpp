@@ -23,5 +23,11 @@ QString SQLiteError::description() const
 
 bool SQLiteError::isCorrupt() const
 {
-    return (code_ & 0xff) == SQLITE_CORRUPT;
+    // A file whose header is damaged is "not a database" to SQLite, though every other page is sound.
+    return (code_ & 0xff) == SQLITE_CORRUPT || (code_ & 0xff) == SQLITE_NOTADB;
+}
+
+bool SQLiteError::isIOError() const
+{
+    return (code_ & 0xff) == SQLITE_IOERR;
 }

@@ -19,8 +19,11 @@ public:
 
     Kind kind() const { return kind_; }
     int code() const { return code_; }
-    // The database file is damaged (SQLITE_CORRUPT): its pages do not hold what SQLite wrote there.
+    // The database file is damaged (SQLITE_CORRUPT, or SQLITE_NOTADB for a damaged header): its pages do
+    // not hold what SQLite wrote there.
     bool isCorrupt() const;
+    // The disk could not read or write the file (SQLITE_IOERR): the file may be sound.
+    bool isIOError() const;
     const QString& message() const { return message_; }
     const QString& sql() const { return sql_; }
     QString description() const;

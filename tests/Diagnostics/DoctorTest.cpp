@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -11,6 +13,8 @@
 #include "Platform/UserDefaults.h"
 #include "Store/ClipStore.h"
 #include "Support/DamagedLibrary.h"
+#include "Support/FaultyDisk.h"
+#include <sys/resource.h>
 
 namespace {
 
@@ -231,3 +235,60 @@ TEST(DoctorLines, ComposedListNamesTheLatestRowOfARepeatedID)
 }
 
 } // namespace
+
+// A disk that fails the read of one page used to crash the doctor before it printed anything (SIGBUS
+// in a memory-mapped read), and a failed read of the full-text index was called damage.
+TEST_F(DoctorReport, APageTheDiskCannotReadIsReportedAsAReadError)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    DamagedLibrary::fill(paths, 36);
+    const DamagedLibrary::Place place = DamagedLibrary::place(paths, DamagedLibrary::Page::leaf);
+    const qint64 offset = qint64(place.page - 1) * place.pageSize;
+    EXPECT_EXIT(
+        {
+            FaultyDisk disk;
+            disk.failReads(paths.databaseFile(), offset, place.pageSize);
+            QString text;
+            QTextStream out(&text);
+            Doctor::report({"tavrix", "--doctor"}, paths, *settings, probes, out);
+            out.flush();
+            const QString line = text.mid(text.indexOf("Library") - 4).section('\n', 0, 0);
+            std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+            const bool named = line.startsWith("  ✗ Library") && !line.contains("damaged")
+                && line.contains(QStringLiteral("could not read the library: I/O error at byte %1 (page %2) of %3")
+                                     .arg(offset).arg(place.page).arg(paths.databaseFile()));
+            std::_Exit(named ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// With few file handles left (12 allowed in all), the doctor used to call a sound library "damaged,
+// fails its integrity check". However many are left, a sound library is never called damaged.
+TEST_F(DoctorReport, ALibraryThatCannotBeOpenedForItsCheckIsNeverCalledDamaged)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    DamagedLibrary::fill(paths, 36);
+    EXPECT_EXIT(
+        {
+            const int open = int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
+            bool sound = true;
+            for (int more = 0; more <= 24 && sound; ++more) {
+                rlimit limit{};
+                getrlimit(RLIMIT_NOFILE, &limit);
+                limit.rlim_cur = rlim_t(open + more);
+                setrlimit(RLIMIT_NOFILE, &limit);
+                QString text;
+                QTextStream out(&text);
+                Doctor::report({"tavrix", "--doctor"}, paths, *settings, probes, out);
+                out.flush();
+                limit.rlim_cur = limit.rlim_max;
+                setrlimit(RLIMIT_NOFILE, &limit);
+                if (text.contains("damaged")) {
+                    std::fprintf(stderr, "with %d more file handles: %s\n", more, qUtf8Printable(text));
+                    sound = false;
+                }
+            }
+            std::_Exit(sound ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

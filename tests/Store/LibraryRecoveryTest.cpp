@@ -4,11 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "Store/ClipStore.h"
 #include "Store/LibraryRecovery.h"
 #include "Support/ClipStoreInternals.h"
 #include "Support/DamagedLibrary.h"
+#include "Support/FaultyDisk.h"
+#include "Support/MainThreadStallMeter.h"
 #include "Support/LogCapture.h"
 #include "Support/Xclip.h" // waitUntil
 
@@ -156,4 +159,173 @@ TEST_F(LibraryRecoveryTest, ALibraryFoundDamagedWhileOpenIsReplacedOnTheMainThre
     store->insert(later);
     EXPECT_EQ(store->count(), replaced->kept + 1);
     EXPECT_EQ(store->integrityProblem(), std::nullopt);
+}
+
+// A kill, crash or logout during the repair used to leave an empty library for good: the damaged file
+// was moved aside first, and the next start opened the new, half-filled one without a word. Whatever
+// step the repair is cut short at, the next start finishes it and says so once, and the damaged file
+// stays as it was.
+TEST_F(LibraryRecoveryTest, ARepairCutShortAnywhereIsFinishedAtTheNextStart)
+{
+    using Step = LibraryRecovery::Step;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct { const char* name; Step step; qint64 after; } cases[] = {
+        {"just begun", Step::started, 0},
+        {"copying", Step::copying, 500},
+        {"built", Step::built, 0},
+        {"the damaged file moved aside", Step::movedAside, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(paths.root).removeRecursively();
+        const DamagedLibrary::Made made = DamagedLibrary::make(paths, 1200, DamagedLibrary::Page::root);
+        EXPECT_EXIT(
+            {
+                std::optional<LibraryRecovery::Outcome> toTell;
+                LibraryRecovery::open(paths, toTell, [&](Step step, qint64 items) {
+                    if (step == c.step && items >= c.after)
+                        ::raise(SIGKILL);
+                });
+                std::_Exit(0);
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+        std::optional<LibraryRecovery::Outcome> toTell;
+        const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell);
+        ASSERT_TRUE(toTell.has_value());
+        EXPECT_EQ(toTell->failure, std::nullopt);
+        EXPECT_EQ(toTell->kept, 1200);
+        EXPECT_EQ(store->count(), 1200);
+        EXPECT_EQ(contents(toTell->damagedFile), made.damaged);
+        EXPECT_FALSE(QFileInfo::exists(LibraryRecovery::buildFolder(paths)));
+        LibraryRecovery::told(paths);
+        std::optional<LibraryRecovery::Outcome> again;
+        LibraryRecovery::open(paths, again);
+        EXPECT_EQ(again, std::nullopt); // told once
+    }
+}
+
+// A disk that filled during the repair used to leave an empty library; found at opening, the alert
+// said only "database or disk is full". Now the damaged file stays the library, the user is told why
+// and where it is, and the repair is made once there is room.
+TEST_F(LibraryRecoveryTest, ADiskThatFillsDuringTheRepairLeavesTheDamagedLibraryInPlace)
+{
+    const DamagedLibrary::Made made = DamagedLibrary::make(paths, 1200, DamagedLibrary::Page::root);
+    {
+        FaultyDisk disk;
+        disk.fillAfter(LibraryRecovery::buildFolder(paths), 200 * 1024);
+        std::optional<LibraryRecovery::Outcome> toTell;
+        try {
+            LibraryRecovery::open(paths, toTell);
+            ADD_FAILURE() << "a library that could be neither opened nor repaired was opened";
+        } catch (const std::exception& e) {
+            const QString said = QString::fromUtf8(e.what());
+            EXPECT_TRUE(said.contains("database or disk is full")) << e.what();
+            EXPECT_TRUE(said.contains(paths.databaseFile())) << e.what();
+        }
+        EXPECT_EQ(contents(paths.databaseFile()), made.damaged);
+        EXPECT_FALSE(QFileInfo::exists(LibraryRecovery::buildFolder(paths)));
+        EXPECT_EQ(QDir(paths.root).entryList({"fenwix-damaged-*"}), QStringList());
+    }
+    std::optional<LibraryRecovery::Outcome> toTell;
+    const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell);
+    ASSERT_TRUE(toTell.has_value());
+    EXPECT_EQ(toTell->failure, std::nullopt);
+    EXPECT_EQ(store->count(), 1200);
+    EXPECT_EQ(contents(toTell->damagedFile), made.damaged);
+}
+
+// Found while the library is open, a full disk used to leave the application on an empty library with
+// nothing said. Now the user is told, and the library is the damaged one, still read as far as it can be.
+TEST_F(LibraryRecoveryTest, ARepairInSessionThatFillsTheDiskIsToldAndKeepsTheLibrary)
+{
+    const DamagedLibrary::Made made = DamagedLibrary::make(paths, 1200, DamagedLibrary::Page::leaf);
+    FaultyDisk disk;
+    disk.fillAfter(LibraryRecovery::buildFolder(paths), 200 * 1024);
+    std::optional<LibraryRecovery::Outcome> toTell;
+    const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell);
+    ASSERT_FALSE(toTell.has_value());
+    std::optional<LibraryRecovery::Outcome> done;
+    store->recoverFromDamage([&](const LibraryRecovery::Outcome& outcome) { done = outcome; });
+    store->readEveryRowAside();
+    ASSERT_TRUE(waitUntil([&] { return done.has_value(); }, 20000));
+    ASSERT_TRUE(done->failure.has_value());
+    EXPECT_TRUE(done->failure->contains("database or disk is full")) << done->failure->toStdString();
+    EXPECT_EQ(done->damagedFile, paths.databaseFile());
+    EXPECT_FALSE(store->isRecovering());
+    EXPECT_FALSE(QFileInfo::exists(LibraryRecovery::buildFolder(paths)));
+    EXPECT_EQ(contents(paths.databaseFile()), made.damaged);
+    EXPECT_EQ(store->search(DamagedLibrary::text(1199).section(' ', 0, 1)).size(), 1u); // still read
+}
+
+// Damage to the file's first 100 bytes used to lock the user out: "file is not a database" at every
+// start, the file untouched, no repair tried, though every other page is intact.
+TEST_F(LibraryRecoveryTest, ADamagedHeaderIsRepairedLikeAnyOtherDamage)
+{
+    const DamagedLibrary::Made made = DamagedLibrary::make(paths, 36, DamagedLibrary::Page::header);
+    std::optional<LibraryRecovery::Outcome> toTell;
+    const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell);
+    ASSERT_TRUE(toTell.has_value());
+    EXPECT_EQ(toTell->failure, std::nullopt);
+    EXPECT_EQ(toTell->kept, 36);
+    EXPECT_EQ(store->count(), 36);
+    EXPECT_EQ(contents(toTell->damagedFile), made.damaged);
+}
+
+// The repair of a library found damaged while open used to run on the main thread, under the store's
+// lock: 21 to 29 s of a frozen application at 100,000 items. It runs beside it now; copies made
+// meanwhile land in the new library.
+TEST_F(LibraryRecoveryTest, ARepairInSessionKeepsTheMainThreadAnsweringAndWhatIsCopiedMeanwhile)
+{
+    const DamagedLibrary::Made made = DamagedLibrary::make(paths, 6000, DamagedLibrary::Page::leaf);
+    std::optional<LibraryRecovery::Outcome> toTell;
+    const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell);
+    std::optional<LibraryRecovery::Outcome> done;
+    store->recoverFromDamage([&](const LibraryRecovery::Outcome& outcome) { done = outcome; });
+    MainThreadStallMeter meter;
+    store->readEveryRowAside();
+    ASSERT_TRUE(waitUntil([&] { return store->isRecovering() || done; }, 20000));
+    ClipItem meanwhile;
+    meanwhile.id = ClipItem::makeID();
+    meanwhile.text = "copied during the repair";
+    meanwhile.createdAt = meanwhile.updatedAt = store->now();
+    store->insert(meanwhile);
+    ASSERT_TRUE(waitUntil([&] { return done.has_value(); }, 60000));
+    // The main thread only starts the repair and hears its outcome, a few milliseconds; the bound leaves
+    // room for a loaded machine's scheduling (the repair on the main thread took 5 s at this size).
+    EXPECT_LT(meter.longestMilliseconds(), 500);
+    EXPECT_EQ(done->failure, std::nullopt);
+    EXPECT_EQ(done->kept, 6000 - made.lost + 1);
+    EXPECT_EQ(store->count(), done->kept);
+    EXPECT_TRUE(store->item(meanwhile.id).has_value());
+    EXPECT_EQ(contents(done->damagedFile), made.damaged);
+}
+
+// A library file replaced by another while Tavrix ran (a backup put back by hand, a sync tool) used to
+// be merged with it at exit: the log of the file Tavrix had open was replayed into the other one, which
+// the next start then found damaged. The other file opens as it was made.
+TEST_F(LibraryRecoveryTest, ALibraryFileReplacedWhileOpenIsNeverMergedWithIt)
+{
+    DamagedLibrary::fill(paths, 10);
+    const LibraryPaths other{dir.filePath("other")};
+    DamagedLibrary::fill(other, 3);
+    {
+        std::optional<LibraryRecovery::Outcome> toTell;
+        const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell);
+        const auto copy = [&](const char* text) {
+            ClipItem item;
+            item.id = ClipItem::makeID();
+            item.text = QString::fromLatin1(text);
+            item.createdAt = item.updatedAt = store->now();
+            store->insert(item);
+        };
+        copy("before the file was replaced");
+        ASSERT_EQ(std::rename(QFile::encodeName(other.databaseFile()).constData(), QFile::encodeName(paths.databaseFile()).constData()), 0);
+        copy("after the file was replaced");
+    }
+    std::optional<LibraryRecovery::Outcome> toTell;
+    const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell);
+    EXPECT_EQ(toTell, std::nullopt);
+    EXPECT_EQ(store->count(), 3);
+    EXPECT_EQ(store->integrityProblem(), std::nullopt);
+    EXPECT_EQ(QDir(paths.root).entryList({"fenwix-damaged-*"}), QStringList());
 }

@@ -81,9 +81,9 @@ void fill(const LibraryPaths& paths, int count, int inLog)
     sqlite3_close(db);
 }
 
-Made damage(const LibraryPaths& paths, Page page)
+Place place(const LibraryPaths& paths, Page page)
 {
-    Made made;
+    Place found;
     const QByteArray file = QFile::encodeName(paths.databaseFile());
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
@@ -107,6 +107,7 @@ Made damage(const LibraryPaths& paths, Page page)
     case Page::fullText:
         target = scalar(db, "SELECT pageno FROM dbstat WHERE name = 'items_fts_data' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1");
         break;
+    case Page::header: target = 1; break;
     case Page::freeList: {
         QFile header(paths.databaseFile());
         if (!header.open(QIODevice::ReadOnly) || !header.seek(32))
@@ -116,15 +117,26 @@ Made damage(const LibraryPaths& paths, Page page)
         break;
     }
     }
-    made.lost = page != Page::leaf ? 0 : scalar(db, QStringLiteral("SELECT ncell FROM dbstat WHERE name = 'items' AND pageno = %1")
+    found.page = target;
+    found.cells = page != Page::leaf ? 0 : scalar(db, QStringLiteral("SELECT ncell FROM dbstat WHERE name = 'items' AND pageno = %1")
                                                      .arg(target).toUtf8().constData());
-    const int pageSize = scalar(db, "PRAGMA page_size");
+    found.pageSize = scalar(db, "PRAGMA page_size");
     sqlite3_close(db);
+    return found;
+}
+
+Made damage(const LibraryPaths& paths, Page page)
+{
+    Made made;
+    const Place at = place(paths, page);
+    const int target = at.page;
+    const int pageSize = at.pageSize;
+    made.lost = at.cells;
 
     QFile database(paths.databaseFile());
     if (!database.open(QIODevice::ReadWrite) || !database.seek(qint64(target - 1) * pageSize))
         throw std::runtime_error("fixture library not damaged");
-    QByteArray noise(pageSize, Qt::Uninitialized);
+    QByteArray noise(page == Page::header ? 100 : pageSize, Qt::Uninitialized);
     QRandomGenerator random(quint32(target) * 7919u);
     random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
     database.write(noise);

@@ -12,8 +12,8 @@ namespace DamagedLibrary {
 
 // The first leaf page of the item table, its root, the first page of an index of it, the first leaf of
 // the full-text index, or the first page of the list of free pages (the items of the first half of the
-// library are deleted to make some).
-enum class Page { leaf, root, index, fullText, freeList };
+// library are deleted to make some); or the file's header (its first 100 bytes) alone.
+enum class Page { leaf, root, index, fullText, freeList, header };
 
 struct Made {
     int items = 0;       // item rows written
@@ -25,6 +25,15 @@ struct Made {
 // the page. The last `inLog` items are
 // left in the write-ahead log, never folded into the file.
 Made make(const LibraryPaths& paths, int count, Page page, int inLog = 0);
+
+// Where the page lies in the file (its number from 1, the file's page size) and, for a leaf, how many
+// items it holds. For the free list, first makes it (as `damage` does).
+struct Place {
+    int page = 0;
+    int pageSize = 0;
+    int cells = 0;
+};
+Place place(const LibraryPaths& paths, Page page);
 
 // The two steps of `make`. `damage` leaves `items` 0.
 void fill(const LibraryPaths& paths, int count, int inLog = 0);

@@ -1,0 +1,32 @@
+#include "App/RecoveryNotice.h"
+
+#include <QCoreApplication>
+
+namespace RecoveryNotice {
+
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("AppDelegate", text); }
+
+} // namespace
+
+Text of(const LibraryRecovery::Outcome& outcome)
+{
+    if (outcome.failure && outcome.readError)
+        return {tr("Tavrix could not read all of your library."),
+            tr("%1\n\nThe disk may be failing: Tavrix goes on with what it can read and changes nothing else.").arg(*outcome.failure)};
+    if (outcome.failure)
+        return {tr("Tavrix could not repair your damaged library."),
+            tr("%1\n\nYour library is kept as it is at %2.").arg(*outcome.failure, outcome.damagedFile)};
+    const QString kept = outcome.kept == 1 ? tr("It kept 1 item.") : tr("It kept %1 items.").arg(outcome.kept);
+    return {tr("Tavrix found your library damaged and started a new one."),
+        kept + QLatin1Char(' ') + tr("The damaged file is kept at %1.").arg(outcome.damagedFile)};
+}
+
+void tell(const std::function<void(const QString&, const QString&)>& alert, const LibraryRecovery::Outcome& outcome)
+{
+    const Text text = of(outcome);
+    alert(text.message, text.detail);
+}
+
+} // namespace RecoveryNotice

@@ -1,0 +1,85 @@
+// Opening and closing the connection.
+#include "Store/Database.h"
+
+#include <QFile>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+Database::Database(const QString& path, Access access) : path_(path), access_(access)
+{
+    openConnection();
+}
+
+Database::~Database()
+{
+    queue_.sync([this] { sqlite3_close_v2(handle_); handle_ = nullptr; });
+}
+
+void Database::openConnection()
+{
+    const QString& path = path_;
+    const Access access = access_;
+    sqlite3* handle = nullptr;
+    const int flags = access == Access::readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX
+                                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (const int code = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr); code != SQLITE_OK) {
+        const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("unknown");
+        sqlite3_close_v2(handle);
+        throw SQLiteError::Open(message, code);
+    }
+    handle_ = handle;
+    rememberFile();
+    sqlite3_busy_timeout(handle_, busyTimeoutMs);
+    // Once a checkpoint has copied the log back, the next commit cuts the file to this size: without it
+    // the log keeps the size of the largest transaction, or of the longest run a reader held up.
+    static_assert(walSizeLimit == 4 * 1024 * 1024);
+    constexpr const char* kWalSizeLimitPragma = "PRAGMA journal_size_limit=4194304;";
+    // 16 MiB of page cache keeps a search's index pages; more slows writes. No memory map (see the
+    // class), whatever SQLite was built to default to.
+    const std::vector<const char*> pragmas = access == Access::readOnly
+        ? std::vector<const char*>{"PRAGMA mmap_size=0;", "PRAGMA temp_store=MEMORY;", "PRAGMA cache_size=-16384;"}
+        : std::vector<const char*>{"PRAGMA mmap_size=0;", "PRAGMA journal_mode=WAL;", "PRAGMA synchronous=NORMAL;",
+              "PRAGMA foreign_keys=ON;", "PRAGMA temp_store=MEMORY;", "PRAGMA cache_size=-16384;", kWalSizeLimitPragma};
+    for (const char* pragma : pragmas) {
+        try {
+            executeUnsafe(QString::fromLatin1(pragma));
+        } catch (const SQLiteError&) {
+            // A pragma that fails never fails the opening.
+        }
+    }
+}
+
+void Database::reopen(const std::function<void()>& whileClosed)
+{
+    queue_.sync([&] {
+        if (transactionDepth_ > 0)
+            throw SQLiteError::Step(QStringLiteral("cannot reopen inside a transaction"));
+        sqlite3_close_v2(handle_);
+        handle_ = nullptr;
+        try {
+            whileClosed();
+        } catch (...) {
+            openConnection();
+            throw;
+        }
+        openConnection();
+        countWrite();
+    });
+}
+
+void Database::rememberFile()
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path_).constData(), &info) == 0) {
+        device_ = quint64(info.st_dev);
+        inode_ = quint64(info.st_ino);
+    }
+}
+
+bool Database::fileReplaced() const
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path_).constData(), &info) != 0)
+        return true;
+    return quint64(info.st_dev) != device_ || quint64(info.st_ino) != inode_;
+}

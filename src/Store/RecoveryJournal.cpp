@@ -1,0 +1,74 @@
+#include "Store/RecoveryJournal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+const char* const kStages[] = {"building", "built", "done", "failed"};
+
+// A rename is on disk only once the folder that holds it is synced.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+QString RecoveryJournal::path(const LibraryPaths& paths)
+{
+    return paths.root + QStringLiteral("/recovery.json");
+}
+
+std::optional<RecoveryJournal> RecoveryJournal::read(const LibraryPaths& paths)
+{
+    QFile file(path(paths));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    RecoveryJournal journal;
+    const QString stage = object.value(QStringLiteral("stage")).toString();
+    int found = -1;
+    for (int i = 0; i < 4; ++i)
+        if (stage == QLatin1String(kStages[i]))
+            found = i;
+    journal.damagedFile = object.value(QStringLiteral("damagedFile")).toString();
+    if (found < 0 || journal.damagedFile.isEmpty())
+        return std::nullopt;
+    journal.stage = Stage(found);
+    journal.kept = object.value(QStringLiteral("kept")).toInteger();
+    journal.failure = object.value(QStringLiteral("failure")).toString();
+    journal.told = object.value(QStringLiteral("told")).toBool();
+    return journal;
+}
+
+void RecoveryJournal::write(const LibraryPaths& paths) const
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("stage"), QLatin1String(kStages[int(stage)]));
+    object.insert(QStringLiteral("damagedFile"), damagedFile);
+    object.insert(QStringLiteral("kept"), kept);
+    object.insert(QStringLiteral("failure"), failure);
+    object.insert(QStringLiteral("told"), told);
+    QSaveFile file(path(paths));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0 || !file.commit())
+        throw std::runtime_error(QStringLiteral("could not record the repair's progress in %1: %2")
+                                     .arg(path(paths), file.errorString()).toStdString());
+    syncFolder(paths.root);
+}
+
+void RecoveryJournal::remove(const LibraryPaths& paths)
+{
+    QFile::remove(path(paths));
+    syncFolder(paths.root);
+}
