@@ -161,6 +161,21 @@ TEST_F(LibraryRecoveryTest, ALibraryFoundDamagedWhileOpenIsReplacedOnTheMainThre
     EXPECT_EQ(store->integrityProblem(), std::nullopt);
 }
 
+namespace {
+
+// Items "item 0" … of the fixture, by id, as the library holds them.
+QSet<QString> idsIn(ClipStore& store)
+{
+    QSet<QString> ids;
+    ClipStore::Filter all;
+    all.limit = 1'000'000;
+    for (const ClipItem& item : store.items(all))
+        ids.insert(item.id);
+    return ids;
+}
+
+} // namespace
+
 // A kill, crash or logout during the repair used to leave an empty library for good: the damaged file
 // was moved aside first, and the next start opened the new, half-filled one without a word. Whatever
 // step the repair is cut short at, the next start finishes it and says so once, and the damaged file
@@ -269,6 +284,48 @@ TEST_F(LibraryRecoveryTest, ADamagedHeaderIsRepairedLikeAnyOtherDamage)
     EXPECT_EQ(toTell->kept, 36);
     EXPECT_EQ(store->count(), 36);
     EXPECT_EQ(contents(toTell->damagedFile), made.damaged);
+}
+
+namespace {
+
+int secureDeleteOff(sqlite3* db, char**, const sqlite3_api_routines*)
+{
+    return sqlite3_exec(db, "PRAGMA secure_delete=OFF;", nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+// Deleted items used to come back from a repair where SQLite is built as it comes (deleted rows left on
+// the free pages): the salvage read every page, free ones too. A clipboard history holds passwords
+// copied by mistake.
+TEST_F(LibraryRecoveryTest, DeletedItemsNeverComeBackFromARepair)
+{
+    // Every connection starts as SQLite's own default has it, whatever this machine's build says.
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&secureDeleteOff));
+    DamagedLibrary::fill(paths, 150);
+    QStringList deleted;
+    {
+        ClipStore store(paths);
+        ClipStore::Filter oldest;
+        oldest.limit = 1000;
+        for (const ClipItem& item : store.items(oldest))
+            if (item.text->section(' ', 1, 1).toInt() < 100)
+                deleted << item.id;
+        ASSERT_EQ(store.deleteItems(deleted), 100);
+    }
+    DamagedLibrary::damage(paths, DamagedLibrary::Page::root);
+    std::optional<LibraryRecovery::Outcome> toTell;
+    const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell);
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&secureDeleteOff));
+    ASSERT_TRUE(toTell.has_value());
+    const QSet<QString> kept = idsIn(*store);
+    EXPECT_EQ(kept.size(), 50);
+    int back = 0;
+    for (const QString& id : deleted)
+        back += kept.contains(id);
+    EXPECT_EQ(back, 0) << back << " of 100 deleted items came back";
+    // Nor are they anywhere in the damaged file's bytes.
+    EXPECT_FALSE(contents(toTell->damagedFile).contains(DamagedLibrary::text(10).toUtf8()));
 }
 
 // The repair of a library found damaged while open used to run on the main thread, under the store's
