@@ -13,6 +13,7 @@
 #include "App/AlertBox.h"
 #include "App/AppEnvironment.h"
 #include "App/CaptureFailureNotice.h"
+#include "App/Onboarding/OnboardingModel.h"
 #include "App/Onboarding/OnboardingWindowController.h"
 #include "App/PlatformServices.h"
 #include "App/RecoveryNotice.h"
@@ -122,6 +123,11 @@ bool AppDelegate::applicationDidFinishLaunching()
     panelServices.devFlags = PanelDevFlags(options_);
     panel_ = std::make_unique<PanelController>(environment_->store, paster_, &PanelView::make, std::move(panelServices));
     hotKeys_ = std::make_unique<HotKeyCenter>(PlatformServices::hotKeys());
+    connect(hotKeys_.get(), &HotKeyCenter::bindingChanged, this, [this] {
+        Q_EMIT shortcutBindingChanged();
+        if (statusItem_)
+            statusItem_->scheduleRebuild();
+    });
     installStatusItem();
     if (const std::optional<LibraryRecovery::Outcome>& recovery = environment_->recovery())
         tellAboutRecovery(*recovery);
@@ -190,6 +196,7 @@ void AppDelegate::presentOnboarding()
         onboarding_ = nullptr;
     });
     onboarding_->setParent(this);
+    onboarding_->model().setShortcutRoute(shortcutBinding().route);
     onboarding_->openSettings = [this, alive] {
         if (alive)
             openSettings();
@@ -325,6 +332,11 @@ void AppDelegate::requestAccessibility()
         return;
     accessibility_->onGranted = [] {};
     accessibility_->presentExplainer();
+}
+
+HotKeyBinding AppDelegate::shortcutBinding() const
+{
+    return hotKeys_ ? hotKeys_->binding() : HotKeyBinding{};
 }
 
 bool AppDelegate::applyShortcut()

@@ -77,6 +77,7 @@ public:
     // SettingsDelegate
     bool applyShortcut() override;
     bool shortcutIsRegistered() const override { return shortcutIsRegistered_; }
+    HotKeyBinding shortcutBinding() const override;
     void suspendShortcut() override;
     void requestAccessibility() override;
     void rebuildMenu(QMenu* menu) override;

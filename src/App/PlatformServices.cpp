@@ -8,6 +8,7 @@
 #include "Platform/NoWindowFocus.h"
 #include "Platform/SystemAccessibility.h"
 #include "Platform/SystemPasteboard.h"
+#include "Platform/PortalGlobalShortcuts.h"
 #include "Platform/UnavailableHotKeys.h"
 #include "Platform/WaylandConnection.h"
 #include "Platform/WaylandPasteboard.h"
@@ -36,6 +37,13 @@ void PlatformServices::installShared()
 
 std::unique_ptr<HotKeys> PlatformServices::hotKeys()
 {
+    // In a Wayland session an X grab through XWayland only sees keys pressed over X windows: the
+    // desktop binds the shortcut through its portal, or its own settings must.
+    if (Accessibility::isWaylandSession()) {
+        if (QDBusConnection::sessionBus().isConnected())
+            return std::make_unique<PortalGlobalShortcuts>();
+        return std::make_unique<UnavailableHotKeys>(HotKeyBinding::Route::none);
+    }
     if (auto x11 = X11HotKeys::create())
         return x11;
     return std::make_unique<UnavailableHotKeys>();

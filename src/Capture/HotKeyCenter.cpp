@@ -6,10 +6,12 @@
 HotKeyCenter::HotKeyCenter(std::unique_ptr<HotKeys> hotKeys)
     : hotKeys_(std::move(hotKeys))
 {
+    hotKeys_->setBindingHandler([this] { Q_EMIT bindingChanged(); });
 }
 
 HotKeyCenter::~HotKeyCenter()
 {
+    hotKeys_->setBindingHandler({});
     unregisterAll();
 }
 

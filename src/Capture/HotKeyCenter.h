@@ -25,6 +25,12 @@ public:
     void unregisterAll();
 
     std::uint32_t nextID() const { return nextID_; }
+    // How shortcuts reach Tavrix here, and what the desktop made of the last one it was asked to bind.
+    HotKeyBinding binding() const { return hotKeys_->binding(); }
+
+Q_SIGNALS:
+    // The binding changed: the desktop answered, or turned out to offer no way to bind a shortcut.
+    void bindingChanged();
 
 private:
     void installEventHandlerIfNeeded();

@@ -1,6 +1,8 @@
 #include "Platform/KeyCodes.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <vector>
 
 namespace {
 
@@ -61,4 +63,31 @@ std::optional<std::uint16_t> KeyCodes::keyCodeForEvdev(std::uint16_t evdevCode)
             return key.keyCode;
     }
     return std::nullopt;
+}
+
+const char* KeyCodes::keysymName(std::uint16_t keyCode)
+{
+    // Letters and digits are their own lower-case names; the rest by hand.
+    static const QHash<std::uint16_t, const char*> names = [] {
+        QHash<std::uint16_t, const char*> map{{24, "equal"}, {27, "minus"}, {30, "bracketright"}, {33, "bracketleft"},
+            {36, "Return"}, {39, "apostrophe"}, {41, "semicolon"}, {42, "backslash"}, {43, "comma"}, {44, "slash"},
+            {47, "period"}, {48, "Tab"}, {49, "space"}, {50, "grave"}, {51, "BackSpace"}, {53, "Escape"},
+            {65, "KP_Decimal"}, {67, "KP_Multiply"}, {69, "KP_Add"}, {71, "Clear"}, {75, "KP_Divide"},
+            {76, "KP_Enter"}, {78, "KP_Subtract"}, {81, "KP_Equal"}, {82, "KP_0"}, {83, "KP_1"}, {84, "KP_2"},
+            {85, "KP_3"}, {86, "KP_4"}, {87, "KP_5"}, {88, "KP_6"}, {89, "KP_7"}, {91, "KP_8"}, {92, "KP_9"},
+            {114, "Help"}, {115, "Home"}, {116, "Prior"}, {117, "Delete"}, {119, "End"}, {121, "Next"},
+            {123, "Left"}, {124, "Right"}, {125, "Down"}, {126, "Up"}};
+        static std::vector<QByteArray> lowered; // the letters' and digits' names, kept for the process
+        lowered.reserve(64);
+        for (const Key& key : keyTable) {
+            const QByteArray name(key.name);
+            const bool plain = name.size() == 1 && QChar::isLetterOrNumber(name[0]);
+            if (!map.contains(key.keyCode) && (plain || name.startsWith('F'))) {
+                lowered.push_back(plain ? name.toLower() : name);
+                map.insert(key.keyCode, lowered.back().constData());
+            }
+        }
+        return map;
+    }();
+    return names.value(keyCode, nullptr);
 }

@@ -21,5 +21,8 @@ std::span<const Key> keys();
 const Key* find(std::uint16_t keyCode);
 std::optional<std::uint16_t> evdevCode(std::uint16_t keyCode);
 std::optional<std::uint16_t> keyCodeForEvdev(std::uint16_t evdevCode);
+// The key's X keysym name on a US layout ("v", "space", "Return", "KP_Enter"), as desktops write
+// shortcuts in their settings; null for a code without a name.
+const char* keysymName(std::uint16_t keyCode);
 
 } // namespace KeyCodes

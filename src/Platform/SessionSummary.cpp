@@ -3,9 +3,30 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include "Platform/SummonHelp.h"
 #include "Platform/XcbSession.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+
 namespace SessionSummary {
+
+namespace {
+
+// Asked of the portal itself: its GlobalShortcuts interface answers for its version only where offered.
+bool offersShortcutsPortal()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+        QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.portal.GlobalShortcuts") << QStringLiteral("version");
+    return bus.call(get, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
+}
+
+} // namespace
 
 Facts current()
 {
@@ -13,6 +34,8 @@ Facts current()
     facts.wayland = WaylandSession::isLive();
     facts.compositor = WaylandSession::compositorName();
     facts.offers = WaylandSession::offers();
+    if (facts.wayland)
+        facts.shortcutsPortal = offersShortcutsPortal();
     const XcbSession::PrivateConnection display = XcbSession::openPrivateConnection();
     if (display.connection) {
         facts.x11Display = true;
@@ -49,8 +72,14 @@ Summary describe(const Facts& facts)
                                          "missed (this compositor offers no data control)");
         summary.capturesEveryCopy = false;
     }
-    summary.summon = QStringLiteral("the shortcut works only while an X11 window has the focus; "
-                                    "have the desktop's own shortcut run tavrix --open");
+    summary.summon = facts.shortcutsPortal
+        ? QStringLiteral("the shortcut, bound by the desktop through its portal (org.freedesktop.portal.GlobalShortcuts)")
+        : QStringLiteral("no program can bind a shortcut here: have the desktop's own shortcut run tavrix --open");
+    if (!facts.shortcutsPortal) {
+        const QString line = SummonHelp::configLine(facts.compositor, 9, ModifierKey::Super | ModifierKey::Shift);
+        if (!line.isEmpty())
+            summary.summon += QStringLiteral(" (%1: %2)").arg(facts.compositor, line);
+    }
     summary.paste = QStringLiteral("copy only: this desktop lets no program type into other windows");
     return summary;
 }

@@ -15,6 +15,7 @@ struct Facts {
     WaylandSession::Offers offers;
     bool x11Display = false;  // an X server (XWayland in a Wayland session) answers
     bool xtest = false;       // it has the XTEST extension
+    bool shortcutsPortal = false; // the desktop portal offers global shortcuts (org.freedesktop.portal.GlobalShortcuts)
 };
 
 struct Summary {

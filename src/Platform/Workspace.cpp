@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "Platform/Accessibility.h"
 #include "Platform/DesktopEntryIndex.h"
 
 // Never destroyed, so it outlasts whatever uses it at exit.
@@ -25,4 +26,9 @@ std::optional<QString> Workspace::applicationIconName(const QString& identity) c
 std::optional<FrontmostApplication> Workspace::copyingApplication(const FrontmostApplication&) const
 {
     return std::nullopt;
+}
+
+bool Workspace::seesEveryApplication() const
+{
+    return !Accessibility::isWaylandSession();
 }

@@ -43,6 +43,10 @@ public:
     // none for an unknown identity or one that is not a plain desktop-file id.
     virtual std::optional<QString> applicationIconName(const QString& identity) const;
 
+    // Whether `frontmostApplication` can tell every application. In a Wayland session without a way to
+    // list the compositor's windows it sees only XWayland's, and copies made elsewhere have no source.
+    virtual bool seesEveryApplication() const;
+
     // Tavrix's own identity, reported for its own windows.
     static QString ownIdentity() { return QStringLiteral("app.tavrix.Tavrix"); }
 

@@ -50,3 +50,24 @@ TEST(SessionSummary, NoCompositorMeansNoWaylandSession)
     EXPECT_TRUE(WaylandSession::compositorName().isEmpty());
     EXPECT_FALSE(WaylandSession::offers().dataControl());
 }
+
+// How the panel is summoned on a Wayland desktop: through the portal where it offers global shortcuts,
+// else by the desktop's own shortcut settings, with the line for the compositor where it is known.
+TEST(SessionSummary, SaysHowTheShortcutIsBoundOnAWaylandDesktop)
+{
+    WaylandSession::Offers wlroots;
+    wlroots.wlrDataControl = true;
+    const struct {
+        const char* label;
+        SessionSummary::Facts facts;
+        const char* summonSays;
+    } cases[] = {
+        {"KDE with the portal", {true, "kwin_wayland", wlroots, true, true, true}, "org.freedesktop.portal.GlobalShortcuts"},
+        {"sway", {true, "sway", wlroots, true, true, false}, "(sway: bindsym $mod+Shift+v exec tavrix --open)"},
+        {"another compositor", {true, "labwc", wlroots, true, true, false}, "have the desktop's own shortcut run tavrix --open"},
+    };
+    for (const auto& c : cases) {
+        const QString summon = SessionSummary::describe(c.facts).summon;
+        EXPECT_TRUE(summon.contains(c.summonSays)) << c.label << ": " << summon.toStdString();
+    }
+}

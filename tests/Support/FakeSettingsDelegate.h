@@ -22,6 +22,14 @@ public:
         return registered;
     }
     bool shortcutIsRegistered() const override { return registered; }
+    HotKeyBinding shortcutBinding() const override { return binding; }
+    // Changes the binding and announces it, as the desktop's answer arriving.
+    void answer(HotKeyBinding next)
+    {
+        binding = std::move(next);
+        Q_EMIT shortcutBindingChanged();
+    }
+    HotKeyBinding binding;
     void suspendShortcut() override { ++suspended; }
     void requestAccessibility() override { ++accessibilityRequests; }
     void rebuildMenu(QMenu* menu) override

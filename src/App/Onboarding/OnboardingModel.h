@@ -2,6 +2,7 @@
 
 #include "App/Onboarding/OnboardingStep.h"
 #include "App/Onboarding/Spring.h"
+#include "Platform/HotKeys.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -41,6 +42,10 @@ public:
     Settings& settings() const { return settings_; }
     const std::shared_ptr<Accessibility>& accessibility() const { return accessibility_; }
     bool isPolling() const { return permissionPoll_ != nullptr; }
+    // How the panel shortcut reaches Tavrix here; the summon screen tells how to set it up where
+    // nothing in Tavrix can.
+    HotKeyBinding::Route shortcutRoute() const { return shortcutRoute_; }
+    void setShortcutRoute(HotKeyBinding::Route route) { shortcutRoute_ = route; }
 
     // What advance() calls on the last screen; the window controller closes the window with it.
     std::function<void()> onFinish;
@@ -77,6 +82,7 @@ private:
     Step step_ = Step::welcome;
     bool goingForward_ = true;
     bool shortcutWasPressed_ = false;
+    HotKeyBinding::Route shortcutRoute_ = HotKeyBinding::Route::keyGrab;
     bool accessibilityGranted_ = false;
     bool launchAtLogin_ = false;
     bool loginItemNeedsApproval_ = false;

@@ -12,6 +12,7 @@
 #include "App/Onboarding/SummonArt.h"
 #include "Store/Settings.h"
 #include "Platform/Fonts.h"
+#include "Platform/SummonHelp.h"
 
 #include <cmath>
 
@@ -38,11 +39,21 @@ OnboardingPage::Texts OnboardingPage::texts(OnboardingStep step)
     return {};
 }
 
+QString OnboardingPage::desktopShortcutBody(const Shortcut& shortcut, const QString& compositor)
+{
+    const QString line = SummonHelp::configLine(compositor, shortcut.keyCode, shortcut.modifierKeys());
+    const QString how = tr("This desktop doesn't let apps set a shortcut: in its keyboard settings, add one that "
+                           "runs “%1”.").arg(SummonHelp::openCommand());
+    return line.isEmpty() ? how : how + QLatin1Char(' ') + tr("For %1: %2").arg(compositor, line);
+}
+
 OnboardingPage::OnboardingPage(OnboardingStep step, OnboardingModel& model, const Appearance& appearance,
                                std::function<void()> explainPaste, QWidget* parent)
     : QWidget(parent), step_(step), appearance_(appearance)
 {
-    const Texts words = texts(step);
+    Texts words = texts(step);
+    if (step == OnboardingStep::summon && model.shortcutRoute() == HotKeyBinding::Route::none)
+        words.body = desktopShortcutBody(model.settings().panelShortcut(), SummonHelp::compositorFromEnvironment());
     hero_ = makeHero(model);
     title_ = new OnboardingText(AlignedText{words.title, Fonts::ui(24, Fonts::Weight::Bold), Qt::AlignHCenter},
                                 Appearance::Level::Primary, appearance, this);

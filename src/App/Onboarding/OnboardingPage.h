@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Onboarding/OnboardingStep.h"
+#include "Model/Shortcut.h"
 #include "Platform/Appearance.h"
 
 #include <QWidget>
@@ -29,6 +30,9 @@ public:
         QString body;
     };
     static Texts texts(OnboardingStep step);
+    // The summon screen's words where the desktop's own settings must bind the shortcut: what to run, and
+    // the configuration line for `compositor` where it is known.
+    static QString desktopShortcutBody(const Shortcut& shortcut, const QString& compositor);
 
     OnboardingPage(OnboardingStep step, OnboardingModel& model, const Appearance& appearance,
                    std::function<void()> explainPaste, QWidget* parent = nullptr);

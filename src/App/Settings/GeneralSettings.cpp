@@ -13,6 +13,7 @@
 #include "App/Settings/ShortcutRecorder.h"
 #include "App/Onboarding/ToggleSwitch.h"
 #include "Platform/Accessibility.h"
+#include "Platform/SummonHelp.h"
 
 namespace {
 
@@ -26,13 +27,51 @@ QString loginDescription(const LoginItem::State& state)
 
 } // namespace
 
-QString GeneralSettings::shortcutDescription(const Shortcut& shortcut, bool registered)
+QString GeneralSettings::shortcutDescription(const Shortcut& shortcut, bool registered, const HotKeyBinding& binding,
+    const QString& compositor)
 {
+    using Route = HotKeyBinding::Route;
+    using State = HotKeyBinding::State;
+    if (binding.route == Route::none) {
+        const QString line = SummonHelp::configLine(compositor, shortcut.keyCode, shortcut.modifierKeys());
+        const QString how = tr("This desktop doesn't let apps set a shortcut. In its keyboard settings, add one "
+                               "that runs “%1”.").arg(SummonHelp::openCommand());
+        return line.isEmpty() ? how : how + QLatin1Char(' ') + tr("For %1, add to its config: %2").arg(compositor, line);
+    }
+    if (binding.route == Route::desktop) {
+        switch (binding.state) {
+        case State::idle:
+        case State::asking:
+            return tr("Your desktop sets this shortcut for Tavrix; it may ask you to confirm it.");
+        case State::refused:
+            return tr("Your desktop didn't set this shortcut. Tavrix still opens from its status menu, or from a "
+                      "shortcut in the desktop's settings that runs “%1”.").arg(SummonHelp::openCommand());
+        case State::bound:
+            if (binding.trigger.isEmpty())
+                return tr("Your desktop set this shortcut for Tavrix. Change it in the desktop's shortcut settings.");
+            return tr("Your desktop set it as %1. Change it in the desktop's shortcut settings.").arg(binding.trigger);
+        }
+    }
     if (!registered)
         return tr("Another app already uses this. Tavrix still opens from its status menu.");
     if (shortcut == Shortcut::defaultShortcut())
         return tr("Super+Shift+V is the default. Pick another if your desktop uses it for something else.");
     return tr("Press this anywhere to search what you have copied.");
+}
+
+QString GeneralSettings::shortcutDescription() const
+{
+    return shortcutDescription(shortcut_, shortcutRegistered_, binding_, SummonHelp::compositorFromEnvironment());
+}
+
+bool GeneralSettings::shortcutNeedsAttention(bool registered, const HotKeyBinding& binding)
+{
+    switch (binding.route) {
+    case HotKeyBinding::Route::none: return true;
+    case HotKeyBinding::Route::desktop: return binding.state == HotKeyBinding::State::refused;
+    case HotKeyBinding::Route::keyGrab: break;
+    }
+    return !registered;
 }
 
 GeneralSettings::GeneralSettings(Settings& settings, SettingsDelegate* delegate,
@@ -44,6 +83,7 @@ GeneralSettings::GeneralSettings(Settings& settings, SettingsDelegate* delegate,
     , shortcut_(settings.panelShortcut())
     // The real outcome of the last registration, so a shortcut taken at launch shows as taken.
     , shortcutRegistered_(delegate ? delegate->shortcutIsRegistered() : true)
+    , binding_(delegate ? delegate->shortcutBinding() : HotKeyBinding{})
     , loginState_(LoginItem::status())
     , accessibilityGranted_(accessibility_ && accessibility_->isTrusted())
 {
@@ -54,6 +94,11 @@ GeneralSettings::GeneralSettings(Settings& settings, SettingsDelegate* delegate,
             delegate_->suspendShortcut();
     });
     connect(recorder_, &ShortcutRecorder::shortcutChanged, this, &GeneralSettings::shortcutChanged);
+    if (delegate_)
+        connect(delegate_, &SettingsDelegate::shortcutBindingChanged, this, [this] {
+            binding_ = delegate_->shortcutBinding();
+            showShortcut();
+        });
     connect(recorder_, &ShortcutRecorder::recordingEnded, this, [this](bool changed) {
         // A recording that changed nothing gives the grab back; a change was grabbed already.
         if (!changed && delegate_) {
@@ -109,6 +154,8 @@ void GeneralSettings::shortcutChanged(const Shortcut& shortcut)
     shortcut_ = shortcut;
     settings_.setPanelShortcut(shortcut);
     shortcutRegistered_ = delegate_ ? delegate_->applyShortcut() : true;
+    if (delegate_)
+        binding_ = delegate_->shortcutBinding();
     showShortcut();
 }
 
@@ -131,11 +178,12 @@ void GeneralSettings::showShortcut()
 {
     const QSignalBlocker blocker(recorder_);
     recorder_->setShortcut(shortcut_);
-    recorder_->setConflict(!shortcutRegistered_);
+    const bool attention = shortcutNeedsAttention(shortcutRegistered_, binding_);
+    // Only a combination another program holds is the recorder's conflict; the platform's limits are not.
+    recorder_->setConflict(binding_.route == HotKeyBinding::Route::keyGrab && !shortcutRegistered_);
     shortcutRow_->setDescription(shortcutDescription());
-    shortcutRow_->setTint(shortcutRegistered_
-                              ? std::nullopt
-                              : std::optional(SettingsStyle::system(SettingsStyle::SystemColor::orange, palette())));
+    shortcutRow_->setTint(attention ? std::optional(SettingsStyle::system(SettingsStyle::SystemColor::orange, palette()))
+                                    : std::nullopt);
 }
 
 void GeneralSettings::showLogin()

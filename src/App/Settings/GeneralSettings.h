@@ -33,9 +33,15 @@ public:
     void setMissedCopies(const std::optional<QString>& text);
     SettingRow* captureRow() const { return captureRow_; }
 
-    // The shortcut row's description: the conflict, the default's caveat, or what the shortcut does.
-    static QString shortcutDescription(const Shortcut& shortcut, bool registered);
-    QString shortcutDescription() const { return shortcutDescription(shortcut_, shortcutRegistered_); }
+    // The shortcut row's description: the conflict, the default's caveat, or what the shortcut does;
+    // where the desktop binds shortcuts, what it made of this one; where nothing can bind one, how to
+    // set it up in the desktop's own settings (with the line for `compositor` where it is known).
+    static QString shortcutDescription(const Shortcut& shortcut, bool registered, const HotKeyBinding& binding = {},
+        const QString& compositor = {});
+    QString shortcutDescription() const;
+    // Whether the shortcut row shows a problem: a combination another program holds, one the desktop
+    // refused, or none that Tavrix can bind here.
+    static bool shortcutNeedsAttention(bool registered, const HotKeyBinding& binding);
 
     Shortcut shortcut() const { return shortcut_; }
     bool shortcutRegistered() const { return shortcutRegistered_; }
@@ -64,6 +70,7 @@ private:
     std::shared_ptr<Accessibility> accessibility_;
     Shortcut shortcut_;
     bool shortcutRegistered_;
+    HotKeyBinding binding_;
     LoginItem::State loginState_;
     bool accessibilityGranted_;
 

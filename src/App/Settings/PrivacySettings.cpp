@@ -19,7 +19,16 @@ bool storedHideFromCapture(const Settings& settings)
 
 } // namespace
 
-PrivacySettings::PrivacySettings(Settings& settings, QWidget* parent)
+QString PrivacySettings::excludedNote(bool desktopTellsSources)
+{
+    const QString concealed = tr("Anything an app marks as concealed is never recorded, whatever this list says.");
+    if (!desktopTellsSources)
+        return tr("This desktop doesn't tell Tavrix which app copied, so this list can't apply to copies made in "
+                  "its own windows.") + QLatin1Char(' ') + concealed;
+    return tr("Password managers are excluded out of the box.") + QLatin1Char(' ') + concealed;
+}
+
+PrivacySettings::PrivacySettings(Settings& settings, bool desktopTellsSources, QWidget* parent)
     : SettingsForm(parent)
     , settings_(settings)
     // Read once, when the pane is built; an emptied list stays empty.
@@ -49,10 +58,8 @@ PrivacySettings::PrivacySettings(Settings& settings, QWidget* parent)
         excluded_ = ids;
         settings_.setExcludedBundleIDs(ids);
     }));
-    auto* note = never->add(new SettingsLabel(
-        tr("Password managers are excluded out of the box. Anything an app marks as concealed is never "
-                       "recorded, whatever this list says."),
-        11, Fonts::Weight::Regular, SettingsLabel::Tone::secondary));
+    auto* note = never->add(new SettingsLabel(excludedNote(desktopTellsSources), 11, Fonts::Weight::Regular,
+        SettingsLabel::Tone::secondary));
     note->setWordWrap(true);
     showState();
 }

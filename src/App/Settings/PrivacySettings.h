@@ -13,7 +13,12 @@ class PrivacySettings final : public SettingsForm {
     Q_OBJECT
 
 public:
-    explicit PrivacySettings(Settings& settings, QWidget* parent = nullptr);
+    // `desktopTellsSources`: whether this desktop tells which application is in front, so copies have
+    // a source the list can match.
+    explicit PrivacySettings(Settings& settings, bool desktopTellsSources = true, QWidget* parent = nullptr);
+
+    // The words under the list.
+    static QString excludedNote(bool desktopTellsSources);
 
     QStringList excluded() const { return excluded_; }
     bool isPaused() const { return isPaused_; }

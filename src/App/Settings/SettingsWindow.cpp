@@ -26,6 +26,7 @@
 #include "App/Settings/SettingsLabel.h"
 #include "App/Settings/SettingsStyle.h"
 #include "Platform/Accessibility.h"
+#include "Platform/Workspace.h"
 
 SettingsWindow::SettingsWindow(ClipStore& store, Settings& settings, SettingsDelegate* delegate,
                                std::shared_ptr<Accessibility> accessibility, QWidget* parent)
@@ -149,7 +150,7 @@ SettingsForm* SettingsWindow::buildPane(SettingsPane pane)
     case SettingsPane::history:
         return new HistorySettings(store_, settings_);
     case SettingsPane::privacy:
-        return new PrivacySettings(settings_);
+        return new PrivacySettings(settings_, Workspace::shared().seesEveryApplication());
     case SettingsPane::about:
         return new AboutSettings(accessibility_ && accessibility_->isTrusted(), settings_.isPaused(), settings_,
                                  accessibility_);

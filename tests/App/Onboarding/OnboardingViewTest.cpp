@@ -79,6 +79,31 @@ TEST_F(OnboardingViewTest, EveryScreenDrawsItsTextsInLightAndDark)
     }
 }
 
+// Where nothing in Tavrix can bind the shortcut, the summon screen tells how to set it up in the
+// desktop's own settings, with the line for the compositor where it is known.
+TEST_F(OnboardingViewTest, TheSummonScreenTellsHowToBindTheShortcutWhereTavrixCannot)
+{
+    EXPECT_EQ(OnboardingPage::desktopShortcutBody(Shortcut::defaultShortcut(), "sway"),
+        "This desktop doesn't let apps set a shortcut: in its keyboard settings, add one that runs “tavrix --open”. "
+        "For sway: bindsym $mod+Shift+v exec tavrix --open");
+    EXPECT_EQ(OnboardingPage::desktopShortcutBody(Shortcut::defaultShortcut(), "GNOME"),
+        "This desktop doesn't let apps set a shortcut: in its keyboard settings, add one that runs “tavrix --open”.");
+
+    qputenv("SWAYSOCK", "/run/user/0/sway-ipc.sock");
+    auto model = makeModel(Step::summon);
+    model->setShortcutRoute(HotKeyBinding::Route::none);
+    OnboardingView view(*model, Appearance::light(), {});
+    view.resize(view.sizeHint());
+    view.show();
+    view.settle();
+    qunsetenv("SWAYSOCK");
+    EXPECT_TRUE(view.page()->body()->text().endsWith("bindsym $mod+Shift+v exec tavrix --open"));
+    const QImage image = view.grab().toImage();
+    ViewTesting::dump(image, QStringLiteral("onboarding"), QStringLiteral("summon-desktop-shortcut-light"));
+    const QWidget* last = view.page()->controls() ? view.page()->controls() : view.page()->body();
+    EXPECT_LE(last->geometry().bottom(), view.page()->height() - OnboardingPage::minimumSpacer);
+}
+
 TEST_F(OnboardingViewTest, WelcomeTitleTakesTwoLinesOthersWrapOnlyWhenLong)
 {
     auto model = makeModel();

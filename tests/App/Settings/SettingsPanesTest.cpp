@@ -50,6 +50,46 @@ TEST(GeneralSettingsTest, TheShortcutDescriptionSaysWhatIsTrueOfTheShortcut)
         EXPECT_EQ(GeneralSettings::shortcutDescription(c.shortcut, c.registered), c.text) << c.name;
 }
 
+// Where the desktop binds the shortcut, or nothing can: what the desktop made of it, or how to bind it
+// there, never another program's conflict.
+TEST(GeneralSettingsTest, TheShortcutDescriptionSaysHowThisDesktopBindsIt)
+{
+    using Route = HotKeyBinding::Route;
+    using State = HotKeyBinding::State;
+    const QString desktopSettings = "This desktop doesn't let apps set a shortcut. In its keyboard settings, add one "
+                                    "that runs “tavrix --open”.";
+    const struct {
+        const char* name;
+        HotKeyBinding binding;
+        QString compositor;
+        QString text;
+        bool attention;
+    } cases[] = {
+        {"nothing binds it, sway", {Route::none}, "sway",
+            desktopSettings + " For sway, add to its config: bindsym $mod+Shift+v exec tavrix --open", true},
+        {"nothing binds it, another compositor", {Route::none}, "labwc", desktopSettings, true},
+        {"nothing binds it, unknown", {Route::none}, "", desktopSettings, true},
+        {"the desktop is asked", {Route::desktop, State::asking}, "KDE",
+            "Your desktop sets this shortcut for Tavrix; it may ask you to confirm it.", false},
+        {"the desktop bound it", {Route::desktop, State::bound, "Meta+Shift+V"}, "KDE",
+            "Your desktop set it as Meta+Shift+V. Change it in the desktop's shortcut settings.", false},
+        {"the desktop bound it silently", {Route::desktop, State::bound}, "KDE",
+            "Your desktop set this shortcut for Tavrix. Change it in the desktop's shortcut settings.", false},
+        {"the desktop refused", {Route::desktop, State::refused}, "KDE",
+            "Your desktop didn't set this shortcut. Tavrix still opens from its status menu, or from a shortcut in "
+            "the desktop's settings that runs “tavrix --open”.", true},
+    };
+    for (const auto& c : cases) {
+        // A failed registration there is the platform's doing: never "Another app already uses this".
+        EXPECT_EQ(GeneralSettings::shortcutDescription(Shortcut::defaultShortcut(), false, c.binding, c.compositor), c.text)
+            << c.name;
+        EXPECT_EQ(GeneralSettings::shortcutNeedsAttention(false, c.binding), c.attention) << c.name;
+    }
+    const Shortcut ctrlAltSpace{49, Shortcut::control | Shortcut::option};
+    EXPECT_TRUE(GeneralSettings::shortcutDescription(ctrlAltSpace, false, {Route::none}, "sway")
+                    .endsWith("bindsym Ctrl+Mod1+space exec tavrix --open"));
+}
+
 TEST(AboutSettingsTest, TheVerdictTestsThePauseFirst)
 {
     const struct {
@@ -104,6 +144,23 @@ TEST_F(SettingsPanesTest, ALaunchRegistrationThatFailedShowsAsTheConflict)
     EXPECT_EQ(general.shortcutRow()->description(), "Another app already uses this. Tavrix still opens from its status menu.");
     EXPECT_EQ(general.shortcutRow()->tint(), SettingsStyle::system(SystemColor::orange, general.palette()));
     EXPECT_EQ(delegate->applied, 0) << "building the pane registers nothing";
+}
+
+TEST_F(SettingsPanesTest, TheShortcutRowFollowsTheDesktopsAnswer)
+{
+    delegate->binding = {HotKeyBinding::Route::desktop, HotKeyBinding::State::asking};
+    GeneralSettings general(*settings, delegate.get(), accessibility);
+    EXPECT_FALSE(general.recorder()->conflict());
+    EXPECT_EQ(general.shortcutRow()->tint(), std::nullopt);
+    delegate->answer({HotKeyBinding::Route::desktop, HotKeyBinding::State::bound, "Meta+Shift+V"});
+    EXPECT_EQ(general.shortcutRow()->description(),
+        "Your desktop set it as Meta+Shift+V. Change it in the desktop's shortcut settings.");
+    // The desktop turns out to bind nothing: a failed registration is no conflict of the recorder's.
+    delegate->registered = false;
+    delegate->answer({HotKeyBinding::Route::none});
+    EXPECT_FALSE(general.recorder()->conflict());
+    EXPECT_TRUE(general.shortcutRow()->description().value_or("").contains("tavrix --open"));
+    EXPECT_EQ(general.shortcutRow()->tint(), SettingsStyle::system(SystemColor::orange, general.palette()));
 }
 
 TEST_F(SettingsPanesTest, RecordingReleasesTheGrabAndStoresAndGrabsOnlyAChange)

@@ -13,6 +13,7 @@
 #include "App/Settings/SettingsLabel.h"
 #include "App/Settings/SettingsStyle.h"
 #include "App/Settings/SettingsWindowController.h"
+#include "App/Settings/ShortcutRecorder.h"
 #include "Support/QtPrinters.h"
 #include "Support/ViewTesting.h"
 
@@ -152,6 +153,34 @@ TEST_F(SettingsWindowTest, EveryPaneIsDrawnInLightAndDark)
         }
         window.reset();
     }
+}
+
+// A Wayland desktop that binds no shortcut for apps and names no app in front: what the General and
+// Privacy panes say there, drawn for people to look at.
+TEST_F(SettingsWindowTest, TheGeneralAndPrivacyPanesSayWhatThisDesktopCannotDo)
+{
+    ViewTesting::PinnedFonts fonts;
+    delegate->registered = false;
+    delegate->binding = {HotKeyBinding::Route::none};
+    qputenv("SWAYSOCK", "/run/user/0/sway-ipc.sock");
+    GeneralSettings general(*settings, delegate.get(), accessibility);
+    qunsetenv("SWAYSOCK");
+    general.resize(560, 420);
+    general.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(general.shortcutRow()->description().value_or("").endsWith("bindsym $mod+Shift+v exec tavrix --open"));
+    EXPECT_FALSE(general.recorder()->conflict());
+    ViewTesting::dump(general.grab().toImage(), "settings", "general-no-desktop-shortcut");
+
+    PrivacySettings privacy(*settings, false);
+    privacy.resize(560, 520);
+    privacy.show();
+    QApplication::processEvents();
+    const QImage image = privacy.grab().toImage();
+    ViewTesting::dump(image, "settings", "privacy-no-app-sources");
+    EXPECT_GT(ViewTesting::inkPixels(image, privacy.palette().color(QPalette::Window)), 1000);
+    EXPECT_TRUE(PrivacySettings::excludedNote(false).startsWith("This desktop doesn't tell Tavrix which app copied"));
+    EXPECT_TRUE(PrivacySettings::excludedNote(true).startsWith("Password managers are excluded out of the box."));
 }
 
 } // namespace

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "Capture/HotKeyCenter.h"
+#include "Platform/PortalGlobalShortcuts.h"
+#include "Support/FakeShortcutsPortal.h"
+#include "Support/PrivateSessionBus.h"
+#include "Support/Xclip.h"
+
+// The desktop portal's global shortcuts, against a portal of the test's own on a private session bus.
+namespace {
+
+using State = HotKeyBinding::State;
+using Route = HotKeyBinding::Route;
+
+class PortalGlobalShortcutsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.isValid());
+        ASSERT_TRUE(portal.isValid());
+    }
+
+    // The centre over a portal client, as the application makes it in a Wayland session.
+    std::unique_ptr<HotKeyCenter> makeCenter()
+    {
+        auto made = std::make_unique<PortalGlobalShortcuts>(bus.connect("client"));
+        client = made.get();
+        return std::make_unique<HotKeyCenter>(std::move(made));
+    }
+
+    PrivateSessionBus bus;
+    FakeShortcutsPortal portal{bus.connect("portal")};
+    PortalGlobalShortcuts* client = nullptr;
+};
+
+} // namespace
+
+TEST_F(PortalGlobalShortcutsTest, TheDesktopBindsTheRecordedShortcutAndItsPressesOpenThePanel)
+{
+    auto center = makeCenter();
+    int bindingChanges = 0;
+    QObject::connect(center.get(), &HotKeyCenter::bindingChanged, [&] { ++bindingChanges; });
+    int presses = 0;
+    ASSERT_TRUE(center->registerShortcut(Shortcut::defaultShortcut(), [&] { ++presses; }));
+    EXPECT_EQ(center->binding().state, State::asking);
+    ASSERT_TRUE(waitUntil([&] { return center->binding().state == State::bound; }));
+    EXPECT_EQ(center->binding(), (HotKeyBinding{Route::desktop, State::bound, "Meta+Shift+V"}));
+    EXPECT_GE(bindingChanges, 2); // asking, then bound
+    ASSERT_EQ(portal.sessions.size(), 1);
+    EXPECT_EQ(portal.boundSession, portal.sessions[0]);
+    ASSERT_EQ(portal.bound.size(), 1);
+    EXPECT_EQ(portal.bound[0].id, "open-panel");
+    EXPECT_EQ(portal.bound[0].properties.value("preferred_trigger").toString(), "LOGO+SHIFT+v");
+    EXPECT_EQ(portal.bound[0].properties.value("description").toString(), "Open Tavrix");
+
+    portal.activate(portal.sessions[0], "open-panel");
+    EXPECT_TRUE(waitUntil([&] { return presses == 1; }));
+    // Another session's shortcut, or another id, is not ours.
+    portal.activate(portal.sessions[0] + "x", "open-panel");
+    portal.activate(portal.sessions[0], "something-else");
+    portal.activate(portal.sessions[0], "open-panel");
+    EXPECT_TRUE(waitUntil([&] { return presses == 2; }));
+    EXPECT_EQ(presses, 2);
+
+    // Unregistered (the recorder records): the session is closed and a press opens nothing.
+    center->unregisterAll();
+    EXPECT_TRUE(waitUntil([&] { return portal.closedSessions == QStringList{portal.sessions[0]}; }));
+    portal.activate(portal.sessions[0], "open-panel");
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(presses, 2);
+}
+
+TEST_F(PortalGlobalShortcutsTest, ANewShortcutIsBoundInASessionOfItsOwn)
+{
+    auto center = makeCenter();
+    ASSERT_TRUE(center->registerShortcut(Shortcut::defaultShortcut(), [] {}));
+    ASSERT_TRUE(waitUntil([&] { return center->binding().state == State::bound; }));
+    center->unregisterAll();
+    int presses = 0;
+    ASSERT_TRUE(center->registerShortcut(Shortcut{49, Shortcut::control | Shortcut::option}, [&] { ++presses; }));
+    ASSERT_TRUE(waitUntil([&] { return portal.sessions.size() == 2 && center->binding().state == State::bound; }));
+    EXPECT_EQ(portal.boundSession, portal.sessions[1]);
+    EXPECT_EQ(portal.bound[0].properties.value("preferred_trigger").toString(), "CTRL+ALT+space");
+    portal.activate(portal.sessions[0], "open-panel"); // the old session is gone
+    portal.activate(portal.sessions[1], "open-panel");
+    EXPECT_TRUE(waitUntil([&] { return presses == 1; }));
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(presses, 1);
+}
+
+TEST_F(PortalGlobalShortcutsTest, WhatTheDesktopMakesOfTheRequestIsKept)
+{
+    const struct {
+        const char* name;
+        bool offersShortcuts;
+        uint answer;
+        HotKeyBinding expected;
+    } cases[] = {
+        {"the user cancels", true, 1, {Route::desktop, State::refused, {}}},
+        {"a portal without global shortcuts", false, 0, {Route::none, State::idle, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        portal.offersShortcuts = c.offersShortcuts;
+        portal.bindAnswer = c.answer;
+        auto center = makeCenter();
+        EXPECT_TRUE(center->registerShortcut(Shortcut::defaultShortcut(), [] {}));
+        EXPECT_TRUE(waitUntil([&] { return center->binding() == c.expected; }))
+            << int(center->binding().route) << " " << int(center->binding().state);
+    }
+    // Once the desktop is known to bind nothing, a registration fails at once.
+    auto center = makeCenter();
+    center->registerShortcut(Shortcut::defaultShortcut(), [] {});
+    ASSERT_TRUE(waitUntil([&] { return center->binding().route == Route::none; }));
+    center->unregisterAll();
+    EXPECT_FALSE(center->registerShortcut(Shortcut::defaultShortcut(), [] {}));
+}
+
+TEST(PortalTriggerTest, TheRecordedCombinationIsWrittenInThePortalsShortcutFormat)
+{
+    const struct {
+        std::uint16_t keyCode;
+        ModifierKeys modifiers;
+        const char* trigger;
+    } cases[] = {
+        {9, ModifierKey::Super | ModifierKey::Shift, "LOGO+SHIFT+v"},
+        {49, ModifierKey::Ctrl | ModifierKey::Alt, "CTRL+ALT+space"},
+        {122, ModifierKey::Super | ModifierKey::Ctrl | ModifierKey::Alt | ModifierKey::Shift, "LOGO+CTRL+ALT+SHIFT+F1"},
+        {36, ModifierKey::Alt, "ALT+Return"},
+        {18, ModifierKey::Super, "LOGO+1"},
+        {76, ModifierKey::Ctrl, "CTRL+KP_Enter"},
+        {52, ModifierKey::Ctrl, ""}, // no such key
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PortalGlobalShortcuts::preferredTrigger(c.keyCode, c.modifiers), QString(c.trigger)) << c.keyCode;
+}
