@@ -1,0 +1,65 @@
+#include "Platform/PasteKeymap.h"
+
+#include <memory>
+#include <xkbcommon/xkbcommon.h>
+
+namespace {
+
+// xkb key codes are evdev codes + 8: 37 is the left Control key, 55 the V key.
+constexpr std::uint32_t controlKey = 29, vKey = 47;
+
+// Self-contained, with no includes from the system's keyboard data, which a minimal machine may lack.
+const char* const keymapText = R"(xkb_keymap {
+xkb_keycodes "tavrix" {
+    minimum = 8;
+    maximum = 255;
+    <LCTL> = 37;
+    <AB04> = 55;
+};
+xkb_types "tavrix" {
+    type "ONE_LEVEL" {
+        modifiers = none;
+        level_name[Level1] = "Any";
+    };
+};
+xkb_compatibility "tavrix" {
+    interpret Control_L {
+        action = SetMods(modifiers = Control);
+    };
+};
+xkb_symbols "tavrix" {
+    key <LCTL> { [ Control_L ] };
+    key <AB04> { [ v ] };
+    modifier_map Control { <LCTL> };
+};
+};
+)";
+
+std::optional<PasteKeymap> compile()
+{
+    std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> context(
+        xkb_context_new(xkb_context_flags(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)), &xkb_context_unref);
+    if (!context)
+        return std::nullopt;
+    std::unique_ptr<xkb_keymap, decltype(&xkb_keymap_unref)> keymap(
+        xkb_keymap_new_from_string(context.get(), keymapText, XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS),
+        &xkb_keymap_unref);
+    if (!keymap)
+        return std::nullopt;
+    const xkb_mod_index_t control = xkb_keymap_mod_get_index(keymap.get(), XKB_MOD_NAME_CTRL);
+    if (control == XKB_MOD_INVALID)
+        return std::nullopt;
+    // The compositor hands the map on to the window typed into: the text as xkbcommon writes it.
+    std::unique_ptr<char, decltype(&free)> text(xkb_keymap_get_as_string(keymap.get(), XKB_KEYMAP_FORMAT_TEXT_V1), &free);
+    if (!text)
+        return std::nullopt;
+    return PasteKeymap{QByteArray(text.get()), controlKey, vKey, 1u << control};
+}
+
+} // namespace
+
+const std::optional<PasteKeymap>& PasteKeymap::shared()
+{
+    static const std::optional<PasteKeymap> keymap = compile();
+    return keymap;
+}

@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <xkbcommon/xkbcommon.h>
+
+#include "Platform/PasteKeymap.h"
+
+// The map the Wayland paste types with, read back as the window that receives it reads it.
+TEST(PasteKeymapTest, ItsKeysAreControlAndVWhateverTheUsersLayout)
+{
+    const std::optional<PasteKeymap>& keymap = PasteKeymap::shared();
+    ASSERT_TRUE(keymap);
+    EXPECT_EQ(keymap->control, 29u); // evdev KEY_LEFTCTRL
+    EXPECT_EQ(keymap->v, 47u);       // evdev KEY_V
+
+    std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS),
+        &xkb_context_unref);
+    std::unique_ptr<xkb_keymap, decltype(&xkb_keymap_unref)> read(
+        xkb_keymap_new_from_string(context.get(), keymap->text.constData(), XKB_KEYMAP_FORMAT_TEXT_V1,
+            XKB_KEYMAP_COMPILE_NO_FLAGS),
+        &xkb_keymap_unref);
+    ASSERT_TRUE(read) << keymap->text.toStdString();
+    std::unique_ptr<xkb_state, decltype(&xkb_state_unref)> state(xkb_state_new(read.get()), &xkb_state_unref);
+    EXPECT_EQ(xkb_state_key_get_one_sym(state.get(), keymap->control + 8), xkb_keysym_t(XKB_KEY_Control_L));
+    EXPECT_EQ(xkb_state_key_get_one_sym(state.get(), keymap->v + 8), xkb_keysym_t(XKB_KEY_v));
+    // The modifier bit the keyboard announces with the key is the receiver's Control.
+    xkb_state_update_mask(state.get(), keymap->controlMask, 0, 0, 0, 0, 0);
+    EXPECT_EQ(xkb_state_mod_name_is_active(state.get(), XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE), 1);
+    EXPECT_EQ(xkb_state_key_get_one_sym(state.get(), keymap->v + 8), xkb_keysym_t(XKB_KEY_v));
+}
