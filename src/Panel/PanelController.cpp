@@ -148,6 +148,7 @@ void PanelController::show()
     restingFrame_.reset();
     model_->setCanvasInset(QSizeF(0, 0));
     panel_->applyScreenCapturePolicy(Settings::shared().hidesFromScreenCapture());
+    model_->setPanelShown(true); // before the list is applied, so that its images are readied
     model_->prepare();
     model_->setPreviewRequestedWhenReady(false);
     model_->setPresentation(PreviewPresentation::closed);
@@ -192,6 +193,7 @@ void PanelController::hide()
     if (resizer_)
         resizer_->cancel();
     panel_->hide();
+    model_->setPanelShown(false);
     model_->setNotice(std::nullopt);
 }
 

@@ -67,6 +67,10 @@ public:
     const std::vector<Row>& rows() const { return rows_; }
     const std::vector<ClipItem>& items() const { return items_; }
     void prepare();
+    // Whether the panel is on screen. Only then are a list's images made ready for drawing: a copy made
+    // while the panel is closed must not cost the memory of its decoded picture.
+    bool panelShown() const { return panelShown_; }
+    void setPanelShown(bool shown) { panelShown_ = shown; }
 
     // Selection and typing mode.
     const std::optional<QString>& selectedID() const { return selectedID_; }
@@ -176,6 +180,8 @@ private:
     void startLoad(const SearchRequest& request);
     void restoreBrowse();
     void apply(const std::vector<Section>& sections);
+    // Starts decoding the images of the list's first rows.
+    void prefetchThumbnails();
     void cancelPendingReload();
     void openSide();
     const Row* row(const QString& id) const;
@@ -187,6 +193,7 @@ private:
     std::optional<QString> notice_;
     PreviewPresentation presentation_ = PreviewPresentation::closed;
     bool isTyping_ = true;
+    bool panelShown_ = false;
     QRectF expandedScreen_;
     QSizeF canvasInset_{0, 0};
     std::optional<std::pair<QString, QRectF>> expandedRectCache_;

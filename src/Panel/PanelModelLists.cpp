@@ -162,15 +162,8 @@ void PanelModel::apply(const std::vector<Section>& sections)
     items_ = std::move(items);
     Q_EMIT itemsChanged();
 
-    QStringList thumbnails;
-    for (const ClipItem& item : items_) {
-        if (thumbnails.size() == prefetchCount)
-            break;
-        if (item.thumbnailPath)
-            thumbnails.push_back(*item.thumbnailPath);
-    }
-    if (!thumbnails.isEmpty())
-        thumbnails_->prefetch(thumbnails);
+    if (panelShown_)
+        prefetchThumbnails();
 
     const bool stillListed = selectedID_ && row(*selectedID_);
     if (!stillListed)
@@ -181,6 +174,19 @@ void PanelModel::apply(const std::vector<Section>& sections)
 
     if (onLayoutChange)
         onLayoutChange();
+}
+
+void PanelModel::prefetchThumbnails()
+{
+    QStringList thumbnails;
+    for (const ClipItem& item : items_) {
+        if (thumbnails.size() == prefetchCount)
+            break;
+        if (item.thumbnailPath)
+            thumbnails.push_back(*item.thumbnailPath);
+    }
+    if (!thumbnails.isEmpty())
+        thumbnails_->prefetch(thumbnails);
 }
 
 const PanelModel::Row* PanelModel::row(const QString& id) const

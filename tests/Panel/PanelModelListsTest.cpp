@@ -1,5 +1,8 @@
 #include "Panel/PanelModelFixture.h"
 
+#include <QBuffer>
+#include <QImage>
+
 TEST_F(PanelModelFixture, BrowseListHasPinnedThenTimeSectionsWithHeadersAndShortcuts)
 {
     add("pinned old", at(2023, 6, 1, 9, 0), true);
@@ -212,4 +215,40 @@ TEST_F(PanelModelFixture, PrepareClearsTheQueryAndNoticeFreezesTheHeightAndSelec
     EXPECT_EQ(model->panelHeight(true), 456);
     model->setQuery("");
     EXPECT_EQ(model->listAreaHeight(), 178);
+}
+
+// Fixed: every copied picture was decoded for the panel's rows even while the panel stayed closed.
+TEST_F(PanelModelFixture, ImagesAreReadiedForDrawingOnlyWhileThePanelIsShown)
+{
+    thumbnails.setStore(store.get());
+    std::vector<QString> paths;
+    for (int i = 0; i < 3; ++i) {
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(i * 90, 200, 200));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+        const QString path = store->blobs().store(png, "png", BlobStore::Directory::thumbnails);
+        ClipItem item = add(QStringLiteral("picture %1").arg(i), now - 10 * i);
+        item.thumbnailPath = path;
+        store->update(item);
+        paths.push_back(path);
+    }
+    auto model = makeModel();
+    add("copied while closed", now);
+    QCoreApplication::sendPostedEvents();
+    model->flushPendingWork();
+    thumbnails.waitForDecodes();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(model->rows().size(), 4u);
+    for (const QString& path : paths)
+        EXPECT_FALSE(thumbnails.cached(path)) << path.toStdString();
+
+    model->setPanelShown(true);
+    model->prepare();
+    thumbnails.waitForDecodes();
+    for (const QString& path : paths)
+        EXPECT_TRUE(thumbnails.cached(path)) << path.toStdString();
+    thumbnails.setStore(nullptr);
 }
