@@ -113,6 +113,8 @@ bool AppDelegate::applicationDidFinishLaunching()
     }
     ClipStore& store = *environment_->store;
     ThumbnailCache::shared().setStore(&store);
+    memoryPressure_ = PlatformServices::memoryPressure();
+    ThumbnailCache::shared().followMemoryPressure(*memoryPressure_);
     paster_ = std::make_shared<Paster>(
         ItemActions(environment_->store, PlatformServices::opener(),
             [](const QString& path) { ThumbnailCache::shared().evict(path); }),
@@ -401,6 +403,7 @@ void AppDelegate::applicationWillTerminate()
     panel_.reset();
     paster_.reset();
     hotKeys_.reset();
+    memoryPressure_.reset();
     // Queued work is dropped; running work is waited for (within the watchdog's bound).
     QThreadPool::globalInstance()->clear();
     QThreadPool::globalInstance()->waitForDone();

@@ -21,6 +21,7 @@ class AccessibilityPermission;
 class AppEnvironment;
 class CaptureFailureNotice;
 class HotKeyCenter;
+class MemoryPressure;
 class PanelBenchmarks;
 class PanelController;
 class Paster;
@@ -111,6 +112,7 @@ private:
     std::unique_ptr<SettingsWindowController> settingsController_;
     std::shared_ptr<Paster> paster_;
     std::unique_ptr<PanelController> panel_;
+    std::unique_ptr<MemoryPressure> memoryPressure_;
     std::unique_ptr<PanelBenchmarks> benchmarks_;
     std::unique_ptr<HotKeyCenter> hotKeys_;
     std::shared_ptr<Accessibility> trust_;

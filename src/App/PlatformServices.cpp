@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "Paste/PasteClock.h"
+#include "Platform/GioMemoryPressure.h"
 #include "Platform/GioOpener.h"
 #include "Platform/NoKeySynth.h"
 #include "Platform/NoWindowFocus.h"
@@ -71,6 +72,11 @@ std::unique_ptr<Accessibility> PlatformServices::accessibility()
 std::unique_ptr<Opener> PlatformServices::opener()
 {
     return std::make_unique<GioOpener>();
+}
+
+std::unique_ptr<MemoryPressure> PlatformServices::memoryPressure()
+{
+    return std::make_unique<GioMemoryPressure>();
 }
 
 Paster::Services PlatformServices::pasterServices()

@@ -6,6 +6,7 @@
 #include "Platform/Accessibility.h"
 #include "Platform/HotKeys.h"
 #include "Platform/KeySynth.h"
+#include "Platform/MemoryPressure.h"
 #include "Platform/Opener.h"
 #include "Platform/WindowFocus.h"
 
@@ -23,6 +24,8 @@ struct PlatformServices {
     static std::unique_ptr<KeySynth> keySynth();
     static std::unique_ptr<Accessibility> accessibility();
     static std::unique_ptr<Opener> opener();
+    // The desktop's reports of memory running short (GIO's memory monitor).
+    static std::unique_ptr<MemoryPressure> memoryPressure();
     // What a paste uses: the above over the process's clipboard, on the main loop's clock.
     static Paster::Services pasterServices();
 };

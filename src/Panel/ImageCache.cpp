@@ -40,6 +40,16 @@ void ImageCache::remove(const QString& key)
     index_.erase(it);
 }
 
+int64_t ImageCache::clear()
+{
+    std::lock_guard guard(lock_);
+    const int64_t held = totalCost_;
+    index_.clear();
+    order_.clear();
+    totalCost_ = 0;
+    return held;
+}
+
 size_t ImageCache::count() const
 {
     std::lock_guard guard(lock_);

@@ -18,6 +18,8 @@ public:
     // Stores the image with its cost (at least 1), evicting the least recently used entries over a limit.
     void insert(const QString& key, const QImage& image, int64_t cost);
     void remove(const QString& key);
+    // Lets every entry go; answers the cost that was held.
+    int64_t clear();
 
     size_t count() const;
     int64_t totalCost() const;

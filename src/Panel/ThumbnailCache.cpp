@@ -4,8 +4,11 @@
 #include <QImageReader>
 #include <QSet>
 
+#include "Platform/MemoryPressure.h"
 #include "Store/ClipStore.h"
+#include "Util/Log.h"
 #include "Util/MainQueue.h"
+#include "Util/ProcessMemory.h"
 
 ThumbnailCache& ThumbnailCache::shared()
 {
@@ -60,6 +63,30 @@ void ThumbnailCache::waitForDecodes()
 void ThumbnailCache::evict(const QString& path)
 {
     state_->cache.remove(path);
+}
+
+int64_t ThumbnailCache::empty()
+{
+    return letGo(*state_);
+}
+
+int64_t ThumbnailCache::letGo(State& state)
+{
+    const int64_t held = state.cache.clear();
+    ProcessMemory::releaseFreeMemory();
+    return held;
+}
+
+void ThumbnailCache::followMemoryPressure(MemoryPressure& pressure)
+{
+    std::weak_ptr<State> weak = state_;
+    QObject::connect(&pressure, &MemoryPressure::lowMemoryWarning, &pressure, [weak] {
+        auto state = weak.lock();
+        if (!state)
+            return;
+        const int64_t held = letGo(*state);
+        Log::info(Log::ui(), "memory runs short: %.1f MB of display images let go", double(held) / 1e6);
+    });
 }
 
 std::pair<std::shared_ptr<const LibraryPaths>, bool> ThumbnailCache::join(const QString& path, Completion completion)

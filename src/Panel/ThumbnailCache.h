@@ -15,6 +15,7 @@
 #include "Store/LibraryPaths.h"
 
 class ClipStore;
+class MemoryPressure;
 
 // Decodes the library's display images off the main thread and keeps them in memory: one process-wide
 // instance. Requests and completions are on the main thread; decoding runs on a pool of two threads, and
@@ -45,6 +46,12 @@ public:
     void prefetch(const QStringList& paths);
     // Drops a path's image (not its detail images) from memory, e.g. before its file is deleted.
     void evict(const QString& path);
+    // Lets every decoded image go and hands the memory back to the system; they are decoded again when
+    // next drawn. Answers the bytes of pixels that were held.
+    int64_t empty();
+    // Empties the cache whenever `pressure` reports that the system runs short of memory, for as long as
+    // `pressure` lives.
+    void followMemoryPressure(MemoryPressure& pressure);
 
     // What is in memory now, without loading.
     std::optional<QImage> cached(const QString& key);
@@ -68,6 +75,7 @@ private:
     // Registers a waiter; answers the library and whether this request starts the load.
     std::pair<std::shared_ptr<const LibraryPaths>, bool> join(const QString& path, Completion completion);
     void startLoad(const QString& path, std::shared_ptr<const LibraryPaths> library);
+    static int64_t letGo(State& state);
     static void finish(const std::shared_ptr<State>& state, const QString& path, const std::optional<QImage>& image);
     static std::optional<QImage> load(State& state, const LibraryPaths& library, const QString& path, int maxPixelSize);
 

@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QList>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace ProcessMemory {
 
 namespace {
@@ -29,5 +33,12 @@ int64_t statusField(const char* name)
 
 int64_t residentBytes() { return statusField("VmRSS"); }
 int64_t peakResidentBytes() { return statusField("VmHWM"); }
+
+void releaseFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 } // namespace ProcessMemory

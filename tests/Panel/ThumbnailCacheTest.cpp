@@ -11,6 +11,7 @@
 #include "Panel/ThumbnailCache.h"
 #include "Panel/ThumbnailRequests.h"
 #include "Store/ClipStore.h"
+#include "Support/FakeMemoryPressure.h"
 #include "Support/ImageBytes.h"
 
 namespace {
@@ -281,4 +282,41 @@ TEST(ThumbnailRequests, TheDetailImageReplacesTheThumbnail)
     ThumbnailRequests view(cache);
     view.setPaths(thumbPath("thumb"), thumbPath("full"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.image() && view.image()->size() == QSize(40, 30); }));
+}
+
+TEST(ThumbnailCache, ALowMemoryWarningLetsEveryImageGoUntilTheyAreDrawnAgain)
+{
+    Library lib;
+    lib.write(thumbPath("p"), solid(64, 48));
+    lib.write(thumbPath("q"), solid(32, 32));
+    CountingDecoder decoder;
+    ThumbnailCache cache(decoder.fn());
+    cache.setLibrary(lib.paths);
+    auto pressure = std::make_unique<FakeMemoryPressure>();
+    cache.followMemoryPressure(*pressure);
+
+    int answers = 0;
+    cache.image(thumbPath("p"), [&](std::optional<QImage>) { ++answers; });
+    cache.detailImage(thumbPath("q"), ThumbnailCache::detailPixelSize, [&](std::optional<QImage>) { ++answers; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers == 2; }));
+    ASSERT_TRUE(cache.cached(thumbPath("p")));
+    ASSERT_TRUE(cache.cached(ThumbnailCache::detailKey(thumbPath("q"), ThumbnailCache::detailPixelSize)));
+
+    for (MemoryPressure::Level level : {MemoryPressure::Level::low, MemoryPressure::Level::critical}) {
+        cache.prefetch({thumbPath("p")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cache.cached(thumbPath("p")).has_value(); }));
+        pressure->warn(level);
+        EXPECT_FALSE(cache.cached(thumbPath("p")));
+        EXPECT_FALSE(cache.cached(ThumbnailCache::detailKey(thumbPath("q"), ThumbnailCache::detailPixelSize)));
+    }
+
+    // Drawn again, an image is decoded again; once the reporter is gone, nothing else happens.
+    std::optional<QImage> again;
+    cache.image(thumbPath("p"), [&](std::optional<QImage> image) { again = image; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.has_value(); }));
+    EXPECT_EQ(again->size(), QSize(64, 48));
+    pressure.reset();
+    EXPECT_TRUE(cache.cached(thumbPath("p")));
+    EXPECT_EQ(cache.empty(), int64_t(64 * 48 * 4));
+    EXPECT_FALSE(cache.cached(thumbPath("p")));
 }

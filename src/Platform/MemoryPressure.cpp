@@ -1,0 +1,3 @@
+#include "Platform/MemoryPressure.h"
+
+MemoryPressure::~MemoryPressure() = default;
