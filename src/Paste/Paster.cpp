@@ -6,13 +6,20 @@
 #include "Platform/KeySynth.h"
 #include "Platform/Pasteboard.h"
 #include "Util/Log.h"
+#include "Util/MainQueue.h"
 
 #include <QMimeData>
 
 // One paste in progress: what it restores, how far it got, and the one completion it owes.
 struct Paster::Job {
+    QString itemID;
     WindowFocus::WindowId window = 0;
+    std::optional<Outcome> copiedOnly; // set when no keystroke is to be typed: why
+    std::unique_ptr<QMimeData> objects; // the item's contents, until they are written
+    std::function<void()> written;
     Snapshot snapshot;
+    bool handedOver = false;
+    std::shared_ptr<std::atomic<bool>> stopReading; // set when the paste stops waiting for the earlier contents
     qint64 ownChange = 0; // the clipboard's change count right after our write
     std::function<void(Outcome)> completion;
     double focusDeadline = 0;
@@ -22,13 +29,18 @@ struct Paster::Job {
     std::optional<Outcome> outcome; // set once, when finished
 };
 
-Paster::Snapshot Paster::Snapshot::take(const Pasteboard& pasteboard, const PasteClock& clock)
+Paster::Snapshot Paster::Snapshot::take(const PasteboardContents& contents, const PasteClock& clock,
+    const std::atomic<bool>* stop)
 {
     using Status = PasteboardRead::Status;
     Snapshot snapshot;
-    for (const QString& type : pasteboard.types()) {
+    for (const QString& type : contents.types()) {
+        if (stop && stop->load()) {
+            snapshot.complete = false;
+            break;
+        }
         const double start = clock.now();
-        PasteboardRead answer = pasteboard.read(type);
+        PasteboardRead answer = contents.read(type);
         switch (answer.status) {
         case Status::ok:
             snapshot.contents.emplace_back(type, std::move(answer.bytes));
@@ -89,40 +101,88 @@ Paster::Outcome Paster::paste(const ClipItem& item, std::optional<WindowFocus::W
 {
     Pasteboard& pasteboard = *services().pasteboard;
     auto job = std::make_shared<Job>();
-    job->snapshot = Snapshot::take(pasteboard, *services().clock);
-    pasteboard.write(objects(item, plainText).release());
-    job->ownChange = pasteboard.changeCount();
+    job->itemID = item.id;
+    job->objects = objects(item, plainText);
     job->completion = std::move(completion);
+    job->written = std::move(written);
+
+    // Only a typed paste puts the earlier contents back: without one they need not be read at all.
+    switch (services().accessibility->access()) {
+    case Accessibility::Access::granted:
+        if (!target || !services().focus->exists(*target))
+            job->copiedOnly = Outcome::copiedOnly;
+        break;
+    case Accessibility::Access::noXTest:
+        job->copiedOnly = Outcome::needsAccessibility;
+        break;
+    case Accessibility::Access::wayland:
+    case Accessibility::Access::otherDisplay:
+        job->copiedOnly = Outcome::copiedOnly;
+        break;
+    }
+    if (!job->copiedOnly) {
+        job->window = *target;
+        if (std::shared_ptr<const PasteboardContents> contents = pasteboard.contentsForAnyThread()) {
+            readEarlierAside(job, std::move(contents));
+            return Outcome::pasted;
+        }
+        job->snapshot = Snapshot::take(pasteboard, *services().clock); // Tavrix's own contents: nobody to wait for
+    }
+    handOver(job);
+    return job->outcome.value_or(Outcome::pasted);
+}
+
+void Paster::readEarlierAside(const std::shared_ptr<Job>& job, std::shared_ptr<const PasteboardContents> contents)
+{
+    job->stopReading = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<PasteClock> clock = services().clock;
+    earlierReads_.async([job, contents, clock, stop = job->stopReading, alive = lifetime_.watch(), this] {
+        Snapshot snapshot = Snapshot::take(*contents, *clock, stop.get());
+        if (!contents->isCurrent()) // someone copied meanwhile: what was read may be theirs
+            snapshot = Snapshot{{}, false};
+        MainQueue::async(alive, [this, job, snapshot = std::move(snapshot)]() mutable {
+            if (job->handedOver)
+                return; // the wait ended first
+            job->snapshot = std::move(snapshot);
+            handOver(job);
+        });
+    });
+    services().clock->after(snapshotWait, this, [this, job] {
+        if (job->handedOver)
+            return;
+        job->stopReading->store(true);
+        Log::info(Log::ui(), "the earlier clipboard took too long to read; it is not put back after the paste");
+        job->snapshot = Snapshot{{}, false};
+        handOver(job);
+    });
+}
+
+void Paster::handOver(const std::shared_ptr<Job>& job)
+{
+    job->handedOver = true;
+    Pasteboard& pasteboard = *services().pasteboard;
+    pasteboard.write(job->objects.release());
+    job->ownChange = pasteboard.changeCount();
     // The X server refuses an owner whose time is older than the last change of the selection; Qt only
     // warns about it. Reporting that as copied would leave the user pasting whatever was there before.
     if (!pasteboard.ownsContents()) {
         Log::error(Log::ui(), "the clipboard did not take the item; another program holds it");
         finish(job, Outcome::notCopied);
-        return *job->outcome;
+        return;
     }
     if (const auto& store = actions_.store())
-        store->touch(item.id);
-    if (written)
+        store->touch(job->itemID);
+    if (auto written = std::move(job->written))
         written();
-
-    switch (services().accessibility->access()) {
-    case Accessibility::Access::granted:
-        break;
-    case Accessibility::Access::noXTest:
-        finish(job, Outcome::needsAccessibility);
-        return *job->outcome;
-    case Accessibility::Access::wayland:
-    case Accessibility::Access::otherDisplay:
-        finish(job, Outcome::copiedOnly);
-        return *job->outcome;
+    if (job->copiedOnly) {
+        finish(job, *job->copiedOnly);
+        return;
     }
-    if (!target || !services().focus->exists(*target)) {
-        finish(job, Outcome::copiedOnly);
-        return *job->outcome;
+    if (!services().focus->exists(job->window)) {
+        finish(job, Outcome::copiedOnly); // closed while the earlier contents were read
+        return;
     }
-    job->window = *target;
     waitForFocus(job);
-    return job->outcome.value_or(Outcome::pasted);
 }
 
 void Paster::waitForFocus(const std::shared_ptr<Job>& job)
@@ -199,7 +259,7 @@ void Paster::typeKeystroke(const std::shared_ptr<Job>& job)
         // Someone else wrote since (possibly the target itself): their contents stay.
         if (pasteboard.changeCount() != job->ownChange || !pasteboard.ownsContents())
             return;
-        if (!job->snapshot.complete)
+        if (!job->snapshot.complete && !job->snapshot.contents.empty())
             Log::info(Log::ui(), "the earlier clipboard is put back without the formats that were too slow or too large to read");
         job->snapshot.restore(pasteboard);
     });

@@ -3,8 +3,11 @@
 #include "Model/ClipItem.h"
 #include "Paste/ItemActions.h"
 #include "Platform/WindowFocus.h"
+#include "Util/Lifetime.h"
+#include "Util/SerialQueue.h"
 
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +15,7 @@
 class Accessibility;
 class KeySynth;
 class Pasteboard;
+class PasteboardContents;
 class PasteClock;
 
 // Pastes a stored item into the window that was in front before the panel: writes it to the clipboard,
@@ -19,7 +23,8 @@ class PasteClock;
 // clipboard held before unless something else has changed it meanwhile. The keystroke is only typed
 // once the window has the keyboard focus and no modifier key is held; when that does not happen in time,
 // or typing is not possible here, the item stays on the clipboard and the outcome says so.
-// Main thread only.
+// Main thread only; another application's earlier contents are read on the "app.tavrix.paste" queue, so
+// that however slow or large their owner, the interface never waits for them.
 class Paster : public QObject {
     Q_OBJECT
 public:
@@ -38,8 +43,10 @@ public:
         bool complete = true;
 
         // A read that takes `slowRead` or more ends it, incomplete, after that format: a slow owner must
-        // not hold up a paste on the main thread for seconds, format after format.
-        static Snapshot take(const Pasteboard& pasteboard, const PasteClock& clock);
+        // not hold up a paste for seconds, format after format. Once `stop` is set (from any thread) no
+        // further format is read.
+        static Snapshot take(const PasteboardContents& contents, const PasteClock& clock,
+            const std::atomic<bool>* stop = nullptr);
         // Nothing at all for an empty snapshot; otherwise every format, in order, as Tavrix's own write.
         void restore(Pasteboard& pasteboard) const;
     };
@@ -58,6 +65,9 @@ public:
     static constexpr double restoreDelay = 0.4;   // from the keystroke to putting the old contents back
     static constexpr double pollInterval = 0.01;
     static constexpr double slowRead = 1.0; // one read of the earlier contents that ends their snapshot
+    // The longest a paste waits for the earlier contents read aside; past it the item is pasted and
+    // nothing is put back afterwards.
+    static constexpr double snapshotWait = 1.0;
 
     Paster(ItemActions actions, Services services, QObject* parent = nullptr);
     // With services made at the first paste: the real ones open a second X connection and take the clipboard.
@@ -65,8 +75,10 @@ public:
     ~Paster() override;
 
     // `completion` runs exactly once with the final outcome: before `paste` returns when the item can only
-    // be copied or the window already had the focus, else once the keystroke was typed or given up.
-    // The answer is the final outcome when it is already known, else `pasted` (on its way).
+    // be copied, or when the window already had the focus and nobody else's contents had to be read
+    // first; else once the keystroke was typed or given up. The answer is the final outcome when it is
+    // already known, else `pasted` (on its way). Another application's earlier contents are read before
+    // the item is written, for at most `snapshotWait`, so `written` may come after `paste` returns.
     // `written` runs once the item is on the clipboard and Tavrix holds it, before the target gets the
     // keyboard back: the panel hides there, since a focus change may make another program (XWayland's
     // window manager) take the clipboard with a newer time than the key press that asked for the paste.
@@ -83,6 +95,10 @@ public:
 private:
     struct Job;
     Services& services();
+    // Reads the earlier contents on the queue; the paste goes on when they are in, or at `snapshotWait`.
+    void readEarlierAside(const std::shared_ptr<Job>& job, std::shared_ptr<const PasteboardContents> contents);
+    // Writes the item to the clipboard, checks that it took, marks it used and moves on to the keystroke.
+    void handOver(const std::shared_ptr<Job>& job);
     void waitForFocus(const std::shared_ptr<Job>& job);
     void checkFocus(const std::shared_ptr<Job>& job, bool fromPoll);
     void waitForModifiers(const std::shared_ptr<Job>& job);
@@ -92,4 +108,6 @@ private:
     ItemActions actions_;
     Services services_;
     std::function<Services()> makeServices_;
+    Lifetime lifetime_;
+    SerialQueue earlierReads_{"app.tavrix.paste"}; // destroyed first: its reads end before the rest goes
 };

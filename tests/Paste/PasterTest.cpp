@@ -10,6 +10,9 @@
 #include "Support/ManualClock.h"
 
 #include <QMimeData>
+#include <QTest>
+#include <atomic>
+#include <semaphore>
 
 namespace {
 
@@ -322,4 +325,38 @@ TEST_F(PasterTest, PlainTextIsTheTextElseRecognisedTextElseTitle)
     image.text = "";
     EXPECT_TRUE(paster.objects(image, true)->hasText());
     EXPECT_EQ(paster.objects(image, true)->text(), "");
+}
+
+// Another application's earlier contents are read off the main thread: the paste goes on once they are in,
+// or at the latest after `snapshotWait`, and then nothing is put back.
+TEST_F(PasterTest, AnotherApplicationsContentsAreReadAsideAndWaitedForOnlySoLong)
+{
+    std::binary_semaphore release{0};
+    std::atomic<bool> holding = false;
+    pasteboard.setReadsAside([&] {
+        if (holding)
+            release.acquire();
+    });
+    EXPECT_EQ(paste(), Outcome::pasted);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys->pastes == 1; }));
+    EXPECT_EQ(completions, std::vector{Outcome::pasted});
+    clock->advance(Paster::restoreDelay);
+    EXPECT_EQ(pasteboard.snapshot(), earlier);
+
+    pasteboard.setForeign(earlier);
+    completions.clear();
+    holding = true;
+    EXPECT_EQ(paste(), Outcome::pasted); // on its way
+    QTest::qWait(50);
+    EXPECT_EQ(keys->pastes, 1);
+    EXPECT_FALSE(holdsItem()); // the earlier contents are still being read
+    clock->advance(Paster::snapshotWait);
+    EXPECT_EQ(keys->pastes, 2);
+    EXPECT_TRUE(holdsItem());
+    release.release();
+    QTest::qWait(50); // the late answer arrives, and is dropped
+    clock->advance(Paster::restoreDelay + 0.1);
+    EXPECT_TRUE(holdsItem());
+    EXPECT_EQ(completions, std::vector{Outcome::pasted});
+    EXPECT_EQ(store->touched.size(), 2);
 }

@@ -2,9 +2,11 @@
 
 #include "App/PlatformServices.h"
 #include "Paste/Paster.h"
+#include "Platform/Pasteboard.h"
 #include "Platform/WindowFocus.h"
 #include "Store/ClipStore.h"
 #include "Support/HelperProcess.h"
+#include "Support/MainThreadStallMeter.h"
 #include "Support/X11ClipboardOwner.h"
 #include "Platform/PasteboardContents.h"
 
@@ -15,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <limits>
 
 // Pasting into another application on a real X server: the target is a second process with a text field,
 // the earlier clipboard belongs to a third one, keys are typed and held through XTest.
@@ -246,4 +249,46 @@ TEST_F(PasterX11Test, APastedLinkIsOfferedAsTextFirst)
     EXPECT_FALSE(offered.contains("text/uri-list"));
     EXPECT_TRUE(offered.contains("text/x-moz-url"));
     EXPECT_TRUE(clipboardAs("text/html").contains("href=\"https://example.com/a?b=c\""));
+}
+
+// Fixed: before a paste the earlier clipboard was read on the main thread, format after format, each read
+// waiting up to 2 s for its owner, so a slow or huge owner froze the interface for seconds.
+TEST_F(PasterX11Test, NoClipboardOwnerHoldsTheInterfaceWhileTheEarlierClipboardIsRead)
+{
+    using Behaviour = X11ClipboardOwner::Behaviour;
+    const QByteArray text = "earlier";
+    const struct {
+        const char* name;
+        Behaviour behaviour;
+        X11ClipboardOwner::Formats formats;
+    } owners[] = {
+        {"a 60 MB picture", Behaviour::answers, {{"text/plain;charset=utf-8", text}, {"image/png", QByteArray(60 << 20, 'p')}}},
+        {"silent", Behaviour::silent, {{"text/plain;charset=utf-8", text}, {"text/html", "<b>earlier</b>"}}},
+        {"lists formats only", Behaviour::answersOnlyFormatList, {{"text/plain;charset=utf-8", text}, {"text/html", text}}},
+        {"stalls in pieces", Behaviour::stallsInPieces, {{"image/png", QByteArray(4 << 20, 's')}, {"text/html", text}}},
+        {"trickles", Behaviour::trickles, {{"text/plain;charset=utf-8", text}, {"text/html", text}}},
+    };
+    earlier.reset();
+    for (const auto& o : owners) {
+        SCOPED_TRACE(o.name);
+        // A machine under heavy load may stall the loop once on its own: a case that stalls is tried once
+        // more, and its better try counts.
+        qint64 stall = std::numeric_limits<qint64>::max();
+        for (int attempt = 0; attempt < 2 && stall > 100; ++attempt) {
+            const qint64 before = Pasteboard::general().changeCount();
+            X11ClipboardOwner owner(o.formats, o.behaviour);
+            ASSERT_TRUE(owner.isValid());
+            ASSERT_TRUE(waitFor([&] { return Pasteboard::general().changeCount() != before; }));
+            focusPanel();
+
+            MainThreadStallMeter meter;
+            std::optional<Outcome> final;
+            paster.paste(item, targetWindow, false, [&](Outcome outcome) { final = outcome; });
+            ASSERT_TRUE(waitFor([&] { return final.has_value(); }));
+            QTest::qWait(int(Paster::restoreDelay * 1000) + 200); // and the restore, when there is one
+            stall = std::min(stall, meter.longestMilliseconds());
+            target->nextText(100); // what reached the field is not this test's concern
+        }
+        EXPECT_LE(stall, 100);
+    }
 }

@@ -3,7 +3,53 @@
 #include <QMimeData>
 #include <memory>
 
+namespace {
+
+// A copy of one change's contents for reading on another thread.
+class AsideContents final : public PasteboardContents {
+public:
+    AsideContents(PasteboardSnapshot contents, std::function<void()> beforeRead,
+        std::shared_ptr<const std::atomic<qint64>> changeCount)
+        : contents_(std::move(contents)), beforeRead_(std::move(beforeRead)), changeCount_(std::move(changeCount)),
+          change_(changeCount_->load())
+    {
+    }
+    QStringList types() const override
+    {
+        QStringList list;
+        for (const auto& entry : contents_.formats)
+            list.append(entry.first);
+        return list;
+    }
+    PasteboardRead read(const QString& type, qint64 maximumBytes) const override
+    {
+        if (beforeRead_)
+            beforeRead_();
+        for (const auto& [name, bytes] : contents_.formats) {
+            if (name == type && bytes.size() <= maximumBytes)
+                return {PasteboardRead::Status::ok, bytes};
+        }
+        return {PasteboardRead::Status::absent, {}};
+    }
+    bool isCurrent() const override { return changeCount_->load() == change_; }
+
+private:
+    PasteboardSnapshot contents_;
+    std::function<void()> beforeRead_;
+    std::shared_ptr<const std::atomic<qint64>> changeCount_;
+    qint64 change_;
+};
+
+} // namespace
+
 FakePasteboard::FakePasteboard(QObject* parent) : Pasteboard(parent) {}
+
+std::shared_ptr<const PasteboardContents> FakePasteboard::contentsForAnyThread() const
+{
+    if (!readsAside_ || ownedByUs_)
+        return nullptr;
+    return std::make_shared<AsideContents>(contents_, asideHook_, sharedChangeCount());
+}
 
 void FakePasteboard::setForeign(const PasteboardSnapshot& contents)
 {

@@ -31,10 +31,14 @@ public:
     // Whether it announces each change as it happens, as X11 does (not by default).
     void setAnnouncesChanges(bool announces) { announces_ = announces; }
     bool announcesChanges() const override { return announces_; }
+    // From now on another application's contents are handed out to be read on other threads, as the
+    // system clipboard does; each read there first runs `beforeRead` (e.g. to hold it).
+    void setReadsAside(std::function<void()> beforeRead) { readsAside_ = true; asideHook_ = std::move(beforeRead); }
 
     QStringList types() const override;
     PasteboardRead read(const QString& type, qint64 maximumBytes = maximumReadBytes) const override;
     bool ownsContents() const override { return ownedByUs_; }
+    std::shared_ptr<const PasteboardContents> contentsForAnyThread() const override;
 
 protected:
     void setContents(QMimeData* contents) override;
@@ -49,4 +53,6 @@ private:
     QHash<QString, qint64> reportedSizes_;
     mutable int dataReads_ = 0;
     std::function<void(const QString&)> readHook_;
+    bool readsAside_ = false;
+    std::function<void()> asideHook_;
 };

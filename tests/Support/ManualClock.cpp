@@ -16,7 +16,7 @@ void ManualClock::advance(double seconds)
     // Compare with a small tolerance: sums of 0.01 steps do not land exactly on a decimal boundary.
     while (!queue_.empty() && queue_.begin()->first <= end + 1e-9) {
         auto node = queue_.extract(queue_.begin());
-        now_ = std::max(now_, node.key());
+        now_ = std::max(now_.load(), node.key());
         if (!node.mapped().guarded || node.mapped().guard)
             node.mapped().block();
     }

@@ -3,10 +3,11 @@
 #include "Paste/PasteClock.h"
 
 #include <QPointer>
+#include <atomic>
 #include <map>
 
 // A PasteClock that moves only when the test says so; due blocks run in time order, those scheduled
-// while advancing included.
+// while advancing included. Its time may be read on any thread.
 class ManualClock final : public PasteClock {
 public:
     double now() const override { return now_; }
@@ -24,6 +25,6 @@ private:
         bool guarded;
         std::function<void()> block;
     };
-    double now_ = 100.0;
+    std::atomic<double> now_{100.0};
     std::multimap<double, Entry> queue_;
 };
