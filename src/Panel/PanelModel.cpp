@@ -18,7 +18,7 @@ PanelModel::PanelModel(std::shared_ptr<ClipStore> store, std::shared_ptr<PanelAc
             return;
         if (!trimmed(query_).isEmpty())
             refreshBrowsePage();
-        scheduleReload();
+        scheduleRefresh();
     });
     reloadNow();
 }

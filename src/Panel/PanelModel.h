@@ -175,6 +175,9 @@ private:
 
     void onQueryChanged();
     void scheduleReload();
+    // For a change of the library: a reload, after the load under way (which it does not stop) when there
+    // is one.
+    void scheduleRefresh();
     void reloadNow();
     // Builds the list for the query on the search queue; a set `request` stops it once it is superseded.
     void startLoad(const SearchRequest& request);
@@ -202,6 +205,7 @@ private:
     ThumbnailCache* thumbnails_;
     std::optional<QUuid> observerToken_;
     SearchRequest reloadWork_;
+    bool refreshAfterLoad_ = false; // the library changed while reloadWork_ was under way
     // The newest browse page read: clearing the query shows it without reading while nothing was written.
     StampedValue<BrowsePage> browsePage_;
     std::atomic<bool> browseRefreshQueued_{false}; // a refresh of the page waits to start

@@ -2,12 +2,14 @@
 #include "Panel/PanelModel.h"
 
 #include <QCoreApplication>
+#include <utility>
 
 #include "Store/ClipStore.h"
 #include "Util/MainQueue.h"
 
 void PanelModel::cancelPendingReload()
 {
+    refreshAfterLoad_ = false;
     if (reloadWork_)
         reloadWork_->store(true);
 }
@@ -34,6 +36,17 @@ void PanelModel::scheduleReload()
     startLoad(reloadWork_);
 }
 
+void PanelModel::scheduleRefresh()
+{
+    // Changes that come one after another (a prune deleting a few items at a time) would otherwise each
+    // stop the load the one before started, and no list would come back until they end.
+    if (reloadWork_ && !reloadWork_->load()) {
+        refreshAfterLoad_ = true;
+        return;
+    }
+    scheduleReload();
+}
+
 void PanelModel::reloadNow()
 {
     cancelPendingReload();
@@ -56,7 +69,10 @@ void PanelModel::startLoad(const SearchRequest& request)
                 return;
             if (request)
                 reloadWork_.reset();
+            const bool again = std::exchange(refreshAfterLoad_, false);
             apply(loaded.sections);
+            if (again)
+                scheduleReload();
         });
     });
 }
