@@ -66,6 +66,23 @@ void Checkpointer::detach(Database& writer)
     sqlite3_exec(writer.rawHandle(), limit.constData(), nullptr, nullptr, nullptr);
 }
 
+Checkpointer::WithoutWaiting::WithoutWaiting(Checkpointer* checkpointer) : checkpointer_(checkpointer)
+{
+    if (checkpointer_)
+        ++checkpointer_->withoutWaiting_;
+}
+
+Checkpointer::WithoutWaiting::~WithoutWaiting()
+{
+    if (checkpointer_)
+        --checkpointer_->withoutWaiting_;
+}
+
+bool Checkpointer::cutBackUnlessRead()
+{
+    return queue_.syncResult([this] { return cutBack(false, false); });
+}
+
 void Checkpointer::logGrew(int pages)
 {
     // Called on the writer's thread once its commit is done and its locks are let go. A log that is
@@ -75,15 +92,21 @@ void Checkpointer::logGrew(int pages)
     if (added >= kPages) {
         // A bulk write: it waits for the log to be emptied and cut back, on this thread, after any
         // checkpoint already under way.
-        if (queue_.syncResult([this] { return cutBack(); }))
+        const bool waitForReaders = withoutWaiting_ == 0;
+        if (queue_.syncResult([this, waitForReaders] { return cutBack(waitForReaders, true); }))
             pagesBefore_ = 0;
         return;
     }
-    // Otherwise it only queues the work, once however many commits ask.
+    // Otherwise it only queues the work, once however many commits ask: a cut back when one is due,
+    // else a passive checkpoint.
     if (pages < kPages || queued_.exchange(true))
         return;
     queue_.async([this] {
         queued_ = false;
+        if (cutBackDue_) {
+            cutBack(false, true);
+            return;
+        }
         try {
             // Passive: copies what no reader still needs, and never makes the writer or a reader wait.
             if (emptied(db_.query(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"))))
@@ -95,18 +118,29 @@ void Checkpointer::logGrew(int pages)
     });
 }
 
-bool Checkpointer::cutBack()
+bool Checkpointer::cutBack(bool waitForReaders, bool startAfresh)
 {
     try {
-        // Waits (the busy timeout) for readers still on the log; "busy" 1 means they held on.
-        const auto rows = db_.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
+        // Waits (the busy timeout) for readers still on the log, when it may; "busy" 1 means they held on.
+        const auto rows = db_.locked([&] {
+            // Without a busy timeout SQLite answers at once when a reader still needs the log.
+            sqlite3* handle = db_.rawHandle();
+            sqlite3_busy_timeout(handle, waitForReaders ? Database::busyTimeoutMs : 0);
+            struct Restore {
+                sqlite3* handle;
+                ~Restore() { sqlite3_busy_timeout(handle, Database::busyTimeoutMs); }
+            } restore{handle};
+            return db_.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
+        });
         const bool cut = !rows.empty() && rows.front().value(QStringLiteral("busy")) == SQLValue(0);
-        if (cut)
+        cutBackDue_ = !cut;
+        if (cut && startAfresh)
             startLogAfresh(); // the emptied file grows again here, not in the next capture
         ++done_;
         return cut;
     } catch (const SQLiteError& e) {
         Log::warning(Log::store(), "could not cut back the library's log: %s", e.what());
+        cutBackDue_ = true;
         return false;
     }
 }

@@ -44,10 +44,32 @@ public:
     // Checkpoints run so far, each counted once the log it emptied has been started afresh, for tests.
     int checkpoints() const { return done_.load(); }
 
+    // While one lives, no cut back waits for another connection's reader, also not the one a bulk write
+    // asks for: a log that a reader still needs is cut back after a later commit instead. For work that
+    // must not wait on other processes (clearing the history).
+    class WithoutWaiting {
+    public:
+        explicit WithoutWaiting(Checkpointer* checkpointer);
+        ~WithoutWaiting();
+        WithoutWaiting(const WithoutWaiting&) = delete;
+        WithoutWaiting& operator=(const WithoutWaiting&) = delete;
+
+    private:
+        Checkpointer* checkpointer_;
+    };
+
+    // Empties the log and cuts it back to nothing now, unless a reader still needs it (then after a
+    // later commit); waits for the checkpoints queued before, never for a reader. For a write made of
+    // many small transactions, none of which alone asks for a cut back, that leaves the library as small
+    // as it gets (clearing the history). Answers whether the log was cut back.
+    bool cutBackUnlessRead();
+
 private:
     void logGrew(int pages);
-    // Copies the log back and truncates it; answers whether SQLite could do both.
-    bool cutBack();
+    // Copies the log back and truncates it, then starts it afresh when `startAfresh`; answers whether
+    // SQLite could copy and truncate. Waits for the readers still on the log (the busy timeout) only
+    // when `waitForReaders`; a cut back that fails is tried again after a later commit.
+    bool cutBack(bool waitForReaders, bool startAfresh);
     // After a checkpoint that copied the whole log back: the write that starts it afresh.
     void startLogAfresh();
     // SQLite's busy handler on the writer's connection; answers whether to try again.
@@ -56,6 +78,8 @@ private:
     Database db_;
     int pagesBefore_ = 0; // the log's length after the writer's previous commit; only on its queue
     std::atomic<bool> queued_{false};
+    std::atomic<int> withoutWaiting_{0}; // WithoutWaiting scopes alive
+    std::atomic<bool> cutBackDue_{false}; // a cut back failed and is tried after the next commit
     std::atomic<int> done_{0};
     std::mutex writing_;
     std::condition_variable wrote_;

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "Model/MetadataKeys.h"
 #include "Store/Checkpointer.h"
@@ -48,15 +47,6 @@ std::vector<QStringList> batches(const QStringList& values)
     for (qsizetype i = 0; i < values.size(); i += kBatch)
         out.push_back(values.mid(i, kBatch));
     return out;
-}
-
-QStringList idsFrom(const std::vector<Row>& rows)
-{
-    QStringList ids;
-    for (const Row& row : rows)
-        if (auto id = row.value(QStringLiteral("id")).textValue())
-            ids << *id;
-    return ids;
 }
 
 const QString kInsert = QStringLiteral(
@@ -159,29 +149,37 @@ void ClipStore::removeObserver(const QUuid& token)
 
 void ClipStore::notify(const Change& change)
 {
+    notify(std::vector<Change>{change});
+}
+
+void ClipStore::notify(const std::vector<Change>& changes)
+{
     std::vector<QUuid> tokens;
     {
         std::lock_guard guard(observers_->lock);
         for (const auto& entry : observers_->handlers)
             tokens.push_back(entry.first);
     }
-    if (tokens.empty() || !QCoreApplication::instance())
+    if (tokens.empty() || changes.empty() || !QCoreApplication::instance())
         return; // without an event loop there is no main thread to deliver to
-    MainQueue::async([registered = std::weak_ptr<Observers>(observers_), tokens = std::move(tokens), change] {
-        for (const QUuid& token : tokens) {
-            // Looked up afresh for each handler: an earlier one may remove it or close the store.
-            const std::shared_ptr<Observers> observers = registered.lock();
-            if (!observers)
-                return;
-            Handler handler;
-            {
-                std::lock_guard guard(observers->lock);
-                const auto found = observers->handlers.find(token);
-                if (found == observers->handlers.end())
-                    continue;
-                handler = found->second;
+    MainQueue::async([registered = std::weak_ptr<Observers>(observers_), tokens = std::move(tokens), changes] {
+        // In order, each change to every handler; looked up afresh each time: an earlier call may
+        // remove a handler or close the store.
+        for (const Change& change : changes) {
+            for (const QUuid& token : tokens) {
+                const std::shared_ptr<Observers> observers = registered.lock();
+                if (!observers)
+                    return;
+                Handler handler;
+                {
+                    std::lock_guard guard(observers->lock);
+                    const auto found = observers->handlers.find(token);
+                    if (found == observers->handlers.end())
+                        continue;
+                    handler = found->second;
+                }
+                handler(change);
             }
-            handler(change);
         }
     });
 }
@@ -279,13 +277,14 @@ void ClipStore::setSaved(bool saved, const QStringList& ids)
     }
 }
 
-qint64 ClipStore::deleteItems(const QStringList& ids)
+qint64 ClipStore::deleteItems(const QStringList& ids, std::chrono::steady_clock::duration* writing)
 {
     if (ids.isEmpty())
         return 0;
     const QStringList unique = QStringList(QSet<QString>(ids.begin(), ids.end()).values());
     QStringList candidates;
     const qint64 deleted = db_.write([&] {
+        const auto start = std::chrono::steady_clock::now();
         qint64 rows = 0;
         for (const QStringList& batch : batches(unique)) {
             const QString list = placeholders(batch.size());
@@ -296,12 +295,17 @@ qint64 ClipStore::deleteItems(const QStringList& ids)
             db_.run("DELETE FROM items_fts WHERE rowid IN (SELECT rowid FROM items WHERE id IN (" + list + "))", texts(batch));
             rows += db_.run("DELETE FROM items WHERE id IN (" + list + ")", texts(batch));
         }
+        if (writing)
+            *writing = std::chrono::steady_clock::now() - start;
         return rows;
     });
     candidates.removeDuplicates();
     removeUnreferencedFiles(candidates);
+    std::vector<Change> changes;
+    changes.reserve(size_t(ids.size()));
     for (const QString& id : ids)
-        notify({Change::Deleted{id}});
+        changes.push_back({Change::Deleted{id}});
+    notify(changes);
     return deleted;
 }
 
@@ -342,56 +346,4 @@ void ClipStore::removeUnreferencedFiles(const QStringList& candidates)
             }
         }
     });
-}
-
-qint64 ClipStore::pruneHistory(qint64 olderThanDays)
-{
-    if (olderThanDays < 1)
-        return 0;
-    const double cutoff = now() - double(olderThanDays) * 86400.0;
-    try {
-        return deleteItems(idsFrom(db_.query(QStringLiteral("SELECT id FROM items WHERE is_saved=0 AND created_at < ?1"), {cutoff})));
-    } catch (const SQLiteError& e) {
-        Log::error(Log::store(), "could not prune history: %s", e.what());
-        return 0;
-    }
-}
-
-qint64 ClipStore::deleteHistory(bool includingPinned)
-{
-    qint64 deleted = 0;
-    try {
-        deleted = deleteItems(idsFrom(db_.query(includingPinned ? QStringLiteral("SELECT id FROM items")
-                                                               : QStringLiteral("SELECT id FROM items WHERE is_saved = 0"))));
-    } catch (const SQLiteError& e) {
-        Log::error(Log::store(), "could not delete history: %s", e.what());
-    }
-    // Give the space back: merging the full-text index drops the entries of deleted rows, which it
-    // otherwise keeps until later merges; in WAL mode the main file shrinks only at a checkpoint.
-    const auto execute = [&](const char* statement) {
-        try {
-            db_.execute(QString::fromLatin1(statement));
-        } catch (const SQLiteError&) {
-        }
-    };
-    execute("INSERT INTO items_fts(items_fts) VALUES('optimize');");
-    execute("VACUUM;");
-    try {
-        tieFullTextRows(); // VACUUM may renumber rowids
-    } catch (const SQLiteError& e) {
-        Log::error(Log::store(), "could not check the full-text rows: %s", e.what());
-    }
-    // The checkpointer may be copying the log back just now, and a second checkpoint is refused while
-    // one runs (busy = 1): wait for it, a little at a time.
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        try {
-            const auto rows = db_.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
-            if (rows.empty() || rows.front().value(QStringLiteral("busy")) != SQLValue(1))
-                break;
-        } catch (const SQLiteError&) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return deleted;
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUuid>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,6 +85,8 @@ public:
     // Delivers the change, later, on the main thread, to every handler registered now that is still
     // registered then; nothing once the store is gone.
     void notify(const Change& change);
+    // The same for several changes, delivered in their order in one go.
+    void notify(const std::vector<Change>& changes);
 
     // Rows.
     std::vector<SQLValue> bindings(const ClipItem& item) const;
@@ -108,8 +111,14 @@ public:
     void setSaved(bool saved, const QStringList& ids);
     // Deletes the items, their full-text rows and the content files nothing else refers to; answers
     // how many rows were deleted.
-    qint64 deleteItems(const QStringList& ids);
+    // `writing`, when given, gets how long the deletion's transaction took.
+    qint64 deleteItems(const QStringList& ids, std::chrono::steady_clock::duration* writing = nullptr);
+    // The prune and the clearing delete in short steps, each a transaction of its own (see
+    // ClipStoreHistory.cpp): observers hear of the items of each step once it is written. Both answer
+    // how many items they selected; a step that fails ends them, and the count then says how many
+    // were selected until then.
     qint64 pruneHistory(qint64 olderThanDays);
+    // Also compacts the file; never waits for another connection's reader.
     qint64 deleteHistory(bool includingPinned);
     // Ends the lease and removes those of its files that nothing else refers to: for files written for
     // an item that went meanwhile.
@@ -185,6 +194,9 @@ private:
 
     // The connection searches run on: the read-only one, else `db_`.
     Database& searchDatabase() { return searchDB_ ? *searchDB_ : db_; }
+    // Deletes the items that `condition` (SQL over `items`, bound by `bindings`) picks, a few at a time
+    // (ClipStoreHistory.cpp); answers how many it picked. Throws the first failure.
+    qint64 deleteInSteps(const QString& condition, const Database::Bindings& bindings);
     // Removes those content files (relative paths) that no item, site-icon record or lease refers to.
     void removeUnreferencedFiles(const QStringList& candidates);
     void migrate();

@@ -2,6 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
+#include <thread>
+
+#include "Support/HeldReader.h"
 
 namespace {
 
@@ -163,4 +167,40 @@ TEST_F(ClipStoreDeletion, DeleteHistoryKeepsPinnedItemsUnlessAskedAndCompactsThe
     EXPECT_EQ(QFileInfo(paths.databaseFile() + "-wal").size(), 0);
     EXPECT_EQ(store->deleteHistory(true), 1);
     EXPECT_EQ(store->count(), 0);
+}
+
+TEST_F(ClipStoreDeletion, ClearingNeverWaitsForAnotherConnectionsReaderAndTheLogIsCutBackAfterIt)
+{
+    // Enough text that compacting the file is a bulk write, which asks for the log to be cut back.
+    const QString paragraph = QString("words of an unpinned paragraph ").repeated(32);
+    db().write([&] {
+        for (int i = 0; i < 2000; ++i)
+            inserted(paragraph + QString::number(i));
+    });
+    ClipItem pinned = makeItem("pinned");
+    pinned.isSaved = true;
+    store->insert(pinned);
+    const QString log = paths.databaseFile() + "-wal";
+
+    // A reader that would hold a waiting deletion for its whole length lets go by itself after 3 s.
+    HeldReader reader(paths.databaseFile(), std::chrono::seconds(3));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(store->deleteHistory(false), 2000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(store->count(), 1);
+    EXPECT_EQ(foundTexts("pinned"), QStringList{"pinned"});
+    EXPECT_GT(QFileInfo(log).size(), 0) << "the reader still needs the log";
+
+    // Once it has let go, a later write has the log emptied and cut back.
+    reader.release();
+    db().write([&] {
+        for (int i = 0; i < 400; ++i)
+            inserted(paragraph + QString::number(i));
+    });
+    Checkpointer* checkpointer = ClipStoreInternals::checkpointer(*store);
+    ASSERT_NE(checkpointer, nullptr);
+    const auto cutBack = [&] { return QFileInfo(log).size() < 1024 * 1024; };
+    for (int attempt = 0; attempt < 500 && !cutBack(); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(cutBack()) << QFileInfo(log).size();
 }
