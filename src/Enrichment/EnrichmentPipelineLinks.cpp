@@ -3,6 +3,7 @@
 #include "Enrichment/PageMetadataStage.h"
 #include "Enrichment/PreviewImageStage.h"
 #include "Enrichment/SiteIconStage.h"
+#include "Util/ThreadPriority.h"
 
 void EnrichmentPipeline::Core::fetchLinkMetadata(const std::weak_ptr<Core>& weak, const ClipItem& item)
 {
@@ -42,7 +43,7 @@ void EnrichmentPipeline::Core::applyPage(const std::weak_ptr<Core>& weak, const 
             if (--group->pending > 0)
                 return;
         }
-        QThreadPool::globalInstance()->start([weak, work] {
+        ThreadPriority::startOnSharedPool([weak, work] {
             if (std::optional<Use> use = enter(weak)) {
                 try {
                     (*use)->persist(*work);

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QThreadPool>
 #include <atomic>
 #include <memory>
 
@@ -11,6 +10,7 @@
 #include "Store/ClipStore.h"
 #include "Util/Log.h"
 #include "Util/MainQueue.h"
+#include "Util/ThreadPriority.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::optional<QUrl> siteAddress(const QString& host, const QString& path)
 void FaviconBackfill::run(ClipStore& store, double delaySeconds, std::function<void()> finished)
 {
     auto begin = [&store, finished = std::move(finished)] {
-        QThreadPool::globalInstance()->start([&store, finished] {
+        ThreadPriority::startOnSharedPool([&store, finished] {
             QThread* thread = QThread::currentThread();
             // A pool thread inherits its priority, which cannot be set back by name: it runs at the
             // normal one again afterwards.

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "Enrichment/HttpClient.h"
+#include "Util/ThreadPriority.h"
 
 const QByteArray LinkMetadata::userAgent = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
                                            "Chrome/120.0.0.0 Safari/537.36 Tavrix/1.0";
@@ -268,8 +269,9 @@ void LinkMetadata::fetchImage(const QUrl& url, std::function<void(std::optional<
 std::shared_ptr<HttpClient> LinkMetadata::session()
 {
     std::lock_guard guard(sessionMutex);
+    // Shared with the site-icon backfill: its threads are not enrichment's, whoever asks first.
     if (!sharedSession)
-        sharedSession = std::make_shared<HttpClient>();
+        ThreadPriority::atNormalWeight([] { sharedSession = std::make_shared<HttpClient>(); });
     return sharedSession;
 }
 

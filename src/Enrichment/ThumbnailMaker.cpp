@@ -4,6 +4,7 @@
 #include "Enrichment/IconTheme.h"
 #include "Enrichment/ImageDecoding.h"
 #include "Enrichment/KeyFile.h"
+#include "Util/ThreadPriority.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -12,7 +13,6 @@
 #include <QImageWriter>
 #include <QMimeDatabase>
 #include <QScreen>
-#include <QThreadPool>
 #include <atomic>
 
 namespace ThumbnailMaker {
@@ -122,7 +122,7 @@ std::optional<QByteArray> appIconData(const QString& bundlePath)
 void fileThumbnailData(const QUrl& fileURL, std::function<void(std::optional<QByteArray>)> completion)
 {
     const int maxPixels = int(filePreviewPoints * screenScale.load());
-    QThreadPool::globalInstance()->start([fileURL, maxPixels, completion = std::move(completion)] {
+    ThreadPriority::startOnSharedPool([fileURL, maxPixels, completion = std::move(completion)] {
         if (!fileURL.isLocalFile()) {
             completion(std::nullopt);
             return;

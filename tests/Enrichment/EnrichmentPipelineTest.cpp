@@ -132,6 +132,28 @@ TEST_F(EnrichmentPipelineTest, TheStagesAndTheThreadsTheyStartGiveWayToTheRestOf
     EXPECT_LT(ThreadPriority::currentNice(), ThreadPriority::backgroundNice) << "the test's own thread stays as it was";
 }
 
+TEST_F(EnrichmentPipelineTest, TheSharedPoolKeepsTheNormalWeightWhenAnOperationHandsItWork)
+{
+    // A link's fetched parts are written back on the shared pool, handed there by the lowered operation:
+    // a pool thread started for that would have kept the operation's weight for all the work the rest of
+    // the application hands the pool later.
+    auto services = offline();
+    services.fetchPage = [](const QUrl&, EnrichmentPipeline::PageCompletion completion) {
+        LinkMetadata::Result page;
+        page.title = "Fetched title";
+        completion(page); // on the operation's own thread
+    };
+    const ClipItem link = insertedLink("https://a.example/post");
+    auto pipeline = makePipeline(services);
+    run(*pipeline, link);
+    ASSERT_TRUE(eventually([&] { return stored(link).enrichment.contains(EnrichmentState::linkMetadata); }));
+    QThreadPool::globalInstance()->waitForDone();
+
+    std::promise<int> later;
+    QThreadPool::globalInstance()->start([&] { later.set_value(ThreadPriority::currentNice()); });
+    EXPECT_EQ(later.get_future().get(), ThreadPriority::currentNice()) << "a later task from the main thread";
+}
+
 TEST_F(EnrichmentPipelineTest, EnrichingTwiceBeforeTheOperationRunsQueuesOne)
 {
     std::promise<void> release;
