@@ -1,6 +1,5 @@
 #include "App/Settings/HistorySettings.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLocale>
 #include <QPointer>
@@ -13,6 +12,8 @@
 #include "App/Settings/SettingsSection.h"
 #include "App/Settings/SettingsStyle.h"
 #include "Store/ClipStore.h"
+#include "Util/MainQueue.h"
+#include "Util/ThreadPriority.h"
 
 const std::vector<HistorySettings::Retention>& HistorySettings::retentionChoices()
 {
@@ -158,9 +159,17 @@ void HistorySettings::confirmClear()
     confirmingClear_ = false;
     if (!clear)
         return;
-    // The store waits for the deletion and the compaction; the window waits with it.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    store_.deleteHistory(false);
-    QApplication::restoreOverrideCursor();
-    readCounts();
+    // The deletion and the compaction run on the shared pool, a few items at a time, so the window
+    // stays responsive meanwhile; "Clear…" waits for them, and the counts are read again once they end.
+    // Shutting down waits for the pool before the store goes.
+    clear_->setEnabled(false);
+    ClipStore* store = &store_;
+    ThreadPriority::startOnSharedPool([this, store, alive = lifetime_.watch()] {
+        store->deleteHistory(false);
+        MainQueue::async(alive, [this] {
+            clear_->setEnabled(true);
+            readCounts();
+            Q_EMIT cleared();
+        });
+    });
 }

@@ -44,6 +44,10 @@ public:
     static std::unique_ptr<QMessageBox> makeConfirmation(QWidget* parent);
     static QString clearButtonText() { return tr("Clear History"); }
 
+Q_SIGNALS:
+    // A clearing the user confirmed has ended and the counts show what remains.
+    void cleared();
+
 protected:
     void refresh() override;
 

@@ -2,6 +2,7 @@
 #include "App/Settings/SettingsFixture.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,6 +12,8 @@
 
 #include "App/Settings/HistorySettings.h"
 #include "Support/ClipStoreInternals.h"
+#include "Support/HeldReader.h"
+#include "Support/MainThreadStallMeter.h"
 #include "Support/QtPrinters.h"
 
 namespace {
@@ -147,7 +150,11 @@ TEST_F(HistorySettingsTest, ClearingKeepsPinnedItemsAndTheFilesTheyStillUse)
         EXPECT_EQ(pane.itemCount(), 2004);
     }
 
+    QSignalSpy cleared(&pane, &HistorySettings::cleared);
     clear(pane, [](QMessageBox& box) { button(box, HistorySettings::clearButtonText())->click(); });
+    EXPECT_FALSE(pane.clearButton()->isEnabled()) << "while the clearing runs";
+    ASSERT_TRUE(cleared.count() == 1 || cleared.wait(30000));
+    EXPECT_TRUE(pane.clearButton()->isEnabled());
     EXPECT_EQ(store->count(), 2);
     EXPECT_EQ(pane.itemCount(), 2);
     EXPECT_EQ(pane.itemsText(), "2");
@@ -157,6 +164,32 @@ TEST_F(HistorySettingsTest, ClearingKeepsPinnedItemsAndTheFilesTheyStillUse)
     EXPECT_TRUE(exists(shared));
     EXPECT_FALSE(exists(own));
     EXPECT_FALSE(exists(thumbnail));
+}
+
+TEST_F(HistorySettingsTest, ClearingWhileAnotherConnectionReadsLeavesTheWindowResponsive)
+{
+    add("pinned note", true);
+    const QString paragraph = QString("words of an unpinned paragraph ").repeated(32);
+    ClipStoreInternals::database(*store).write([&] {
+        for (int i = 0; i < 2000; ++i)
+            add(paragraph + QString::number(i), false);
+    });
+    HistorySettings pane(*store, *settings);
+    pane.show();
+    QSignalSpy cleared(&pane, &HistorySettings::cleared);
+
+    // A reader that would hold a waiting clear for its whole length lets go by itself after 3 s.
+    HeldReader reader(store->paths().databaseFile(), std::chrono::seconds(3));
+    MainThreadStallMeter meter;
+    QElapsedTimer clock;
+    clock.start();
+    clear(pane, [](QMessageBox& box) { button(box, HistorySettings::clearButtonText())->click(); });
+    meter.restart(); // from the confirmation's end: the dialog's own loop is not the clearing
+    ASSERT_TRUE(cleared.count() == 1 || cleared.wait(30000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(meter.longestMilliseconds(), 100);
+    EXPECT_EQ(pane.itemCount(), 1);
+    EXPECT_EQ(pane.itemsText(), "1");
 }
 
 } // namespace
