@@ -281,6 +281,17 @@ void BM_SearchOneLetter(benchmark::State& state) { search(state, "s"); }
 void BM_SearchTwoLetters(benchmark::State& state) { search(state, "co"); }
 void BM_SearchPhrase(benchmark::State& state) { search(state, "the new project"); }
 
+// A query of signs only is a pass over the index's stored text; no item holds this one, so every row is read.
+void BM_SearchSign(benchmark::State& state) { search(state, QString::fromUtf8("\xF0\x9F\x8E\x89")); }
+
+// A query split into the index's words by the index's own tokenizer, as every search does first.
+void BM_QueryWords(benchmark::State& state)
+{
+    const QString query = QStringLiteral("Dynamic Island quarterly revenue caf\u00E9 \u65E5\u672C\u8A9E");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ClipStore::ftsQuery(query));
+}
+
 void BM_Browse(benchmark::State& state)
 {
     Library& lib = library(int(state.range(0)));
@@ -311,6 +322,8 @@ BENCHMARK(BM_PlainSearchOneLetter) SIZES;
 BENCHMARK(BM_PlainSearchTwoLetters) SIZES;
 BENCHMARK(BM_PlainSearchPhrase) SIZES;
 BENCHMARK(BM_Browse) SIZES;
+BENCHMARK(BM_SearchSign) SIZES;
+BENCHMARK(BM_QueryWords)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

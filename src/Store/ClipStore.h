@@ -230,6 +230,8 @@ private:
     std::optional<ClipItem> rewrite(const ClipItem& item);
     // The rowids of the best full-text rows for the search text, best first.
     std::vector<qint64> rankedRowids(Database& reader, const QString& match, const Filter& filter) const;
+    // The items whose indexed title, text or address holds every piece of the query, newest first.
+    std::vector<ClipItem> containing(const QStringList& pieces, const Filter& filter, const std::atomic<bool>* cancelled);
 
     const std::shared_ptr<const LibraryPaths> paths_;
     Database db_;

@@ -2,6 +2,7 @@
 #include "Store/ClipStore.h"
 #include "Store/DamageRepair.h"
 #include "Store/ReadError.h"
+#include "Store/SearchTokenizer.h"
 
 #include "Util/Log.h"
 
@@ -63,13 +64,15 @@ const char* const kFullTextTable = R"SQL(CREATE VIRTUAL TABLE IF NOT EXISTS item
   ocr,
   url,
   app,
-  tokenize = 'unicode61 remove_diacritics 2',
+  tokenize = '%TOKENIZE%',
   %PREFIX%
 );)SQL";
 
 QString fullTextTable()
 {
-    return QString::fromLatin1(kFullTextTable).replace(QStringLiteral("%PREFIX%"), QLatin1String(kPrefixOption));
+    return QString::fromLatin1(kFullTextTable)
+        .replace(QStringLiteral("%TOKENIZE%"), QLatin1String(SearchTokenizer::kTokenize))
+        .replace(QStringLiteral("%PREFIX%"), QLatin1String(kPrefixOption));
 }
 
 QString schemaScript()

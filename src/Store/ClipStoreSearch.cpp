@@ -1,17 +1,14 @@
 // Ranked full-text search.
 #include "Store/ClipStore.h"
 #include "Store/FullTextRanking.h"
+#include "Store/SearchTokenizer.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
 namespace {
-
-bool isWordCharacter(char32_t c)
-{
-    return QChar::isLetterOrNumber(c) || QChar::isMark(c);
-}
 
 // bm25 with the weights by column: item_id (never matched), title, body, ocr, url; app gets the default.
 const char* const kWeights = "8.0, 4.0, 3.0, 2.0, 1.0";
@@ -41,40 +38,21 @@ QString walkOrder(const QString& match)
 
 QString ClipStore::ftsQuery(const QString& query)
 {
-    // Only letters, marks and numbers make words; every other character separates them. Each word
-    // becomes a quoted prefix phrase, so nothing typed can form FTS5 syntax. A piece made only of marks
-    // (a variation selector after an emoji, a lone accent) holds nothing the index keeps, and as a
-    // phrase of no words it would match nothing: it is dropped. A repeated word adds nothing to what
-    // matches and counts once; and since the ranking's cost grows with the square of the word count,
-    // a query keeps only its first kMaxSearchWords words.
-    QStringList words;
-    QSet<QString> seen;
-    QString word;
-    bool hasLetter = false;
-    const auto finish = [&] {
-        if (hasLetter && words.size() < kMaxSearchWords) {
-            const QString key = word.toCaseFolded();
-            if (!seen.contains(key)) {
-                seen.insert(key);
-                words << word;
-            }
-        }
-        word.clear();
-        hasLetter = false;
-    };
-    for (char32_t c : query.toUcs4()) {
-        if (isWordCharacter(c)) {
-            word += QString::fromUcs4(&c, 1);
-            hasLetter = hasLetter || QChar::isLetterOrNumber(c);
-        } else if (!word.isEmpty()) {
-            finish();
-        }
-    }
-    if (!word.isEmpty())
-        finish();
+    // The words are the index's own (its tokenizer splits the query), each a quoted prefix phrase, so
+    // nothing typed can form FTS5 syntax. A word that folds to nothing holds nothing the index keeps
+    // and as a phrase of no words would match nothing: it is dropped. A repeated word adds nothing to
+    // what matches and counts once; and since the ranking's cost grows with the square of the word
+    // count, a query keeps only its first kMaxSearchWords words.
     QStringList phrases;
-    for (const QString& w : words)
-        phrases << QLatin1Char('"') + w + QStringLiteral("\"*");
+    QSet<QString> seen;
+    for (const SearchTokenizer::Word& word : SearchTokenizer::words(query)) {
+        if (phrases.size() == kMaxSearchWords)
+            break;
+        if (word.folded.isEmpty() || seen.contains(word.folded))
+            continue;
+        seen.insert(word.folded);
+        phrases << QLatin1Char('"') + word.text + QStringLiteral("\"*");
+    }
     return phrases.join(QStringLiteral(" AND "));
 }
 
@@ -143,11 +121,46 @@ std::vector<qint64> ClipStore::rankedRowids(Database& reader, const QString& mat
     return ranked;
 }
 
+std::vector<ClipItem> ClipStore::containing(const QStringList& pieces, const Filter& filter, const std::atomic<bool>* cancelled)
+{
+    // One pass over the index's stored columns, which read faster than the item rows; the search's
+    // progress handler stops it when the query changes.
+    QStringList conditions;
+    Database::Bindings bindings;
+    for (const QString& piece : pieces) {
+        bindings.emplace_back(piece);
+        conditions << QStringLiteral("(instr(title, ?%1) OR instr(body, ?%1) OR instr(url, ?%1))").arg(bindings.size());
+    }
+    const QString sql = QStringLiteral("SELECT items.* FROM items WHERE rowid IN (SELECT rowid FROM items_fts WHERE %1)%2"
+                                       " ORDER BY created_at DESC LIMIT %3")
+                            .arg(conditions.join(QStringLiteral(" AND ")),
+                                filter.savedOnly ? QStringLiteral(" AND is_saved = 1") : QString())
+                            .arg(filter.limit);
+    try {
+        Database& reader = searchDatabase();
+        return reader.read([&] {
+            std::vector<ClipItem> found;
+            for (const Row& row : reader.query(sql, bindings))
+                found.push_back(decode(row));
+            return found;
+        }, cancelled);
+    } catch (const SQLiteError&) {
+        return {};
+    }
+}
+
 std::vector<ClipItem> ClipStore::search(const QString& query, const Filter& filter, const std::atomic<bool>* cancelled)
 {
     const QString match = ftsQuery(query);
-    if (match.isEmpty())
-        return items(filter);
+    if (match.isEmpty()) {
+        // A query of signs only (an emoji, an arrow) holds no word the index keeps: such a query finds
+        // the items that hold it as it was typed.
+        QStringList pieces = query.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (pieces.isEmpty())
+            return items(filter);
+        pieces.resize(std::min(pieces.size(), kMaxSearchWords));
+        return containing(pieces, filter, cancelled);
+    }
     try {
         // Both statements in one read transaction, so the rowids still name the rows they were ranked for.
         Database& reader = searchDatabase();

@@ -1,6 +1,7 @@
 #include "Panel/PanelModelFixture.h"
 
 #include <QSignalSpy>
+#include <algorithm>
 #include <thread>
 
 #include "Support/ClipStoreInternals.h"
@@ -125,4 +126,30 @@ TEST_F(PanelModelFixture, TheBrowseListShownAgainWithoutWritesIsSplitIntoTimeSec
     model->setQuery("");
     ASSERT_EQ(model->rows().size(), 1u);
     EXPECT_EQ(model->rows().front().header, "Earlier today");
+}
+
+// A search for an emoji lists the items that hold it, not the whole library: the list and the footer's
+// count are those items, and the selection moves onto the first of them.
+TEST_F(PanelModelFixture, ASearchForAnEmojiListsOnlyTheItemsThatHoldIt)
+{
+    const QString party = QString::fromUtf8("\xF0\x9F\x8E\x89");
+    add("pinned note", now - 100, true);
+    addMany(28, "copy", now - 60);
+    const ClipItem older = add("an old " + party + " party", now - 5000);
+    const ClipItem newest = add(party, now);
+    auto model = makeModel();
+    const auto pinned = std::find_if(model->rows().begin(), model->rows().end(), [](const auto& row) { return row.item.isSaved; });
+    ASSERT_NE(pinned, model->rows().end());
+    model->select(pinned->item);
+    model->setQuery(party);
+    model->flushPendingWork();
+    EXPECT_EQ(texts(*model), (QStringList{party, "an old " + party + " party"}));
+    EXPECT_EQ(model->rows().size(), 2u);
+    EXPECT_EQ(model->selectedID(), newest.id);
+
+    model->setQuery(QString::fromUtf8("\xF0\x9F\x8E\x8A"));
+    model->flushPendingWork();
+    EXPECT_TRUE(texts(*model).isEmpty());
+    EXPECT_EQ(store->search(party).size(), 2u);
+    EXPECT_NE(older.id, newest.id);
 }

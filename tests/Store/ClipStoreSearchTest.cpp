@@ -69,7 +69,7 @@ TEST_F(ClipStoreSearch, SyntaxInTheQueryIsInertAndNeverFails)
         size_t found;
     } cases[] = {
         {R"(" * OR NEAR( ) : -)", 1}, {R"("hello")", 1}, {"hello OR", 1}, {"NEAR(hello world)", 1}, {"hello*", 1},
-        {"-world", 1}, {"world:", 1}, {"^hello", 1}, {"\"\"\"", 1}, {"'); DROP TABLE items; --", 0},
+        {"-world", 1}, {"world:", 1}, {"^hello", 1}, {"\"", 1}, {"\"\"\"", 0}, {"'); DROP TABLE items; --", 0},
         {"hello AND NOT world", 0}, {"hello NOT", 0},
     };
     for (const auto& c : cases)
@@ -144,7 +144,7 @@ TEST_F(ClipStoreSearch, SavedOnlyIgnoresKindsAndOffset)
     EXPECT_TRUE(foundTexts("apple", filter).isEmpty());
 }
 
-TEST_F(ClipStoreSearch, AQueryWithoutWordsListsLikeBrowsing)
+TEST_F(ClipStoreSearch, AnEmptyQueryListsLikeBrowsing)
 {
     inserted("older", ItemKind::text, clock - 10);
     inserted("newer link", ItemKind::link, clock - 5);
@@ -152,10 +152,54 @@ TEST_F(ClipStoreSearch, AQueryWithoutWordsListsLikeBrowsing)
     ClipStore::Filter filter;
     filter.offset = 1;
     EXPECT_EQ(foundTexts("", filter), QStringList({"newer link", "older"}));
-    EXPECT_EQ(foundTexts("  ?! ", filter), QStringList({"newer link", "older"}));
+    EXPECT_EQ(foundTexts(" \t\n ", filter), QStringList({"newer link", "older"}));
     filter.offset = 0;
     filter.kinds = {ItemKind::link};
     EXPECT_EQ(foundTexts("", filter), QStringList{"newer link"});
+}
+
+// A query of signs only holds no word the index keeps: it finds the items whose title, text or address
+// holds it, newest first, and never the whole library.
+TEST_F(ClipStoreSearch, AQueryOfSignsFindsTheItemsThatHoldIt)
+{
+    inserted("an old \U0001F389 party", ItemKind::text, clock - 30);
+    inserted("nothing to see", ItemKind::text, clock - 20);
+    ClipItem titled = makeItem("plain body", ItemKind::text, clock - 15);
+    titled.title = "2 \u2192 3";
+    store->insert(titled);
+    ClipItem link = makeItem("https://example.com/a", ItemKind::link, clock - 12);
+    link.source.url = "https://example.com/?q=%E2%9C%93&x=~~";
+    store->insert(link);
+    ClipItem pinned = makeItem("pinned \U0001F389", ItemKind::text, clock - 10);
+    pinned.isSaved = true;
+    store->insert(pinned);
+    inserted("!? what", ItemKind::text, clock - 5);
+    inserted("\U0001F389", ItemKind::text, clock);
+
+    const struct {
+        QString query;
+        QStringList found;
+    } cases[] = {
+        {"\U0001F389", {"\U0001F389", "pinned \U0001F389", "an old \U0001F389 party"}},
+        {" \U0001F389 ", {"\U0001F389", "pinned \U0001F389", "an old \U0001F389 party"}},
+        {"\u2192", {"plain body"}},
+        {"~~", {"https://example.com/a"}},
+        {"!?", {"!? what"}},
+        {"?!", {}},
+        {"\U0001F38A", {}},
+        {"\U0001F389 \u2192", {}},
+        {"\U0001F389 !?", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(foundTexts(c.query), c.found) << c.query.toStdString();
+
+    ClipStore::Filter filter = savedOnly();
+    EXPECT_EQ(foundTexts("\U0001F389", filter), QStringList{"pinned \U0001F389"});
+    filter.savedOnly = false;
+    filter.limit = 1;
+    EXPECT_EQ(foundTexts("\U0001F389", filter), QStringList{"\U0001F389"});
+    const std::atomic<bool> cancelled{true};
+    EXPECT_TRUE(store->search("\U0001F389", {}, &cancelled).empty());
 }
 
 TEST_F(ClipStoreReads, ItemsFilterByKindsCollectionAndOffset)
