@@ -3,22 +3,13 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "Store/DefaultExclusions.h"
 #include "Util/Log.h"
 #include "Util/WallClock.h"
 
 const QStringList& Settings::defaultExclusions()
 {
-    // The desktop's keyring and password applications and the common password managers, by the
-    // desktop-file identities their windows carry here.
-    static const QStringList ids = {
-        QStringLiteral("org.keepassxc.KeePassXC"),
-        QStringLiteral("org.gnome.seahorse.Application"),
-        QStringLiteral("org.kde.kwalletmanager5"),
-        QStringLiteral("1password"),
-        QStringLiteral("bitwarden"),
-        QStringLiteral("com.bitwarden.desktop"),
-    };
-    return ids;
+    return DefaultExclusions::ids();
 }
 
 QString Settings::ownBundleID()

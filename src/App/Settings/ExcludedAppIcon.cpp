@@ -25,16 +25,25 @@ QIcon icon(const DesktopEntryIndex::Entry* entry, const QPalette& palette)
 
 QIcon missing(const QPalette& palette)
 {
+    // A plain application: a filled tile holding a small window, so that a row of an application that
+    // is not installed reads as excluded all the same (an outline read as an unticked box).
     const qreal scale = 2;
     QPixmap pixmap(int(size * scale), int(size * scale));
     pixmap.setDevicePixelRatio(scale);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(SettingsStyle::tertiaryText(palette), 1.2);
-    pen.setDashPattern({2.0, 1.6});
-    painter.setPen(pen);
-    painter.drawRoundedRect(QRectF(1.5, 1.5, size - 3, size - 3), 3.5, 3.5);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(SettingsStyle::system(SettingsStyle::SystemColor::gray, palette));
+    painter.drawRoundedRect(QRectF(1, 1, size - 2, size - 2), 3.5, 3.5);
+    const QColor mark = palette.color(QPalette::Base);
+    const QRectF window(4, 4.5, size - 8, size - 9);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(mark, 1.2));
+    painter.drawRoundedRect(window, 1, 1);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mark);
+    painter.drawRect(QRectF(window.left(), window.top(), window.width(), 2));
     return QIcon(pixmap);
 }
 

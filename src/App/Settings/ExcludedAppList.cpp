@@ -8,10 +8,12 @@
 #include <QToolButton>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "App/Settings/AppChooser.h"
 #include "App/Settings/ExcludedAppIcon.h"
 #include "App/Settings/SettingsStyle.h"
+#include "Store/DefaultExclusions.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ QString capitalised(const QString& text)
 }
 
 constexpr int frameInset = 3;
+constexpr int identitiesRole = Qt::UserRole + 1;
 constexpr double cornerRadius = 6;
 
 } // namespace
@@ -66,7 +69,28 @@ QString ExcludedAppList::displayName(const QString& bundleID, const DesktopEntry
 {
     if (const DesktopEntryIndex::Entry* entry = index.entry(bundleID); entry && !entry->name.isEmpty())
         return entry->name;
+    // The defaults are named as they name themselves even where they are not installed.
+    if (const DefaultExclusions::Application* known = DefaultExclusions::application(bundleID))
+        return known->name;
     return derivedName(bundleID);
+}
+
+std::vector<QStringList> ExcludedAppList::applications(const QStringList& bundleIDs)
+{
+    // One application may carry several identities (a packaged build's and a plain one), and a hand
+    // edit may list one twice: each application is one row, in the order it is first listed.
+    std::vector<QStringList> rows;
+    for (const QString& id : bundleIDs) {
+        const DefaultExclusions::Application* known = DefaultExclusions::application(id);
+        const auto same = std::find_if(rows.begin(), rows.end(), [&](const QStringList& row) {
+            return row.front() == id || (known && known->ids.contains(row.front()));
+        });
+        if (same == rows.end())
+            rows.push_back({id});
+        else if (!same->contains(id))
+            same->append(id);
+    }
+    return rows;
 }
 
 ExcludedAppList::ExcludedAppList(QStringList bundleIDs, std::function<void(const QStringList&)> onChange,
@@ -134,12 +158,16 @@ void ExcludedAppList::rebuildRows()
 {
     const std::optional<QString> selected = selection();
     list_->clear();
-    for (const QString& id : bundleIDs_) {
+    for (const QStringList& ids : applications(bundleIDs_)) {
         // Identities come from an editable setting: shown as plain text, looked up only by exact name.
-        auto* item = new QListWidgetItem(ExcludedAppIcon::icon(index_.entry(id), palette()), displayName(id, index_), list_);
-        item->setData(Qt::UserRole, id);
-        item->setToolTip(Qt::convertFromPlainText(id));
-        if (selected == id && !list_->currentItem())
+        // The row shows the first of its identities that is installed.
+        const auto installed = std::find_if(ids.begin(), ids.end(), [&](const QString& id) { return index_.entry(id); });
+        const QString& shown = installed != ids.end() ? *installed : ids.front();
+        auto* item = new QListWidgetItem(ExcludedAppIcon::icon(index_.entry(shown), palette()), displayName(shown, index_), list_);
+        item->setData(Qt::UserRole, ids.front());
+        item->setData(identitiesRole, ids);
+        item->setToolTip(Qt::convertFromPlainText(ids.join(QLatin1Char('\n'))));
+        if (selected == ids.front() && !list_->currentItem())
             list_->setCurrentItem(item);
     }
     remove_->setEnabled(selection().has_value());
@@ -159,11 +187,12 @@ void ExcludedAppList::addApp()
 
 void ExcludedAppList::removeSelected()
 {
-    const std::optional<QString> id = selection();
-    if (!id)
+    const QList<QListWidgetItem*> selected = list_->selectedItems();
+    if (selected.isEmpty())
         return;
-    // Every copy goes: an identity listed twice by a hand edit disappears with one removal.
-    bundleIDs_.removeAll(*id);
+    // Every identity of the application goes, and every copy of each.
+    for (const QString& id : selected.front()->data(identitiesRole).toStringList())
+        bundleIDs_.removeAll(id);
     list_->clearSelection();
     list_->setCurrentItem(nullptr);
     rebuildRows();

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "Platform/DesktopEntryIndex.h"
 
@@ -28,8 +29,11 @@ public:
     static QString displayName(const QString& bundleID, const DesktopEntryIndex& index = DesktopEntryIndex::shared());
     // The name derived from an identity alone ("com.acme.superedit" gives "Superedit").
     static QString derivedName(const QString& bundleID);
+    // The listed identities grouped by application, one group per row, in the order first listed.
+    static std::vector<QStringList> applications(const QStringList& bundleIDs);
 
     QStringList bundleIDs() const { return bundleIDs_; }
+    // The first identity of the selected application.
     std::optional<QString> selection() const;
     // How "+" picks an application; the searchable list of installed applications unless replaced.
     void setChooser(Chooser chooser) { chooser_ = std::move(chooser); }

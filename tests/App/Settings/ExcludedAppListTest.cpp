@@ -12,6 +12,7 @@
 
 #include "App/Settings/AppChooser.h"
 #include "App/Settings/ExcludedAppList.h"
+#include "Store/Settings.h"
 #include "Support/QtPrinters.h"
 #include "Support/ViewTesting.h"
 
@@ -61,14 +62,33 @@ TEST(ExcludedAppListNames, ANameIsDerivedFromTheIdentityOfAnAppThatIsNotInstalle
         {"com.acme.9tool", "9tool"},                   // a digit first: as it is
         {"com.acme.ToolKit", "ToolKit"},               // an upper-case first: as it is
         {"COM.acme.tool", "Acme"},                     // skipped words in any case; equal length, first wins
-        {"org.keepassxc.KeePassXC", "Keepassxc"},       // equal length: the first part
+        {"org.keepassxc.Keepass", "Keepassxc"},         // equal length: the first part
         {"..io..", "..io.."},                          // empty parts are left out
-        {"bitwarden", "Bitwarden"},
         {"in.sinew.Enpass-Desktop", "Enpass-Desktop"},
         {"com.ñandú.x", "Ñandú"},                      // counted in characters
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExcludedAppList::displayName(QString::fromUtf8(c.id), nothingInstalled()), QString::fromUtf8(c.name)) << c.id;
+}
+
+// The defaults are named as the applications write their names, installed or not.
+TEST(ExcludedAppListNames, TheDefaultsAreNamedAsTheyNameThemselves)
+{
+    const struct {
+        const char* id;
+        const char* name;
+    } cases[] = {
+        {"org.keepassxc.KeePassXC", "KeePassXC"},
+        {"org.gnome.seahorse.Application", "Passwords and Keys"},
+        {"org.kde.kwalletmanager5", "KWalletManager"},
+        {"1password", "1Password"},
+        {"bitwarden", "Bitwarden"},
+        {"com.bitwarden.desktop", "Bitwarden"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExcludedAppList::displayName(c.id, nothingInstalled()), c.name) << c.id;
+    InstalledApps apps({{"org.gnome.seahorse.Application", "Name=Mots de passe et clés\n"}, {"org.example.Other", "Name=Other\n"}});
+    EXPECT_EQ(ExcludedAppList::displayName("org.gnome.seahorse.Application", *apps.index), "Mots de passe et clés");
 }
 
 TEST(ExcludedAppListNames, AnInstalledAppShowsItsOwnName)
@@ -105,6 +125,51 @@ TEST_F(ExcludedAppListEditor, RowsFollowTheListInOrder)
     EXPECT_EQ(editor->removeButton()->toolTip(), "Stop excluding the selected app");
 }
 
+// Each application is one row, whichever of its identities are listed, and "−" stops excluding it
+// under all of them.
+TEST_F(ExcludedAppListEditor, TheDefaultsShowOneRowPerApplication)
+{
+    make(Settings::defaultExclusions());
+    EXPECT_EQ(rowTexts(editor->list()),
+              (QStringList{"KeePassXC", "Passwords and Keys", "KWalletManager", "1Password", "Bitwarden"}));
+    select(4);
+    EXPECT_EQ(editor->selection(), "bitwarden");
+    QTest::mouseClick(editor->removeButton(), Qt::LeftButton);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes.back(), (QStringList{"org.keepassxc.KeePassXC", "org.gnome.seahorse.Application",
+                                           "org.kde.kwalletmanager5", "1password"}));
+
+    // Listed apart, the two identities still make one row, where the first stands.
+    make({"com.bitwarden.desktop", "a.one", "bitwarden"});
+    EXPECT_EQ(rowTexts(editor->list()), (QStringList{"Bitwarden", "One"}));
+}
+
+// An application that is not installed shows a plain application, a filled tile, not an outline that
+// reads as an unticked box.
+TEST_F(ExcludedAppListEditor, AnAppThatIsNotInstalledShowsAPlainApplicationIcon)
+{
+    ViewTesting::PinnedFonts fonts;
+    make(Settings::defaultExclusions());
+    for (const bool dark : {false, true}) {
+        QPalette palette = editor->palette();
+        if (dark) {
+            palette.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
+            palette.setColor(QPalette::Base, QColor(0x28, 0x28, 0x28));
+            palette.setColor(QPalette::WindowText, QColor(0xE8, 0xE8, 0xE8));
+            palette.setColor(QPalette::Text, QColor(0xE8, 0xE8, 0xE8));
+        }
+        editor->setPalette(palette);
+        editor->resize(360, editor->sizeHint().height());
+        QApplication::processEvents();
+        ViewTesting::dump(editor->grab().toImage(), "settings", dark ? "excluded-apps-dark" : "excluded-apps-light");
+        const QImage icon = editor->list()->item(0)->icon().pixmap(QSize(16, 16), 2.0).toImage();
+        ASSERT_EQ(icon.size(), QSize(32, 32));
+        // Inside the tile, below the window it holds, and at its centre: ink, where an outline is clear.
+        for (const QPoint probe : {QPoint(16, 27), QPoint(6, 16), QPoint(26, 16)})
+            EXPECT_GT(icon.pixelColor(probe).alpha(), 200) << probe.x() << "," << probe.y() << " dark " << dark;
+    }
+}
+
 TEST_F(ExcludedAppListEditor, AddingAppendsOnlyANewIdentity)
 {
     make({"a.one"});
@@ -136,11 +201,12 @@ TEST_F(ExcludedAppListEditor, AddingAppendsOnlyANewIdentity)
 TEST_F(ExcludedAppListEditor, RemovingDropsEveryCopyOfTheSelectedIdentity)
 {
     make({"x.dup", "y.keep", "x.dup"});
+    EXPECT_EQ(rowTexts(editor->list()), (QStringList{"Dup", "Keep"}));
     EXPECT_FALSE(editor->removeButton()->isEnabled());
     QTest::mouseClick(editor->removeButton(), Qt::LeftButton);
     EXPECT_TRUE(changes.empty());
 
-    select(2);
+    select(0);
     EXPECT_TRUE(editor->removeButton()->isEnabled());
     QTest::mouseClick(editor->removeButton(), Qt::LeftButton);
     EXPECT_EQ(editor->bundleIDs(), QStringList{"y.keep"});

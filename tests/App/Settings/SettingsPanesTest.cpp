@@ -19,6 +19,7 @@
 #include "Support/ViewTesting.h"
 #include "App/Onboarding/ToggleSwitch.h"
 #include "App/Settings/PrivacySettings.h"
+#include "Store/DefaultExclusions.h"
 #include "App/Settings/SettingRow.h"
 #include "App/Settings/ShortcutRecorder.h"
 #include "Support/QtPrinters.h"
@@ -356,7 +357,7 @@ TEST_F(SettingsPanesTest, TheExcludedAppsAreStoredAsEditedAndAnEmptiedListStaysE
             editor->list()->setCurrentRow(0);
             QTest::mouseClick(editor->removeButton(), Qt::LeftButton);
         }
-        EXPECT_EQ(changes.count(), Settings::defaultExclusions().size());
+        EXPECT_EQ(changes.count(), DefaultExclusions::applications().size());
     }
     PrivacySettings again(*settings);
     EXPECT_EQ(again.excluded(), QStringList{});
