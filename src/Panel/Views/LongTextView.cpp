@@ -182,53 +182,17 @@ void LongTextView::scrollContentsBy(int, int)
     viewport()->update();
 }
 
-void LongTextView::mousePressEvent(QMouseEvent* event)
+std::pair<qsizetype, qsizetype> LongTextView::wordAt(QPointF viewportPoint) const
 {
-    if (event->button() != Qt::LeftButton) {
-        QAbstractScrollArea::mousePressEvent(event);
-        return;
-    }
-    selection_.press(offsetAt(event->position().toPoint()));
-    viewport()->update();
-}
-
-void LongTextView::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!selection_.isDragging() || !(event->buttons() & Qt::LeftButton))
-        return;
-    selection_.dragTo(offsetAt(event->position().toPoint()));
-    viewport()->update();
-}
-
-void LongTextView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !selection_.release(offsetAt(event->position().toPoint()))) {
-        QAbstractScrollArea::mouseReleaseEvent(event);
-        return;
-    }
-    TextSelection::offerAsPrimary(selectedText());
-    viewport()->update();
-}
-
-void LongTextView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    selection_.stopDragging(); // the release that follows keeps the word
-    // Selects the word under the pointer, looked up in its line only: the whole text may be 200,000
-    // characters.
-    const int index = layout_.lineAt(event->position().y() + scrollPosition());
+    // Looked up in the pointer's line only: the whole text may be 200,000 characters.
+    const int index = layout_.lineAt(viewportPoint.y() + scrollPosition());
     if (index < 0)
-        return;
+        return {0, 0};
     const auto& line = layout_.lines()[size_t(index)];
-    const qsizetype offset = offsetAt(event->position().toPoint());
+    const qsizetype offset = offsetAt(viewportPoint.toPoint());
     const auto [start, end] = TextSelection::wordAt(QStringView(layout_.text()).mid(line.start, line.length),
         std::clamp<qsizetype>(offset - line.start, 0, line.length));
-    if (end > start) {
-        selection_.set(line.start + start, line.start + end);
-        TextSelection::offerAsPrimary(selectedText());
-        viewport()->update();
-    }
+    return {line.start + start, line.start + end};
 }
 
 void LongTextView::contextMenuEvent(QContextMenuEvent* event)

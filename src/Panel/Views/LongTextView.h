@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "Panel/Views/SelectionMouse.h"
 #include "Panel/Views/TextSelection.h"
 #include "Panel/Views/WindowedTextLayout.h"
 
@@ -50,10 +51,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -63,6 +60,7 @@ private:
     void layOutVisible();
     void updateScrollRange();
     qsizetype offsetAt(QPoint viewportPoint) const;
+    std::pair<qsizetype, qsizetype> wordAt(QPointF viewportPoint) const;
 
     WindowedTextLayout layout_;
     QFont textFont_;
@@ -73,5 +71,7 @@ private:
     std::optional<double> wrapWidth_;
     bool wrapApplied_ = false;
     TextSelection::Range selection_;
+    SelectionMouse mouse_{viewport(), selection_, {[this](QPointF p) { return offsetAt(p.toPoint()); },
+        [this](QPointF p) { return wordAt(p); }, [this] { return selectedText(); }, [this] { viewport()->update(); }}};
     QTimer slices_;
 };

@@ -161,41 +161,6 @@ void SelectableText::paintEvent(QPaintEvent*)
     }
 }
 
-void SelectableText::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    selection_.press(block().positionAt(event->position()));
-    update();
-}
-
-void SelectableText::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!selection_.isDragging())
-        return;
-    selection_.dragTo(block().positionAt(event->position()));
-    update();
-}
-
-void SelectableText::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && selection_.release(block().positionAt(event->position()))) {
-        TextSelection::offerAsPrimary(selectedText());
-        update();
-    }
-}
-
-void SelectableText::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    const auto [start, end] = TextSelection::wordAt(block().displayed(), block().positionAt(event->position()));
-    selection_.stopDragging();
-    selection_.set(start, end);
-    TextSelection::offerAsPrimary(selectedText());
-    update();
-}
-
 void SelectableText::contextMenuEvent(QContextMenuEvent* event)
 {
     TextSelection::showContextMenu(this, event->globalPos(), selectedText());

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Panel/Views/TextBlock.h"
+#include "Panel/Views/SelectionMouse.h"
 #include "Panel/Views/TextSelection.h"
 
 // Text the user can select with the mouse (and copy), drawn from a plain string: never markup. Wraps at
@@ -41,10 +42,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -58,4 +55,7 @@ private:
     QColor selectionForeground_;
     TextSelection::Range selection_;
     mutable std::unique_ptr<TextBlock> block_;
+    SelectionMouse mouse_{this, selection_, {[this](QPointF p) { return qsizetype(block().positionAt(p)); },
+        [this](QPointF p) { return TextSelection::wordAt(block().displayed(), block().positionAt(p)); },
+        [this] { return selectedText(); }, [this] { update(); }}};
 };
