@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         std::printf("Tavrix %s\n", qPrintable(AboutSettings::version()));
         return 0;
     }
-    if (const auto mode = LaunchMode::find(options.arguments()))
+    if (const auto mode = LaunchMode::find(options))
         return LaunchMode::run(*mode, options, argc, argv);
 
     const std::optional<QString> folder = SingleInstance::defaultFolder();

@@ -118,10 +118,10 @@ int seed(ClipStore& store, Settings& settings, QTextStream& out, double enrichSe
     return 0;
 }
 
-int run(const std::vector<std::string>& arguments, QTextStream& out)
+int run(const LaunchOptions& options, QTextStream& out)
 {
     // Into a library the user names, the samples go as the user's own copies would: under their settings.
-    const ScratchSession session(arguments, QStringLiteral("fenwix-seed-"), ScratchSession::SettingsWithLibrary::user);
+    const ScratchSession session(options, QStringLiteral("fenwix-seed-"), ScratchSession::SettingsWithLibrary::user);
     if (!session.store()) {
         out << "✗ could not open the library: " << session.error() << '\n';
         out.flush();

@@ -6,6 +6,8 @@
 
 #include "Capture/CaptureRequest.h"
 
+class LaunchOptions;
+
 class ClipStore;
 class Settings;
 
@@ -21,6 +23,6 @@ std::vector<CaptureRequest> samples(double startTime);
 int seed(ClipStore& store, Settings& settings, QTextStream& out, double enrichSeconds = 6);
 
 // The mode: scratch settings, the library after "--library" or else a kept scratch library.
-int run(const std::vector<std::string>& arguments, QTextStream& out);
+int run(const LaunchOptions& options, QTextStream& out);
 
 } // namespace DemoSeed

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Util/LaunchOptions.h"
+
 namespace DiskImageBackground {
 
 namespace {
@@ -86,14 +88,14 @@ QImage render()
     return image;
 }
 
-int run(const std::vector<std::string>& arguments, QTextStream& out)
+int run(const LaunchOptions& options, QTextStream& out)
 {
-    const auto flag = std::find(arguments.begin(), arguments.end(), "--dmg-background");
-    if (flag == arguments.end() || std::next(flag) == arguments.end()) {
+    const std::optional<std::string> named = options.diskImageBackground();
+    if (!named) {
         out << QStringLiteral("✗ usage: --dmg-background <path.png>\n");
         return 1;
     }
-    const QString path = QString::fromStdString(*std::next(flag));
+    const QString path = QString::fromStdString(*named);
 
     const QImage image = render();
     if (image.isNull()) {

@@ -6,6 +6,8 @@
 #include <vector>
 #include <string>
 
+class LaunchOptions;
+
 // `--dmg-background <path.png>`: draws the installer window's background (640 x 396 points at twice the
 // resolution) and writes it as PNG. Touches neither the library nor the settings.
 namespace DiskImageBackground {
@@ -18,9 +20,9 @@ inline constexpr int scale = 2;
 // allocated.
 QImage render();
 
-// Reads the output path after "--dmg-background" in `arguments`, renders, encodes and writes; prints one
+// Reads the output path after "--dmg-background" in `options`, renders, encodes and writes; prints one
 // line to `out` and answers the exit status (0 written, 1 otherwise). Nothing is written unless the
 // encoding succeeded, and no folder is created.
-int run(const std::vector<std::string>& arguments, QTextStream& out);
+int run(const LaunchOptions& options, QTextStream& out);
 
 } // namespace DiskImageBackground

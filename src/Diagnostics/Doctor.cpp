@@ -173,7 +173,7 @@ OpenedLibrary openLibrary(const LibraryPaths& paths)
 
 } // namespace
 
-int report(const std::vector<std::string>& arguments, const LibraryPaths& paths, Settings& settings,
+int report(const LaunchOptions& options, const LibraryPaths& paths, Settings& settings,
     const Probes& probes, QTextStream& out)
 {
     OpenedLibrary library = openLibrary(paths);
@@ -254,7 +254,7 @@ int report(const std::vector<std::string>& arguments, const LibraryPaths& paths,
                 if (++n <= listedRows)
                     after << "  Ctrl+" << n << "  " << cutTitle(RowTitle::title(item), listedTitleLimit) << '\n';
     }
-    if (std::find(arguments.begin(), arguments.end(), "--dump-list") != arguments.end())
+    if (options.dumpList())
         after << composedList(PanelModel::build(QString(), *store));
     after.flush();
 
@@ -287,9 +287,9 @@ int report(const std::vector<std::string>& arguments, const LibraryPaths& paths,
     return 0;
 }
 
-int run(const std::vector<std::string>& arguments, QTextStream& out)
+int run(const LaunchOptions& options, QTextStream& out)
 {
-    return report(arguments, LibraryPaths::defaultPaths(LaunchOptions(arguments)), Settings::shared(), Probes::system(), out);
+    return report(options, LibraryPaths::defaultPaths(options), Settings::shared(), Probes::system(), out);
 }
 
 } // namespace Doctor

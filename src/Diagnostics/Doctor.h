@@ -11,6 +11,8 @@
 #include "Platform/SessionProbe.h"
 #include "Platform/SessionSummary.h"
 
+class LaunchOptions;
+
 class Settings;
 struct LibraryPaths;
 
@@ -46,10 +48,10 @@ QString cutTitle(const QString& title, int limit);
 QString composedList(const std::vector<PanelModel::Section>& sections);
 
 // The report over the library at `paths` and `settings`; answers 0, or 1 when the library cannot be opened.
-int report(const std::vector<std::string>& arguments, const LibraryPaths& paths, Settings& settings,
+int report(const LaunchOptions& options, const LibraryPaths& paths, Settings& settings,
     const Probes& probes, QTextStream& out);
 
 // The mode: the default library (or "--library"), the user's settings, the session's own probes.
-int run(const std::vector<std::string>& arguments, QTextStream& out);
+int run(const LaunchOptions& options, QTextStream& out);
 
 } // namespace Doctor

@@ -27,11 +27,10 @@ const std::vector<LaunchMode::Mode>& LaunchMode::all()
     return modes;
 }
 
-std::optional<LaunchMode::Mode> LaunchMode::find(const std::vector<std::string>& arguments)
+std::optional<LaunchMode::Mode> LaunchMode::find(const LaunchOptions& options)
 {
-    const auto begin = arguments.empty() ? arguments.begin() : arguments.begin() + 1;
     for (const Mode& mode : all()) {
-        if (std::find(begin, arguments.end(), mode.flag) != arguments.end())
+        if (options.has(mode.flag))
             return mode;
     }
     return std::nullopt;
@@ -56,7 +55,7 @@ int LaunchMode::run(const Mode& mode, const LaunchOptions& options, int argc, ch
     QApplication::setApplicationName(QStringLiteral("Tavrix"));
     QApplication::setDesktopFileName(QStringLiteral("app.tavrix.Tavrix"));
     QTextStream out(stdout);
-    const int status = mode.run(options.arguments(), out);
+    const int status = mode.run(options, out);
     out.flush();
     return status;
 }

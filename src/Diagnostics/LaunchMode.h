@@ -11,7 +11,7 @@ class LaunchOptions;
 
 namespace LaunchMode {
 
-using Entry = int (*)(const std::vector<std::string>& arguments, QTextStream& out);
+using Entry = int (*)(const LaunchOptions& options, QTextStream& out);
 
 struct Mode {
     const char* flag;
@@ -21,8 +21,8 @@ struct Mode {
 // In the order they are looked for: the first present wins, later ones are not looked at.
 const std::vector<Mode>& all();
 
-// The mode the arguments ask for (whole arguments only; arguments[0] is the program).
-std::optional<Mode> find(const std::vector<std::string>& arguments);
+// The mode the launch's switches ask for.
+std::optional<Mode> find(const LaunchOptions& options);
 
 // Runs the mode on the launch's options in an application object of its own, reporting on standard output.
 int run(const Mode& mode, const LaunchOptions& options, int argc, char** argv);

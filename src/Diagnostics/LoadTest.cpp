@@ -56,17 +56,11 @@ void print(QTextStream& out, const QStringList& lines)
     out.flush();
 }
 
-std::optional<QString> argumentAfter(const std::vector<std::string>& arguments, const std::string& flag)
-{
-    const std::optional<std::string> value = LaunchOptions::valueIn(arguments, flag);
-    return value ? std::optional<QString>(QString::fromStdString(*value)) : std::nullopt;
-}
 
 } // namespace
 
-std::optional<int64_t> parsedNumber(const std::vector<std::string>& arguments, const std::string& flag)
+std::optional<int64_t> parsedNumber(const std::optional<std::string>& argument)
 {
-    const std::optional<std::string> argument = LaunchOptions::valueIn(arguments, flag);
     if (!argument)
         return std::nullopt;
     std::string text = *argument;
@@ -83,9 +77,9 @@ std::optional<int64_t> parsedNumber(const std::vector<std::string>& arguments, c
     return value;
 }
 
-std::optional<int64_t> parsedCount(const std::vector<std::string>& arguments)
+std::optional<int64_t> parsedCount(const LaunchOptions& options)
 {
-    return parsedNumber(arguments, "--load-test");
+    return parsedNumber(options.loadTestCount());
 }
 
 SeedOutcome seed(int64_t count, ClipStore& store)
@@ -111,12 +105,13 @@ SeedOutcome seed(int64_t count, ClipStore& store)
     return outcome;
 }
 
-int64_t seedScreenshots(const std::vector<std::string>& arguments, ClipStore& store, Settings& settings)
+int64_t seedScreenshots(const LaunchOptions& options, ClipStore& store, Settings& settings)
 {
-    const std::optional<QString> folder = argumentAfter(arguments, "--screenshots");
-    if (!folder)
+    const std::optional<std::string> named = options.screenshots();
+    if (!named)
         return 0;
-    const int64_t wanted = parsedNumber(arguments, "--screenshot-count").value_or(200);
+    const std::optional<QString> folder = QString::fromStdString(*named);
+    const int64_t wanted = parsedNumber(options.screenshotCount()).value_or(200);
     static const QStringList accepted = {"png", "jpg", "jpeg", "heic"};
     QFileInfoList files;
     for (const QFileInfo& entry : QDir(*folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted))
@@ -156,9 +151,9 @@ int64_t seedScreenshots(const std::vector<std::string>& arguments, ClipStore& st
     return stored;
 }
 
-int report(const std::vector<std::string>& arguments, ClipStore& store, Settings& settings, QTextStream& out)
+int report(const LaunchOptions& options, ClipStore& store, Settings& settings, QTextStream& out)
 {
-    const int64_t count = parsedCount(arguments).value_or(defaultCount);
+    const int64_t count = parsedCount(options).value_or(defaultCount);
     print(out, {QStringLiteral("Load test — %1 items into %2\n").arg(grouped(count), store.paths().root)});
     const int64_t baseline = ProcessMemory::residentBytes();
 
@@ -169,7 +164,7 @@ int report(const std::vector<std::string>& arguments, ClipStore& store, Settings
         print(out, {QStringLiteral("✗ seeding failed: %1").arg(*seeded.error)});
         return 1;
     }
-    const int64_t shots = seedScreenshots(arguments, store, settings);
+    const int64_t shots = seedScreenshots(options, store, settings);
     MainQueue::runFor(0.5);
 
     QStringList seeding = {QStringLiteral("Seeding")};
@@ -250,18 +245,18 @@ int report(const std::vector<std::string>& arguments, ClipStore& store, Settings
     return 0;
 }
 
-int run(const std::vector<std::string>& arguments, QTextStream& out)
+int run(const LaunchOptions& options, QTextStream& out)
 {
-    if (parsedCount(arguments).value_or(0) < 0 || parsedNumber(arguments, "--screenshot-count").value_or(0) < 0) {
+    if (parsedCount(options).value_or(0) < 0 || parsedNumber(options.screenshotCount()).value_or(0) < 0) {
         print(out, {QStringLiteral("✗ count must be 0 or more")});
         return 1;
     }
-    const ScratchSession session(arguments, QStringLiteral("fenwix-loadtest-"));
+    const ScratchSession session(options, QStringLiteral("fenwix-loadtest-"));
     if (!session.store()) {
         print(out, {QStringLiteral("✗ could not open the library")});
         return 1;
     }
-    return report(arguments, *session.store(), Settings::shared(), out);
+    return report(options, *session.store(), Settings::shared(), out);
 }
 
 } // namespace LoadTest

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class LaunchOptions;
+
 class ClipStore;
 class Settings;
 
@@ -19,9 +21,9 @@ inline constexpr int64_t defaultCount = 20000;
 inline constexpr int64_t batchSize = 500;
 
 // A whole signed decimal number (an optional "+" or "-", nothing else) after the first `flag`.
-std::optional<int64_t> parsedNumber(const std::vector<std::string>& arguments, const std::string& flag);
+std::optional<int64_t> parsedNumber(const std::optional<std::string>& text);
 // The number after "--load-test".
-std::optional<int64_t> parsedCount(const std::vector<std::string>& arguments);
+std::optional<int64_t> parsedCount(const LaunchOptions& options);
 
 struct SeedOutcome {
     int64_t written = 0;
@@ -33,12 +35,12 @@ SeedOutcome seed(int64_t count, ClipStore& store);
 
 // Captures the image files of the folder after "--screenshots" as pinned screenshots, with their
 // thumbnails and text recognition; answers how many were stored (0 without the switch).
-int64_t seedScreenshots(const std::vector<std::string>& arguments, ClipStore& store, Settings& settings);
+int64_t seedScreenshots(const LaunchOptions& options, ClipStore& store, Settings& settings);
 
 // The run over an open store: prints the report and answers the exit status.
-int report(const std::vector<std::string>& arguments, ClipStore& store, Settings& settings, QTextStream& out);
+int report(const LaunchOptions& options, ClipStore& store, Settings& settings, QTextStream& out);
 
 // The mode: scratch settings, the library after "--library" or else a kept scratch library, the report.
-int run(const std::vector<std::string>& arguments, QTextStream& out);
+int run(const LaunchOptions& options, QTextStream& out);
 
 } // namespace LoadTest

@@ -4,10 +4,10 @@
 #include "Store/ClipStore.h"
 #include "Util/LaunchOptions.h"
 
-ScratchSession::ScratchSession(const std::vector<std::string>& arguments, const QString& libraryPrefix,
+ScratchSession::ScratchSession(const LaunchOptions& options, const QString& libraryPrefix,
     SettingsWithLibrary withLibrary)
 {
-    const std::optional<std::string> named = LaunchOptions(arguments).library();
+    const std::optional<std::string> named = options.library();
     if (!named || withLibrary == SettingsWithLibrary::scratch) {
         settingsFolder_ = ScratchFolder::create(QStringLiteral("fenwix-settings-"));
         if (!settingsFolder_) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class LaunchOptions;
+
 class ClipStore;
 
 // What a diagnostic mode that writes works on: the library after "--library" or else a new scratch library
@@ -16,7 +18,7 @@ class ScratchSession {
 public:
     enum class SettingsWithLibrary { scratch, user };
 
-    ScratchSession(const std::vector<std::string>& arguments, const QString& libraryPrefix,
+    ScratchSession(const LaunchOptions& options, const QString& libraryPrefix,
         SettingsWithLibrary withLibrary = SettingsWithLibrary::scratch);
     ~ScratchSession();
     ScratchSession(const ScratchSession&) = delete;

@@ -158,7 +158,7 @@ int runGroups(const std::vector<Group>& groupList, Settings& settings, QTextStre
     return summarise(done.checks, done.failures, out);
 }
 
-int run(const std::vector<std::string>&, QTextStream& out)
+int run(const LaunchOptions&, QTextStream& out)
 {
     const std::optional<QString> settingsFolder = ScratchFolder::create(QStringLiteral("fenwix-settings-"));
     if (!settingsFolder) {

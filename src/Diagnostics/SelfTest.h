@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class LaunchOptions;
+
 class ClipStore;
 class Settings;
 
@@ -85,6 +87,6 @@ std::vector<Group> groups();
 int runGroups(const std::vector<Group>& groups, Settings& settings, QTextStream& out);
 
 // The mode: scratch settings for the whole process, then runGroups over every group.
-int run(const std::vector<std::string>& arguments, QTextStream& out);
+int run(const LaunchOptions& options, QTextStream& out);
 
 } // namespace SelfTest

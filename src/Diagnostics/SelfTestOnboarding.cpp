@@ -16,6 +16,7 @@
 #include "Store/Settings.h"
 #include "Util/NotificationHub.h"
 #include "Util/MainQueue.h"
+#include "Util/LaunchOptions.h"
 
 namespace SelfTest {
 
@@ -49,7 +50,7 @@ void onboardingChecks(Settings& settings)
         QStringLiteral("the last button is not another Next"));
 
     {
-        OnboardingModel model(settings, LoginItemControl::system(), PlatformServices::accessibility(), QStringList());
+        OnboardingModel model(settings, LoginItemControl::system(), PlatformServices::accessibility(), LaunchOptions());
         expect(!model.shortcutWasPressed(), QStringLiteral("the shortcut is not claimed to work before it is pressed"));
         NotificationHub::shared().postPanelSummoned();
         MainQueue::runFor(0.05);

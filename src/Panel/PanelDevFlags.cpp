@@ -2,40 +2,30 @@
 
 #include "Util/LaunchOptions.h"
 
-#include <algorithm>
-
 namespace {
 
-std::optional<QString> valueIn(const std::vector<std::string>& arguments, const std::string& flag)
+std::optional<QString> text(const std::optional<std::string>& value)
 {
-    const std::optional<std::string> value = LaunchOptions::valueIn(arguments, flag);
-    if (!value)
-        return std::nullopt;
-    return QString::fromStdString(*value);
-}
-
-bool containsIn(const std::vector<std::string>& arguments, const std::string& flag)
-{
-    return std::find(arguments.begin(), arguments.end(), flag) != arguments.end();
+    return value ? std::optional<QString>(QString::fromStdString(*value)) : std::nullopt;
 }
 
 } // namespace
 
 PanelDevFlags::PanelDevFlags(const LaunchOptions& options) :
     sticky(options.sticky()), externalDisplay(options.externalDisplay()), builtinDisplay(options.builtinDisplay()),
-    traceResize(options.traceResize()), script(Script::of(options.arguments()))
+    traceResize(options.traceResize()), script(Script::of(options))
 {
 }
 
-PanelDevFlags::Script PanelDevFlags::Script::of(const std::vector<std::string>& arguments)
+PanelDevFlags::Script PanelDevFlags::Script::of(const LaunchOptions& options)
 {
     Script s;
-    s.typed = valueIn(arguments, "--type");
-    s.clearAfterTyping = containsIn(arguments, "--clear-after-type");
-    s.keys = valueIn(arguments, "--keys");
-    s.query = valueIn(arguments, "--query");
-    s.preview = containsIn(arguments, "--preview");
-    s.expanded = containsIn(arguments, "--expanded");
-    s.expandCycle = containsIn(arguments, "--expand-cycle");
+    s.typed = text(options.typed());
+    s.clearAfterTyping = options.clearAfterTyping();
+    s.keys = text(options.keys());
+    s.query = text(options.query());
+    s.preview = options.preview();
+    s.expanded = options.expanded();
+    s.expandCycle = options.expandCycle();
     return s;
 }

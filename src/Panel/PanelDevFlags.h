@@ -2,8 +2,6 @@
 
 #include <QString>
 #include <optional>
-#include <string>
-#include <vector>
 
 class LaunchOptions;
 
@@ -26,8 +24,8 @@ struct PanelDevFlags {
         bool expandCycle = false; // --expand-cycle: as --expanded, then switching between side and expanded
 
         bool isEmpty() const { return !typed && !keys && !query; }
-        // The script of these arguments (the program path first).
-        static Script of(const std::vector<std::string>& arguments);
+        // The script of a launch's switches.
+        static Script of(const LaunchOptions& options);
     };
     Script script;
 

@@ -50,6 +50,21 @@ public:
     bool externalDisplay() const { return has("--external-display"); }
     bool builtinDisplay() const { return has("--builtin-display"); }
     bool traceResize() const { return has("--trace-resize"); }
+    // The panel's scripted input.
+    std::optional<std::string> typed() const { return value("--type"); }
+    bool clearAfterTyping() const { return has("--clear-after-type"); }
+    std::optional<std::string> keys() const { return value("--keys"); }
+    std::optional<std::string> query() const { return value("--query"); }
+    bool preview() const { return has("--preview"); }
+    bool expanded() const { return has("--expanded"); }
+    bool expandCycle() const { return has("--expand-cycle"); }
+    std::optional<std::string> onboardingStep() const { return value("--onboarding-step"); }
+    // The diagnostics modes' switches.
+    bool dumpList() const { return has("--dump-list"); }
+    std::optional<std::string> loadTestCount() const { return value("--load-test"); }
+    std::optional<std::string> screenshots() const { return value("--screenshots"); }
+    std::optional<std::string> screenshotCount() const { return value("--screenshot-count"); }
+    std::optional<std::string> diskImageBackground() const { return value("--dmg-background"); }
 
     bool has(const std::string& flag) const;
     // The argument after the first occurrence of `flag`, when there is one.

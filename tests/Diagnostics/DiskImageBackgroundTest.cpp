@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "Util/LaunchOptions.h"
+
 #include "Diagnostics/DiskImageBackground.h"
 
 namespace {
@@ -18,7 +20,7 @@ Outcome runWith(const std::vector<std::string>& arguments)
 {
     QString printed;
     QTextStream out(&printed);
-    const int status = DiskImageBackground::run(arguments, out);
+    const int status = DiskImageBackground::run(LaunchOptions(arguments), out);
     out.flush();
     return {status, printed};
 }

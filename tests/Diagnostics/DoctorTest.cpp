@@ -8,6 +8,8 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include "Util/LaunchOptions.h"
+
 #include "Store/Settings.h"
 #include "Diagnostics/Doctor.h"
 #include "Platform/UserDefaults.h"
@@ -49,7 +51,7 @@ protected:
     {
         QString text;
         QTextStream out(&text);
-        EXPECT_EQ(Doctor::report(arguments, paths, *settings, probes, out), expectedStatus);
+        EXPECT_EQ(Doctor::report(LaunchOptions(arguments), paths, *settings, probes, out), expectedStatus);
         out.flush();
         text.replace(QRegularExpression("[0-9]+\\.[0-9]{2} ms"), "T ms");
         text.replace(QRegularExpression("items, [^\\n]*"), "items, SIZE");
@@ -189,7 +191,7 @@ TEST_F(DoctorReport, ALibraryThatFailsItsIntegrityCheckIsMarked)
         DamagedLibrary::make(paths, 36, c.page);
         QString text;
         QTextStream out(&text);
-        EXPECT_EQ(Doctor::report({"tavrix", "--doctor"}, paths, *settings, probes, out), c.status);
+        EXPECT_EQ(Doctor::report(LaunchOptions({"tavrix", "--doctor"}), paths, *settings, probes, out), c.status);
         out.flush();
         const qsizetype at = text.indexOf("Library");
         ASSERT_GE(at, 0) << text.toStdString();

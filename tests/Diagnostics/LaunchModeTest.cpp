@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Diagnostics/LaunchMode.h"
+#include "Util/LaunchOptions.h"
 
 TEST(LaunchModeTest, TheFirstModeInTheFixedOrderRunsAndOnlyWholeArgumentsCount)
 {
@@ -22,7 +23,7 @@ TEST(LaunchModeTest, TheFirstModeInTheFixedOrderRunsAndOnlyWholeArgumentsCount)
         for (const auto& a : c.arguments)
             joined += a + " ";
         SCOPED_TRACE(joined);
-        const auto mode = LaunchMode::find(c.arguments);
+        const auto mode = LaunchMode::find(LaunchOptions(c.arguments));
         EXPECT_EQ(mode ? std::string(mode->flag) : std::string(), c.expected ? std::string(c.expected) : std::string());
     }
 }

@@ -2,6 +2,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "Util/LaunchOptions.h"
 #include <sqlite3.h>
 
 #include "Store/Settings.h"
@@ -32,7 +34,7 @@ TEST(LoadTest, ParsedCount)
         {{"tavrix", "--load-test", "12", "--load-test", "99"}, 12},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LoadTest::parsedCount(c.arguments), c.count) << c.arguments.back();
+        EXPECT_EQ(LoadTest::parsedCount(LaunchOptions(c.arguments)), c.count) << c.arguments.back();
 }
 
 TEST(LoadTestReport, DurationsAndBlocks)
@@ -118,7 +120,7 @@ TEST_F(LoadTestStore, ReportPrintsEveryBlockWithTrueCounts)
     failInsertsFrom(1010); // the capture step's last 190 inserts fail
     QString printed;
     QTextStream out(&printed);
-    EXPECT_EQ(LoadTest::report({"tavrix", "--load-test", "1000"}, *store, *settings, out), 0);
+    EXPECT_EQ(LoadTest::report(LaunchOptions({"tavrix", "--load-test", "1000"}), *store, *settings, out), 0);
     QLocale::setDefault(QLocale::system());
     const QStringList lines = printed.split('\n');
     EXPECT_EQ(lines.value(0), "Load test — 1,000 items into " + store->paths().root);
@@ -158,7 +160,7 @@ TEST_F(LoadTestStore, ScreenshotsFromAFolder)
         "--screenshot-count", "3"};
     // By code point upper case sorts first: C.jpeg, a.jpg, b.PNG are taken. a.jpg holds the same bytes as
     // C.jpeg, so the capture service folds it into that pinned item and it is not counted.
-    EXPECT_EQ(LoadTest::seedScreenshots(arguments, *store, *settings), 2);
+    EXPECT_EQ(LoadTest::seedScreenshots(LaunchOptions(arguments), *store, *settings), 2);
     const std::vector<ClipItem> shots = store->items();
     ASSERT_EQ(shots.size(), 2u);
     EXPECT_EQ(shots[0].title, "C");
@@ -169,7 +171,7 @@ TEST_F(LoadTestStore, ScreenshotsFromAFolder)
     EXPECT_TRUE(shots[0].isSaved && shots[1].isSaved);
     EXPECT_EQ(shots[0].source.appName, "Screenshot");
     EXPECT_NEAR(shots[0].createdAt - shots[1].createdAt, 1800, 0.01); // its position still counts
-    EXPECT_EQ(LoadTest::seedScreenshots({"tavrix", "--screenshots"}, *store, *settings), 0);
+    EXPECT_EQ(LoadTest::seedScreenshots(LaunchOptions({"tavrix", "--screenshots"}), *store, *settings), 0);
 }
 
 } // namespace

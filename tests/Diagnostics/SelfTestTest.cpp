@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
+
+#include "Util/LaunchOptions.h"
 #include <iostream>
 
 #include "Store/Settings.h"
@@ -81,7 +83,7 @@ TEST(SelfTestMode, ScratchSettingsThatCannotBeMadeStillEndWithTheCount)
     const TemporaryFolderOverride override(TemporaryFolderOverride::tooDeepForAScratchName(dir));
     QString printed;
     QTextStream out(&printed);
-    EXPECT_EQ(SelfTest::run({"tavrix", "--selftest"}, out), 1);
+    EXPECT_EQ(SelfTest::run(LaunchOptions({"tavrix", "--selftest"}), out), 1);
     out.flush();
     EXPECT_TRUE(printed.startsWith("✗ could not make scratch settings")) << printed.toStdString();
     EXPECT_TRUE(printed.endsWith("\n\n0/1 checks passed\n")) << printed.toStdString();

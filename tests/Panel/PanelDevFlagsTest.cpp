@@ -23,7 +23,7 @@ TEST(PanelDevFlagsTest, TheScriptOfTheArguments)
         {"switches without a query", {"tavrix", "--preview", "--expanded"}, {}, {}, {}, true, true, true},
     };
     for (const auto& row : table) {
-        const PanelDevFlags::Script s = PanelDevFlags::Script::of(row.args);
+        const PanelDevFlags::Script s = PanelDevFlags::Script::of(LaunchOptions(row.args));
         EXPECT_EQ(s.typed, row.typed) << row.label;
         EXPECT_EQ(s.keys, row.keys) << row.label;
         EXPECT_EQ(s.query, row.query) << row.label;

@@ -1,5 +1,7 @@
 #include "Support/OnboardingFixture.h"
 
+#include "Util/LaunchOptions.h"
+
 void OnboardingFixture::SetUp()
 {
     ASSERT_TRUE(root.isValid());
@@ -15,7 +17,10 @@ void OnboardingFixture::TearDown()
 
 std::unique_ptr<OnboardingModel> OnboardingFixture::makeModel(const QStringList& arguments)
 {
-    return std::make_unique<OnboardingModel>(*settings, loginItem, accessibility, arguments);
+    std::vector<std::string> launch;
+    for (const QString& argument : arguments)
+        launch.push_back(argument.toStdString());
+    return std::make_unique<OnboardingModel>(*settings, loginItem, accessibility, LaunchOptions(std::move(launch)));
 }
 
 std::unique_ptr<OnboardingModel> OnboardingFixture::makeModel(OnboardingStep step)

@@ -3,6 +3,7 @@
 #include "App/Onboarding/LoginItemControl.h"
 #include "Store/Settings.h"
 #include "Platform/Accessibility.h"
+#include "Util/LaunchOptions.h"
 #include "Util/NotificationHub.h"
 
 #include <QTimer>
@@ -14,12 +15,12 @@ const Spring& OnboardingModel::summonSpring()
 }
 
 OnboardingModel::OnboardingModel(Settings& settings, std::shared_ptr<LoginItemControl> loginItem,
-                                 std::shared_ptr<Accessibility> accessibility, const QStringList& arguments)
+                                 std::shared_ptr<Accessibility> accessibility, const LaunchOptions& options)
     : settings_(settings), loginItem_(std::move(loginItem)), accessibility_(std::move(accessibility))
 {
     accessibilityGranted_ = accessibility_->isTrusted();
     launchAtLogin_ = loginItem_->status().isOn();
-    if (const auto chosen = OnboardingSteps::fromArguments(arguments))
+    if (const auto chosen = OnboardingSteps::fromOptions(options))
         step_ = *chosen;
 
     // Connected to this object, so it ends with the model.

@@ -27,10 +27,10 @@ public:
     // The spring under which the screens show the summon notice.
     static const Spring& summonSpring();
 
-    // Starts on the screen "--onboarding-step" names in `arguments`, observes the panel-summoned
-    // announcement and polls the trust every second until markComplete().
+    // Starts on the screen "--onboarding-step" names among the launch's switches, observes the
+    // panel-summoned announcement and polls the trust every second until markComplete().
     OnboardingModel(Settings& settings, std::shared_ptr<LoginItemControl> loginItem,
-                    std::shared_ptr<Accessibility> accessibility, const QStringList& arguments);
+                    std::shared_ptr<Accessibility> accessibility, const LaunchOptions& options);
     ~OnboardingModel() override;
 
     Step step() const { return step_; }

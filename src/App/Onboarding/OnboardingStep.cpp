@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "Util/LaunchOptions.h"
+
 namespace OnboardingSteps {
 
 const std::array<OnboardingStep, 5>& all()
@@ -29,14 +31,14 @@ std::optional<OnboardingStep> previous(OnboardingStep step)
     return fromRawValue(int(step) - 1);
 }
 
-std::optional<OnboardingStep> fromArguments(const QStringList& arguments)
+std::optional<OnboardingStep> fromOptions(const LaunchOptions& options)
 {
-    const qsizetype at = arguments.indexOf(QStringLiteral("--onboarding-step"));
-    if (at < 0 || at + 1 >= arguments.size())
+    const std::optional<std::string> argument = options.onboardingStep();
+    if (!argument)
         return std::nullopt;
     // QString::toInt would accept surrounding white space; only a sign and digits are a number here.
     static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString& text = arguments[at + 1];
+    const QString text = QString::fromStdString(*argument);
     if (!decimal.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;

@@ -22,7 +22,7 @@
 OnboardingWindowController::OnboardingWindowController(Settings& settings, std::shared_ptr<Accessibility> accessibility,
                                                        const LaunchOptions& options, std::function<void()> onFinish)
     : OnboardingWindowController(std::make_unique<OnboardingModel>(settings, LoginItemControl::system(),
-                                                                   std::move(accessibility), options.argumentList()),
+                                                                   std::move(accessibility), options),
                                  std::move(onFinish))
 {
     preferExternalDisplay_ = options.externalDisplay();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "App/Onboarding/OnboardingStep.h"
+#include "Util/LaunchOptions.h"
 
 using Step = OnboardingStep;
 
@@ -53,6 +54,9 @@ TEST(OnboardingStepTest, CommandLineChoosesAScreenOnlyWithASignedDecimalInRange)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        EXPECT_EQ(OnboardingSteps::fromArguments(c.arguments), c.expected);
+        std::vector<std::string> launch;
+        for (const QString& argument : c.arguments)
+            launch.push_back(argument.toStdString());
+        EXPECT_EQ(OnboardingSteps::fromOptions(LaunchOptions(std::move(launch))), c.expected);
     }
 }
