@@ -22,6 +22,7 @@
 #include "Panel/PanelModel.h"
 #include "Panel/ThumbnailCache.h"
 #include "Store/ClipStore.h"
+#include "Util/EnglishPlurals.h"
 #include "Util/MainQueue.h"
 
 namespace {
@@ -222,6 +223,7 @@ int main(int argc, char** argv)
     }
     const auto named = [&](const char* name) { return std::string(name) + "/" + size; };
     QApplication app(argc, argv);
+    EnglishPlurals::install();
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         registerPanelOnServer(library->store, size);
     else

@@ -25,6 +25,7 @@
 #include "Panel/Views/ResultRow.h"
 #include "Panel/ThumbnailCache.h"
 #include "Platform/Fonts.h"
+#include "Util/EnglishPlurals.h"
 
 namespace {
 
@@ -288,6 +289,7 @@ int main(int argc, char** argv)
     if (!getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    EnglishPlurals::install();
     Fonts::setFamilies(QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Sans Mono"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include <algorithm>
+#include <limits>
 
 #include "Model/Shortcut.h"
 
@@ -11,9 +13,9 @@ namespace {
 using StatusMenu::Command;
 using StatusMenu::Entry;
 
-QString text(const char* source)
+QString text(const char* source, int n = -1)
 {
-    return QCoreApplication::translate("StatusMenu", source);
+    return QCoreApplication::translate("StatusMenu", source, nullptr, n);
 }
 
 Entry action(const QString& title, Command command, const QString& keyHint = {})
@@ -43,7 +45,7 @@ Entry pauseFor(const QString& title, std::optional<double> seconds)
 
 QString StatusMenu::countText(long long count)
 {
-    return count == 1 ? text("1 item") : text("%1 items").arg(count);
+    return text("%n item(s)", int(std::min<long long>(count, std::numeric_limits<int>::max())));
 }
 
 std::vector<Entry> StatusMenu::entries(bool trusted, bool paused, long long count, bool shortcutRegistered,

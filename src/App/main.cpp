@@ -11,6 +11,7 @@
 #include "App/SingleInstance.h"
 #include "Platform/SessionProbe.h"
 #include "Platform/WaylandSession.h"
+#include "Util/EnglishPlurals.h"
 #include "Util/LaunchOptions.h"
 
 namespace {
@@ -80,6 +81,7 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("app.tavrix.Tavrix"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/app.tavrix.Tavrix.svg")));
     QApplication::setQuitOnLastWindowClosed(false); // the panel and settings come and go; Tavrix stays
+    EnglishPlurals::install();
     PlatformServices::installShared();
 
     ShutdownSignals signals;

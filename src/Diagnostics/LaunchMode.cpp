@@ -13,6 +13,7 @@
 #include "Diagnostics/SelfTest.h"
 #include "Platform/SessionProbe.h"
 #include "Platform/WaylandSession.h"
+#include "Util/EnglishPlurals.h"
 #include "Util/LaunchOptions.h"
 
 const std::vector<LaunchMode::Mode>& LaunchMode::all()
@@ -54,6 +55,7 @@ int LaunchMode::run(const Mode& mode, const LaunchOptions& options, int argc, ch
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrix"));
     QApplication::setDesktopFileName(QStringLiteral("app.tavrix.Tavrix"));
+    EnglishPlurals::install();
     QTextStream out(stdout);
     const int status = mode.run(options, out);
     out.flush();

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace RelativeTime {
 
@@ -10,28 +12,18 @@ namespace {
 
 enum class Unit { second, minute, hour, day, week, month, year };
 
-// Separate singular and plural texts: without a loaded translation, "%n minute(s)" would show as is.
-struct UnitTexts {
-    const char* one;
-    const char* many;
-};
-
-constexpr UnitTexts unitTexts[] = {
-    {QT_TRANSLATE_NOOP("RelativeTime", "1 second"), QT_TRANSLATE_NOOP("RelativeTime", "%1 seconds")},
-    {QT_TRANSLATE_NOOP("RelativeTime", "1 minute"), QT_TRANSLATE_NOOP("RelativeTime", "%1 minutes")},
-    {QT_TRANSLATE_NOOP("RelativeTime", "1 hour"), QT_TRANSLATE_NOOP("RelativeTime", "%1 hours")},
-    {QT_TRANSLATE_NOOP("RelativeTime", "1 day"), QT_TRANSLATE_NOOP("RelativeTime", "%1 days")},
-    {QT_TRANSLATE_NOOP("RelativeTime", "1 week"), QT_TRANSLATE_NOOP("RelativeTime", "%1 weeks")},
-    {QT_TRANSLATE_NOOP("RelativeTime", "1 month"), QT_TRANSLATE_NOOP("RelativeTime", "%1 months")},
-    {QT_TRANSLATE_NOOP("RelativeTime", "1 year"), QT_TRANSLATE_NOOP("RelativeTime", "%1 years")},
+// Plural texts: the application's translator (EnglishPlurals at the least) gives each count its form.
+constexpr const char* unitTexts[] = {
+    QT_TRANSLATE_NOOP("RelativeTime", "%n second(s)"), QT_TRANSLATE_NOOP("RelativeTime", "%n minute(s)"),
+    QT_TRANSLATE_NOOP("RelativeTime", "%n hour(s)"), QT_TRANSLATE_NOOP("RelativeTime", "%n day(s)"),
+    QT_TRANSLATE_NOOP("RelativeTime", "%n week(s)"), QT_TRANSLATE_NOOP("RelativeTime", "%n month(s)"),
+    QT_TRANSLATE_NOOP("RelativeTime", "%n year(s)"),
 };
 
 QString unitText(Unit unit, qint64 n)
 {
-    const UnitTexts& texts = unitTexts[int(unit)];
-    if (n == 1)
-        return QCoreApplication::translate("RelativeTime", texts.one);
-    return QCoreApplication::translate("RelativeTime", texts.many).arg(n);
+    return QCoreApplication::translate("RelativeTime", unitTexts[int(unit)], nullptr,
+        int(std::min<qint64>(n, std::numeric_limits<int>::max())));
 }
 
 QDateTime local(double seconds)

@@ -8,6 +8,7 @@
 
 #include "App/PlatformServices.h"
 #include "Store/Settings.h"
+#include "Util/EnglishPlurals.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setDesktopFileName("app.tavrix.Tavrix");
+    EnglishPlurals::install();
     PlatformServices::installShared();
     // The shared settings take their file from the settings folder of the moment they are first used:
     // made here, in this process's own folder, not in the temporary one of whichever test came first.

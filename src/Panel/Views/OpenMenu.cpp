@@ -20,7 +20,7 @@ QString openTitle(bool launches, const QString& applicationName)
 
 QString openToolTip(const QString& openTitle)
 {
-    return openTitle + tr(" (Ctrl+O)");
+    return tr("%1 (Ctrl+O)").arg(openTitle);
 }
 
 bool hasMenu(const OpenOptions& options)

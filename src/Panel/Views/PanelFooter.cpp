@@ -1,7 +1,9 @@
 #include "Panel/Views/PanelFooter.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Panel/Views/PanelChrome.h"
 #include "Panel/PanelMetrics.h"
@@ -61,11 +63,11 @@ QString countText(size_t count, const QString& query)
 {
     if (count == 0)
         return {};
-    // Plain decimal: the locale would group thousands ("1,234").
-    const QString n = QString::number(count);
+    // %n is plain decimal: the locale would group thousands ("1,234").
+    const int n = int(std::min<size_t>(count, size_t(std::numeric_limits<int>::max())));
     if (!query.trimmed().isEmpty())
-        return n + QObject::tr(" found");
-    return count == 1 ? QObject::tr("1 item") : n + QObject::tr(" items");
+        return QObject::tr("%n found", nullptr, n);
+    return QObject::tr("%n item(s)", nullptr, n);
 }
 
 Layout layout(const QRectF& footer, const State& state)
