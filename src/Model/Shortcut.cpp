@@ -76,20 +76,6 @@ QString Shortcut::displayString() const
     return parts.join(QLatin1Char('+'));
 }
 
-std::uint32_t Shortcut::carbonModifiers() const
-{
-    std::uint32_t mask = 0;
-    if (modifiers & command)
-        mask |= 0x100;
-    if (modifiers & shift)
-        mask |= 0x200;
-    if (modifiers & option)
-        mask |= 0x800;
-    if (modifiers & control)
-        mask |= 0x1000;
-    return mask;
-}
-
 std::optional<QString> Shortcut::keyName(std::uint16_t keyCode)
 {
     if (const KeyCodes::Key* key = KeyCodes::find(keyCode))

@@ -42,10 +42,6 @@ struct Shortcut {
 
     static std::optional<QString> keyName(std::uint16_t keyCode);
 
-    // The modifiers as a Carbon hot-key mask: command 0x100, shift 0x200, option 0x800, control 0x1000,
-    // every other flag dropped. Nothing on this platform grabs with it; the X11 grab takes the flags.
-    std::uint32_t carbonModifiers() const;
-
     // The named keys with their Linux input-event (evdev) codes; each key code and each evdev code occurs once.
     using Key = KeyCodes::Key;
     static std::span<const Key> keys();

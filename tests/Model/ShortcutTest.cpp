@@ -84,16 +84,3 @@ TEST(Shortcut, TheKeyTableHas95UniqueKeysWithUniqueEvdevCodes)
     EXPECT_EQ(Shortcut::evdevCode(52), std::nullopt);
 }
 
-TEST(Shortcut, CarbonModifiersKeepOnlyTheFourModifiers)
-{
-    const struct {
-        std::uint64_t modifiers;
-        std::uint32_t expected;
-    } cases[] = {
-        {Shortcut::defaultShortcut().modifiers, 0x300},
-        {Shortcut::control | Shortcut::option, 0x1800},
-        {Shortcut::command | Shortcut::shift | Shortcut::option | Shortcut::control | 0x10000 | 0xFF, 0x1B00},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ((Shortcut{9, c.modifiers}.carbonModifiers()), c.expected) << c.modifiers;
-}

@@ -4,7 +4,6 @@
 #include "Platform/Appearance.h"
 
 #include <QPixmap>
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 

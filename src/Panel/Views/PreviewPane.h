@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -110,6 +111,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    static QFont titleFont();
     void relayout();
     void applyContent();
     void expansionChanged(bool expanded);
