@@ -3,10 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QThreadPool>
 #include <chrono>
 #include <future>
 #include <memory>
-#include <thread>
 
 #include "Capture/ContentClassifier.h"
 #include "Platform/DesktopEntryIndex.h"
@@ -40,14 +40,34 @@ CopiedFile CopiedFile::inspect(const QUrl& fileURL, std::optional<ItemKind> kind
     return file;
 }
 
+namespace {
+
+// The threads that look at copied files. Never destroyed: a look that hangs on a dead mount would hold
+// up the process's exit in the pool's destructor.
+QThreadPool& lookers()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(CopiedFile::kLookingThreads);
+        p->setObjectName(QStringLiteral("app.tavrix.copiedfiles"));
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
 std::optional<CopiedFile> CopiedFile::inspectWithin(double seconds, const Inspector& inspector, const QUrl& fileURL,
     std::optional<ItemKind> kind, qint64 maximumImageBytes)
 {
-    // The thread owns its task and arguments, so it may outlive this call and its caller.
+    // The task owns its arguments, so it may outlive this call and its caller.
     auto task = std::make_shared<std::packaged_task<CopiedFile()>>(
         [inspector, fileURL, kind, maximumImageBytes] { return inspector(fileURL, kind, maximumImageBytes); });
     std::future<CopiedFile> answer = task->get_future();
-    std::thread([task] { (*task)(); }).detach();
+    // With every thread held by a look that hangs, this one is not queued behind them: it would only wait
+    // as they do.
+    if (!lookers().tryStart([task] { (*task)(); }))
+        return std::nullopt;
     if (answer.wait_for(std::chrono::duration<double>(seconds)) != std::future_status::ready)
         return std::nullopt;
     return answer.get();

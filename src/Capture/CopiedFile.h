@@ -20,13 +20,17 @@ struct CopiedFile {
     // The whole image, for an image file of at most `maximumImageBytes` that could be read.
     std::optional<QByteArray> imageBytes;
 
+    // At most this many looks run at once: each one that hangs holds a thread until its mount answers.
+    static constexpr int kLookingThreads = 4;
+
     using Inspector = std::function<CopiedFile(const QUrl& fileURL, std::optional<ItemKind> kind, qint64 maximumImageBytes)>;
 
     // Looks at the file on the calling thread; `kind`, when given, is taken instead of the classifier's.
     static CopiedFile inspect(const QUrl& fileURL, std::optional<ItemKind> kind, qint64 maximumImageBytes);
 
-    // Runs `inspector` on a thread of its own and waits at most `seconds` for it; none when it did not
-    // answer in time. A call that hangs is left to its thread, which ends whenever the call returns.
+    // Runs `inspector` on one of a few threads kept for it and waits at most `seconds` for it; none when
+    // it did not answer in time, or when every thread is still held by an earlier call that hangs. A call
+    // that hangs is left to its thread, which is free again whenever the call returns.
     static std::optional<CopiedFile> inspectWithin(double seconds, const Inspector& inspector, const QUrl& fileURL,
         std::optional<ItemKind> kind, qint64 maximumImageBytes);
 };
