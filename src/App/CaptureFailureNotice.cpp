@@ -1,6 +1,7 @@
 #include "App/CaptureFailureNotice.h"
 
 #include "Capture/CaptureNotifier.h"
+#include "Util/MainQueue.h"
 
 CaptureFailureNotice::CaptureFailureNotice(Tell tell, QObject* parent) : QObject(parent), tell_(std::move(tell))
 {
@@ -11,6 +12,7 @@ CaptureFailureNotice::CaptureFailureNotice(Tell tell, QObject* parent) : QObject
 
 void CaptureFailureNotice::failed(const QString& cause)
 {
+    Q_ASSERT(MainQueue::isCurrent());
     if (told_.contains(cause))
         return;
     told_.insert(cause);
@@ -19,5 +21,6 @@ void CaptureFailureNotice::failed(const QString& cause)
 
 void CaptureFailureNotice::stored()
 {
+    Q_ASSERT(MainQueue::isCurrent());
     told_.clear();
 }

@@ -15,6 +15,7 @@
 #include "Panel/Views/GlyphSet.h"
 #include "Util/Log.h"
 #include "Util/WallClock.h"
+#include "Util/MainQueue.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ bool StatusItem::trayAvailable() const
 
 bool StatusItem::showMessage(const QString& title, const QString& text)
 {
+    Q_ASSERT(MainQueue::isCurrent());
     if (!trayAvailable() || !QSystemTrayIcon::supportsMessages())
         return false;
     tray_->showMessage(title, text, QSystemTrayIcon::Warning);
@@ -76,6 +78,7 @@ bool StatusItem::showMessage(const QString& title, const QString& text)
 
 void StatusItem::scheduleRebuild()
 {
+    Q_ASSERT(MainQueue::isCurrent());
     if (rebuildScheduled_)
         return;
     rebuildScheduled_ = true;

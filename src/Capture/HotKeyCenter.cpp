@@ -24,6 +24,7 @@ void HotKeyCenter::installEventHandlerIfNeeded()
 
 bool HotKeyCenter::registerShortcut(const Shortcut& shortcut, std::function<void()> handler)
 {
+    Q_ASSERT(MainQueue::isCurrent());
     installEventHandlerIfNeeded();
     const HotKeyID id{signature, nextID_++};
     int status = 0;
@@ -38,6 +39,7 @@ bool HotKeyCenter::registerShortcut(const Shortcut& shortcut, std::function<void
 
 void HotKeyCenter::unregisterAll()
 {
+    Q_ASSERT(MainQueue::isCurrent());
     for (const auto& [number, id] : registered_)
         hotKeys_->ungrab(id);
     registered_.clear();
@@ -46,6 +48,7 @@ void HotKeyCenter::unregisterAll()
 
 void HotKeyCenter::pressed(HotKeyID id)
 {
+    Q_ASSERT(MainQueue::isCurrent());
     // Runs after the key event has been dispatched; an id unregistered meanwhile runs nothing.
     MainQueue::async(this, [this, number = id.id] {
         const auto it = handlers_.find(number);

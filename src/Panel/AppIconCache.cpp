@@ -4,6 +4,7 @@
 
 #include "Enrichment/IconTheme.h"
 #include "Platform/Workspace.h"
+#include "Util/MainQueue.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ AppIconCache::AppIconCache(Lookup lookup) : lookup_(std::move(lookup)) {}
 
 std::optional<QIcon> AppIconCache::icon(const std::optional<QString>& bundleID)
 {
+    Q_ASSERT(MainQueue::isCurrent());
     if (!bundleID || bundleID->isEmpty())
         return std::nullopt;
     if (auto it = icons_.find(*bundleID); it != icons_.end())

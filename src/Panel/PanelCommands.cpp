@@ -18,6 +18,7 @@ PanelKeyMap::Context PanelCommands::context(bool caretIsAtEnd, bool isComposing)
 
 bool PanelCommands::handle(const PanelKeyMap::KeyPress& press, bool caretIsAtEnd, bool isComposing, bool isAutoRepeat)
 {
+    Q_ASSERT(MainQueue::isCurrent());
     const auto command = PanelKeyMap::command(press, context(caretIsAtEnd, isComposing));
     if (!command) {
         if (!model_.isTyping())
@@ -34,6 +35,7 @@ bool PanelCommands::handle(const PanelKeyMap::KeyPress& press, bool caretIsAtEnd
 
 void PanelCommands::perform(const PanelCommand& command)
 {
+    Q_ASSERT(MainQueue::isCurrent());
     model_.setNotice(std::nullopt);
     const auto selected = model_.selectedItem();
     switch (command.kind) {

@@ -114,6 +114,7 @@ void PanelModel::restoreBrowse()
 
 void PanelModel::setQuery(const QString& text)
 {
+    Q_ASSERT(MainQueue::isCurrent());
     const bool changed = text != query_;
     query_ = text;
     Q_EMIT queryChanged();

@@ -3,6 +3,7 @@
 #include "Panel/PreviewDiagnostics.h"
 #include "Panel/FrameTicker.h"
 #include "Panel/ResizableWindow.h"
+#include "Util/MainQueue.h"
 
 #include <algorithm>
 #include <charconv>
@@ -62,6 +63,7 @@ QString PanelResizer::formatHeight(double height)
 
 void PanelResizer::set(const QRect& frame, bool animated)
 {
+    Q_ASSERT(MainQueue::isCurrent());
     if (animated && target_ && *target_ == frame)
         return; // the running animation already goes there
     const QRect current = window_.windowFrame();
@@ -100,6 +102,7 @@ void PanelResizer::cancel()
 
 void PanelResizer::step(double frameDuration)
 {
+    Q_ASSERT(MainQueue::isCurrent());
     if (!target_) {
         stopTicker();
         return;

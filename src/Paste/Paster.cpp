@@ -99,6 +99,7 @@ std::unique_ptr<QMimeData> Paster::objects(const ClipItem& item, bool plainText)
 Paster::Outcome Paster::paste(const ClipItem& item, std::optional<WindowFocus::WindowId> target, bool plainText,
     std::function<void(Outcome)> completion, std::function<void()> written)
 {
+    Q_ASSERT(MainQueue::isCurrent());
     Pasteboard& pasteboard = *services().pasteboard;
     auto job = std::make_shared<Job>();
     job->itemID = item.id;

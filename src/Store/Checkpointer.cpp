@@ -47,6 +47,7 @@ Checkpointer::~Checkpointer() = default; // the queue finishes its blocks before
 
 void Checkpointer::attach(Database& writer)
 {
+    Q_ASSERT(writer.isOnQueue());
     sqlite3_exec(writer.rawHandle(), "PRAGMA journal_size_limit=-1;", nullptr, nullptr, nullptr);
     sqlite3_wal_hook(writer.rawHandle(),
         [](void* self, sqlite3*, const char*, int pages) {
@@ -60,6 +61,7 @@ void Checkpointer::attach(Database& writer)
 
 void Checkpointer::detach(Database& writer)
 {
+    Q_ASSERT(writer.isOnQueue());
     sqlite3_wal_hook(writer.rawHandle(), nullptr, nullptr);
     sqlite3_busy_timeout(writer.rawHandle(), Database::busyTimeoutMs);
     const QByteArray limit = "PRAGMA journal_size_limit=" + QByteArray::number(Database::walSizeLimit) + ";";

@@ -86,6 +86,8 @@ public:
     // Runs `body` on the connection's queue later, without waiting for it; the connection closes only
     // after it.
     void later(std::function<void()> body) { queue_.async(std::move(body)); }
+    // Whether the calling thread is this connection's queue.
+    bool isOnQueue() const { return queue_.isCurrent(); }
 
     // Runs `fn` alone on the connection's queue: the one lock that makes content-file reuse and removal
     // atomic with respect to each other and to transactions.
@@ -141,9 +143,9 @@ private:
     const Access access_;
     sqlite3* handle_ = nullptr;
     std::function<void()> damageHandler_;
-    SerialQueue queue_{"app.tavrix.sqlite"};
     int transactionDepth_ = 0;
     std::atomic<quint64> writes_{0};
     std::atomic<quint64> device_{0}, inode_{0}; // of the file opened
     const std::atomic<bool>* stop_ = nullptr; // of the read now running
+    SerialQueue queue_{"app.tavrix.sqlite"};  // last: its thread stops before what its blocks use
 };

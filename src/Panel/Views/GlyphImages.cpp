@@ -1,6 +1,7 @@
 #include "Panel/Views/GlyphImages.h"
 
 #include "Panel/ThumbnailCache.h"
+#include "Util/MainQueue.h"
 
 GlyphImages::GlyphImages(ThumbnailCache& cache, std::function<void()> onArrival)
     : cache_(cache), onArrival_(std::move(onArrival))
@@ -9,6 +10,7 @@ GlyphImages::GlyphImages(ThumbnailCache& cache, std::function<void()> onArrival)
 
 std::optional<QImage> GlyphImages::image(const QString& rowID, const std::optional<QString>& path)
 {
+    Q_ASSERT(MainQueue::isCurrent());
     if (!path || path->isEmpty())
         return std::nullopt;
     if (std::optional<QImage> hit = cache_.cached(*path)) {

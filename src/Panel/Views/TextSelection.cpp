@@ -8,11 +8,13 @@
 #include <algorithm>
 
 #include "Platform/Pasteboard.h"
+#include "Util/MainQueue.h"
 
 namespace TextSelection {
 
 void offerAsPrimary(const QString& selected)
 {
+    Q_ASSERT(MainQueue::isCurrent());
     if (selected.isEmpty())
         return;
     // The primary selection is never captured: only the clipboard is.
@@ -23,6 +25,7 @@ void offerAsPrimary(const QString& selected)
 
 void copy(const QString& selected)
 {
+    Q_ASSERT(MainQueue::isCurrent());
     if (selected.isEmpty())
         return;
     auto* contents = new QMimeData;
