@@ -18,7 +18,8 @@ namespace CompositedWindow {
 
 namespace {
 
-// How long the first paint after a map waits for the compositing manager to watch the new frame.
+// How long the first paint after a map waits for the compositing manager to watch the new frame: it
+// came to watch within 10 to 20 ms where this was measured (bench/README.md, "Tuning tricks").
 constexpr qint64 watchWaitMs = 100;
 // When it did not come to watch in time: when the frame is declared opaque once more.
 constexpr int lateRetryMs = 200;
