@@ -252,7 +252,7 @@ TEST_F(DoctorReport, APageTheDiskCannotReadIsReportedAsAReadError)
             disk.failReads(paths.databaseFile(), offset, place.pageSize);
             QString text;
             QTextStream out(&text);
-            Doctor::report({"tavrix", "--doctor"}, paths, *settings, probes, out);
+            Doctor::report(LaunchOptions({"tavrix", "--doctor"}), paths, *settings, probes, out);
             out.flush();
             const QString line = text.mid(text.indexOf("Library") - 4).section('\n', 0, 0);
             std::fprintf(stderr, "%s\n", qUtf8Printable(line));
@@ -281,7 +281,7 @@ TEST_F(DoctorReport, ALibraryThatCannotBeOpenedForItsCheckIsNeverCalledDamaged)
                 setrlimit(RLIMIT_NOFILE, &limit);
                 QString text;
                 QTextStream out(&text);
-                Doctor::report({"tavrix", "--doctor"}, paths, *settings, probes, out);
+                Doctor::report(LaunchOptions({"tavrix", "--doctor"}), paths, *settings, probes, out);
                 out.flush();
                 limit.rlim_cur = limit.rlim_max;
                 setrlimit(RLIMIT_NOFILE, &limit);
