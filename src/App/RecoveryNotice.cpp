@@ -6,7 +6,7 @@ namespace RecoveryNotice {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("AppDelegate", text); }
+QString tr(const char* text, int n = -1) { return QCoreApplication::translate("AppDelegate", text, nullptr, n); }
 
 } // namespace
 
@@ -18,9 +18,8 @@ Text of(const LibraryRecovery::Outcome& outcome)
     if (outcome.failure)
         return {tr("Tavrix could not repair your damaged library."),
             tr("%1\n\nYour library is kept as it is at %2.").arg(*outcome.failure, outcome.damagedFile)};
-    const QString kept = outcome.kept == 1 ? tr("It kept 1 item.") : tr("It kept %1 items.").arg(outcome.kept);
     return {tr("Tavrix found your library damaged and started a new one."),
-        kept + QLatin1Char(' ') + tr("The damaged file is kept at %1.").arg(outcome.damagedFile)};
+        tr("It kept %n item(s). The damaged file is kept at %1.", static_cast<int>(outcome.kept)).arg(outcome.damagedFile)};
 }
 
 void tell(const std::function<void(const QString&, const QString&)>& alert, const LibraryRecovery::Outcome& outcome)
