@@ -1,4 +1,5 @@
 #include "Support/X11ClipboardBridge.h"
+#include "Support/SelectionNotify.h"
 
 #include "Platform/XcbAtoms.h"
 #include "Platform/XcbReply.h"
@@ -124,13 +125,5 @@ void X11ClipboardBridge::answer(const void* requestEvent)
     } else {
         property = XCB_NONE;
     }
-    xcb_selection_notify_event_t notify{};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request->time;
-    notify.requestor = request->requestor;
-    notify.selection = request->selection;
-    notify.target = request->target;
-    notify.property = property;
-    xcb_send_event(c, false, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-    xcb_flush(c);
+    sendSelectionNotify(c, request, property);
 }
