@@ -34,6 +34,7 @@
 #include "Paste/Paster.h"
 #include "Platform/Accessibility.h"
 #include "Store/ClipStore.h"
+#include "Store/ItemCount.h"
 #include "Util/Log.h"
 #include "Util/NotificationHub.h"
 #include "Util/LaunchOptions.h"
@@ -217,7 +218,8 @@ void AppDelegate::installStatusItem()
         return state.paused ? state.pauseEnds : std::nullopt;
     });
     connect(&environment_->settings, &Settings::didChange, statusItem_.get(), &StatusItem::scheduleRebuild);
-    storeObserver_ = environment_->store->observe([this, alive](const ClipStore::Change&) {
+    // The menu names how many items there are: read again after each change, off this thread.
+    itemCount_ = std::make_unique<ItemCount>(*environment_->store, [this, alive] {
         if (alive && statusItem_)
             statusItem_->scheduleRebuild();
     });
@@ -232,7 +234,7 @@ StatusItem::State AppDelegate::statusState() const
     state.trusted = trust_->isTrusted();
     state.paused = settings.isPaused();
     state.pauseEnds = settings.defaults().doubleForKey(QString::fromLatin1(Settings::pausedUntilKey));
-    state.count = environment_->store->count();
+    state.count = itemCount_ ? itemCount_->value().value_or(0) : 0;
     state.shortcutRegistered = shortcutIsRegistered_;
     state.shortcut = settings.panelShortcut();
     return state;
@@ -394,7 +396,7 @@ void AppDelegate::applicationWillTerminate()
     hotKeys_->unregisterAll();
     delete faviconTimer_;
     faviconTimer_ = nullptr;
-    environment_->store->removeObserver(storeObserver_);
+    itemCount_.reset();
     delete onboarding_;
     settingsController_.reset();
     captureFailures_.reset();

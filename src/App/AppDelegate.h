@@ -21,6 +21,7 @@ class AccessibilityPermission;
 class AppEnvironment;
 class CaptureFailureNotice;
 class HotKeyCenter;
+class ItemCount;
 class MemoryPressure;
 class PanelBenchmarks;
 class PanelController;
@@ -119,7 +120,7 @@ private:
     std::unique_ptr<AccessibilityPermission> accessibility_;
     // Only while its window is open.
     QPointer<OnboardingWindowController> onboarding_;
-    QUuid storeObserver_;
+    std::unique_ptr<ItemCount> itemCount_; // for the status menu
     bool shortcutIsRegistered_ = true;
     QTimer* faviconTimer_ = nullptr;
     // Set while the site-icon backfill may still use the store.

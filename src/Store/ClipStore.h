@@ -141,6 +141,9 @@ public:
     static QString ftsQuery(const QString& query);
     static constexpr qsizetype kMaxSearchWords = 32;
     qint64 count(const Filter& filter = {});
+    // The same count of every item, made on the library's queue without waiting for it: `done` gets it
+    // there, after the writes asked for before (0 on a failure).
+    void countLater(std::function<void(qint64)> done);
     std::optional<ClipItem> item(const QString& id);
     std::optional<ClipItem> recentItem(const QString& contentHash, double within);
     qint64 databaseSizeBytes() const;

@@ -56,6 +56,11 @@ qint64 ClipStore::count(const Filter& filter)
         .value_or(0);
 }
 
+void ClipStore::countLater(std::function<void(qint64)> done)
+{
+    db_.later([this, done = std::move(done)] { done(count()); });
+}
+
 std::optional<ClipItem> ClipStore::item(const QString& id)
 {
     try {

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <thread>
 
 #include "App/AppDelegate.h"
 #include "App/Onboarding/OnboardingWindow.h"
@@ -22,7 +24,10 @@
 #include "Capture/CaptureService.h"
 #include "Store/ClipStore.h"
 #include "Store/Settings.h"
+#include "App/StatusMenu.h"
+#include "Support/ClipStoreInternals.h"
 #include "Support/DamagedLibrary.h"
+#include "Support/MainThreadStallMeter.h"
 #include "Support/OtherXClient.h"
 #include "Util/LaunchOptions.h"
 #include "Support/Xclip.h" // waitUntil
@@ -252,4 +257,43 @@ TEST_F(AppDelegateX11Test, TheStatusMenuNamesTheShortcutInEffect)
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_EQ(texts.first(), "Open Clipboard\t" + other.displayString());
     EXPECT_NE(other.displayString(), Shortcut::defaultShortcut().displayString());
+}
+
+// The menu names how many items there are. It used to count them on the main thread each time it was
+// built, after every change and on every opening, waiting behind whatever the library was doing: during
+// the launch's prune (hundreds of steps, each a change) the panel's summon waited up to half a second.
+TEST_F(AppDelegateX11Test, TheStatusMenuNeverWaitsForTheLibraryToCountItsItems)
+{
+    AppDelegate delegate(options);
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    ClipStore& store = *delegate.environment()->store;
+    QMenu& menu = delegate.statusItem()->menu();
+    const auto names = [&](qint64 count) {
+        delegate.statusItem()->rebuild();
+        return menuTexts(menu).contains(StatusMenu::countText(count));
+    };
+    ASSERT_TRUE(waitUntil([&] { return names(store.count()); }));
+    const qint64 before = store.count();
+
+    // The library's connection is busy for a second; meanwhile an item is added from another thread,
+    // and the menu is built again as when it opens.
+    std::atomic<bool> busy{true};
+    ClipStoreInternals::database(store).later([&] {
+        for (int i = 0; i < 100 && busy; ++i)
+            QThread::msleep(10);
+        busy = false;
+    });
+    ClipItem added;
+    added.id = ClipItem::makeID();
+    added.kind = ItemKind::text;
+    added.createdAt = added.updatedAt = store.now();
+    added.text = "added while the library was busy";
+    std::thread writer([&] { store.insert(added); });
+    MainThreadStallMeter meter;
+    QTimer::singleShot(0, delegate.statusItem(), &StatusItem::rebuild);
+    ASSERT_TRUE(waitUntil([&] { return !busy; }, 5000));
+    const qint64 longest = meter.longestMilliseconds();
+    writer.join();
+    EXPECT_LT(longest, 500) << "the main thread waited for the library";
+    EXPECT_TRUE(waitUntil([&] { return names(before + 1); })) << menuTexts(menu).join(" | ").toStdString();
 }
