@@ -137,6 +137,10 @@ TEST_F(EnrichmentPipelineTest, TheSharedPoolKeepsTheNormalWeightWhenAnOperationH
     // A link's fetched parts are written back on the shared pool, handed there by the lowered operation:
     // a pool thread started for that would have kept the operation's weight for all the work the rest of
     // the application hands the pool later.
+    // The pool starts empty (waitForDone removes its threads), so the hand-over must start a thread; and
+    // that thread is kept for the later task (waiting for the pool's work to end would remove it).
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->waitForDone();
     auto services = offline();
     services.fetchPage = [](const QUrl&, EnrichmentPipeline::PageCompletion completion) {
         LinkMetadata::Result page;
@@ -147,10 +151,10 @@ TEST_F(EnrichmentPipelineTest, TheSharedPoolKeepsTheNormalWeightWhenAnOperationH
     auto pipeline = makePipeline(services);
     run(*pipeline, link);
     ASSERT_TRUE(eventually([&] { return stored(link).enrichment.contains(EnrichmentState::linkMetadata); }));
-    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(eventually([&] { return pool->activeThreadCount() == 0; }));
 
     std::promise<int> later;
-    QThreadPool::globalInstance()->start([&] { later.set_value(ThreadPriority::currentNice()); });
+    pool->start([&] { later.set_value(ThreadPriority::currentNice()); });
     EXPECT_EQ(later.get_future().get(), ThreadPriority::currentNice()) << "a later task from the main thread";
 }
 
