@@ -13,6 +13,9 @@
 #include "Platform/UnavailableHotKeys.h"
 #include "Platform/WaylandConnection.h"
 #include "Platform/WaylandPasteboard.h"
+#include "Platform/WaylandToplevels.h"
+#include "Platform/WaylandWindowFocus.h"
+#include "Platform/WaylandWorkspace.h"
 #include "Platform/X11HotKeys.h"
 #include "Platform/X11WindowFocus.h"
 #include "Platform/X11Workspace.h"
@@ -33,7 +36,24 @@ void PlatformServices::installShared()
         }
         return new SystemPasteboard();
     });
-    Workspace::setSystemFactory([] { return new X11Workspace(); });
+    Workspace::setSystemFactory([]() -> Workspace* {
+        // A compositor that lists its windows tells which one is in front, Wayland-native or not; without
+        // the list only XWayland's windows can be seen.
+        if (auto toplevels = waylandToplevels())
+            return new WaylandWorkspace(std::move(toplevels));
+        return new X11Workspace();
+    });
+}
+
+std::shared_ptr<WaylandToplevels> PlatformServices::waylandToplevels()
+{
+    // As with the clipboard, an offscreen process keeps to itself even inside a Wayland session.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")))
+        return nullptr;
+    if (!Accessibility::isWaylandSession())
+        return nullptr;
+    return WaylandToplevels::shared();
 }
 
 std::unique_ptr<HotKeys> PlatformServices::hotKeys()
@@ -52,6 +72,8 @@ std::unique_ptr<HotKeys> PlatformServices::hotKeys()
 
 std::unique_ptr<WindowFocus> PlatformServices::windowFocus()
 {
+    if (auto toplevels = waylandToplevels())
+        return std::make_unique<WaylandWindowFocus>(std::move(toplevels));
     if (xcb_connection_t* c = XcbSession::connection())
         return std::make_unique<X11WindowFocus>(c);
     return std::make_unique<NoWindowFocus>();

@@ -14,6 +14,8 @@
 // in: X11 ones on an X11 display, the compositor's own protocols where a Wayland session offers them,
 // otherwise ones that see and do nothing. Everything above the platform layer takes the interfaces, so
 // tests can hand it their own.
+class WaylandToplevels;
+
 struct PlatformServices {
     // Makes the system clipboard and workspace the process-wide ones (`Pasteboard::general()`,
     // `Workspace::shared()`); each is created on first use. Call once at start, on the main thread.
@@ -28,4 +30,8 @@ struct PlatformServices {
     static std::unique_ptr<MemoryPressure> memoryPressure();
     // What a paste uses: the above over the process's clipboard, on the main loop's clock.
     static Paster::Services pasterServices();
+
+private:
+    // The compositor's list of windows, in a Wayland session that offers one to a desktop process.
+    static std::shared_ptr<WaylandToplevels> waylandToplevels();
 };

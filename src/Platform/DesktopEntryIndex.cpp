@@ -136,3 +136,16 @@ std::optional<QString> DesktopEntryIndex::identityForWindowClass(const QString& 
         return found;
     return byKeys([](const Entry& e) { return QStringList{e.program}; });
 }
+
+std::optional<QString> DesktopEntryIndex::identityForAppId(const QString& appId) const
+{
+    QString id = appId.trimmed();
+    if (id.endsWith(QLatin1String(".desktop")))
+        id.chop(int(sizeof(".desktop") - 1));
+    if (id.isEmpty())
+        return std::nullopt;
+    // The Wayland convention: a program's app id is its desktop-file id.
+    if (entry(id))
+        return id;
+    return identityForWindowClass(id, id.section(QLatin1Char('.'), -1));
+}

@@ -33,6 +33,10 @@ public:
     // whose identity's last dotted part, else whose Exec program, is the instance or the class (without
     // regard to case), so "mousepad" finds "org.xfce.mousepad" with or without a session bus.
     std::optional<QString> identityForWindowClass(const QString& instance, const QString& windowClass) const;
+    // The identity of a Wayland application id: the entry of that very id (a trailing ".desktop" aside),
+    // else as a window class would match, the id's last dotted part standing for the class (so
+    // "org.kde.kcalc" also finds "kcalc"); none when no entry matches.
+    std::optional<QString> identityForAppId(const QString& appId) const;
     static std::optional<Entry> parse(const QString& path, const QString& identity);
 
 private:

@@ -80,6 +80,27 @@ bool X11Workspace::sameClient(uint32_t a, uint32_t b) const
     return (a & clientBits) == (b & clientBits);
 }
 
+std::pair<QString, QString> X11Workspace::classOf(uint32_t window) const
+{
+    QString instance;
+    QString windowClass;
+    if (auto wmClass = property(window, "WM_CLASS", XCB_ATOM_STRING)) {
+        const QList<QByteArray> parts = wmClass->split('\0');
+        instance = parts.value(0).isEmpty() ? QString() : QString::fromLocal8Bit(parts.value(0));
+        windowClass = parts.value(1).isEmpty() ? QString() : QString::fromLocal8Bit(parts.value(1));
+    }
+    return {instance, windowClass};
+}
+
+bool X11Workspace::hasWindowClass(uint32_t window, const QString& name) const
+{
+    std::lock_guard lock(mutex_);
+    if (name.isEmpty() || !connect())
+        return false;
+    const auto [instance, windowClass] = classOf(window);
+    return name == instance || name == windowClass;
+}
+
 bool X11Workspace::identify(uint32_t window, FrontmostApplication& app) const
 {
     const uint32_t utf8 = atoms_->existingAtom("UTF8_STRING");
@@ -94,13 +115,7 @@ bool X11Workspace::identify(uint32_t window, FrontmostApplication& app) const
         if (identity.endsWith(QLatin1String(".desktop")))
             identity.chop(8);
     }
-    QString instance;
-    QString windowClass;
-    if (auto wmClass = property(window, "WM_CLASS", XCB_ATOM_STRING)) {
-        const QList<QByteArray> parts = wmClass->split('\0');
-        instance = parts.value(0).isEmpty() ? QString() : QString::fromLocal8Bit(parts.value(0));
-        windowClass = parts.value(1).isEmpty() ? QString() : QString::fromLocal8Bit(parts.value(1));
-    }
+    const auto [instance, windowClass] = classOf(window);
     const DesktopEntryIndex& index = index_ ? *index_ : DesktopEntryIndex::shared();
     if (identity.isEmpty() && (!instance.isEmpty() || !windowClass.isEmpty()))
         identity = index.identityForWindowClass(instance, windowClass).value_or(windowClass);

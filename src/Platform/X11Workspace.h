@@ -24,6 +24,9 @@ public:
     // window's, the owner names the application by its own identity properties, else by a managed window
     // of the same client or of the same process (`_NET_WM_PID`).
     std::optional<FrontmostApplication> copyingApplication(const FrontmostApplication& front) const override;
+    // Whether the window's WM_CLASS instance or class is `name` (how a Wayland compositor names an
+    // XWayland window in its list of windows).
+    bool hasWindowClass(uint32_t window, const QString& name) const;
 
 private:
     // The identity and name of another program's window; false when it carries nothing that names it.
@@ -35,6 +38,8 @@ private:
     bool sameClient(uint32_t a, uint32_t b) const;
     bool connect() const;
     std::optional<QByteArray> property(uint32_t window, const char* name, uint32_t type) const;
+    // WM_CLASS: the instance, then the class (either may be empty).
+    std::pair<QString, QString> classOf(uint32_t window) const;
     bool isOwnWindow(uint32_t window) const;
     bool isShown(uint32_t window) const;
 

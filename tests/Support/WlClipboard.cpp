@@ -95,13 +95,13 @@ SilentOwner::~SilentOwner()
     process_.waitForFinished(5000);
 }
 
-NativeWindow::NativeWindow()
+NativeWindow::NativeWindow(const QString& appId)
 {
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.setStandardErrorFile(QProcess::nullDevice());
-    process_.start("foot", {"--app-id", "tavrix.test.foot", "sh", "-c", "sleep 600"});
+    process_.start("foot", {"--app-id", appId, "sh", "-c", "sleep 600"});
     if (process_.waitForStarted())
-        focused_ = waitUntil([] { return focusedApplication() == "tavrix.test.foot"; }, 20000);
+        focused_ = waitUntil([&] { return focusedApplication() == appId; }, 20000);
 }
 
 NativeWindow::~NativeWindow()
@@ -116,6 +116,12 @@ QString focusedApplication()
     if (!run("swaymsg", {"-t", "get_tree", "--raw"}, {}, &tree))
         return {};
     return focused(QJsonDocument::fromJson(tree).object());
+}
+
+bool focus(const QString& criteria, const QString& application)
+{
+    // Asked again until it holds: a window just made may not be mapped yet, and sway then finds none.
+    return waitUntil([&] { return run("swaymsg", {criteria + " focus"}, {}) && focusedApplication() == application; }, 10000);
 }
 
 } // namespace WlClipboard

@@ -31,10 +31,10 @@ private:
     bool ready_ = false;
 };
 
-// A foot terminal, mapped and focused; closed when the object goes.
+// A foot terminal with the app id given, mapped and focused; closed when the object goes.
 class NativeWindow {
 public:
-    NativeWindow();
+    explicit NativeWindow(const QString& appId = QStringLiteral("tavrix.test.foot"));
     ~NativeWindow();
     bool isFocused() const { return focused_; }
 
@@ -45,5 +45,8 @@ private:
 
 // The app id (or X11 class) of the window sway has focused; empty for none.
 QString focusedApplication();
+// Asks sway to focus the window that `criteria` names ("[app_id=...]", "[class=...]") until the window of
+// that app id or class has the focus; false when it never does.
+bool focus(const QString& criteria, const QString& application);
 
 } // namespace WlClipboard

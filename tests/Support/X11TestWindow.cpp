@@ -14,8 +14,10 @@ X11TestWindow::X11TestWindow(const Properties& properties)
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     root_ = screen->root;
     window_ = xcb_generate_id(connection_);
+    // A background the server paints: XWayland hands a window to the compositor only once it has content.
+    const uint32_t background = screen->white_pixel;
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 100, 100, 300, 200, 0,
-        XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &background);
     if (!properties.wmClass.isEmpty() || !properties.wmInstance.isEmpty()) {
         const QByteArray value = properties.wmInstance + '\0' + properties.wmClass + '\0';
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class WaylandConnection;
+
+// The top-level windows the compositor lists to its clients (zwlr_foreign_toplevel_manager_v1, wlroots
+// compositors): each one's application id, title and whether it is the active one, Wayland-native and
+// XWayland windows alike. Kept up to date on the connection's thread; read from any thread. Ids are
+// Tavrix's own, never reused.
+class WaylandToplevels {
+public:
+    struct Toplevel {
+        std::uint32_t id = 0;
+        QString appId; // an X11 window's is its WM_CLASS, as the compositor gives it
+        QString title;
+        bool activated = false;
+    };
+
+    // None when the compositor lists no top-level windows to its clients.
+    static std::shared_ptr<WaylandToplevels> create(std::shared_ptr<WaylandConnection> connection);
+    // The process's list, over the shared connection, made on first use; none outside a Wayland session
+    // or where the compositor offers no list. Not on the connection's thread.
+    static std::shared_ptr<WaylandToplevels> shared();
+    ~WaylandToplevels();
+    WaylandToplevels(const WaylandToplevels&) = delete;
+    WaylandToplevels& operator=(const WaylandToplevels&) = delete;
+
+    // The active window, when one is (none once the connection is gone).
+    std::optional<Toplevel> activated() const;
+    std::optional<Toplevel> find(std::uint32_t id) const;
+    // Asks the compositor to activate the window (it gets the keyboard focus). Returns at once.
+    void activate(std::uint32_t id);
+    // `changed` runs on the connection's thread whenever another window becomes the active one, or the
+    // active one closes, until it is removed with the number answered.
+    int addActivationHandler(std::function<void()> changed);
+    void removeActivationHandler(int handler);
+
+    // Whether an application id is one this process's own windows carry: the desktop-file id, or the
+    // window class and instance Qt gives its X11 windows (the application's name and program's name).
+    static bool isOwnApplication(const QString& appId);
+
+    struct State;
+
+private:
+    explicit WaylandToplevels(std::shared_ptr<WaylandConnection> connection);
+
+    std::shared_ptr<WaylandConnection> connection_;
+    std::shared_ptr<State> state_;
+};

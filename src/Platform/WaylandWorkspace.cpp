@@ -1,0 +1,48 @@
+#include "Platform/WaylandWorkspace.h"
+
+#include <QGuiApplication>
+
+#include "Platform/DesktopEntryIndex.h"
+#include "Platform/WaylandToplevels.h"
+
+WaylandWorkspace::WaylandWorkspace(std::shared_ptr<WaylandToplevels> toplevels, const DesktopEntryIndex* index)
+    : toplevels_(std::move(toplevels)), index_(index), x11_(index)
+{
+}
+
+FrontmostApplication WaylandWorkspace::frontmostApplication() const
+{
+    const std::optional<WaylandToplevels::Toplevel> front = toplevels_->activated();
+    // XWayland's active window counts only while the compositor's active one is that window: the X11
+    // property may lag behind a move to a Wayland window, and a password manager there must be seen.
+    FrontmostApplication x11 = x11_.frontmostApplication();
+    if (x11.windowID && (!front || front->appId.isEmpty() || x11_.hasWindowClass(*x11.windowID, front->appId)))
+        return x11;
+    if (!front)
+        return {};
+    FrontmostApplication app;
+    if (!front->title.isEmpty())
+        app.windowTitle = front->title;
+    if (WaylandToplevels::isOwnApplication(front->appId)) {
+        app.identity = ownIdentity();
+        app.name = QGuiApplication::applicationDisplayName();
+        return app;
+    }
+    if (front->appId.isEmpty())
+        return app;
+    const DesktopEntryIndex& index = index_ ? *index_ : DesktopEntryIndex::shared();
+    const QString identity = index.identityForAppId(front->appId).value_or(front->appId);
+    app.identity = identity;
+    const DesktopEntryIndex::Entry* entry = index.entry(identity);
+    app.name = entry && !entry->name.isEmpty() ? entry->name : front->appId;
+    return app;
+}
+
+std::optional<FrontmostApplication> WaylandWorkspace::copyingApplication(const FrontmostApplication& front) const
+{
+    // An X11 window in front: the X11 clipboard's owner tells whether it made the copy (a copy made in a
+    // Wayland window leaves XWayland's own bridge as that owner, which names nobody).
+    if (front.windowID)
+        return x11_.copyingApplication(front);
+    return std::nullopt;
+}
