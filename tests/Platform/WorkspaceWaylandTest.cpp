@@ -101,6 +101,23 @@ TEST_F(WorkspaceWaylandTest, TheFrontApplicationFollowsTheFocus)
     EXPECT_EQ(frontOnceItIs(front, "tavrix.test.other").identity, QString("tavrix.test.other"));
 }
 
+// Tavrix's windows are on XWayland too, listed under Qt's window class: they are Tavrix's, never an
+// application of that class.
+TEST_F(WorkspaceWaylandTest, ItsOwnWindowsAreNamedAsTavrix)
+{
+    const WaylandWorkspace& front = useTestApplications();
+    WlClipboard::NativeWindow terminal;
+    ASSERT_TRUE(terminal.isFocused());
+    QWidget own;
+    own.resize(300, 120);
+    own.show();
+    own.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return own.isActiveWindow(); }, 20000));
+    EXPECT_EQ(frontOnceItIs(front, Workspace::ownIdentity()).windowID, uint32_t(own.winId()));
+    own.hide();
+    EXPECT_EQ(frontOnceItIs(front, "org.tavrix.TestTerminal").name, QString("Test Terminal"));
+}
+
 TEST_F(WorkspaceWaylandTest, ACopyIsCreditedToTheWaylandApplicationInFront)
 {
     useTestApplications();
