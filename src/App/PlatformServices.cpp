@@ -12,10 +12,12 @@
 #include "Platform/PortalGlobalShortcuts.h"
 #include "Platform/UnavailableHotKeys.h"
 #include "Platform/WaylandConnection.h"
+#include "Platform/WaylandKeySynth.h"
 #include "Platform/WaylandPasteboard.h"
 #include "Platform/WaylandToplevels.h"
 #include "Platform/WaylandWindowFocus.h"
 #include "Platform/WaylandWorkspace.h"
+#include "Platform/WaylandReturnFocus.h"
 #include "Platform/X11HotKeys.h"
 #include "Platform/X11WindowFocus.h"
 #include "Platform/X11Workspace.h"
@@ -45,13 +47,23 @@ void PlatformServices::installShared()
     });
 }
 
+namespace {
+
+// A desktop process in a Wayland session, which asks the compositor for what X11 cannot see or do there.
+// As with the clipboard, an offscreen process keeps to itself even inside a Wayland session: it never
+// reads the window list nor types into the user's windows.
+bool waylandDesktopProcess()
+{
+    const QString platform = QGuiApplication::platformName();
+    const bool desktop = platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+    return desktop && Accessibility::isWaylandSession();
+}
+
+} // namespace
+
 std::shared_ptr<WaylandToplevels> PlatformServices::waylandToplevels()
 {
-    // As with the clipboard, an offscreen process keeps to itself even inside a Wayland session.
-    const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")))
-        return nullptr;
-    if (!Accessibility::isWaylandSession())
+    if (!waylandDesktopProcess())
         return nullptr;
     return WaylandToplevels::shared();
 }
@@ -72,15 +84,29 @@ std::unique_ptr<HotKeys> PlatformServices::hotKeys()
 
 std::unique_ptr<WindowFocus> PlatformServices::windowFocus()
 {
+    // A compositor that lists its windows tells and activates the one to paste into.
     if (auto toplevels = waylandToplevels())
         return std::make_unique<WaylandWindowFocus>(std::move(toplevels));
+    std::unique_ptr<WindowFocus> x11;
     if (xcb_connection_t* c = XcbSession::connection())
-        return std::make_unique<X11WindowFocus>(c);
-    return std::make_unique<NoWindowFocus>();
+        x11 = std::make_unique<X11WindowFocus>(c);
+    else
+        x11 = std::make_unique<NoWindowFocus>();
+    // Elsewhere X11 sees no Wayland-native window: the paste goes to the one the compositor returns the
+    // keyboard to.
+    if (waylandDesktopProcess())
+        return std::make_unique<WaylandReturnFocus>(std::move(x11));
+    return x11;
 }
 
 std::unique_ptr<KeySynth> PlatformServices::keySynth()
 {
+    // XTest through XWayland would reach X11 windows only.
+    if (waylandDesktopProcess()) {
+        if (auto wayland = WaylandKeySynth::create(WaylandConnection::shared()))
+            return wayland;
+        return std::make_unique<NoKeySynth>();
+    }
     if (xcb_connection_t* c = XcbSession::connection())
         return std::make_unique<XTestKeySynth>(c);
     return std::make_unique<NoKeySynth>();

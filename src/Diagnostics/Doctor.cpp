@@ -35,7 +35,8 @@ QString accessValue(Accessibility::Access access)
 {
     switch (access) {
     case Accessibility::Access::granted: return QStringLiteral("available (X11, XTEST)");
-    case Accessibility::Access::wayland: return QStringLiteral("NOT available: Wayland desktop (paste degrades to copy)");
+    case Accessibility::Access::waylandKeyboard: return QStringLiteral("available (Wayland, typed by the compositor)");
+    case Accessibility::Access::wayland: return QStringLiteral("NOT available: this Wayland desktop lets no program type (paste degrades to copy)");
     case Accessibility::Access::noXTest: return QStringLiteral("NOT available: no XTEST (paste degrades to copy)");
     case Accessibility::Access::otherDisplay: break;
     }
@@ -190,7 +191,7 @@ int report(const LaunchOptions& options, const LibraryPaths& paths, Settings& se
     }
 
     const Accessibility::Access access = probes.pasteAccess();
-    const bool canPaste = access == Accessibility::Access::granted;
+    const bool canPaste = Accessibility::canType(access);
     out << line(QStringLiteral("Accessibility"), accessValue(access), canPaste);
 
     switch (probes.keyboardGrab()) {

@@ -5,6 +5,7 @@
 
 #include "Platform/PipeTransfer.h"
 #include "Platform/SessionSummary.h"
+#include "Platform/Accessibility.h"
 #include "Platform/WaylandConnection.h"
 
 namespace SelfTest {
@@ -54,6 +55,12 @@ void summaryChecks()
     sway.compositor = QStringLiteral("sway");
     sway.offers.wlrDataControl = true;
     expect(SessionSummary::describe(sway).capturesEveryCopy, QStringLiteral("a compositor with data control: every copy is seen"));
+    expect(!Accessibility::canType(Accessibility::waylandAccess(sway.offers)),
+        QStringLiteral("a compositor that gives no program a keyboard: the item is copied only"));
+    sway.offers.virtualKeyboard = true;
+    expect(Accessibility::canType(Accessibility::waylandAccess(sway.offers))
+            && SessionSummary::describe(sway).paste.startsWith(QStringLiteral("Ctrl+V typed")),
+        QStringLiteral("a compositor with a virtual keyboard: the paste is typed through it"));
     SessionSummary::Facts x11;
     x11.x11Display = true;
     x11.xtest = true;

@@ -38,12 +38,14 @@ QStringList AccessibilityPermission::paragraphs(Accessibility::Access access)
     const QString how = text("Tavrix pastes the item you pick by typing one Ctrl+V into the window you were using.");
     switch (access) {
     case Accessibility::Access::granted:
+    case Accessibility::Access::waylandKeyboard:
         return {};
     case Accessibility::Access::wayland:
         return {how,
-            text("Wayland doesn't let an app type into other apps' windows, so here choosing an item "
-                 "copies it and you press Ctrl+V yourself."),
-            text("Automatic paste works when you log in to an X11 (Xorg) desktop.")};
+            text("This Wayland desktop doesn't let apps type into other apps' windows, so here choosing an "
+                 "item copies it and you press Ctrl+V yourself."),
+            text("Automatic paste works on Wayland desktops that allow it, such as sway and KDE Plasma, and "
+                 "when you log in to an X11 (Xorg) desktop.")};
     case Accessibility::Access::noXTest:
         return {how,
             text("This needs the X server's XTEST extension, which this display doesn't offer, so "

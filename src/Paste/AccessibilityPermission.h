@@ -12,8 +12,9 @@ class QDialog;
 class QWidget;
 
 // The "Quick Paste" window: explains why a chosen item is only copied on this display. Typing into other
-// windows is not a permission on this platform (it needs an X11 session with XTEST, fixed for the life of
-// the process), so the window only informs: there is nothing to grant and nothing to wait for.
+// windows is not a permission on this platform (it needs an X11 session with XTEST, or a Wayland
+// compositor that gives Tavrix a keyboard, fixed for the life of the process), so the window only
+// informs: there is nothing to grant and nothing to wait for.
 // Main thread only; the owner keeps the instance for as long as its window may show.
 class AccessibilityPermission {
 public:

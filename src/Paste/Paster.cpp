@@ -110,13 +110,14 @@ Paster::Outcome Paster::paste(const ClipItem& item, std::optional<WindowFocus::W
     // Only a typed paste puts the earlier contents back: without one they need not be read at all.
     switch (services().accessibility->access()) {
     case Accessibility::Access::granted:
+    case Accessibility::Access::waylandKeyboard:
         if (!target || !services().focus->exists(*target))
             job->copiedOnly = Outcome::copiedOnly;
         break;
     case Accessibility::Access::noXTest:
+    case Accessibility::Access::wayland: // the desktop lets no program type into other windows
         job->copiedOnly = Outcome::needsAccessibility;
         break;
-    case Accessibility::Access::wayland:
     case Accessibility::Access::otherDisplay:
         job->copiedOnly = Outcome::copiedOnly;
         break;

@@ -30,7 +30,8 @@ class Paster : public QObject {
 public:
     enum class Outcome {
         pasted,             // the keystroke was typed into the window (or is on its way, see `paste`)
-        needsAccessibility, // copied only: this display cannot be typed into (an X server without XTEST)
+        needsAccessibility, // copied only: this desktop cannot be typed into (an X server without XTEST, a
+                            // Wayland compositor that gives no program a keyboard)
         copiedOnly,         // copied only: no window to return to, or it never took the focus in time
         notCopied,          // nothing changed: the clipboard did not take the item (another program holds it)
     };

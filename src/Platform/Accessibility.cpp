@@ -1,8 +1,14 @@
 #include "Platform/Accessibility.h"
 
-#include "Platform/WaylandSession.h"
+#include "Platform/PasteKeymap.h"
+#include "Platform/WaylandKeySynth.h"
 
 bool Accessibility::isWaylandSession()
 {
     return WaylandSession::isLive();
+}
+
+Accessibility::Access Accessibility::waylandAccess(const WaylandSession::Offers& offers)
+{
+    return WaylandKeySynth::kindFor(offers, PasteKeymap::shared().has_value()) ? Access::waylandKeyboard : Access::wayland;
 }

@@ -22,7 +22,7 @@ using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
 Accessibility::Access pasteAccess()
 {
     if (Accessibility::isWaylandSession())
-        return Accessibility::Access::wayland;
+        return Accessibility::waylandAccess(WaylandSession::offers());
     const XcbSession::PrivateConnection display = XcbSession::openPrivateConnection();
     if (!display.connection)
         return Accessibility::Access::otherDisplay;

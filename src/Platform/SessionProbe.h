@@ -9,8 +9,8 @@
 // Qt platform (no application window, no Qt X connection).
 namespace SessionProbe {
 
-// Whether other windows can be typed into: a Wayland session, else an X server with or without XTEST,
-// else no display at all.
+// Whether other windows can be typed into: a Wayland session with or without a keyboard for Tavrix, else
+// an X server with or without XTEST, else no display at all.
 Accessibility::Access pasteAccess();
 
 enum class KeyboardGrab {

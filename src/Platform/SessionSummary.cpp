@@ -4,6 +4,7 @@
 #include <xcb/xtest.h>
 
 #include "Platform/SummonHelp.h"
+#include "Platform/WaylandKeySynth.h"
 #include "Platform/XcbSession.h"
 
 #include <QDBusConnection>
@@ -24,6 +25,20 @@ bool offersShortcutsPortal()
         QStringLiteral("Get"));
     get << QStringLiteral("org.freedesktop.portal.GlobalShortcuts") << QStringLiteral("version");
     return bus.call(get, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
+}
+
+QString waylandPaste(const Facts& facts)
+{
+    // The keymap the virtual keyboard types with is a fixed text of Tavrix's own, which always compiles.
+    const std::optional<WaylandKeySynth::Kind> kind = WaylandKeySynth::kindFor(facts.offers, true);
+    if (kind == WaylandKeySynth::Kind::virtualKeyboard)
+        return QStringLiteral("Ctrl+V typed through the compositor's virtual keyboard (zwp_virtual_keyboard_manager_v1)");
+    if (kind == WaylandKeySynth::Kind::kdeFakeInput)
+        return QStringLiteral("Ctrl+V typed through KWin's fake input (org_kde_kwin_fake_input)");
+    if (facts.compositor == QLatin1String("kwin_wayland"))
+        return QStringLiteral("copy only: KWin lets Tavrix type only when it runs as installed, from the desktop entry "
+                              "that asks for org_kde_kwin_fake_input");
+    return QStringLiteral("copy only: this desktop lets no program type into other windows");
 }
 
 } // namespace
@@ -80,7 +95,7 @@ Summary describe(const Facts& facts)
         if (!line.isEmpty())
             summary.summon += QStringLiteral(" (%1: %2)").arg(facts.compositor, line);
     }
-    summary.paste = QStringLiteral("copy only: this desktop lets no program type into other windows");
+    summary.paste = waylandPaste(facts);
     return summary;
 }
 

@@ -10,8 +10,13 @@ Accessibility::Access SystemAccessibility::access() const
 {
     // A Wayland session stays one even when Tavrix itself runs through XWayland: XTest there reaches only
     // other XWayland windows, so nothing it types can be trusted to land in the window the user came from.
-    const bool waylandSession = isWaylandSession() || QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    if (waylandSession)
+    // Typing goes through the compositor there, where it gives Tavrix a keyboard of its own; a process
+    // without a desktop platform (offscreen) never types into the user's windows.
+    const QString platform = QGuiApplication::platformName();
+    const bool waylandPlatform = platform.startsWith(QLatin1String("wayland"));
+    if (isWaylandSession())
+        return waylandPlatform || platform == QLatin1String("xcb") ? waylandAccess(WaylandSession::offers()) : Access::wayland;
+    if (waylandPlatform)
         return Access::wayland;
     xcb_connection_t* c = XcbSession::connection();
     if (!c)

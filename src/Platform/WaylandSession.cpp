@@ -26,7 +26,7 @@ Offers offers()
     offers.extDataControl = connection->offers("ext_data_control_manager_v1");
     offers.wlrDataControl = connection->offers("zwlr_data_control_manager_v1", 2);
     offers.virtualKeyboard = connection->offers("zwp_virtual_keyboard_manager_v1");
-    offers.kdeFakeInput = connection->offers("org_kde_kwin_fake_input");
+    offers.kdeFakeInput = connection->offers("org_kde_kwin_fake_input", 4);
     offers.foreignToplevels = connection->offers("zwlr_foreign_toplevel_manager_v1");
     offers.plasmaWindows = connection->offers("org_kde_plasma_window_management");
     return offers;

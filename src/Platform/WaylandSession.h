@@ -11,7 +11,7 @@ struct Offers {
     bool extDataControl = false;  // ext_data_control_manager_v1
     bool wlrDataControl = false;  // zwlr_data_control_manager_v1, version 2 or later
     bool virtualKeyboard = false; // zwp_virtual_keyboard_manager_v1
-    bool kdeFakeInput = false;    // org_kde_kwin_fake_input
+    bool kdeFakeInput = false;    // org_kde_kwin_fake_input, version 4 or later (the one that types keys)
     bool foreignToplevels = false; // zwlr_foreign_toplevel_manager_v1
     bool plasmaWindows = false;   // org_kde_plasma_window_management
 

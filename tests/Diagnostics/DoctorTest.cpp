@@ -128,6 +128,7 @@ TEST_F(DoctorReport, Verdict)
     } cases[] = {
         {Accessibility::Access::granted, true, false, ready, "  ✓ Capture              running\n"},
         {Accessibility::Access::wayland, true, false, limited, "  ✓ Capture              running\n"},
+        {Accessibility::Access::waylandKeyboard, true, false, ready, "  ✓ Capture              running\n"},
         {Accessibility::Access::granted, false, false, limited, "  ✗ Capture              off in settings\n"},
         {Accessibility::Access::granted, true, true, limited, "  ✗ Capture              paused\n"},
     };
@@ -142,6 +143,10 @@ TEST_F(DoctorReport, Verdict)
     // Secure input and login never enter the verdict.
     probes.pasteAccess = [] { return Accessibility::Access::noXTest; };
     EXPECT_TRUE(reported().contains("  ✗ Accessibility        NOT available: no XTEST (paste degrades to copy)\n"));
+    probes.pasteAccess = [] { return Accessibility::Access::waylandKeyboard; };
+    EXPECT_TRUE(reported().contains("  ✓ Accessibility        available (Wayland, typed by the compositor)\n"));
+    probes.pasteAccess = [] { return Accessibility::Access::wayland; };
+    EXPECT_TRUE(reported().contains("  ✗ Accessibility        NOT available: this Wayland desktop lets no program type (paste degrades to copy)\n"));
     probes.pasteAccess = [] { return Accessibility::Access::granted; };
     probes.keyboardGrab = [] { return SessionProbe::KeyboardGrab::held; };
     probes.opensAtLogin = [] { return true; };

@@ -46,7 +46,7 @@ protected:
 TEST_F(PasterPanelActionsTest, PasteOutcomesArriveAsThePanelsOwn)
 {
     const struct { Accessibility::Access access; Outcome expected; } cases[] = {
-        {Accessibility::Access::wayland, Outcome::copiedOnly},
+        {Accessibility::Access::wayland, Outcome::needsAccessibility},
         {Accessibility::Access::noXTest, Outcome::needsAccessibility},
     };
     for (const auto& c : cases) {
@@ -55,13 +55,16 @@ TEST_F(PasterPanelActionsTest, PasteOutcomesArriveAsThePanelsOwn)
         actions.paste(link(), 7, false, [&](Outcome o) { got = o; }, {});
         EXPECT_EQ(got, c.expected);
     }
-    // Granted, the window has the focus and nothing is held: typed before paste() returns.
-    accessibility->value = Accessibility::Access::granted;
+    // Granted (XTEST, or a Wayland compositor that types), the window has the focus and nothing is held:
+    // typed before paste() returns.
     focus->windows = {7};
     focus->focused = 7;
-    std::optional<Outcome> got;
-    actions.paste(link(), 7, false, [&](Outcome o) { got = o; }, {});
-    EXPECT_EQ(got, Outcome::pasted);
+    for (const auto typing : {Accessibility::Access::granted, Accessibility::Access::waylandKeyboard}) {
+        accessibility->value = typing;
+        std::optional<Outcome> got;
+        actions.paste(link(), 7, false, [&](Outcome o) { got = o; }, {});
+        EXPECT_EQ(got, Outcome::pasted) << int(typing);
+    }
 }
 
 TEST_F(PasterPanelActionsTest, ApplicationsAreNamedByTheirDesktopEntriesAndFoundAgainToOpen)

@@ -29,9 +29,13 @@ QStringList labelTexts(QWidget* window)
 
 TEST(AccessibilityPermission, NothingShowsWhenPastingWorks)
 {
-    AccessibilityPermission permission(access(Accessibility::Access::granted));
-    permission.present();
-    EXPECT_TRUE(permission.window.isNull());
+    // An X server with XTEST, or a Wayland compositor that types for Tavrix.
+    for (const auto typing : {Accessibility::Access::granted, Accessibility::Access::waylandKeyboard}) {
+        AccessibilityPermission permission(access(typing));
+        permission.present();
+        EXPECT_TRUE(permission.window.isNull()) << int(typing);
+        EXPECT_TRUE(AccessibilityPermission::paragraphs(typing).isEmpty()) << int(typing);
+    }
 }
 
 TEST(AccessibilityPermission, OneWindowUntilOKThenAFreshOne)

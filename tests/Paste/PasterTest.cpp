@@ -64,7 +64,7 @@ TEST_F(PasterTest, WhenTypingIsNotPossibleTheItemIsOnlyCopied)
         Accessibility::Access access;
         Outcome expected;
     } cases[] = {
-        {Accessibility::Access::wayland, Outcome::copiedOnly},
+        {Accessibility::Access::wayland, Outcome::needsAccessibility}, // a compositor that lets no program type
         {Accessibility::Access::otherDisplay, Outcome::copiedOnly},
         {Accessibility::Access::noXTest, Outcome::needsAccessibility},
     };

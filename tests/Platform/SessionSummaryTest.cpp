@@ -13,6 +13,13 @@ TEST(SessionSummary, DescribesEachKindOfSession)
     WaylandSession::Offers newer = wlroots;
     newer.extDataControl = true;
     WaylandSession::Offers gnome;
+    WaylandSession::Offers kwin;
+    kwin.wlrDataControl = true;
+    kwin.plasmaWindows = true;
+    WaylandSession::Offers kwinTyping = kwin;
+    kwinTyping.kdeFakeInput = true;
+    WaylandSession::Offers noKeyboard = wlroots;
+    noKeyboard.virtualKeyboard = false;
     const struct {
         const char* label;
         SessionSummary::Facts facts;
@@ -24,8 +31,16 @@ TEST(SessionSummary, DescribesEachKindOfSession)
         {"X11", {false, {}, {}, true, true}, "X11", true, "X11 clipboard", "XTEST"},
         {"X11 without XTEST", {false, {}, {}, true, false}, "X11", true, "X11 clipboard", "no XTEST"},
         {"no display", {false, {}, {}, false, false}, "no display", false, "no display", "copy only"},
-        {"sway", {true, "sway", wlroots, true, true}, "Wayland (sway)", true, "zwlr_data_control_manager_v1", "copy only"},
-        {"newer wlroots", {true, "labwc", newer, true, true}, "Wayland (labwc)", true, "ext_data_control_manager_v1", "copy only"},
+        {"sway", {true, "sway", wlroots, true, true}, "Wayland (sway)", true, "zwlr_data_control_manager_v1",
+            "Ctrl+V typed through the compositor's virtual keyboard (zwp_virtual_keyboard_manager_v1)"},
+        {"newer wlroots", {true, "labwc", newer, true, true}, "Wayland (labwc)", true, "ext_data_control_manager_v1",
+            "virtual keyboard"},
+        {"wlroots without a virtual keyboard", {true, "labwc", noKeyboard, true, true}, "Wayland (labwc)", true,
+            "zwlr_data_control_manager_v1", "copy only: this desktop lets no program type"},
+        {"KWin, installed", {true, "kwin_wayland", kwinTyping, true, true}, "Wayland (kwin_wayland)", true,
+            "zwlr_data_control_manager_v1", "Ctrl+V typed through KWin's fake input (org_kde_kwin_fake_input)"},
+        {"KWin, not as installed", {true, "kwin_wayland", kwin, true, true}, "Wayland (kwin_wayland)", true,
+            "zwlr_data_control_manager_v1", "copy only: KWin lets Tavrix type only when it runs as installed"},
         {"GNOME", {true, "gnome-shell", gnome, true, true}, "Wayland (gnome-shell)", false,
             "copies made in Wayland windows are missed", "copy only"},
         {"unknown compositor", {true, "", gnome, false, false}, "Wayland", false, "X11 windows only", "copy only"},

@@ -1,0 +1,80 @@
+#include "Platform/WaylandReturnFocus.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <chrono>
+
+namespace {
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+WaylandReturnFocus::WaylandReturnFocus(std::unique_ptr<WindowFocus> x11, std::function<double()> now)
+    : x11_(std::move(x11)), now_(now ? std::move(now) : std::function<double()>(steadySeconds))
+{
+    connect(x11_.get(), &WindowFocus::activeWindowChanged, this, &WindowFocus::activeWindowChanged);
+}
+
+WaylandReturnFocus::~WaylandReturnFocus() = default;
+
+bool WaylandReturnFocus::ownWindowHasKeyboard()
+{
+    // Qt reports a lost focus only a while later (it waits for the focus to come to another of its
+    // windows), so a hidden window that still counts as focused holds no keyboard.
+    const QWindow* window = QGuiApplication::focusWindow();
+    const bool has = window && window->isVisible();
+    // Whatever was asked before belongs to an earlier paste: the panel had the keyboard again since.
+    if (has)
+        returnAskedAt_.reset();
+    return has;
+}
+
+bool WaylandReturnFocus::exists(WindowId window)
+{
+    if (window != returnWindow)
+        return x11_->exists(window);
+    ownWindowHasKeyboard(); // a paste asks while the panel still has the keyboard
+    return true;
+}
+
+bool WaylandReturnFocus::hasFocus(WindowId window)
+{
+    if (window != returnWindow)
+        return x11_->hasFocus(window);
+    if (ownWindowHasKeyboard())
+        return false;
+    const std::optional<double> since = sinceReturnAsked();
+    return since && *since >= settleDelay;
+}
+
+std::optional<double> WaylandReturnFocus::sinceReturnAsked() const
+{
+    if (!returnAskedAt_)
+        return std::nullopt;
+    const double since = now_() - *returnAskedAt_;
+    return since <= returnLifetime ? std::optional<double>(since) : std::nullopt;
+}
+
+void WaylandReturnFocus::activate(WindowId window, uint32_t timestamp)
+{
+    if (window != returnWindow) {
+        x11_->activate(window, timestamp);
+        return;
+    }
+    // Nothing to ask: the compositor returns the keyboard by itself when Tavrix's window goes.
+    if (!sinceReturnAsked())
+        returnAskedAt_ = now_();
+}
+
+std::optional<WindowFocus::WindowId> WaylandReturnFocus::frontmostWindow()
+{
+    if (const std::optional<WindowId> x11 = x11_->frontmostWindow())
+        return x11;
+    if (ownWindowHasKeyboard())
+        return std::nullopt;
+    return returnWindow;
+}

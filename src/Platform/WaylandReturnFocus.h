@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "Platform/WindowFocus.h"
+
+// The window to paste into on a Wayland desktop that names its windows to no other program: the one the
+// compositor gives the keyboard back to once Tavrix's own window lets it go (`returnWindow`). It counts
+// as having the focus from a short settling time after the return was asked until it goes stale, while
+// none of Tavrix's windows holds the keyboard. Windows on XWayland that X11 names are told and activated through `x11`.
+class WaylandReturnFocus final : public WindowFocus {
+    Q_OBJECT
+public:
+    // No X11 window id has its top bits set (resource ids are 29 bits wide).
+    static constexpr WindowId returnWindow = 0xFFFFFFFFu;
+    // sway hands the keyboard on as soon as it sees the panel's surface go, which is well within this.
+    static constexpr double settleDelay = 0.15;
+    // A return asked longer ago than this belongs to an earlier paste (a paste waits at most 0.5 s).
+    static constexpr double returnLifetime = 1.0;
+
+    // `now` counts seconds; by default the steady clock.
+    explicit WaylandReturnFocus(std::unique_ptr<WindowFocus> x11, std::function<double()> now = {});
+    ~WaylandReturnFocus() override;
+
+    bool exists(WindowId window) override;
+    bool hasFocus(WindowId window) override;
+    void activate(WindowId window, uint32_t timestamp = 0) override;
+    // An X11 window when X11 names one in front; else, unless one of Tavrix's own windows has the
+    // keyboard, the window the compositor will return to.
+    std::optional<WindowId> frontmostWindow() override;
+
+private:
+    // Whether one of Tavrix's windows holds the keyboard; when one does, any return asked before is over.
+    bool ownWindowHasKeyboard();
+    std::optional<double> sinceReturnAsked() const;
+
+    std::unique_ptr<WindowFocus> x11_;
+    std::function<double()> now_;
+    // When the return was asked, since one of Tavrix's windows was last seen with the keyboard.
+    std::optional<double> returnAskedAt_;
+};
