@@ -135,6 +135,10 @@ bool AppDelegate::applicationDidFinishLaunching()
     if (const std::optional<LibraryRecovery::Outcome>& recovery = environment_->recovery())
         tellAboutRecovery(*recovery);
     store.recoverFromDamage([this](const LibraryRecovery::Outcome& recovery) { tellAboutRecovery(recovery); });
+    store.tellWhenReplaced([this](const QString& file) {
+        const RecoveryNotice::Text text = RecoveryNotice::ofReplaced(file);
+        alert(text.message, text.detail);
+    });
     // The opening read only what it needed: the rest of the library is read now, beside the launch, so
     // that a damaged page is found and the library replaced without anything waiting for the read.
     store.readEveryRowAside();

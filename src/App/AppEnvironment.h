@@ -21,8 +21,9 @@ class AppEnvironment {
     std::optional<LibraryRecovery::Outcome> recovery_;
 
 public:
-    // Opens the library at `paths`, replacing a damaged database file (LibraryRecovery); throws what
-    // opening it throws, and then nothing else exists.
+    // Opens the library at `paths` (LibraryRecovery: a damaged database file is repaired beside the
+    // running application, which goes on with an interim library meanwhile); throws what opening it
+    // throws, and then nothing else exists.
     AppEnvironment(Settings& settings, const LibraryPaths& paths);
     ~AppEnvironment();
     AppEnvironment(const AppEnvironment&) = delete;
@@ -34,7 +35,7 @@ public:
     // Schedules one prune of the items older than "historyRetentionDays" (read now) on the background
     // queue; none below 1 day.
     void pruneExpiredHistory();
-    // What opening the library repaired: set when its database file was damaged and replaced.
+    // A repair an earlier run finished that the user has not been told of.
     const std::optional<LibraryRecovery::Outcome>& recovery() const { return recovery_; }
     // The queue of the prune: one thread, lowest priority.
     QThreadPool& backgroundQueue() { return background_; }

@@ -15,11 +15,21 @@ Text of(const LibraryRecovery::Outcome& outcome)
     if (outcome.failure && outcome.readError)
         return {tr("Tavrix could not read all of your library."),
             tr("%1\n\nThe disk may be failing: Tavrix goes on with what it can read and changes nothing else.").arg(*outcome.failure)};
+    if (outcome.failure && outcome.interim)
+        return {tr("Tavrix could not repair your damaged library."),
+            tr("%1\n\nYour library is kept as it is at %2. What you copy meanwhile is kept too, and Tavrix tries "
+               "again when it next starts.").arg(*outcome.failure, outcome.damagedFile)};
     if (outcome.failure)
         return {tr("Tavrix could not repair your damaged library."),
             tr("%1\n\nYour library is kept as it is at %2.").arg(*outcome.failure, outcome.damagedFile)};
     return {tr("Tavrix found your library damaged and started a new one."),
         tr("It kept %n item(s). The damaged file is kept at %1.", static_cast<int>(outcome.kept)).arg(outcome.damagedFile)};
+}
+
+Text ofReplaced(const QString& file)
+{
+    return {tr("Another program replaced your library file."),
+        tr("Tavrix now uses the file that took its place, %1, as it is: the two are never merged.").arg(file)};
 }
 
 void tell(const std::function<void(const QString&, const QString&)>& alert, const LibraryRecovery::Outcome& outcome)

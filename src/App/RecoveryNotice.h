@@ -14,6 +14,8 @@ struct Text {
 };
 
 Text of(const LibraryRecovery::Outcome& outcome);
+// Of a library file another program replaced while Tavrix ran (ClipStore::tellWhenReplaced).
+Text ofReplaced(const QString& file);
 // Says it through `alert` (message, detail).
 void tell(const std::function<void(const QString&, const QString&)>& alert, const LibraryRecovery::Outcome& outcome);
 

@@ -68,23 +68,35 @@ struct ClipStore::Observers {
     std::map<QUuid, Handler> handlers;
 };
 
-ClipStore::ClipStore(const LibraryPaths& libraryPaths)
+ClipStore::ClipStore(const LibraryPaths& libraryPaths) : ClipStore(libraryPaths, libraryPaths.databaseFile(), false)
+{
+}
+
+ClipStore::ClipStore(const LibraryPaths& libraryPaths, const QString& interimFile, LibraryRecovery::Progress progress)
+    : ClipStore(libraryPaths, interimFile, true)
+{
+    interimProgress_ = std::move(progress);
+}
+
+ClipStore::ClipStore(const LibraryPaths& libraryPaths, const QString& databaseFile, bool interim)
     : paths_(withFolders(libraryPaths))
-    , db_(paths_->databaseFile())
+    , db_(databaseFile)
     , blobs_(std::make_shared<BlobStore>(paths_, &db_))
     , clock_(&WallClock::now)
     , observers_(std::make_shared<Observers>())
+    , interim_(interim)
 {
     migrate();
     tieFullTextRows();
     try {
-        searchDB_ = std::make_unique<Database>(paths_->databaseFile(), Database::Access::readOnly);
+        searchDB_ = std::make_unique<Database>(databaseFile, Database::Access::readOnly);
     } catch (const SQLiteError& e) {
         Log::warning(Log::store(), "searching on the main connection: %s", e.what());
     }
     rankingInstalled_ = installRanking();
     if (!rankingInstalled_)
         Log::warning(Log::store(), "search ranks with plain bm25: the ranking function could not be installed");
+    watchForReplacement();
 }
 
 bool ClipStore::installRanking()
@@ -95,8 +107,9 @@ bool ClipStore::installRanking()
             return FullTextRanking::install(connection.rawHandle(), "items_fts", [&connection] { return connection.stopRequested(); });
         });
     };
+    stopCheckpoints(); // an earlier one's, detached before it goes
     try {
-        checkpointer_ = std::make_unique<Checkpointer>(paths_->databaseFile());
+        checkpointer_ = std::make_unique<Checkpointer>(databaseFile());
         db_.locked([&] { checkpointer_->attach(db_); });
     } catch (const SQLiteError& e) {
         Log::warning(Log::store(), "checkpoints run inside the writes: %s", e.what());
@@ -105,6 +118,16 @@ bool ClipStore::installRanking()
     if (searchDB_)
         installed = install(*searchDB_);
     return installed;
+}
+
+void ClipStore::stopCheckpoints()
+{
+    db_.locked([&] {
+        if (!checkpointer_)
+            return;
+        Checkpointer::detach(db_);
+        checkpointer_.reset();
+    });
 }
 
 ClipStore::~ClipStore()
@@ -119,7 +142,7 @@ ClipStore::~ClipStore()
         // connection's: folded into the file this connection has open and emptied, it is never replayed
         // into the other file, which its next opening reads as it was made.
         Log::warning(Log::store(), "the library file %s was replaced while Tavrix ran; what was copied meanwhile is in the file it replaced",
-            qUtf8Printable(paths_->databaseFile()));
+            qUtf8Printable(databaseFile()));
         try {
             db_.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
         } catch (const SQLiteError& e) {
@@ -316,6 +339,9 @@ void ClipStore::abandonFiles(BlobStore::Lease& lease)
 
 void ClipStore::removeUnreferencedFiles(const QStringList& candidates)
 {
+    // The items of a library under repair may refer to them too, and are not here to be asked.
+    if (interim_)
+        return;
     // Under the lock that content-file reuse also takes, so a file is never removed between a capture
     // finding it present and that capture's row being written (the capture holds a lease meanwhile).
     db_.locked([&] {

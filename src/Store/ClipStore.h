@@ -63,6 +63,12 @@ public:
     // Creates the folders, opens the database and brings its schema to the current version; throws the
     // first failure, and then no store exists.
     explicit ClipStore(const LibraryPaths& paths);
+    // Opens an interim library in `interimFile` (made when missing) for a library whose own file is
+    // damaged and cannot be opened: the store goes on with it, its content files in the library's own
+    // folders, while recoverFromDamage has the damaged file repaired on a thread of its own; the repaired
+    // library then takes the interim one's place with everything written here meanwhile. `progress`
+    // hears the repair's steps, on that thread. LibraryRecovery::open makes it.
+    ClipStore(const LibraryPaths& paths, const QString& interimFile, LibraryRecovery::Progress progress);
     // Closes the content files to writes still under way elsewhere (a site-icon download).
     ~ClipStore();
     ClipStore(const ClipStore&) = delete;
@@ -72,6 +78,10 @@ public:
     // here and the thumbnail cache's decodes, which may outlive the store and so share it.
     const LibraryPaths& paths() const { return *paths_; }
     std::shared_ptr<const LibraryPaths> sharedPaths() const { return paths_; }
+    // The database file the store has open: the library's own, or an interim one. Any thread.
+    QString databaseFile() const { return db_.path(); }
+    // Whether that is an interim library, until the repaired one takes its place. Any thread.
+    bool isOnInterimLibrary() const { return interim_; }
     // Writes the content files that items and site-icon records refer to.
     BlobStore& blobs() { return *blobs_; }
     // The same, for work that may outlive the store: once the store is gone it is closed and every write
@@ -186,6 +196,14 @@ public:
     void recoverFromDamage(std::function<void(const LibraryRecovery::Outcome&)> done);
     // From the moment damage is handed over until its repair has ended. Any thread.
     bool isRecovering() const;
+    // The items the repair under way has kept so far; 0 when none runs. Any thread.
+    qint64 recoveredSoFar() const;
+
+    // When another program puts a file of its own where the library file was (a backup put back, a
+    // sync tool), the store closes the file it has open before the next write and goes on with the new
+    // one as it is: the two are never merged. `told` then hears the file's path, once, on the main
+    // thread, after the observers got `Bulk`. Main thread.
+    void tellWhenReplaced(std::function<void(const QString& file)> told);
 
     // The clock behind every "now" of the store, seconds since 1970; tests fix it.
     void setClock(std::function<double()> clock);
@@ -195,6 +213,7 @@ private:
     friend struct ClipStoreInternals; // tests and benchmarks that look at the database itself
     friend class DamageRepair;        // the repair of a library found damaged while it is open
 
+    ClipStore(const LibraryPaths& paths, const QString& databaseFile, bool interim);
     // The connection searches run on: the read-only one, else `db_`.
     Database& searchDatabase() { return searchDB_ ? *searchDB_ : db_; }
     // Deletes the items that `condition` (SQL over `items`, bound by `bindings`) picks, a few at a time
@@ -203,8 +222,12 @@ private:
     // Removes those content files (relative paths) that no item, site-icon record or lease refers to.
     void removeUnreferencedFiles(const QStringList& candidates);
     void migrate();
-    // Registers the ranking function on the connections; answers whether it could.
+    // Registers the ranking function on the connections and starts the checkpoints of the file the
+    // store has open; answers whether it could register the function.
     bool installRanking();
+    // From now until installRanking, the log is folded into the file only inside the commits, as
+    // SQLite does by itself.
+    void stopCheckpoints();
     // The rows of `insertAll`, without the announcements.
     void writeAll(const std::vector<ClipItem>& items);
     // Makes sure every item has exactly one full-text row, tied to it by rowid; rebuilds them if not.
@@ -219,6 +242,11 @@ private:
     // Ends the read of readEveryRowAside, if one is under way, and waits for its thread.
     void stopReadingAside();
     struct DamageWatch;
+    // Closes the connections of a library file another program replaced and opens them on the file
+    // that stands there now (see tellWhenReplaced). On the writer's thread, outside the queues.
+    void followReplacedFile();
+    void watchForReplacement(); // the opening's part
+    struct ReplacedWatch;
     // Hands damage met on any connection to the main thread, once, when recoverFromDamage was set up.
     void handOverDamage(const std::weak_ptr<DamageWatch>& watch);
     // The newest item row and the newest full-text row are each other's.
@@ -250,6 +278,9 @@ private:
     struct Observers;
     std::shared_ptr<Observers> observers_;
     std::shared_ptr<DamageWatch> damage_; // set by recoverFromDamage
+    std::atomic<bool> interim_{false};    // on an interim library while the damaged one is repaired
+    std::shared_ptr<ReplacedWatch> replaced_;
+    LibraryRecovery::Progress interimProgress_;
     std::thread asideReader_;                // readEveryRowAside
     std::atomic<bool> stopAsideRead_{false};
 };

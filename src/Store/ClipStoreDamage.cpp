@@ -1,6 +1,7 @@
 // Damage to the library found while it is open, and its repair beside it.
 #include <QDateTime>
 #include <chrono>
+#include <limits>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <thread>
@@ -24,6 +25,7 @@ struct ClipStore::DamageWatch {
     std::function<void(const LibraryRecovery::Outcome&)> done;
     std::atomic<bool> pending{false}; // from the hand-over until the repair has ended
     std::atomic<bool> stop{false};    // the store is going
+    std::atomic<qint64> soFar{0};     // items the repair under way has kept
     std::thread worker;
     std::optional<QString> lastFailure; // told once; main thread
     std::chrono::steady_clock::time_point failedAt;
@@ -37,11 +39,19 @@ void ClipStore::recoverFromDamage(std::function<void(const LibraryRecovery::Outc
     db_.setDamageHandler(handler);
     if (searchDB_)
         searchDB_->setDamageHandler(handler);
+    // On an interim library the library's own file was found damaged at opening: repaired now.
+    if (interim_ && !damage_->pending.exchange(true))
+        DamageRepair::start(*this);
 }
 
 bool ClipStore::isRecovering() const
 {
     return damage_ && damage_->pending;
+}
+
+qint64 ClipStore::recoveredSoFar() const
+{
+    return damage_ && damage_->pending ? damage_->soFar.load() : 0;
 }
 
 void ClipStore::handOverDamage(const std::weak_ptr<DamageWatch>& watch)
@@ -67,21 +77,32 @@ void DamageRepair::start(ClipStore& store)
     store.stopReadingAside();
     if (watch->worker.joinable())
         watch->worker.join();
-    const double since = store.now();
+    watch->soFar = 0;
+    // On an interim library every item in it was copied meanwhile.
+    const bool interim = store.interim_;
+    const double since = interim ? std::numeric_limits<double>::lowest() : store.now();
     const std::shared_ptr<const LibraryPaths> paths = store.paths_;
     const QString aside = LibraryRecovery::asideName(*paths, QDateTime::currentDateTime());
-    watch->worker = std::thread([&store, watch, paths, aside, since] {
+    watch->worker = std::thread([&store, watch, paths, aside, since, interim] {
         // Until the repair ends, nothing folds the log into the damaged file: what is copied meanwhile
         // only adds to its log, and the file stays as the damage left it. (The checkpointer's end may
-        // wait for the disk: not on the main thread.)
-        store.db_.locked([&] {
-            if (store.checkpointer_) {
-                Checkpointer::detach(store.db_);
-                store.checkpointer_.reset();
-            }
-            sqlite3_wal_autocheckpoint(store.db_.rawHandle(), 0);
-            sqlite3_db_config(store.db_.rawHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        });
+        // wait for the disk: not on the main thread.) An interim library is checkpointed as ever.
+        if (!interim)
+            store.db_.locked([&] {
+                store.stopCheckpoints();
+                sqlite3_wal_autocheckpoint(store.db_.rawHandle(), 0);
+                sqlite3_db_config(store.db_.rawHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            });
+        const LibraryRecovery::Progress progress = [&store, watch](LibraryRecovery::Step step, qint64 items) {
+            watch->soFar = items;
+            if (store.interimProgress_)
+                store.interimProgress_(step, items);
+        };
+        const LibraryRecovery::Progress building = [&](LibraryRecovery::Step step, qint64 items) {
+            if (watch->stop)
+                throw std::runtime_error("Tavrix quit before the repair was done");
+            progress(step, items);
+        };
         LibraryRecovery::Outcome outcome;
         outcome.damagedFile = aside;
         try {
@@ -91,10 +112,7 @@ void DamageRepair::start(ClipStore& store)
                 outcome.readError = true;
                 Log::error(Log::store(), "%s", qUtf8Printable(*outcome.failure));
             } else {
-                outcome.kept = LibraryRecovery::build(*paths, aside, [&](LibraryRecovery::Step, qint64) {
-                    if (watch->stop)
-                        throw std::runtime_error("Tavrix quit before the repair was done");
-                });
+                outcome.kept = LibraryRecovery::build(*paths, aside, building);
             }
         } catch (const std::exception& e) {
             outcome.failure = QString::fromUtf8(e.what());
@@ -106,9 +124,10 @@ void DamageRepair::start(ClipStore& store)
         // Here too, not on the main thread: the swap waits for the disk (the renames and the record of
         // them synced), and only a call of the store's made meanwhile waits for it.
         if (!outcome.failure)
-            swapIn(store, outcome, since);
-        else
+            swapIn(store, outcome, since, progress);
+        else if (!interim)
             store.installRanking(); // the damaged file is still the library: checkpoints again
+        outcome.interim = outcome.failure && store.interim_;
         MainQueue::async([&store, weak = std::weak_ptr<ClipStore::DamageWatch>(watch), outcome] {
             if (weak.lock())
                 end(store, outcome);
@@ -116,9 +135,13 @@ void DamageRepair::start(ClipStore& store)
     });
 }
 
-void DamageRepair::swapIn(ClipStore& store, LibraryRecovery::Outcome& outcome, double since)
+void DamageRepair::swapIn(ClipStore& store, LibraryRecovery::Outcome& outcome, double since,
+    const LibraryRecovery::Progress& progress)
 {
-    // The copies made since the repair began, and two renames: every other call of the store waits.
+    // The copies made since the repair began go into the new library before it is recorded complete,
+    // then two renames: every other call of the store waits meanwhile.
+    const LibraryPaths& paths = *store.paths_;
+    const bool interim = store.interim_;
     try {
         store.db_.locked([&] {
             std::vector<ClipItem> meanwhile;
@@ -126,27 +149,29 @@ void DamageRepair::swapIn(ClipStore& store, LibraryRecovery::Outcome& outcome, d
                 for (const Row& row : store.db_.query(QStringLiteral("SELECT * FROM items WHERE created_at >= ?1"), {since}))
                     meanwhile.push_back(ClipStore::decode(row));
             } catch (const SQLiteError& e) {
+                if (interim)
+                    throw; // they are nowhere else: the interim library stays, and the repair fails
                 Log::error(Log::store(), "could not read the items copied during the repair: %s", e.what());
             }
-            const auto moveFiles = [&] { LibraryRecovery::swap(*store.paths_, outcome.kept); };
+            outcome.kept += LibraryRecovery::addToBuilt(paths, meanwhile);
+            store.stopCheckpoints();
+            const auto moveFiles = [&] { LibraryRecovery::swap(paths, outcome.kept, progress); };
+            const QString library = paths.databaseFile();
             store.db_.reopen([&] {
                 if (store.searchDB_)
-                    store.searchDB_->reopen(moveFiles);
+                    store.searchDB_->reopen(moveFiles, library);
                 else
                     moveFiles();
-            });
+            }, library);
+            store.interim_ = false;
             store.migrate();
-            std::vector<ClipItem> missing;
-            for (ClipItem& item : meanwhile)
-                if (!store.item(item.id))
-                    missing.push_back(std::move(item));
-            store.writeAll(missing);
-            outcome.kept += qint64(missing.size());
         });
+        if (interim)
+            LibraryRecovery::removeInterim(paths); // what it held is in the library, on disk
     } catch (const std::exception& e) {
         outcome.failure = QString::fromUtf8(e.what());
-        outcome.damagedFile = store.paths_->databaseFile();
-        LibraryRecovery::fail(*store.paths_, *outcome.failure);
+        outcome.damagedFile = paths.databaseFile();
+        LibraryRecovery::fail(paths, *outcome.failure);
     }
     if (!store.installRanking())
         Log::warning(Log::store(), "the library's search could not install its ranking function");

@@ -89,7 +89,8 @@ qint64 ClipStore::databaseSizeBytes() const
 {
     // What the write-ahead log holds is part of the library until a checkpoint moves it over.
     qint64 bytes = 0;
-    for (const QString& file : {paths_->databaseFile(), paths_->databaseFile() + QStringLiteral("-wal")}) {
+    const QString database = databaseFile();
+    for (const QString& file : {database, database + QStringLiteral("-wal")}) {
         const QFileInfo info(file);
         if (info.exists())
             bytes += info.size();
@@ -111,5 +112,5 @@ QStringList ClipStore::itemColumns()
 
 std::optional<QString> ClipStore::integrityProblem() const
 {
-    return IntegrityCheck::firstProblem(paths_->databaseFile());
+    return IntegrityCheck::firstProblem(databaseFile());
 }

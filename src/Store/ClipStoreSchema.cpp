@@ -199,11 +199,14 @@ void ClipStore::readEveryRow()
 void ClipStore::readEveryRowAside()
 {
     stopReadingAside();
+    if (interim_)
+        return; // new, and the repair reads every page of the damaged file
     stopAsideRead_ = false;
-    asideReader_ = std::thread([this] {
+    const QString file = databaseFile();
+    asideReader_ = std::thread([this, file] {
         bool tied = true;
         try {
-            Database reader(paths_->databaseFile(), Database::Access::readOnly);
+            Database reader(file, Database::Access::readOnly);
             // Each page is read once: a cache of a few pages is enough.
             reader.execute(QStringLiteral("PRAGMA cache_size=-256;"));
             tied = reader.read([&] { return everyRowTied(reader); }, &stopAsideRead_);
@@ -212,7 +215,7 @@ void ClipStore::readEveryRowAside()
                 return;
             // A page the disk cannot read is said as such; the full-text tables call it malformed.
             const std::optional<ReadError> unreadable =
-                e.isCorrupt() || e.isIOError() ? ReadError::find(paths_->databaseFile()) : std::nullopt;
+                e.isCorrupt() || e.isIOError() ? ReadError::find(file) : std::nullopt;
             if (unreadable) {
                 DamageRepair::tellReadError(*this, unreadable->description());
                 return;

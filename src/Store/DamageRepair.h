@@ -6,9 +6,10 @@
 
 class ClipStore;
 
-// The repair of a library found damaged while it is open (ClipStore::recoverFromDamage): the new
-// library is built on a thread of its own while the store goes on with the damaged one, and swapped in
-// there with the copies made meanwhile; the outcome is told on the main thread.
+// The repair of a library found damaged (ClipStore::recoverFromDamage): the new library is built on a
+// thread of its own while the store goes on with the damaged one (found while it is open) or an interim
+// one (found at opening), and swapped in there with the copies made meanwhile; the outcome is told on
+// the main thread.
 class DamageRepair {
 public:
     // Main thread, when damage has been handed over.
@@ -20,6 +21,7 @@ public:
     static void stop(ClipStore& store);
 
 private:
-    static void swapIn(ClipStore& store, LibraryRecovery::Outcome& outcome, double since);
+    static void swapIn(ClipStore& store, LibraryRecovery::Outcome& outcome, double since,
+        const LibraryRecovery::Progress& progress);
     static void end(ClipStore& store, const LibraryRecovery::Outcome& outcome);
 };

@@ -203,6 +203,7 @@ void Database::countWrite()
 
 qint64 Database::run(const QString& sql, const Bindings& bindings)
 {
+    beforeWrite();
     return queue_.syncResult([&]() -> qint64 {
         Statement statement = prepare(sql, bindings);
         const int code = sqlite3_step(statement.get());

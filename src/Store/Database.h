@@ -3,6 +3,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -58,6 +59,7 @@ public:
     auto write(F&& body) -> decltype(body())
     {
         using R = decltype(body());
+        beforeWrite();
         if constexpr (std::is_void_v<R>) {
             queue_.sync([&] { writeLevel([&] { body(); }); });
         } else {
@@ -106,9 +108,12 @@ public:
     bool stopRequested() const { return stop_ && stop_->load(); }
 
     // Closes the connection, runs `whileClosed` (which may move the file) and opens the file at the same
-    // path again, with the same pragmas; the connection opens again also when `whileClosed` throws.
-    // Throws outside the queue's own calls when a transaction is open.
-    void reopen(const std::function<void()>& whileClosed);
+    // path again, or at `path` when given, with the same pragmas; when `whileClosed` throws, the
+    // connection opens again where it was. Throws outside the queue's own calls when a transaction is
+    // open.
+    void reopen(const std::function<void()>& whileClosed, const std::optional<QString>& path = std::nullopt);
+    // The file the connection has open. Any thread.
+    QString path() const;
     // Called on the connection's queue, in the middle of the failing call, whenever SQLite answers that
     // the file is damaged (SQLITE_CORRUPT): it may only hand the news on, not use the connection.
     void setDamageHandler(std::function<void()> handler);
@@ -116,6 +121,13 @@ public:
     // Whether the file at the connection's path is no longer the one it opened: another program moved
     // or replaced it. Any thread.
     bool fileReplaced() const;
+    // Called before a write (`write`, `run`) made from outside the queue when another file now stands at
+    // the connection's path (not when there is none), on the writer's thread, before the write reaches
+    // the queue: it may reopen the connections of the file (`reopen`), and the write then goes to the
+    // file it opened. Set it before the connection is shared.
+    void setReplacedHandler(std::function<void()> handler) { replacedHandler_ = std::move(handler); }
+    // Whether another file stands at the connection's path. Any thread.
+    bool fileReplacedByAnother() const;
 
     // Levels of `write` now open; 0 outside any transaction.
     int transactionDepth();
@@ -133,16 +145,20 @@ private:
     void executeUnsafe(const QString& sql);
     void openConnection(); // throws SQLiteError::Open
     void rememberFile();   // which file the connection opened (fileReplaced)
+    // Hands a replaced file to the handler, from outside the queue.
+    void beforeWrite();
     QString lastError() const;
     // Marks the connection after a failure with SQLite's result code (see the definition).
     void noteFailure(int code);
     SQLiteError stepError(int code);
     void countWrite();
 
-    const QString path_;
+    mutable std::mutex pathLock_; // path_ changes on the queue (reopen) and is read on any thread
+    QString path_;
     const Access access_;
     sqlite3* handle_ = nullptr;
     std::function<void()> damageHandler_;
+    std::function<void()> replacedHandler_;
     int transactionDepth_ = 0;
     std::atomic<quint64> writes_{0};
     std::atomic<quint64> device_{0}, inode_{0}; // of the file opened

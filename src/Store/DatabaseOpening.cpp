@@ -37,9 +37,15 @@ Database::~Database()
     queue_.sync([this] { sqlite3_close_v2(handle_); handle_ = nullptr; });
 }
 
+QString Database::path() const
+{
+    std::lock_guard guard(pathLock_);
+    return path_;
+}
+
 void Database::openConnection()
 {
-    const QString& path = path_;
+    const QString path = this->path();
     const Access access = access_;
     sqlite3* handle = nullptr;
     const int flags = access == Access::readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX
@@ -82,7 +88,7 @@ void Database::openConnection()
     }
 }
 
-void Database::reopen(const std::function<void()>& whileClosed)
+void Database::reopen(const std::function<void()>& whileClosed, const std::optional<QString>& path)
 {
     queue_.sync([&] {
         if (transactionDepth_ > 0)
@@ -95,6 +101,10 @@ void Database::reopen(const std::function<void()>& whileClosed)
             openConnection();
             throw;
         }
+        if (path) {
+            std::lock_guard guard(pathLock_);
+            path_ = *path;
+        }
         openConnection();
         countWrite();
     });
@@ -103,16 +113,32 @@ void Database::reopen(const std::function<void()>& whileClosed)
 void Database::rememberFile()
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(path_).constData(), &info) == 0) {
+    if (::stat(QFile::encodeName(path()).constData(), &info) == 0) {
         device_ = quint64(info.st_dev);
         inode_ = quint64(info.st_ino);
     }
 }
 
+bool Database::fileReplacedByAnother() const
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path()).constData(), &info) != 0)
+        return false;
+    return quint64(info.st_dev) != device_ || quint64(info.st_ino) != inode_;
+}
+
+void Database::beforeWrite()
+{
+    // One stat(2) a write, a few microseconds: a write into the file that was replaced would be lost
+    // with it once the connection closes.
+    if (replacedHandler_ && !queue_.isCurrent() && fileReplacedByAnother())
+        replacedHandler_();
+}
+
 bool Database::fileReplaced() const
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(path_).constData(), &info) != 0)
+    if (::stat(QFile::encodeName(path()).constData(), &info) != 0)
         return true;
     return quint64(info.st_dev) != device_ || quint64(info.st_ino) != inode_;
 }

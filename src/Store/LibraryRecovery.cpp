@@ -93,6 +93,31 @@ bool holdsItems(const QString& file)
     return false;
 }
 
+// What an interim library holds that the library does not: a run cut short after the repaired library
+// took its place, or before (then the repair that followed took it in). Only then is it removed.
+void takeInInterim(const LibraryPaths& paths, ClipStore& store)
+{
+    const QString interim = LibraryRecovery::interimFile(paths);
+    if (!QFileInfo::exists(interim))
+        return;
+    try {
+        std::vector<ClipItem> missing;
+        {
+            Database reader(interim); // writable: it folds in a log that a kill left
+            for (const Row& row : reader.query(QStringLiteral("SELECT * FROM items")))
+                if (ClipItem item = ClipStore::decode(row); !store.item(item.id))
+                    missing.push_back(std::move(item));
+        }
+        store.insertAll(missing);
+        Log::info(Log::store(), "took in %lld items copied while the library was repaired", static_cast<long long>(missing.size()));
+    } catch (const SQLiteError& e) {
+        // Kept, never removed unread: the next opening tries again.
+        Log::error(Log::store(), "could not take in the interim library %s: %s", qUtf8Printable(interim), e.what());
+        return;
+    }
+    LibraryRecovery::removeInterim(paths);
+}
+
 } // namespace
 
 QString LibraryRecovery::buildFolder(const LibraryPaths& paths)
@@ -196,6 +221,30 @@ qint64 LibraryRecovery::build(const LibraryPaths& paths, const QString& aside, c
     return kept;
 }
 
+qint64 LibraryRecovery::addToBuilt(const LibraryPaths& paths, const std::vector<ClipItem>& items)
+{
+    const LibraryPaths target = buildPaths(paths);
+    qint64 added = 0;
+    try {
+        {
+            ClipStore built(target);
+            std::vector<ClipItem> missing;
+            for (const ClipItem& item : items)
+                if (!built.item(item.id))
+                    missing.push_back(item);
+            built.insertAll(missing);
+            added = qint64(missing.size());
+        }
+        sync(target.databaseFile(), O_RDONLY);
+        sync(target.root, O_RDONLY | O_DIRECTORY);
+    } catch (const std::exception& e) {
+        QDir(target.root).removeRecursively();
+        fail(paths, QString::fromUtf8(e.what()));
+        throw;
+    }
+    return added;
+}
+
 void LibraryRecovery::swap(const LibraryPaths& paths, qint64 kept, const Progress& progress)
 {
     RecoveryJournal journal = RecoveryJournal::read(paths).value_or(RecoveryJournal{});
@@ -257,21 +306,16 @@ void LibraryRecovery::fail(const LibraryPaths& paths, const QString& why)
     }
 }
 
-LibraryRecovery::Outcome LibraryRecovery::repair(const LibraryPaths& paths, const Progress& progress, const QDateTime& now)
+QString LibraryRecovery::interimFile(const LibraryPaths& paths)
 {
-    Outcome outcome;
-    outcome.damagedFile = asideName(paths, now);
-    try {
-        outcome.kept = build(paths, outcome.damagedFile, progress);
-        swap(paths, outcome.kept, progress);
-    } catch (const std::exception& e) {
-        if (!RecoveryJournal::read(paths) || RecoveryJournal::read(paths)->stage != RecoveryJournal::Stage::failed)
-            fail(paths, QString::fromUtf8(e.what()));
-        outcome.failure = QString::fromUtf8(e.what());
-        if (QFileInfo::exists(paths.databaseFile()) && !QFileInfo::exists(outcome.damagedFile))
-            outcome.damagedFile = paths.databaseFile(); // not moved: it is still the library
-    }
-    return outcome;
+    return paths.root + QStringLiteral("/fenwix-interim.sqlite");
+}
+
+void LibraryRecovery::removeInterim(const LibraryPaths& paths)
+{
+    const QString interim = interimFile(paths);
+    for (const QString& file : {interim + QStringLiteral("-wal"), interim + QStringLiteral("-shm"), interim})
+        QFile::remove(file);
 }
 
 void LibraryRecovery::told(const LibraryPaths& paths)
@@ -317,10 +361,11 @@ std::shared_ptr<ClipStore> LibraryRecovery::open(const LibraryPaths& paths, std:
             break;
         }
     }
+    std::shared_ptr<ClipStore> store;
     try {
         // Only damage that the opening meets is found here: the pages it does not read are read after
         // the launch (ClipStore::readEveryRowAside).
-        return std::make_shared<ClipStore>(paths);
+        store = std::make_shared<ClipStore>(paths);
     } catch (const SQLiteError& error) {
         if (!error.isCorrupt())
             throw;
@@ -329,10 +374,12 @@ std::shared_ptr<ClipStore> LibraryRecovery::open(const LibraryPaths& paths, std:
         // which is left as it is.
         if ((error.code() & 0xff) == SQLITE_NOTADB && !holdsItems(paths.databaseFile()))
             throw;
+        // Tavrix starts at once on an interim library; the repair runs beside it (DamageRepair).
+        return std::make_shared<ClipStore>(paths, interimFile(paths), progress);
     }
-    toTell = repair(paths, progress);
-    if (toTell->failure)
-        throw std::runtime_error(QStringLiteral("Your library is damaged and could not be repaired: %1. It is kept as it is at %2.")
-                                     .arg(*toTell->failure, toTell->damagedFile).toStdString());
-    return std::make_shared<ClipStore>(paths);
+    // While a repair is still due the damaged file is the library, and is never written.
+    const std::optional<RecoveryJournal> pending = RecoveryJournal::read(paths);
+    if (!pending || pending->stage == RecoveryJournal::Stage::done)
+        takeInInterim(paths, *store);
+    return store;
 }

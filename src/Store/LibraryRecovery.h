@@ -27,6 +27,7 @@ public:
         qint64 kept = 0;                // items in the new library
         std::optional<QString> failure; // why no new library took its place: the damaged file still is it
         bool readError = false;         // the failure: the disk cannot read the file, which may be sound
+        bool interim = false;           // the failure: copies go to an interim library until a repair
         bool operator==(const Outcome&) const = default;
     };
 
@@ -34,26 +35,31 @@ public:
     enum class Step { started, copying, built, movedAside, swapped };
     using Progress = std::function<void(Step step, qint64 items)>;
 
-    // Opens the library. First finishes or begins again a repair an earlier run left unfinished; when
-    // the opening finds the database damaged, repairs it. `toTell` is the outcome of a repair the user
-    // has not been told of yet: tell them, then call `told`. Throws what opening throws otherwise (an
-    // I/O error among them, which is never taken for damage), and when a repair of a library that
-    // cannot be opened as it is failed: then its message says why and where the damaged file is.
+    // Opens the library. First finishes or begins again a repair an earlier run left unfinished. When
+    // the library's own file opens, takes in what an interim library (below) still holds and answers a
+    // store on it; when the opening finds it damaged, answers a store on an interim library at once,
+    // and the repair begins on a thread of its own when recoverFromDamage is called (`progress` hears
+    // its steps there). `toTell` is the outcome of a repair the user has not been told of yet: tell
+    // them, then call `told`. Throws what opening throws otherwise (an I/O error among them, which is
+    // never taken for damage, and a file that never was a library).
     static std::shared_ptr<ClipStore> open(const LibraryPaths& paths, std::optional<Outcome>& toTell,
         const Progress& progress = {});
     // The user has been told of the last repair's outcome.
     static void told(const LibraryPaths& paths);
 
-    // The whole repair of a library that is not open. Never throws: a failure is in the outcome.
-    static Outcome repair(const LibraryPaths& paths, const Progress& progress = {},
-        const QDateTime& now = QDateTime::currentDateTime());
+    // Where copies made while a library that could not be opened is repaired are kept until the
+    // repaired library holds them: "fenwix-interim.sqlite" in the library folder. Removed only then.
+    static QString interimFile(const LibraryPaths& paths);
 
-    // The two halves of `repair`, for a library that is open meanwhile (ClipStore). `build` records the
+    // The repair, in two halves, while a store goes on meanwhile (DamageRepair). `build` records the
     // start, builds the new library from the damaged file and syncs it; answers the items it holds.
     // Throws std::exception when it cannot: then what it built is gone and the failure recorded. Until
     // `swap` records it as complete, a start after a kill builds it again, from the damaged file with
     // what was copied into it meanwhile.
     static qint64 build(const LibraryPaths& paths, const QString& aside, const Progress& progress = {});
+    // Adds to the library `build` made, and syncs, those of `items` it does not hold (by id): what was
+    // copied meanwhile. Answers how many. Throws std::exception like `build`.
+    static qint64 addToBuilt(const LibraryPaths& paths, const std::vector<ClipItem>& items);
     // Records the new library as complete with `kept` items, then moves the damaged file (and its log)
     // aside and the new one into its place; a move cut short is finished at the next opening. Throws
     // std::runtime_error when a move fails: then the damaged file is the library again.
@@ -62,6 +68,8 @@ public:
     static void finishSwap(const LibraryPaths& paths, const Progress& progress = {});
     // Records a failure of the repair under way: the damaged file stays the library.
     static void fail(const LibraryPaths& paths, const QString& why);
+    // Removes the interim library, once what it holds is in the library.
+    static void removeInterim(const LibraryPaths& paths);
 
     // "fenwix-damaged-2026-12-16-213512.sqlite" in the library folder; a number is added when that name
     // is taken.

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "App/AppDelegate.h"
@@ -167,44 +168,92 @@ TEST_F(AppDelegateX11Test, TheShortcutHidesThePanelItShowed)
 }
 
 // A damaged page of the library used to open without a word: the panel said "Nothing yet" while the
-// items were still on disk, and new copies went on into the malformed file.
+// items were still on disk, and new copies went on into the malformed file. Damage the opening meets is
+// repaired beside the running application too.
 TEST_F(AppDelegateX11Test, ADamagedLibraryIsReplacedSaidOnceAndThePanelShowsWhatWasKept)
 {
+    const struct { const char* name; DamagedLibrary::Page page; } cases[] = {
+        {"found beside the launch", DamagedLibrary::Page::leaf},
+        {"found opening the library", DamagedLibrary::Page::root},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const LibraryPaths paths{folder.path()};
+        const DamagedLibrary::Made made = DamagedLibrary::make(paths, 36, c.page);
+        const int kept = made.items - made.lost;
+        const LaunchOptions open({"tavrix", "--library", folder.path().toStdString(), "--open"});
+        QStringList said;
+        {
+            AppDelegate delegate(open);
+            delegate.alert = [&](const QString& message, const QString& detail) { said << message << detail; };
+            ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+            ASSERT_TRUE(waitUntil([&] { return !said.isEmpty(); }, 5000));
+            ASSERT_EQ(said.size(), 2);
+            EXPECT_EQ(said[0], "Tavrix found your library damaged and started a new one.");
+            const QString prefix = QString("It kept %1 items. The damaged file is kept at %2/fenwix-damaged-").arg(kept).arg(folder.path());
+            EXPECT_TRUE(said[1].startsWith(prefix)) << said[1].toStdString();
+            const QString damagedFile = said[1].mid(said[1].indexOf(folder.path())).chopped(1);
+            ASSERT_TRUE(delegate.panel()->isShown());
+            EXPECT_TRUE(waitUntil([&] { return delegate.panel()->model().items().size() == size_t(kept); }, 5000))
+                << delegate.panel()->model().items().size();
+
+            CaptureRequest copy; // as the clipboard's poll makes it: the panel in front would pass over a real one
+            copy.text = "copied after the repair";
+            copy.createdAt = 1'800'000'000;
+            EXPECT_TRUE(delegate.environment()->capture->captureSynchronously(copy).has_value());
+            EXPECT_EQ(delegate.environment()->store->count(), kept + 1);
+            QFile damaged(damagedFile);
+            ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+            EXPECT_EQ(damaged.readAll(), made.damaged); // never written again
+        }
+        said.clear();
+        AppDelegate again(open);
+        again.alert = [&](const QString& message, const QString& detail) { said << message << detail; };
+        ASSERT_TRUE(again.applicationDidFinishLaunching());
+        EXPECT_EQ(said, QStringList());
+        EXPECT_EQ(again.environment()->store->count(), kept + 1);
+    }
+}
+
+// A library file that another program put in the library's place while Tavrix ran (a backup put back,
+// a sync tool) used to go unnoticed: copies went on into the replaced file, gone at the end, and its log
+// was replayed into the new file. The next copy now goes to the new file, and the user is told once.
+TEST_F(AppDelegateX11Test, ALibraryFileReplacedWhileTavrixRunsIsUsedFromTheNextCopyAndSaidOnce)
+{
     const LibraryPaths paths{library.path()};
-    const DamagedLibrary::Made made = DamagedLibrary::make(paths, 36, DamagedLibrary::Page::leaf);
-    const int kept = made.items - made.lost;
-    const LaunchOptions open({"tavrix", "--library", library.path().toStdString(), "--open"});
+    DamagedLibrary::fill(paths, 10);
+    QTemporaryDir elsewhere;
+    const LibraryPaths other{elsewhere.path()};
+    DamagedLibrary::fill(other, 3);
     QStringList said;
     {
-        AppDelegate delegate(open);
+        AppDelegate delegate(options);
         delegate.alert = [&](const QString& message, const QString& detail) { said << message << detail; };
         ASSERT_TRUE(delegate.applicationDidFinishLaunching());
-        // The opening does not read the damaged page: the read of every row beside the launch finds it.
+        ClipStore& store = *delegate.environment()->store;
+        EXPECT_EQ(store.count(), 10);
+        const auto copy = [&](const char* text, double at) {
+            CaptureRequest request; // as the clipboard's poll makes it
+            request.text = QString::fromLatin1(text);
+            request.createdAt = at;
+            return delegate.environment()->capture->captureSynchronously(request).has_value();
+        };
+        ASSERT_EQ(std::rename(QFile::encodeName(other.databaseFile()).constData(), QFile::encodeName(paths.databaseFile()).constData()), 0);
+        EXPECT_TRUE(copy("copied after the file was replaced", 1'800'000'000));
         ASSERT_TRUE(waitUntil([&] { return !said.isEmpty(); }, 5000));
-        ASSERT_EQ(said.size(), 2);
-        EXPECT_EQ(said[0], "Tavrix found your library damaged and started a new one.");
-        const QString prefix = QString("It kept %1 items. The damaged file is kept at %2/fenwix-damaged-").arg(kept).arg(library.path());
-        EXPECT_TRUE(said[1].startsWith(prefix)) << said[1].toStdString();
-        const QString damagedFile = said[1].mid(said[1].indexOf(library.path())).chopped(1);
-        ASSERT_TRUE(delegate.panel()->isShown());
-        EXPECT_TRUE(waitUntil([&] { return delegate.panel()->model().items().size() == size_t(kept); }, 5000))
-            << delegate.panel()->model().items().size();
-
-        CaptureRequest copy; // as the clipboard's poll makes it: the panel in front would pass over a real one
-        copy.text = "copied after the repair";
-        copy.createdAt = 1'800'000'000;
-        EXPECT_TRUE(delegate.environment()->capture->captureSynchronously(copy).has_value());
-        EXPECT_EQ(delegate.environment()->store->count(), kept + 1);
-        QFile damaged(damagedFile);
-        ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
-        EXPECT_EQ(damaged.readAll(), made.damaged); // never written again
+        EXPECT_EQ(said, (QStringList{"Another program replaced your library file.",
+                            "Tavrix now uses the file that took its place, " + paths.databaseFile() + ", as it is: the two are never merged."}));
+        EXPECT_EQ(store.count(), 4);
+        EXPECT_TRUE(copy("and another", 1'800'000'100));
+        QTest::qWait(100);
+        EXPECT_EQ(said.size(), 2); // once
+        EXPECT_EQ(store.count(), 5);
     }
-    said.clear();
-    AppDelegate again(open);
-    again.alert = [&](const QString& message, const QString& detail) { said << message << detail; };
+    AppDelegate again(options);
     ASSERT_TRUE(again.applicationDidFinishLaunching());
-    EXPECT_EQ(said, QStringList());
-    EXPECT_EQ(again.environment()->store->count(), kept + 1);
+    EXPECT_EQ(again.environment()->store->count(), 5);
+    EXPECT_EQ(again.environment()->store->integrityProblem(), std::nullopt);
 }
 
 // The status menu says "Settings… Ctrl+," but no window took the key, and the first-run window had

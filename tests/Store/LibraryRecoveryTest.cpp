@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 
 #include "Store/ClipStore.h"
@@ -32,6 +33,38 @@ protected:
     const QDateTime now{QDate(2026, 12, 16), QTime(21, 35, 12)};
 };
 
+struct Opened {
+    std::shared_ptr<ClipStore> store;
+    std::optional<LibraryRecovery::Outcome> outcome; // of a repair, to tell
+    bool repairedBeside = false; // by a repair beside the opening, not by the opening itself
+};
+
+// Opens the library as the launch does; when the opening found it damaged and went on with an interim
+// library, turns the loop until the repair beside it has told its outcome.
+Opened openAndRepair(const LibraryPaths& paths, const LibraryRecovery::Progress& progress = {})
+{
+    Opened opened;
+    opened.store = LibraryRecovery::open(paths, opened.outcome, progress);
+    if (!opened.store->isOnInterimLibrary())
+        return opened;
+    opened.repairedBeside = true;
+    const auto heard = std::make_shared<std::optional<LibraryRecovery::Outcome>>();
+    opened.store->recoverFromDamage([heard](const LibraryRecovery::Outcome& outcome) { *heard = outcome; });
+    EXPECT_TRUE(waitUntil([&] { return heard->has_value(); }, 60000));
+    opened.outcome = *heard;
+    return opened;
+}
+
+ClipItem copy(ClipStore& store, const QString& text)
+{
+    ClipItem item;
+    item.id = ClipItem::makeID();
+    item.text = text;
+    item.createdAt = item.updatedAt = store.now();
+    store.insert(item);
+    return item;
+}
+
 } // namespace
 
 // A damaged page used to open without a word: the checks at opening failed into a log line, the
@@ -56,8 +89,10 @@ TEST_F(LibraryRecoveryTest, ADamagedLibraryIsMovedAsideAndEveryItemStillReadable
         std::optional<LibraryRecovery::Outcome> recovered;
         LogCapture lines("app.tavrix.store");
         // As the application launches: the opening, its recovery in session, then the read of every row.
+        // Damage the opening meets leaves it on an interim library, repaired beside it from then on.
         const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, recovered);
-        EXPECT_EQ(recovered.has_value(), c.found == Found::opening);
+        EXPECT_FALSE(recovered.has_value());
+        EXPECT_EQ(store->isOnInterimLibrary(), c.found == Found::opening);
         store->recoverFromDamage([&](const LibraryRecovery::Outcome& outcome) { recovered = outcome; });
         store->readEveryRowAside();
 
@@ -75,6 +110,8 @@ TEST_F(LibraryRecoveryTest, ADamagedLibraryIsMovedAsideAndEveryItemStillReadable
         EXPECT_EQ(store->search(newest.section(' ', 0, 1)).size(), 1u);
         EXPECT_TRUE(waitUntil([&] { return lines.lines().join('\n').contains("kept " + QString::number(recovered->kept) + " items"); }, 5000));
         EXPECT_EQ(QDir(paths.root).entryList({"fenwix-damaged-*.sqlite"}).size(), 1);
+        EXPECT_FALSE(store->isOnInterimLibrary());
+        EXPECT_FALSE(QFileInfo::exists(LibraryRecovery::interimFile(paths)));
     }
 }
 
@@ -178,75 +215,100 @@ QSet<QString> idsIn(ClipStore& store)
 
 // A kill, crash or logout during the repair used to leave an empty library for good: the damaged file
 // was moved aside first, and the next start opened the new, half-filled one without a word. Whatever
-// step the repair is cut short at, the next start finishes it and says so once, and the damaged file
-// stays as it was.
+// step the repair is cut short at, the next start finishes it and says so once, the damaged file stays
+// as it was, and what was copied while it ran is in the library.
 TEST_F(LibraryRecoveryTest, ARepairCutShortAnywhereIsFinishedAtTheNextStart)
 {
     using Step = LibraryRecovery::Step;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const struct { const char* name; Step step; qint64 after; } cases[] = {
-        {"just begun", Step::started, 0},
-        {"copying", Step::copying, 500},
-        {"built", Step::built, 0},
-        {"the damaged file moved aside", Step::movedAside, 0},
+    // Once the new library is recorded complete, the next opening only finishes the swap.
+    const struct { const char* name; Step step; qint64 after; bool begunAgain; } cases[] = {
+        {"just begun", Step::started, 0, true},
+        {"copying", Step::copying, 500, true},
+        {"built", Step::built, 0, false},
+        {"the damaged file moved aside", Step::movedAside, 0, false},
     };
+    // The child runs this body afresh, with a temporary folder of its own: it is handed the parent's, and
+    // only the death test's statement runs there.
+    const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
+    constexpr const char* kShared = "TAVRIX_TEST_CUT_SHORT_LIBRARY";
+    if (child)
+        paths = LibraryPaths{QString::fromLocal8Bit(qgetenv(kShared))};
+    else
+        qputenv(kShared, QFile::encodeName(paths.root));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(paths.root).removeRecursively();
-        const DamagedLibrary::Made made = DamagedLibrary::make(paths, 1200, DamagedLibrary::Page::root);
+        DamagedLibrary::Made made;
+        if (!child) {
+            QDir(paths.root).removeRecursively();
+            made = DamagedLibrary::make(paths, 1200, DamagedLibrary::Page::root);
+        }
         EXPECT_EXIT(
             {
                 std::optional<LibraryRecovery::Outcome> toTell;
-                LibraryRecovery::open(paths, toTell, [&](Step step, qint64 items) {
+                const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell, [&](Step step, qint64 items) {
                     if (step == c.step && items >= c.after)
                         ::raise(SIGKILL);
                 });
+                copy(*store, "copied while the library was repaired");
+                store->recoverFromDamage([](const LibraryRecovery::Outcome&) {});
+                waitUntil([] { return false; }, 60000);
                 std::_Exit(0);
             },
             ::testing::KilledBySignal(SIGKILL), "");
-        std::optional<LibraryRecovery::Outcome> toTell;
-        const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell);
-        ASSERT_TRUE(toTell.has_value());
-        EXPECT_EQ(toTell->failure, std::nullopt);
-        EXPECT_EQ(toTell->kept, 1200);
-        EXPECT_EQ(store->count(), 1200);
-        EXPECT_EQ(contents(toTell->damagedFile), made.damaged);
+        if (child)
+            continue;
+        Opened opened = openAndRepair(paths);
+        ASSERT_TRUE(opened.outcome.has_value());
+        EXPECT_EQ(opened.repairedBeside, c.begunAgain);
+        const LibraryRecovery::Outcome& toTell = *opened.outcome;
+        EXPECT_EQ(toTell.failure, std::nullopt);
+        EXPECT_EQ(toTell.kept, 1201);
+        EXPECT_EQ(opened.store->count(), 1201);
+        ClipStore::Filter all;
+        all.limit = 2000;
+        const std::vector<ClipItem> items = opened.store->items(all);
+        EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const ClipItem& item) { return item.text == "copied while the library was repaired"; }), 1);
+        EXPECT_EQ(contents(toTell.damagedFile), made.damaged);
         EXPECT_FALSE(QFileInfo::exists(LibraryRecovery::buildFolder(paths)));
+        EXPECT_FALSE(QFileInfo::exists(LibraryRecovery::interimFile(paths)));
+        opened.store.reset();
         LibraryRecovery::told(paths);
         std::optional<LibraryRecovery::Outcome> again;
         LibraryRecovery::open(paths, again);
         EXPECT_EQ(again, std::nullopt); // told once
     }
+    qunsetenv(kShared);
 }
 
 // A disk that filled during the repair used to leave an empty library; found at opening, the alert
 // said only "database or disk is full". Now the damaged file stays the library, the user is told why
-// and where it is, and the repair is made once there is room.
+// and where it is, what is copied meanwhile is kept, and the repair is made once there is room.
 TEST_F(LibraryRecoveryTest, ADiskThatFillsDuringTheRepairLeavesTheDamagedLibraryInPlace)
 {
     const DamagedLibrary::Made made = DamagedLibrary::make(paths, 1200, DamagedLibrary::Page::root);
+    QString meanwhile;
     {
         FaultyDisk disk;
         disk.fillAfter(LibraryRecovery::buildFolder(paths), 200 * 1024);
-        std::optional<LibraryRecovery::Outcome> toTell;
-        try {
-            LibraryRecovery::open(paths, toTell);
-            ADD_FAILURE() << "a library that could be neither opened nor repaired was opened";
-        } catch (const std::exception& e) {
-            const QString said = QString::fromUtf8(e.what());
-            EXPECT_TRUE(said.contains("database or disk is full")) << e.what();
-            EXPECT_TRUE(said.contains(paths.databaseFile())) << e.what();
-        }
+        const Opened opened = openAndRepair(paths);
+        ASSERT_TRUE(opened.outcome.has_value());
+        ASSERT_TRUE(opened.outcome->failure.has_value());
+        EXPECT_TRUE(opened.outcome->failure->contains("database or disk is full")) << opened.outcome->failure->toStdString();
+        EXPECT_EQ(opened.outcome->damagedFile, paths.databaseFile());
+        EXPECT_TRUE(opened.outcome->interim);
+        EXPECT_FALSE(opened.store->isRecovering());
+        meanwhile = copy(*opened.store, "copied after the repair failed").id;
         EXPECT_EQ(contents(paths.databaseFile()), made.damaged);
         EXPECT_FALSE(QFileInfo::exists(LibraryRecovery::buildFolder(paths)));
         EXPECT_EQ(QDir(paths.root).entryList({"fenwix-damaged-*"}), QStringList());
     }
-    std::optional<LibraryRecovery::Outcome> toTell;
-    const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell);
-    ASSERT_TRUE(toTell.has_value());
-    EXPECT_EQ(toTell->failure, std::nullopt);
-    EXPECT_EQ(store->count(), 1200);
-    EXPECT_EQ(contents(toTell->damagedFile), made.damaged);
+    const Opened opened = openAndRepair(paths);
+    ASSERT_TRUE(opened.outcome.has_value());
+    EXPECT_EQ(opened.outcome->failure, std::nullopt);
+    EXPECT_EQ(opened.store->count(), 1201);
+    EXPECT_TRUE(opened.store->item(meanwhile).has_value());
+    EXPECT_EQ(contents(opened.outcome->damagedFile), made.damaged);
 }
 
 // Found while the library is open, a full disk used to leave the application on an empty library with
@@ -277,9 +339,9 @@ TEST_F(LibraryRecoveryTest, ARepairInSessionThatFillsTheDiskIsToldAndKeepsTheLib
 TEST_F(LibraryRecoveryTest, ADamagedHeaderIsRepairedLikeAnyOtherDamage)
 {
     const DamagedLibrary::Made made = DamagedLibrary::make(paths, 36, DamagedLibrary::Page::header);
-    std::optional<LibraryRecovery::Outcome> toTell;
-    const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell);
+    const auto [store, toTell, beside] = openAndRepair(paths);
     ASSERT_TRUE(toTell.has_value());
+    EXPECT_TRUE(beside);
     EXPECT_EQ(toTell->failure, std::nullopt);
     EXPECT_EQ(toTell->kept, 36);
     EXPECT_EQ(store->count(), 36);
@@ -314,10 +376,10 @@ TEST_F(LibraryRecoveryTest, DeletedItemsNeverComeBackFromARepair)
         ASSERT_EQ(store.deleteItems(deleted), 100);
     }
     DamagedLibrary::damage(paths, DamagedLibrary::Page::root);
-    std::optional<LibraryRecovery::Outcome> toTell;
-    const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell);
+    const auto [store, toTell, beside] = openAndRepair(paths);
     sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&secureDeleteOff));
     ASSERT_TRUE(toTell.has_value());
+    EXPECT_TRUE(beside);
     const QSet<QString> kept = idsIn(*store);
     EXPECT_EQ(kept.size(), 50);
     int back = 0;
@@ -359,7 +421,9 @@ TEST_F(LibraryRecoveryTest, ARepairInSessionKeepsTheMainThreadAnsweringAndWhatIs
 
 // A library file replaced by another while Tavrix ran (a backup put back by hand, a sync tool) used to
 // be merged with it at exit: the log of the file Tavrix had open was replayed into the other one, which
-// the next start then found damaged. The other file opens as it was made.
+// the next start then found damaged; and what was copied after the replacement went into the file it
+// replaced, gone at exit. The store now goes on with the new file from the next write, as it is, and
+// says so once.
 TEST_F(LibraryRecoveryTest, ALibraryFileReplacedWhileOpenIsNeverMergedWithIt)
 {
     DamagedLibrary::fill(paths, 10);
@@ -368,21 +432,25 @@ TEST_F(LibraryRecoveryTest, ALibraryFileReplacedWhileOpenIsNeverMergedWithIt)
     {
         std::optional<LibraryRecovery::Outcome> toTell;
         const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell);
-        const auto copy = [&](const char* text) {
-            ClipItem item;
-            item.id = ClipItem::makeID();
-            item.text = QString::fromLatin1(text);
-            item.createdAt = item.updatedAt = store->now();
-            store->insert(item);
-        };
-        copy("before the file was replaced");
+        QStringList told;
+        store->tellWhenReplaced([&](const QString& file) { told << file; });
+        int bulks = 0;
+        store->observe([&](const ClipStore::Change& change) { bulks += std::holds_alternative<ClipStore::Change::Bulk>(change.value); });
+        copy(*store, "before the file was replaced");
         ASSERT_EQ(std::rename(QFile::encodeName(other.databaseFile()).constData(), QFile::encodeName(paths.databaseFile()).constData()), 0);
-        copy("after the file was replaced");
+        EXPECT_EQ(store->count(), 11); // reads alone go on with the file it has open
+        copy(*store, "after the file was replaced");
+        EXPECT_EQ(store->count(), 4);
+        EXPECT_EQ(store->search("after the file was replaced").size(), 1u);
+        copy(*store, "and later");
+        EXPECT_TRUE(waitUntil([&] { return !told.isEmpty() && bulks > 0; }, 5000));
+        EXPECT_EQ(told, QStringList{paths.databaseFile()});
+        EXPECT_EQ(bulks, 1);
     }
     std::optional<LibraryRecovery::Outcome> toTell;
     const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell);
     EXPECT_EQ(toTell, std::nullopt);
-    EXPECT_EQ(store->count(), 3);
+    EXPECT_EQ(store->count(), 5);
     EXPECT_EQ(store->integrityProblem(), std::nullopt);
     EXPECT_EQ(QDir(paths.root).entryList({"fenwix-damaged-*"}), QStringList());
 }
