@@ -1,6 +1,8 @@
 // PanelModel: construction, the library's change events, and the reset at every summon.
 #include "Panel/PanelModel.h"
 
+#include <QTimer>
+
 #include "Panel/PanelMetrics.h"
 #include "Panel/ThumbnailCache.h"
 #include "Store/ClipStore.h"
@@ -10,6 +12,10 @@ PanelModel::PanelModel(std::shared_ptr<ClipStore> store, std::shared_ptr<PanelAc
     : QObject(parent), store_(std::move(store)), actions_(std::move(actions)),
       thumbnails_(thumbnails ? thumbnails : &ThumbnailCache::shared())
 {
+    // Twice a second: the count it shows moves by a batch at a time.
+    repairTimer_ = new QTimer(this);
+    repairTimer_->setInterval(500);
+    connect(repairTimer_, &QTimer::timeout, this, [this] { followRepair(); });
     // Change events arrive on the main thread; whatever the change, the current list is rebuilt. Under a
     // search the browse page is read again first, so that clearing the query, even before the search
     // ends, finds it read.
@@ -19,8 +25,10 @@ PanelModel::PanelModel(std::shared_ptr<ClipStore> store, std::shared_ptr<PanelAc
         if (!trimmed(query_).isEmpty())
             refreshBrowsePage();
         scheduleRefresh();
+        followRepair();
     });
     reloadNow();
+    followRepair();
 }
 
 PanelModel::~PanelModel()
@@ -41,4 +49,43 @@ void PanelModel::prepare()
         restoreBrowse();
     presentedListCardHeight_ = PanelMetrics::listCardHeight(listHeight(), !items_.empty());
     setSelectedID(items_.empty() ? std::nullopt : std::optional<QString>(items_.front().id));
+}
+
+void PanelModel::setPanelShown(bool shown)
+{
+    panelShown_ = shown;
+    if (!shown) {
+        repairTimer_->stop();
+        return;
+    }
+    followRepair();
+    repairTimer_->start();
+}
+
+void PanelModel::followRepair()
+{
+    const std::optional<qint64> now = store_->isRecovering() ? std::optional<qint64>(store_->recoveredSoFar()) : std::nullopt;
+    if (now == repairing_)
+        return;
+    repairing_ = now;
+    Q_EMIT noticeChanged();
+}
+
+std::optional<QString> PanelModel::repairNotice() const
+{
+    if (!repairing_)
+        return std::nullopt;
+    return *repairing_ > 0 ? repairingTitle() + QLatin1Char(' ') + repairedSoFar(*repairing_) : repairingTitle();
+}
+
+QString PanelModel::repairingTitle()
+{
+    return tr("Repairing your library…");
+}
+
+QString PanelModel::repairedSoFar(qint64 items)
+{
+    if (items <= 0)
+        return tr("What you copy meanwhile is kept.");
+    return tr("%Ln item(s) kept so far", nullptr, int(items));
 }

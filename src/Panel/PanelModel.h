@@ -21,6 +21,7 @@
 #include "Util/StampedValue.h"
 
 class ClipStore;
+class QTimer;
 class ThumbnailCache;
 
 // The observable state behind the floating panel: the list (browse or search), the selection, the
@@ -70,7 +71,8 @@ public:
     // Whether the panel is on screen. Only then are a list's images made ready for drawing: a copy made
     // while the panel is closed must not cost the memory of its decoded picture.
     bool panelShown() const { return panelShown_; }
-    void setPanelShown(bool shown) { panelShown_ = shown; }
+    // While it is shown, the repair line below follows the library's repair.
+    void setPanelShown(bool shown);
 
     // Selection and typing mode.
     const std::optional<QString>& selectedID() const { return selectedID_; }
@@ -90,6 +92,14 @@ public:
     static QString copiedOnlyNotice();
     static QString notCopiedNotice();
     static QString openFailedNotice();
+    // While the library is being repaired (ClipStore::isRecovering): the items it has kept so far.
+    // The footer then says so when no other notice is up ("Repairing your library… 1,500 items kept so
+    // far"), and the empty state in two lines. Changes emit noticeChanged.
+    std::optional<qint64> repairing() const { return repairing_; }
+    std::optional<QString> repairNotice() const;
+    static QString repairingTitle();
+    // "1,500 items kept so far"; for none, that copies made meanwhile are kept.
+    static QString repairedSoFar(qint64 items);
 
     // Preview.
     PreviewPresentation presentation() const { return presentation_; }
@@ -186,6 +196,8 @@ private:
     // Starts decoding the images of the list's first rows.
     void prefetchThumbnails();
     void cancelPendingReload();
+    // Reads the library's repair state into repairing_.
+    void followRepair();
     void openSide();
     const Row* row(const QString& id) const;
 
@@ -194,6 +206,8 @@ private:
     std::vector<ClipItem> items_;
     std::optional<QString> selectedID_;
     std::optional<QString> notice_;
+    std::optional<qint64> repairing_;
+    QTimer* repairTimer_ = nullptr; // while shown and a repair runs
     PreviewPresentation presentation_ = PreviewPresentation::closed;
     bool isTyping_ = true;
     bool panelShown_ = false;

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <cmath>
 
+#include "Panel/PanelModel.h"
 #include "Panel/Views/BrandMark.h"
 #include "Panel/Views/KeyHint.h"
 #include "Panel/Views/PanelChrome.h"
@@ -26,25 +27,30 @@ QSizeF textSize(const QString& text, const QFont& font)
 
 } // namespace
 
-QString title(bool isSearching)
+QString title(bool isSearching, std::optional<qint64> repairing)
 {
-    return isSearching ? QCoreApplication::translate("PanelEmptyState", "No results")
-                       : QCoreApplication::translate("PanelEmptyState", "Nothing yet");
+    if (isSearching)
+        return QCoreApplication::translate("PanelEmptyState", "No results");
+    if (repairing)
+        return PanelModel::repairingTitle();
+    return QCoreApplication::translate("PanelEmptyState", "Nothing yet");
 }
 
-std::optional<QString> hint(bool isSearching)
+std::optional<QString> hint(bool isSearching, std::optional<qint64> repairing)
 {
     if (isSearching)
         return std::nullopt;
+    if (repairing)
+        return PanelModel::repairedSoFar(*repairing);
     return QCoreApplication::translate("PanelEmptyState", "Copy something and it will appear here.");
 }
 
-Layout layout(const QRectF& area, bool isSearching)
+Layout layout(const QRectF& area, bool isSearching, std::optional<qint64> repairing)
 {
     // A missing product mark takes no room, and no spacing either.
     const QSizeF mark = isSearching ? QSizeF() : BrandMark{markHeight}.size();
-    const QSizeF titleSize = textSize(title(isSearching), titleFont());
-    const auto hintText = hint(isSearching);
+    const QSizeF titleSize = textSize(title(isSearching, repairing), titleFont());
+    const auto hintText = hint(isSearching, repairing);
     const QSizeF hintSize = hintText ? textSize(*hintText, panelCaptionFont()) : QSizeF();
 
     double height = titleSize.height();
@@ -67,21 +73,22 @@ Layout layout(const QRectF& area, bool isSearching)
     return out;
 }
 
-void paint(QPainter& painter, const QRectF& area, bool isSearching, const Appearance& appearance)
+void paint(QPainter& painter, const QRectF& area, bool isSearching, const Appearance& appearance,
+    std::optional<qint64> repairing)
 {
-    const Layout l = layout(area, isSearching);
+    const Layout l = layout(area, isSearching, repairing);
     painter.save();
     if (l.mark)
         paintBrandMark(painter, *l.mark, BrandMark{markHeight}, brandMarkColor(appearance));
     const QFont font = titleFont();
     painter.setFont(font);
     painter.setPen(appearance.level(Appearance::Level::Secondary));
-    painter.drawText(QPointF(l.title.left(), centredBaseline(font, l.title.center().y())), title(isSearching));
+    painter.drawText(QPointF(l.title.left(), centredBaseline(font, l.title.center().y())), title(isSearching, repairing));
     if (l.hint) {
         const QFont caption = panelCaptionFont();
         painter.setFont(caption);
         painter.setPen(panelCaptionColor(appearance));
-        painter.drawText(QPointF(l.hint->left(), centredBaseline(caption, l.hint->center().y())), *hint(isSearching));
+        painter.drawText(QPointF(l.hint->left(), centredBaseline(caption, l.hint->center().y())), *hint(isSearching, repairing));
     }
     painter.restore();
 }

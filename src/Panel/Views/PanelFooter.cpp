@@ -33,7 +33,7 @@ double digitCell(const QFontMetricsF& m)
 State state(const PanelModel& model)
 {
     State s;
-    s.notice = model.notice();
+    s.notice = model.notice() ? model.notice() : model.repairNotice();
     s.presentation = model.presentation();
     s.isTyping = model.isTyping();
     const std::optional<ClipItem> selected = model.selectedItem();

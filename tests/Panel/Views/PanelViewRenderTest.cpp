@@ -1,6 +1,12 @@
 #include <QPainter>
+#include <future>
 
 #include "Panel/Views/DimmingOverlay.h"
+#include "Panel/Views/PanelEmptyState.h"
+#include "Panel/Views/PanelFooter.h"
+#include "Store/LibraryRecovery.h"
+#include "Support/DamagedLibrary.h"
+#include "Support/Xclip.h" // waitUntil
 #include "Panel/Views/PreviewDetails.h"
 #include "Panel/Views/SelectableText.h"
 #include "PanelViewFixture.h"
@@ -275,4 +281,68 @@ TEST_F(PanelViewFixture, TheExpandedCardsChromeFadesOutOnCollapse)
         EXPECT_EQ(ViewTesting::inkPixels(end.copy(sideTrailing), sideFill, 16), 0) << scheme.toStdString();
         TearDown();
     }
+}
+
+// While the library is repaired the panel says so, with the items kept so far: as its empty state until
+// something is copied, then in the footer. The line goes when the repair ends.
+TEST_F(PanelViewFixture, SaysWhileTheLibraryIsRepairedForPeopleToLookAt)
+{
+    const LibraryPaths damaged{dir.filePath("damaged")};
+    DamagedLibrary::make(damaged, 1200, DamagedLibrary::Page::root);
+    // The repair waits after its first batch until the views are drawn, and at the latest at the end.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    struct Release {
+        std::promise<void>& promise;
+        bool done = false;
+        void now() { if (!std::exchange(done, true)) promise.set_value(); }
+        ~Release() { now(); }
+    } releaser{release};
+    std::optional<LibraryRecovery::Outcome> outcome;
+    store = LibraryRecovery::open(damaged, outcome, [released](LibraryRecovery::Step step, qint64 items) {
+        if (step == LibraryRecovery::Step::copying && items >= 500)
+            released.wait();
+    });
+    store->setClock([this] { return now; });
+    actions = std::make_shared<FakePanelActions>(store);
+    store->recoverFromDamage([&](const LibraryRecovery::Outcome& told) { outcome = told; });
+    ASSERT_TRUE(waitUntil([&] { return store->recoveredSoFar() >= 500; }, 30000));
+    const QString line = "Repairing your library… 500 items kept so far";
+
+    for (const Appearance& appearance : {Appearance::light(), Appearance::dark()}) {
+        const QString scheme = appearance.isDark ? "dark" : "light";
+        makeView(appearance);
+        model->setPanelShown(true);
+        settle();
+        EXPECT_EQ(model->repairing(), 500);
+        EXPECT_TRUE(view->listCard().showsEmptyState());
+        EXPECT_EQ(PanelEmptyState::title(false, model->repairing()), "Repairing your library…");
+        EXPECT_EQ(PanelEmptyState::hint(false, model->repairing()), "500 items kept so far");
+        ViewTesting::dump(render(*view, appearance), "panel", "repairing-empty-" + scheme);
+        TearDown();
+    }
+    add("copied during the repair", now - 10);
+    for (const Appearance& appearance : {Appearance::light(), Appearance::dark()}) {
+        const QString scheme = appearance.isDark ? "dark" : "light";
+        makeView(appearance);
+        model->setPanelShown(true);
+        settle();
+        ASSERT_FALSE(view->listCard().showsEmptyState());
+        EXPECT_EQ(PanelFooter::state(*model).notice, line);
+        ViewTesting::dump(render(*view, appearance), "panel", "repairing-footer-" + scheme);
+        // A paste's notice takes the line while it is up.
+        model->setNotice(PanelModel::copiedOnlyNotice());
+        EXPECT_EQ(PanelFooter::state(*model).notice, PanelModel::copiedOnlyNotice());
+        model->setNotice(std::nullopt);
+        TearDown();
+    }
+    makeView();
+    model->setPanelShown(true);
+    releaser.now();
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 30000));
+    EXPECT_EQ(outcome->failure, std::nullopt);
+    EXPECT_EQ(store->count(), 1201);
+    EXPECT_TRUE(waitUntil([&] { settle(); return model->items().size() > 1; }, 10000)) << model->items().size();
+    EXPECT_EQ(model->repairing(), std::nullopt);
+    EXPECT_EQ(PanelFooter::state(*model).notice, std::nullopt);
 }
