@@ -188,6 +188,8 @@ int report(const LaunchOptions& options, const LibraryPaths& paths, Settings& se
         out << indent << "capture: " << session.capture << '\n';
         out << indent << "summon: " << session.summon << '\n';
         out << indent << "paste: " << session.paste << '\n';
+        if (!session.source.isEmpty())
+            out << indent << "source: " << session.source << '\n';
     }
 
     const Accessibility::Access access = probes.pasteAccess();

@@ -73,6 +73,7 @@ Summary describe(const Facts& facts)
                                           : QStringLiteral("tavrix --open only");
         summary.paste = facts.xtest ? QStringLiteral("Ctrl+V typed through XTEST")
                                     : QStringLiteral("copy only: the X server cannot type (no XTEST)");
+        summary.source = QStringLiteral("the active window's application, or the program that holds the clipboard");
         return summary;
     }
     summary.session = facts.compositor.isEmpty() ? QStringLiteral("Wayland")
@@ -96,6 +97,11 @@ Summary describe(const Facts& facts)
             summary.summon += QStringLiteral(" (%1: %2)").arg(facts.compositor, line);
     }
     summary.paste = waylandPaste(facts);
+    // A Wayland copy does not name the program that made it: the window in front stands for it.
+    summary.source = facts.offers.foreignToplevels
+        ? QStringLiteral("the application in front, from the compositor's list of windows "
+                         "(zwlr_foreign_toplevel_manager_v1)")
+        : QStringLiteral("told for X11 windows only: this desktop does not tell which Wayland app copied");
     return summary;
 }
 

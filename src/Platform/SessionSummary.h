@@ -24,6 +24,7 @@ struct Summary {
     QString summon;
     QString paste;
     bool capturesEveryCopy = false; // false where copies made in some windows are missed
+    QString source; // how the application a copy came from is told
 };
 
 // The facts of this process's session, asked over connections of their own.

@@ -162,13 +162,15 @@ TEST_F(DoctorReport, SessionLineSaysHowEachPartWorks)
 {
     EXPECT_FALSE(reported().contains("Session"));
     probes.session = [] {
-        return SessionSummary::Summary{"Wayland (gnome-shell)", "copies made in X11 windows only", "by the desktop", "copy only", false};
+        return SessionSummary::Summary{"Wayland (gnome-shell)", "copies made in X11 windows only", "by the desktop", "copy only", false,
+            "told for X11 windows only"};
     };
     const QString text = reported();
     EXPECT_TRUE(text.contains("  ✗ Session              Wayland (gnome-shell)\n"
                               "                         capture: copies made in X11 windows only\n"
                               "                         summon: by the desktop\n"
-                              "                         paste: copy only\n")) << text.toStdString();
+                              "                         paste: copy only\n"
+                              "                         source: told for X11 windows only\n")) << text.toStdString();
     // The session's limits are said; they do not change the verdict, which paste and capture make.
     EXPECT_TRUE(text.endsWith("\nReady — press Super+Shift+V.\n")) << text.toStdString();
 }

@@ -2,6 +2,25 @@
 
 #include "Platform/SessionSummary.h"
 
+namespace {
+
+struct Says {
+    const char* label;
+    SessionSummary::Facts facts;
+    const char* text;
+};
+
+// Each case's summary says its text in the part that `part` names.
+void expectEachSays(std::initializer_list<Says> cases, QString SessionSummary::Summary::*part)
+{
+    for (const Says& c : cases) {
+        const QString said = SessionSummary::describe(c.facts).*part;
+        EXPECT_TRUE(said.contains(c.text)) << c.label << ": " << said.toStdString();
+    }
+}
+
+} // namespace
+
 // What a report says of each kind of session: the session's name, and which copies are missed where the
 // compositor keeps them from other programs.
 TEST(SessionSummary, DescribesEachKindOfSession)
@@ -72,17 +91,27 @@ TEST(SessionSummary, SaysHowTheShortcutIsBoundOnAWaylandDesktop)
 {
     WaylandSession::Offers wlroots;
     wlroots.wlrDataControl = true;
-    const struct {
-        const char* label;
-        SessionSummary::Facts facts;
-        const char* summonSays;
-    } cases[] = {
+    expectEachSays({
         {"KDE with the portal", {true, "kwin_wayland", wlroots, true, true, true}, "org.freedesktop.portal.GlobalShortcuts"},
         {"sway", {true, "sway", wlroots, true, true, false}, "(sway: bindsym $mod+Shift+v exec tavrix --open)"},
         {"another compositor", {true, "labwc", wlroots, true, true, false}, "have the desktop's own shortcut run tavrix --open"},
-    };
-    for (const auto& c : cases) {
-        const QString summon = SessionSummary::describe(c.facts).summon;
-        EXPECT_TRUE(summon.contains(c.summonSays)) << c.label << ": " << summon.toStdString();
-    }
+    }, &SessionSummary::Summary::summon);
+}
+
+// Where a copy's application comes from: the X11 window manager, a Wayland compositor's list of windows,
+// or, where the compositor keeps that list to itself (GNOME; KWin grants its own only on request), only
+// from X11 windows.
+TEST(SessionSummary, SaysHowTheApplicationThatCopiedIsTold)
+{
+    WaylandSession::Offers wlroots;
+    wlroots.wlrDataControl = true;
+    wlroots.foreignToplevels = true;
+    WaylandSession::Offers kde;
+    kde.wlrDataControl = true;
+    expectEachSays({
+        {"X11", {false, {}, {}, true, true}, "the active window's application"},
+        {"sway", {true, "sway", wlroots, true, true}, "compositor's list of windows (zwlr_foreign_toplevel_manager_v1)"},
+        {"KDE", {true, "kwin_wayland", kde, true, true}, "X11 windows only"},
+        {"GNOME", {true, "gnome-shell", {}, true, true}, "does not tell which Wayland app copied"},
+    }, &SessionSummary::Summary::source);
 }
