@@ -7,14 +7,17 @@
 
 namespace {
 
+// On the library's connection, later; the store is there until it has run (see the destructor).
 template <typename F>
-void dropping(const char* what, F&& write)
+void dropping(ClipStore& store, const char* what, F write)
 {
-    try {
-        write();
-    } catch (const std::exception& e) {
-        Log::error(Log::store(), "could not %s: %s", what, e.what());
-    }
+    store.later([what, write = std::move(write)] {
+        try {
+            write();
+        } catch (const std::exception& e) {
+            Log::error(Log::store(), "could not %s: %s", what, e.what());
+        }
+    });
 }
 
 } // namespace
@@ -24,19 +27,28 @@ ClipStoreActions::ClipStoreActions(std::shared_ptr<ClipStore> store, ThumbnailEv
 {
 }
 
+ClipStoreActions::~ClipStoreActions()
+{
+    if (store_)
+        store_->awaitLater();
+}
+
 void ClipStoreActions::touch(const QString& id)
 {
-    dropping("mark an item used", [&] { store_->touch(id); });
+    ClipStore* store = store_.get();
+    dropping(*store, "mark an item used", [store, id] { store->touch(id); });
 }
 
 void ClipStoreActions::setSaved(bool saved, const QStringList& ids)
 {
-    dropping(saved ? "pin items" : "unpin items", [&] { store_->setSaved(saved, ids); });
+    ClipStore* store = store_.get();
+    dropping(*store, saved ? "pin items" : "unpin items", [store, saved, ids] { store->setSaved(saved, ids); });
 }
 
 void ClipStoreActions::deleteItems(const QStringList& ids)
 {
-    dropping("delete items", [&] { store_->deleteItems(ids); });
+    ClipStore* store = store_.get();
+    dropping(*store, "delete items", [store, ids] { store->deleteItems(ids); });
 }
 
 std::optional<QString> ClipStoreActions::resolve(const QString& relativePath) const

@@ -8,6 +8,8 @@
 class ClipStore;
 
 // The library store and the display-thumbnail cache as the item actions and the paster use them.
+// Pinning, marking used and deleting are handed to the library's connection without waiting for it
+// (they come from the panel, on the main thread); what is read from the store after them sees them.
 // Store errors are logged and dropped: the store's change events tell the panel what happened.
 class ClipStoreActions final : public ActionStore {
 public:
@@ -15,6 +17,7 @@ public:
     using ThumbnailEviction = std::function<void(const QString& relativePath)>;
 
     explicit ClipStoreActions(std::shared_ptr<ClipStore> store, ThumbnailEviction evictThumbnail = {});
+    ~ClipStoreActions() override; // after the writes handed over have run
 
     void touch(const QString& id) override;
     void setSaved(bool saved, const QStringList& ids) override;

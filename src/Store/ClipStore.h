@@ -154,6 +154,12 @@ public:
     // The same count of every item, made on the library's queue without waiting for it: `done` gets it
     // there, after the writes asked for before (0 on a failure).
     void countLater(std::function<void(qint64)> done);
+    // Runs `body` on the library's connection after what was asked of it before, and before what is
+    // asked after, without waiting for it: for writes the caller need not see done (`body` may call the
+    // store's own methods, and must not throw). The caller keeps the store until `body` has run
+    // (`awaitLater`).
+    void later(std::function<void()> body);
+    void awaitLater();
     std::optional<ClipItem> item(const QString& id);
     std::optional<ClipItem> recentItem(const QString& contentHash, double within);
     qint64 databaseSizeBytes() const;

@@ -58,7 +58,17 @@ qint64 ClipStore::count(const Filter& filter)
 
 void ClipStore::countLater(std::function<void(qint64)> done)
 {
-    db_.later([this, done = std::move(done)] { done(count()); });
+    later([this, done = std::move(done)] { done(count()); });
+}
+
+void ClipStore::later(std::function<void()> body)
+{
+    db_.later(std::move(body));
+}
+
+void ClipStore::awaitLater()
+{
+    db_.locked([] {});
 }
 
 std::optional<ClipItem> ClipStore::item(const QString& id)
