@@ -99,6 +99,8 @@ QWidget* AccessibilityPermission::makeContent()
 
     auto* title = new QLabel(headline());
     title->setTextFormat(Qt::PlainText);
+    // At 15 px semibold in DejaVu Sans the headline needs 392 px of the 372 there are: it wraps.
+    title->setWordWrap(true);
     QFont titleFont = title->font();
     titleFont.setPixelSize(15);
     titleFont.setWeight(QFont::DemiBold);

@@ -2,6 +2,7 @@
 
 #include "Paste/AccessibilityPermission.h"
 #include "Support/FakeAccessibility.h"
+#include "Support/ViewTesting.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -80,19 +81,33 @@ TEST(AccessibilityPermission, ReturnPressesOK)
 // about what leaves the computer (link pages and icons are fetched).
 TEST(AccessibilityPermission, TextsPerSituation)
 {
+    ViewTesting::PinnedFonts fonts;
     const struct {
         Accessibility::Access access;
         int paragraphs;
         const char* mentions;
+        const char* name;
     } cases[] = {
-        {Accessibility::Access::wayland, 3, "Wayland"},
-        {Accessibility::Access::noXTest, 2, "XTEST"},
-        {Accessibility::Access::otherDisplay, 2, "type into"},
+        {Accessibility::Access::wayland, 3, "Wayland", "wayland"},
+        {Accessibility::Access::noXTest, 2, "XTEST", "no-xtest"},
+        {Accessibility::Access::otherDisplay, 2, "type into", "no-display"},
     };
     for (const auto& c : cases) {
         AccessibilityPermission permission(access(c.access));
         permission.present();
         ASSERT_TRUE(permission.window);
+        // Every text shows whole, and the button stays inside the fixed window.
+        QDialog* dialog = permission.window;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            const std::string shown = c.name + (": " + label->text().left(30).toStdString());
+            EXPECT_GE(label->width(), label->minimumSizeHint().width()) << shown;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << shown;
+            EXPECT_LE(label->mapTo(dialog, QPoint(label->width(), 0)).x(), dialog->width()) << shown;
+        }
+        QPushButton* ok = dialog->findChild<QPushButton*>();
+        ASSERT_TRUE(ok);
+        EXPECT_LE(ok->mapTo(dialog, QPoint(0, ok->height())).y(), dialog->height()) << c.name;
+        ViewTesting::dump(dialog->grab().toImage(), "explainer", c.name);
         const QString text = labelTexts(permission.window).join("\n");
         EXPECT_EQ(AccessibilityPermission::paragraphs(c.access).size(), c.paragraphs);
         EXPECT_TRUE(text.contains(AccessibilityPermission::headline()));
