@@ -6,8 +6,9 @@
 #include <optional>
 
 // Bringing a top-level window of another application to the front, and asking where the keyboard focus is.
-// Window ids are X window ids: the application's client window (as the window manager's active-window
-// property names it) or any window inside it.
+// Window ids are the implementation's own: on X11 the application's client window (as the window
+// manager's active-window property names it) or any window inside it; on a Wayland desktop that lists its
+// windows, that list's ids.
 class WindowFocus : public QObject {
     Q_OBJECT
 public:
