@@ -320,6 +320,7 @@ qint64 ClipStore::deleteItems(const QStringList& ids, std::chrono::steady_clock:
         }
         if (writing)
             *writing = std::chrono::steady_clock::now() - start;
+        noteDeletedDuringRepair(unique); // on the queue, so the end of a repair never misses it
         return rows;
     });
     candidates.removeDuplicates();

@@ -248,6 +248,10 @@ private:
     // Ends the read of readEveryRowAside, if one is under way, and waits for its thread.
     void stopReadingAside();
     struct DamageWatch;
+    // What is deleted while a repair runs stays deleted in the library it builds (DamageRepair): the
+    // ids, and a clearing of the history (with the pinned items or not).
+    void noteDeletedDuringRepair(const QStringList& ids);
+    void noteClearedDuringRepair(bool includingPinned);
     // Closes the connections of a library file another program replaced and opens them on the file
     // that stands there now (see tellWhenReplaced). On the writer's thread, outside the queues.
     void followReplacedFile();

@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <chrono>
 #include <limits>
+#include <mutex>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <thread>
@@ -26,6 +27,9 @@ struct ClipStore::DamageWatch {
     std::atomic<bool> pending{false}; // from the hand-over until the repair has ended
     std::atomic<bool> stop{false};    // the store is going
     std::atomic<qint64> soFar{0};     // items the repair under way has kept
+    std::mutex meanwhileLock;         // guards the two below
+    QStringList deleted;              // ids deleted while the repair runs
+    std::optional<bool> cleared;      // the history was cleared meanwhile, with the pinned items or not
     std::thread worker;
     std::optional<QString> lastFailure; // told once; main thread
     std::chrono::steady_clock::time_point failedAt;
@@ -54,6 +58,22 @@ qint64 ClipStore::recoveredSoFar() const
     return damage_ && damage_->pending ? damage_->soFar.load() : 0;
 }
 
+void ClipStore::noteDeletedDuringRepair(const QStringList& ids)
+{
+    if (!isRecovering())
+        return;
+    std::lock_guard guard(damage_->meanwhileLock);
+    damage_->deleted << ids;
+}
+
+void ClipStore::noteClearedDuringRepair(bool includingPinned)
+{
+    if (!isRecovering())
+        return;
+    std::lock_guard guard(damage_->meanwhileLock);
+    damage_->cleared = damage_->cleared.value_or(false) || includingPinned;
+}
+
 void ClipStore::handOverDamage(const std::weak_ptr<DamageWatch>& watch)
 {
     // Runs inside the failing call, on whichever thread made it: it only hands the news to the main
@@ -78,6 +98,11 @@ void DamageRepair::start(ClipStore& store)
     if (watch->worker.joinable())
         watch->worker.join();
     watch->soFar = 0;
+    {
+        std::lock_guard guard(watch->meanwhileLock);
+        watch->deleted.clear();
+        watch->cleared.reset();
+    }
     // On an interim library every item in it was copied meanwhile.
     const bool interim = store.interim_;
     const double since = interim ? std::numeric_limits<double>::lowest() : store.now();
@@ -144,16 +169,22 @@ void DamageRepair::swapIn(ClipStore& store, LibraryRecovery::Outcome& outcome, d
     const bool interim = store.interim_;
     try {
         store.db_.locked([&] {
-            std::vector<ClipItem> meanwhile;
+            LibraryRecovery::Meanwhile meanwhile;
             try {
                 for (const Row& row : store.db_.query(QStringLiteral("SELECT * FROM items WHERE created_at >= ?1"), {since}))
-                    meanwhile.push_back(ClipStore::decode(row));
+                    meanwhile.copied.push_back(ClipStore::decode(row));
             } catch (const SQLiteError& e) {
                 if (interim)
                     throw; // they are nowhere else: the interim library stays, and the repair fails
                 Log::error(Log::store(), "could not read the items copied during the repair: %s", e.what());
             }
-            outcome.kept += LibraryRecovery::addToBuilt(paths, meanwhile);
+            {
+                // Under the store's lock: no deletion is under way.
+                std::lock_guard guard(store.damage_->meanwhileLock);
+                meanwhile.deleted = store.damage_->deleted;
+                meanwhile.clearedWithPinned = store.damage_->cleared;
+            }
+            outcome.kept = LibraryRecovery::addToBuilt(paths, meanwhile);
             store.stopCheckpoints();
             const auto moveFiles = [&] { LibraryRecovery::swap(paths, outcome.kept, progress); };
             const QString library = paths.databaseFile();

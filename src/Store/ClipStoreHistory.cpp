@@ -87,6 +87,7 @@ qint64 ClipStore::deleteHistory(bool includingPinned)
     // Another process reading the library (a backup, a shell) never holds this up: the log it still
     // reads is cut back after it lets go.
     const Checkpointer::WithoutWaiting withoutWaiting(checkpointer_.get());
+    noteClearedDuringRepair(includingPinned);
     qint64 selected = 0;
     try {
         // What is copied while the steps run stays: only rows already there are deleted.

@@ -221,19 +221,23 @@ qint64 LibraryRecovery::build(const LibraryPaths& paths, const QString& aside, c
     return kept;
 }
 
-qint64 LibraryRecovery::addToBuilt(const LibraryPaths& paths, const std::vector<ClipItem>& items)
+qint64 LibraryRecovery::addToBuilt(const LibraryPaths& paths, const Meanwhile& meanwhile)
 {
     const LibraryPaths target = buildPaths(paths);
-    qint64 added = 0;
+    qint64 held = 0;
     try {
         {
             ClipStore built(target);
+            // A password copied by mistake and deleted, or a history cleared, never comes back.
+            if (meanwhile.clearedWithPinned)
+                built.deleteHistory(*meanwhile.clearedWithPinned);
+            built.deleteItems(meanwhile.deleted);
             std::vector<ClipItem> missing;
-            for (const ClipItem& item : items)
+            for (const ClipItem& item : meanwhile.copied)
                 if (!built.item(item.id))
                     missing.push_back(item);
             built.insertAll(missing);
-            added = qint64(missing.size());
+            held = built.count();
         }
         sync(target.databaseFile(), O_RDONLY);
         sync(target.root, O_RDONLY | O_DIRECTORY);
@@ -242,7 +246,7 @@ qint64 LibraryRecovery::addToBuilt(const LibraryPaths& paths, const std::vector<
         fail(paths, QString::fromUtf8(e.what()));
         throw;
     }
-    return added;
+    return held;
 }
 
 void LibraryRecovery::swap(const LibraryPaths& paths, qint64 kept, const Progress& progress)

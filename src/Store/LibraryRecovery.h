@@ -57,9 +57,16 @@ public:
     // `swap` records it as complete, a start after a kill builds it again, from the damaged file with
     // what was copied into it meanwhile.
     static qint64 build(const LibraryPaths& paths, const QString& aside, const Progress& progress = {});
-    // Adds to the library `build` made, and syncs, those of `items` it does not hold (by id): what was
-    // copied meanwhile. Answers how many. Throws std::exception like `build`.
-    static qint64 addToBuilt(const LibraryPaths& paths, const std::vector<ClipItem>& items);
+    // What changed in the library while the new one was built.
+    struct Meanwhile {
+        std::vector<ClipItem> copied;
+        QStringList deleted;                  // ids
+        std::optional<bool> clearedWithPinned; // the history was cleared: with the pinned items or not
+    };
+    // Brings the library `build` made up to date, and syncs it: what was deleted meanwhile goes, then
+    // those copies it does not hold (by id) are added. Answers how many items it holds then. Throws
+    // std::exception like `build`.
+    static qint64 addToBuilt(const LibraryPaths& paths, const Meanwhile& meanwhile);
     // Records the new library as complete with `kept` items, then moves the damaged file (and its log)
     // aside and the new one into its place; a move cut short is finished at the next opening. Throws
     // std::runtime_error when a move fails: then the damaged file is the library again.

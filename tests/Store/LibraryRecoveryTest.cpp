@@ -33,6 +33,8 @@ protected:
     const QDateTime now{QDate(2026, 12, 16), QTime(21, 35, 12)};
 };
 
+using DamagedLibrary::copy;
+
 struct Opened {
     std::shared_ptr<ClipStore> store;
     std::optional<LibraryRecovery::Outcome> outcome; // of a repair, to tell
@@ -55,15 +57,6 @@ Opened openAndRepair(const LibraryPaths& paths, const LibraryRecovery::Progress&
     return opened;
 }
 
-ClipItem copy(ClipStore& store, const QString& text)
-{
-    ClipItem item;
-    item.id = ClipItem::makeID();
-    item.text = text;
-    item.createdAt = item.updatedAt = store.now();
-    store.insert(item);
-    return item;
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <future>
 
 #include "Store/ClipStore.h"
 #include "Store/LibraryRecovery.h"
@@ -66,4 +67,62 @@ TEST(LibraryRepairAtOpening, KeepsTheMainThreadAnsweringAndWhatIsCopiedMeanwhile
     const std::shared_ptr<ClipStore> next = LibraryRecovery::open(paths, again);
     EXPECT_EQ(again, std::nullopt);
     EXPECT_EQ(next->count(), done->kept);
+}
+
+using DamagedLibrary::copy;
+
+// What the user deletes while a repair runs (a password copied by mistake, the whole history) used to
+// come back with the repaired library: the repair had already copied it, or copied it after from the
+// damaged file. It stays deleted, found at opening or while the library is open.
+TEST(LibraryRepairAtOpening, WhatIsDeletedDuringTheRepairStaysDeleted)
+{
+    {
+        SCOPED_TRACE("the history cleared during a repair at opening");
+        QTemporaryDir dir;
+        const LibraryPaths paths{dir.filePath("library")};
+        DamagedLibrary::make(paths, 1200, DamagedLibrary::Page::root);
+        // The repair waits after its first batch until the history is cleared.
+        std::promise<void> cleared;
+        const std::shared_future<void> clearing = cleared.get_future().share();
+        std::optional<LibraryRecovery::Outcome> done;
+        const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, done, [clearing](LibraryRecovery::Step step, qint64 items) {
+            if (step == LibraryRecovery::Step::copying && items >= 500)
+                clearing.wait();
+        });
+        store->recoverFromDamage([&](const LibraryRecovery::Outcome& outcome) { done = outcome; });
+        const bool halfway = waitUntil([&] { return store->recoveredSoFar() >= 500; }, 30000);
+        const ClipItem before = copy(*store, "copied before the clearing");
+        store->deleteHistory(false);
+        const ClipItem after = copy(*store, "copied after the clearing");
+        cleared.set_value();
+        ASSERT_TRUE(halfway);
+        ASSERT_TRUE(waitUntil([&] { return done.has_value(); }, 30000));
+        EXPECT_EQ(done->failure, std::nullopt);
+        EXPECT_EQ(done->kept, 1);
+        EXPECT_EQ(store->count(), 1);
+        EXPECT_TRUE(store->item(after.id).has_value());
+        EXPECT_FALSE(store->item(before.id).has_value());
+    }
+    {
+        SCOPED_TRACE("an item deleted during a repair found while the library is open");
+        QTemporaryDir dir;
+        const LibraryPaths paths{dir.filePath("library")};
+        const DamagedLibrary::Made made = DamagedLibrary::make(paths, 6000, DamagedLibrary::Page::leaf);
+        std::optional<LibraryRecovery::Outcome> done;
+        const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, done);
+        ASSERT_FALSE(done.has_value());
+        store->recoverFromDamage([&](const LibraryRecovery::Outcome& outcome) { done = outcome; });
+        store->readEveryRowAside();
+        ASSERT_TRUE(waitUntil([&] { return store->isRecovering() || done; }, 20000));
+        ClipStore::Filter newest;
+        newest.limit = 1;
+        const std::vector<ClipItem> listed = store->items(newest);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(store->deleteItems({listed.front().id}), 1);
+        ASSERT_TRUE(waitUntil([&] { return done.has_value(); }, 60000));
+        EXPECT_EQ(done->failure, std::nullopt);
+        EXPECT_FALSE(store->item(listed.front().id).has_value());
+        EXPECT_EQ(store->count(), 6000 - made.lost - 1);
+        EXPECT_EQ(done->kept, store->count());
+    }
 }

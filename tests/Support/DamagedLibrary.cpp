@@ -147,4 +147,14 @@ Made damage(const LibraryPaths& paths, Page page)
     return made;
 }
 
+ClipItem copy(ClipStore& store, const QString& text)
+{
+    ClipItem item;
+    item.id = ClipItem::makeID();
+    item.text = text;
+    item.createdAt = item.updatedAt = store.now();
+    store.insert(item);
+    return item;
+}
+
 } // namespace DamagedLibrary

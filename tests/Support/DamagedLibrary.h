@@ -4,7 +4,10 @@
 #include <QString>
 #include <vector>
 
+#include "Model/ClipItem.h"
 #include "Store/LibraryPaths.h"
+
+class ClipStore;
 
 // A library of text items with one page of its item table overwritten by random bytes, made the way a
 // failing disk or a stray write leaves one.
@@ -41,5 +44,8 @@ Made damage(const LibraryPaths& paths, Page page);
 
 // The texts an item of the fixture has, by number.
 QString text(int n);
+
+// A text copied into the library now, as a capture stores it, while it is being repaired or after.
+ClipItem copy(ClipStore& store, const QString& text);
 
 } // namespace DamagedLibrary
