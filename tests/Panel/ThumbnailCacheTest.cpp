@@ -303,8 +303,12 @@ TEST(ThumbnailCache, ALowMemoryWarningLetsEveryImageGoUntilTheyAreDrawnAgain)
     ASSERT_TRUE(cache.cached(ThumbnailCache::detailKey(thumbPath("q"), ThumbnailCache::detailPixelSize)));
 
     for (MemoryPressure::Level level : {MemoryPressure::Level::low, MemoryPressure::Level::critical}) {
-        cache.prefetch({thumbPath("p")});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cache.cached(thumbPath("p")).has_value(); }));
+        // Waits for the load's answer, not only for the image in the cache: a request made while a
+        // load still runs is answered by that load (its image, even if let go meanwhile).
+        bool answered = false;
+        cache.image(thumbPath("p"), [&](std::optional<QImage>) { answered = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }));
+        ASSERT_TRUE(cache.cached(thumbPath("p")));
         pressure->warn(level);
         EXPECT_FALSE(cache.cached(thumbPath("p")));
         EXPECT_FALSE(cache.cached(ThumbnailCache::detailKey(thumbPath("q"), ThumbnailCache::detailPixelSize)));
