@@ -3,7 +3,6 @@
 // enrichment and a search running beside it.
 #include <benchmark/benchmark.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -27,6 +26,7 @@
 #include "Store/ClipStore.h"
 #include "Store/Settings.h"
 #include "Util/SerialQueue.h"
+#include "Support/ImageBytes.h"
 
 namespace {
 
@@ -53,11 +53,7 @@ QByteArray screenshot(int n)
     for (int line = 0; line < 4; ++line)
         painter.drawText(20, 60 + 60 * line, QStringLiteral("Quarterly revenue %1 line %2 of the report").arg(n).arg(line));
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return ImageBytes::encode(image, "png");
 }
 
 // Seconds since 1970, as `strace -ttt` prints them, so a copy's times line up with a trace of the run.

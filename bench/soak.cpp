@@ -4,7 +4,6 @@
 // the application's resident (RSS) and proportional (PSS) memory every 10 s. Prints the samples, then the
 // least-squares slope of each per hour over the samples after the first minute (the launch, the text
 // recogniser's first load and the first summon are behind it by then).
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -15,6 +14,8 @@
 #include <QThread>
 #include <cstdio>
 #include <vector>
+
+#include "Support/ImageBytes.h"
 
 namespace {
 
@@ -62,11 +63,7 @@ QByteArray screenshot(int n)
         painter.drawText(30, 60 + line * 44, QString("Screenshot %1, line %2 of what was on screen").arg(n).arg(line));
     painter.fillRect(30 + n % 400, 360, 240, 80 + n % 150, QColor::fromHsv((n * 71) % 360, 180, 170));
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return ImageBytes::encode(image, "png");
 }
 
 // xclip keeps the selection from a process of its own, which ends when the next copy takes it.
