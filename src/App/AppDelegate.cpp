@@ -33,6 +33,7 @@
 #include "Paste/AccessibilityPermission.h"
 #include "Paste/Paster.h"
 #include "Platform/Accessibility.h"
+#include "Platform/WaylandSession.h"
 #include "Store/ClipStore.h"
 #include "Store/ItemCount.h"
 #include "Util/Log.h"
@@ -204,6 +205,8 @@ void AppDelegate::presentOnboarding()
     });
     onboarding_->setParent(this);
     onboarding_->model().setShortcutRoute(shortcutBinding().route);
+    onboarding_->model().setTrayPlace(statusItem_ ? statusItem_->trayPlace() : TrayPlace::none);
+    onboarding_->model().setCompositor(WaylandSession::compositorName());
     onboarding_->openSettings = [this, alive] {
         if (alive)
             openSettings();

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
+#include <QScreen>
 #include <QSvgRenderer>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -65,6 +66,17 @@ StatusItem::~StatusItem()
 bool StatusItem::trayAvailable() const
 {
     return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+TrayPlace StatusItem::trayPlace() const
+{
+    if (!trayAvailable())
+        return TrayPlace::none;
+    const QRect icon = tray_->geometry();
+    if (icon.isValid() && !icon.isEmpty())
+        if (const QScreen* screen = QGuiApplication::screenAt(icon.center()))
+            return icon.center().y() < screen->geometry().center().y() ? TrayPlace::topPanel : TrayPlace::bottomPanel;
+    return TrayPlaces::forDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
 }
 
 bool StatusItem::showMessage(const QString& title, const QString& text)

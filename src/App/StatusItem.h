@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "App/Onboarding/TrayPlace.h"
 #include "App/StatusMenu.h"
 
 class QMenu;
@@ -44,6 +45,9 @@ public:
     void rebuild();
     QMenu& menu() { return *menu_; }
     bool trayAvailable() const;
+    // Where the item shows: none without a tray; else the panel's edge, from where the tray put the icon
+    // when it says (an XEmbed tray does), or from the desktop's name.
+    TrayPlace trayPlace() const;
     // Shows a desktop notification from the tray item; false when there is no tray to show it.
     bool showMessage(const QString& title, const QString& text);
 

@@ -5,6 +5,7 @@
 #include "Platform/Fonts.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -69,6 +70,22 @@ QSize OnboardingButton::sizeHint() const
     if (style_ == Style::prominent)
         width = std::max(width, 84.0);
     return QSize(int(std::ceil(width)), int(m.height));
+}
+
+bool OnboardingButton::isActivationKey(const QKeyEvent& event)
+{
+    const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    return plain && (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) && !event.isAutoRepeat();
+}
+
+void OnboardingButton::keyPressEvent(QKeyEvent* event)
+{
+    // Return presses the button that has the focus and goes no further (not to the card's primary button).
+    if (isActivationKey(*event)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void OnboardingButton::paintEvent(QPaintEvent*)

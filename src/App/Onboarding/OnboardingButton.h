@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+class QKeyEvent;
+
 // The onboarding's push buttons, drawn to match its cards: `link` (a plain accent-coloured word, the
 // Back button), `prominent` (filled with the accent, large: Next and Get Started) and `small` (a bordered
 // button of the small control size, in a setup row).
@@ -21,9 +23,12 @@ public:
     bool isHiddenInPlace() const { return hiddenInPlace_; }
     void setAppearance(const Appearance& appearance);
     QSize sizeHint() const override;
+    // Return or Enter without modifiers: what presses the focused control, as Space does.
+    static bool isActivationKey(const QKeyEvent& event);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QFont buttonFont() const;

@@ -2,6 +2,7 @@
 
 #include "App/Onboarding/OnboardingStep.h"
 #include "App/Onboarding/Spring.h"
+#include "App/Onboarding/TrayPlace.h"
 #include "Platform/HotKeys.h"
 
 #include <QMetaObject>
@@ -46,6 +47,13 @@ public:
     // nothing in Tavrix can.
     HotKeyBinding::Route shortcutRoute() const { return shortcutRoute_; }
     void setShortcutRoute(HotKeyBinding::Route route) { shortcutRoute_ = route; }
+    // Where Tavrix's status icon shows here; the last screen draws it and, without a tray, says how to
+    // get back in.
+    TrayPlace trayPlace() const { return trayPlace_; }
+    void setTrayPlace(TrayPlace place) { trayPlace_ = place; }
+    // The Wayland compositor's program name, empty elsewhere: what a copy-only paste is told with.
+    QString compositor() const { return compositor_; }
+    void setCompositor(const QString& compositor) { compositor_ = compositor; }
 
     // What advance() calls on the last screen; the window controller closes the window with it.
     std::function<void()> onFinish;
@@ -83,6 +91,8 @@ private:
     bool goingForward_ = true;
     bool shortcutWasPressed_ = false;
     HotKeyBinding::Route shortcutRoute_ = HotKeyBinding::Route::keyGrab;
+    TrayPlace trayPlace_ = TrayPlace::bottomPanel;
+    QString compositor_;
     bool accessibilityGranted_ = false;
     bool launchAtLogin_ = false;
     bool loginItemNeedsApproval_ = false;

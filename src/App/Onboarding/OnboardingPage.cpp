@@ -39,6 +39,14 @@ OnboardingPage::Texts OnboardingPage::texts(OnboardingStep step)
     return {};
 }
 
+QString OnboardingPage::readyBody(TrayPlace place)
+{
+    if (place != TrayPlace::none)
+        return texts(OnboardingStep::ready).body;
+    return tr("This desktop has no system tray, so Tavrix runs out of sight: no window, no taskbar entry. To "
+              "open its settings, run “tavrix” again from your app menu or a terminal.");
+}
+
 QString OnboardingPage::desktopShortcutBody(const Shortcut& shortcut, const QString& compositor)
 {
     const QString line = SummonHelp::configLine(compositor, shortcut.keyCode, shortcut.modifierKeys());
@@ -54,6 +62,8 @@ OnboardingPage::OnboardingPage(OnboardingStep step, OnboardingModel& model, cons
     Texts words = texts(step);
     if (step == OnboardingStep::summon && model.shortcutRoute() == HotKeyBinding::Route::none)
         words.body = desktopShortcutBody(model.settings().panelShortcut(), SummonHelp::compositorFromEnvironment());
+    if (step == OnboardingStep::ready)
+        words.body = readyBody(model.trayPlace());
     hero_ = makeHero(model);
     title_ = new OnboardingText(AlignedText{words.title, Fonts::ui(24, Fonts::Weight::Bold), Qt::AlignHCenter},
                                 Appearance::Level::Primary, appearance, this);
@@ -82,7 +92,7 @@ QWidget* OnboardingPage::makeHero(OnboardingModel& model)
     }
     case OnboardingStep::preview: return new PanelPortrait(true, 0.44, true, appearance_, this);
     case OnboardingStep::privacy: return new PrivacyArt(appearance_, this);
-    case OnboardingStep::ready: return new MenuBarArt(appearance_, this);
+    case OnboardingStep::ready: return new MenuBarArt(model.trayPlace(), appearance_, this);
     }
     return nullptr;
 }

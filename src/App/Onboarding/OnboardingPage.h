@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Onboarding/OnboardingStep.h"
+#include "App/Onboarding/TrayPlace.h"
 #include "Model/Shortcut.h"
 #include "Platform/Appearance.h"
 
@@ -30,6 +31,8 @@ public:
         QString body;
     };
     static Texts texts(OnboardingStep step);
+    // The last screen's words: where Tavrix lives, and without a tray how to get back in.
+    static QString readyBody(TrayPlace place);
     // The summon screen's words where the desktop's own settings must bind the shortcut: what to run, and
     // the configuration line for `compositor` where it is known.
     static QString desktopShortcutBody(const Shortcut& shortcut, const QString& compositor);

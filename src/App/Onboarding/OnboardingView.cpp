@@ -8,6 +8,7 @@
 #include "App/Onboarding/PageDots.h"
 #include "App/Onboarding/SpringAnimation.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <cmath>
@@ -24,7 +25,9 @@ OnboardingView::OnboardingView(OnboardingModel& model, const Appearance& appeara
       dots_(new PageDots(stepCount, int(model.step()), appearance, this)), transition_(new SpringAnimation(this))
 {
     setFixedSize(cardWidth, cardHeight);
-    setFocusPolicy(Qt::StrongFocus);
+    // The card holds the focus when no control does (Return there is the primary button's), but it is no
+    // stop of Tab: every stop is a control that shows its focus.
+    setFocusPolicy(Qt::ClickFocus);
     connect(back_, &OnboardingButton::clicked, &model_, &OnboardingModel::back);
     connect(primary_, &OnboardingButton::clicked, &model_, &OnboardingModel::advance);
     connect(&model_, &OnboardingModel::stepChanged, this, [this](OnboardingStep step) { showStep(step, true); });
@@ -51,7 +54,11 @@ void OnboardingView::showStep(OnboardingStep step, bool animated)
 {
     if (page_ && animated)
         leaving_ = page_->grab();
+    // A control of the old page that held the focus leaves it with the card, not with nobody.
+    const bool focusOnPage = page_ && page_->isAncestorOf(QApplication::focusWidget());
     delete page_;
+    if (focusOnPage)
+        setFocus();
     page_ = new OnboardingPage(step, model_, appearance_, explainPaste_, this);
     page_->setGeometry(pageRect());
     page_->lower();
@@ -139,9 +146,8 @@ void OnboardingView::resizeEvent(QResizeEvent*)
 
 void OnboardingView::keyPressEvent(QKeyEvent* event)
 {
-    // Return and Enter press the primary button wherever the focus is; no key is bound to Back.
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
+    // Return and Enter that no focused control took press the primary button; no key is bound to Back.
+    if (OnboardingButton::isActivationKey(*event)) {
         model_.advance();
         return;
     }

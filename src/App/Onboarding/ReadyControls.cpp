@@ -7,10 +7,32 @@
 
 #include <QSignalBlocker>
 
-QString ReadyControls::pasteDetail(bool granted)
+ReadyControls::PasteTexts ReadyControls::pasteTexts(Accessibility::Access access, const QString& compositor)
 {
-    return granted ? tr("Allowed. Tavrix can paste into the app you came from.")
-                   : tr("Optional — without it, Tavrix copies and you press Ctrl+V.");
+    const QString pastes = tr("Tavrix pastes for you");
+    const QString copies = tr("Tavrix copies, you paste");
+    using Access = Accessibility::Access;
+    switch (access) {
+    case Access::granted:
+        return {pastes, tr("Nothing to allow on this desktop: choosing an item types Ctrl+V into the app you came "
+                           "from."), true};
+    case Access::waylandKeyboard:
+        return {pastes, tr("This desktop lets Tavrix type, with nothing to allow: choosing an item types Ctrl+V "
+                           "into the app you came from."), true};
+    case Access::wayland:
+        if (compositor == QLatin1String("kwin_wayland"))
+            return {copies, tr("KWin lets Tavrix type only when it is started from its installed app entry. Until "
+                               "then, choosing an item copies it and you press Ctrl+V."), false};
+        return {copies, tr("This desktop lets no app type into other apps' windows, so choosing an item copies it "
+                           "and you press Ctrl+V."), false};
+    case Access::noXTest:
+        return {copies, tr("This display can't type for apps (its X server has no XTEST), so choosing an item "
+                           "copies it and you press Ctrl+V."), false};
+    case Access::otherDisplay:
+        return {copies, tr("There is no desktop here to type into, so choosing an item copies it and you press "
+                           "Ctrl+V."), false};
+    }
+    return {copies, QString(), false};
 }
 
 QString ReadyControls::loginDetail(bool needsApproval)
@@ -23,8 +45,8 @@ ReadyControls::ReadyControls(OnboardingModel& model, const Appearance& appearanc
                              QWidget* parent)
     : QWidget(parent), model_(model), appearance_(appearance), explainPaste_(std::move(explainPaste))
 {
-    pasteRow_ = new SetupRow(QStringLiteral("command"), tr("Let Tavrix paste for you"),
-                             pasteDetail(model.accessibilityGranted()), model.accessibilityGranted(), appearance, this);
+    const PasteTexts paste = pasteTexts(model.accessibility()->access(), model.compositor());
+    pasteRow_ = new SetupRow(QStringLiteral("command"), paste.title, paste.detail, paste.pastes, appearance, this);
     loginRow_ = new SetupRow(QStringLiteral("power"), tr("Open Tavrix at login"),
                              loginDetail(model.loginItemNeedsApproval()), false, appearance, this);
     loginSwitch_ = new ToggleSwitch(appearance);
@@ -34,7 +56,7 @@ ReadyControls::ReadyControls(OnboardingModel& model, const Appearance& appearanc
         loginSwitch_->setChecked(model.launchAtLogin());
     }
     loginRow_->setAccessory(loginSwitch_);
-    showTrust(model.accessibilityGranted());
+    showTrust();
 
     // Only the user's click writes; the model's answer then sets what the switch shows.
     connect(loginSwitch_, &ToggleSwitch::clicked, this, [this](bool on) { model_.setLaunchAtLogin(on); });
@@ -55,14 +77,17 @@ OnboardingButton* ReadyControls::allowButton() const
     return qobject_cast<OnboardingButton*>(pasteRow_->accessory());
 }
 
-void ReadyControls::showTrust(bool granted)
+void ReadyControls::showTrust()
 {
-    pasteRow_->setDetail(pasteDetail(granted));
-    pasteRow_->setDone(granted);
-    if (granted) {
+    const PasteTexts paste = pasteTexts(model_.accessibility()->access(), model_.compositor());
+    pasteRow_->setTitle(paste.title);
+    pasteRow_->setDetail(paste.detail);
+    pasteRow_->setDone(paste.pastes);
+    if (paste.pastes) {
         pasteRow_->setAccessory(nullptr);
     } else if (!allowButton()) {
-        auto* allow = new OnboardingButton(tr("Allow…"), OnboardingButton::Style::small, appearance_);
+        // Nothing can be allowed from here: the button tells where automatic paste works.
+        auto* allow = new OnboardingButton(tr("Details…"), OnboardingButton::Style::small, appearance_);
         connect(allow, &OnboardingButton::clicked, this, [this] {
             if (explainPaste_)
                 explainPaste_();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Accessibility.h"
 #include "Platform/Appearance.h"
 
 #include <QWidget>
@@ -10,9 +11,9 @@ class OnboardingModel;
 class SetupRow;
 class ToggleSwitch;
 
-// The last screen's two setup rows: automatic pasting (done once pasting into other windows works here;
-// until then an "Allow…" button that explains why it does not) and opening at login (a switch bound to
-// the model's login item, never marked done).
+// The last screen's two setup rows: pasting (what this session does when an item is chosen: typed
+// Ctrl+V, marked done, or copy only, with the reason and a button that explains more) and opening at
+// login (a switch bound to the model's login item, never marked done).
 class ReadyControls final : public QWidget {
     Q_OBJECT
 
@@ -20,7 +21,13 @@ public:
     static constexpr double topPadding = 14;
     static constexpr double rowSpacing = 10;
 
-    static QString pasteDetail(bool granted);
+    struct PasteTexts {
+        QString title;
+        QString detail;
+        bool pastes = false; // choosing an item types it into the window the user came from
+    };
+    // What the paste row says in a session of `access`, on the Wayland compositor `compositor` (if any).
+    static PasteTexts pasteTexts(Accessibility::Access access, const QString& compositor);
     static QString loginDetail(bool needsApproval);
 
     // `explainPaste` runs when the user asks to allow pasting: it informs and opens no address.
@@ -30,7 +37,7 @@ public:
     SetupRow* pasteRow() const { return pasteRow_; }
     SetupRow* loginRow() const { return loginRow_; }
     ToggleSwitch* loginSwitch() const { return loginSwitch_; }
-    // The "Allow…" button, while there is one.
+    // The "Details…" button of a copy-only session, while there is one.
     OnboardingButton* allowButton() const;
 
     QSize sizeHint() const override;
@@ -39,7 +46,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void showTrust(bool granted);
+    void showTrust();
     void relayout();
 
     OnboardingModel& model_;

@@ -56,6 +56,16 @@ void SetupRow::setAccessory(QWidget* accessory)
     update();
 }
 
+void SetupRow::setTitle(const QString& title)
+{
+    if (title == title_)
+        return;
+    title_ = title;
+    setAccessibleName(title);
+    updateGeometry();
+    update();
+}
+
 void SetupRow::setDetail(const QString& detail)
 {
     if (detail == detail_)

@@ -24,6 +24,7 @@ public:
     // The row takes ownership of the accessory (or of none).
     void setAccessory(QWidget* accessory);
     QWidget* accessory() const { return accessory_; }
+    void setTitle(const QString& title);
     void setDetail(const QString& detail);
     void setDone(bool done);
     void setAppearance(const Appearance& appearance);

@@ -1,10 +1,12 @@
 #include "App/Onboarding/ToggleSwitch.h"
 
 #include "App/Onboarding/Motion.h"
+#include "App/Onboarding/OnboardingButton.h"
 #include "App/Onboarding/OnboardingColors.h"
 #include "App/Onboarding/SpringAnimation.h"
 #include "Panel/Views/RoundedShape.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 ToggleSwitch::ToggleSwitch(const Appearance& appearance, QWidget* parent)
@@ -22,6 +24,16 @@ void ToggleSwitch::setAppearance(const Appearance& appearance)
     update();
 }
 
+void ToggleSwitch::keyPressEvent(QKeyEvent* event)
+{
+    // Return works the switch that has the focus, as Space does, and goes no further.
+    if (OnboardingButton::isActivationKey(*event)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void ToggleSwitch::checkStateSet()
 {
     knob_->animateTo(isChecked() ? 1 : 0, Motion::state(), 0, appearance_.reduceMotion || !isVisible());
@@ -33,7 +45,12 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         painter.setOpacity(0.45);
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QRectF track = QRectF(rect()).adjusted(ringMargin + 1, ringMargin + 1, -ringMargin - 1, -ringMargin - 1);
+    if (hasFocus()) {
+        painter.setPen(QPen(OnboardingColors::accent(appearance_, 0.5), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(RoundedShape::capsule(QRectF(rect()).adjusted(1, 1, -1, -1)));
+    }
     const double on = std::clamp(knob_->value(), 0.0, 1.0);
     QColor off = appearance_.level(Appearance::Level::Primary);
     off.setAlphaF(0.14f);

@@ -15,10 +15,13 @@ public:
     explicit ToggleSwitch(const Appearance& appearance, QWidget* parent = nullptr);
 
     void setAppearance(const Appearance& appearance);
-    QSize sizeHint() const override { return QSize(32, 18); }
+    // The track is 32 x 18; the 2 points around it hold the focus ring.
+    static constexpr int ringMargin = 2;
+    QSize sizeHint() const override { return QSize(32 + 2 * ringMargin, 18 + 2 * ringMargin); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void checkStateSet() override;
 
 private:

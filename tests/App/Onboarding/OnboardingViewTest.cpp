@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "App/Onboarding/AppIcon.h"
+#include "App/Onboarding/MenuBarArt.h"
 #include "App/Onboarding/OnboardingButton.h"
 #include "App/Onboarding/OnboardingPage.h"
 #include "App/Onboarding/OnboardingText.h"
@@ -220,25 +222,94 @@ TEST_F(OnboardingViewTest, PressingTheShortcutOnTheSummonScreenSwapsTheHint)
     EXPECT_TRUE(qobject_cast<SummonArt*>(view.page()->hero())->pressed());
 }
 
-TEST_F(OnboardingViewTest, PasteRowIsDoneWhenTrustedAndOtherwiseOnlyExplains)
+// The paste row says what this session does when an item is chosen: where Tavrix types, that there is
+// nothing to allow; where it cannot, that it copies and why, with a button that explains more.
+TEST_F(OnboardingViewTest, PasteRowSaysWhatThisSessionDoesWhenAnItemIsChosen)
 {
-    for (bool trusted : {true, false}) {
-        SCOPED_TRACE(trusted ? "trusted" : "untrusted");
-        accessibility->value = trusted ? Accessibility::Access::granted : Accessibility::Access::wayland;
+    using Access = Accessibility::Access;
+    const struct {
+        Access access;
+        const char* compositor;
+        const char* title;
+        const char* detailHas;
+        bool pastes;
+    } cases[] = {
+        {Access::granted, "", "Tavrix pastes for you", "Nothing to allow", true},
+        {Access::waylandKeyboard, "sway", "Tavrix pastes for you", "with nothing to allow", true},
+        {Access::wayland, "gnome-shell", "Tavrix copies, you paste", "lets no app type", false},
+        {Access::wayland, "kwin_wayland", "Tavrix copies, you paste", "installed app entry", false},
+        {Access::noXTest, "", "Tavrix copies, you paste", "no XTEST", false},
+        {Access::otherDisplay, "", "Tavrix copies, you paste", "no desktop here", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.detailHas);
+        accessibility->value = c.access;
         auto model = makeModel(Step::ready);
+        model->setCompositor(QString::fromLatin1(c.compositor));
         int explained = 0;
         OnboardingView view(*model, Appearance::light(), [&] { ++explained; });
         view.show();
         auto* controls = qobject_cast<ReadyControls*>(view.page()->controls());
         ASSERT_NE(controls, nullptr);
-        EXPECT_EQ(controls->pasteRow()->done(), trusted);
-        EXPECT_EQ(controls->pasteRow()->detail(), ReadyControls::pasteDetail(trusted));
-        EXPECT_EQ(controls->allowButton() != nullptr, !trusted);
+        EXPECT_EQ(controls->pasteRow()->title(), QString::fromUtf8(c.title));
+        EXPECT_TRUE(controls->pasteRow()->detail().contains(QLatin1String(c.detailHas)))
+            << controls->pasteRow()->detail().toStdString();
+        EXPECT_FALSE(controls->pasteRow()->detail().contains(QLatin1String("Allowed")));
+        EXPECT_EQ(controls->pasteRow()->done(), c.pastes);
+        EXPECT_EQ(controls->allowButton() != nullptr, !c.pastes);
         EXPECT_FALSE(controls->loginRow()->done());
-        if (!trusted) {
+        if (!c.pastes) {
+            EXPECT_EQ(controls->allowButton()->text(), QStringLiteral("Details…"));
             QTest::mouseClick(controls->allowButton(), Qt::LeftButton);
             EXPECT_EQ(explained, 1);
         }
+    }
+}
+
+// The last screen shows where Tavrix is found again: the panel's tray at the panel's edge, or, on a
+// desktop without a tray, the app launcher, and words that say how to get back in.
+TEST_F(OnboardingViewTest, TheLastScreenShowsWhereTavrixIsFoundAgainOnThisDesktop)
+{
+    EXPECT_EQ(TrayPlaces::forDesktop("GNOME"), TrayPlace::topPanel);
+    EXPECT_EQ(TrayPlaces::forDesktop("ubuntu:GNOME"), TrayPlace::topPanel);
+    EXPECT_EQ(TrayPlaces::forDesktop("XFCE"), TrayPlace::topPanel);
+    EXPECT_EQ(TrayPlaces::forDesktop("KDE"), TrayPlace::bottomPanel);
+    EXPECT_EQ(TrayPlaces::forDesktop("sway"), TrayPlace::bottomPanel);
+    EXPECT_EQ(TrayPlaces::forDesktop(""), TrayPlace::bottomPanel);
+
+    const struct {
+        TrayPlace place;
+        const char* name;
+    } places[] = {{TrayPlace::topPanel, "top"}, {TrayPlace::bottomPanel, "bottom"}, {TrayPlace::none, "none"}};
+    for (const auto& c : places) {
+        SCOPED_TRACE(c.name);
+        auto model = makeModel(Step::ready);
+        model->setTrayPlace(c.place);
+        OnboardingView view(*model, Appearance::light(), {});
+        view.resize(view.sizeHint());
+        view.show();
+        view.settle();
+        const QString body = view.page()->body()->text();
+        EXPECT_EQ(body.contains("system tray."), c.place != TrayPlace::none);
+        EXPECT_EQ(body.contains("run “tavrix” again"), c.place == TrayPlace::none);
+        const QWidget* last = view.page()->controls();
+        EXPECT_LE(last->geometry().bottom(), view.page()->height() - OnboardingPage::minimumSpacer);
+
+        const QImage image = view.grab().toImage();
+        ViewTesting::dump(image, QStringLiteral("onboarding"), QStringLiteral("ready-tray-%1").arg(c.name));
+        const QWidget* hero = view.page()->hero();
+        const QRectF frame(QPointF(hero->x() + hero->width() / 2.0 - MenuBarArt::width / 2,
+                                   hero->y() + hero->height() / 2.0 - MenuBarArt::height / 2),
+                           QSizeF(MenuBarArt::width, MenuBarArt::height));
+        // The panel is dark along its edge and the desktop light elsewhere; without a tray there is none.
+        const QColor topStrip = image.pixelColor(QPoint(int(frame.left() + 150), int(frame.top() + 4)));
+        const QColor bottomStrip = image.pixelColor(QPoint(int(frame.left() + 150), int(frame.bottom() - 4)));
+        EXPECT_EQ(topStrip.lightness() < 80, c.place == TrayPlace::topPanel);
+        EXPECT_EQ(bottomStrip.lightness() < 80, c.place == TrayPlace::bottomPanel);
+        // Tavrix's own part is lit with the accent: bluer than the panel or the launcher around it.
+        const QPoint item = MenuBarArt::tavrixItem(c.place, frame).center().toPoint() + QPoint(8, 0);
+        const QColor lit = image.pixelColor(item);
+        EXPECT_GT(lit.blue() - lit.red(), 20) << lit.name().toStdString();
     }
 }
 
@@ -327,4 +398,77 @@ TEST_F(OnboardingViewTest, ASwitchToDarkRedrawsTheScreenInPlaceWithoutReplayingI
     EXPECT_EQ(view.page()->x(), 0);
     const QColor darkFooter = view.grab().toImage().pixelColor(280, 540);
     EXPECT_LT(darkFooter.lightness(), lightFooter.lightness() - 100);
+}
+
+// Tab reaches every control of the screen and the footer, each shows that it holds the focus, and
+// Space or Return there acts on that control alone; Return elsewhere presses the primary button.
+TEST_F(OnboardingViewTest, EveryFocusStopShowsARingAndKeysActOnTheFocusedControlOnly)
+{
+    accessibility->value = Accessibility::Access::wayland; // the paste row has a button
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Return");
+        auto model = makeModel(Step::ready);
+        int explained = 0;
+        OnboardingView view(*model, Appearance::light(), [&] { ++explained; });
+        int finished = 0;
+        model->onFinish = [&] { ++finished; };
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        view.settle();
+        view.setFocus();
+        auto* controls = qobject_cast<ReadyControls*>(view.page()->controls());
+        ASSERT_NE(controls, nullptr);
+
+        QList<QWidget*> stops;
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            if (stops.contains(focused))
+                break;
+            stops << focused;
+        }
+        const QList<QWidget*> expected{view.backButton(), view.primaryButton(), controls->allowButton(),
+                                       controls->loginSwitch()};
+        for (QWidget* control : expected)
+            EXPECT_TRUE(stops.contains(control)) << control->metaObject()->className();
+        EXPECT_EQ(stops.size(), expected.size()); // the card itself is no stop
+
+        // The screen's controls are found afresh each time: Back rebuilds the screen.
+        const auto stopAt = [&](int index) -> QWidget* {
+            auto* ready = qobject_cast<ReadyControls*>(view.page()->controls());
+            const QList<QWidget*> all{view.backButton(), view.primaryButton(), ready->allowButton(),
+                                      ready->loginSwitch()};
+            return all[index];
+        };
+        for (int index = 0; index < 4; ++index) {
+            QWidget* stop = stopAt(index);
+            SCOPED_TRACE(stop->metaObject()->className());
+            stop->setFocus();
+            const QImage ringed = stop->grab().toImage();
+            view.setFocus();
+            const QImage plain = stop->grab().toImage();
+            EXPECT_NE(ringed, plain); // the focus shows
+
+            stop->setFocus();
+            controls = qobject_cast<ReadyControls*>(view.page()->controls());
+            const bool wasOn = controls->loginSwitch()->isChecked();
+            QTest::keyClick(stop, key);
+            EXPECT_EQ(finished, index == 1 ? 1 : 0);
+            EXPECT_EQ(model->step(), index == 0 ? Step::privacy : Step::ready);
+            EXPECT_EQ(explained, index == 2 ? 1 : 0);
+            if (model->step() != Step::ready) {
+                model->advance();
+                view.settle();
+            }
+            controls = qobject_cast<ReadyControls*>(view.page()->controls());
+            EXPECT_EQ(controls->loginSwitch()->isChecked(), index == 3 ? !wasOn : wasOn);
+            finished = 0;
+            explained = 0;
+        }
+        // With the card itself focused, Return is the primary button's.
+        view.setFocus();
+        pressReturn(&view);
+        EXPECT_EQ(finished, 1);
+    }
 }
