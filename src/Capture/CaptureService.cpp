@@ -123,9 +123,8 @@ std::optional<ClipItem> CaptureService::build(const CaptureRequest& request, Blo
     if (request.data && !request.data->isEmpty())
         return buildImage(*request.data, request, lease);
     if (request.text) {
-        const QString trimmed = request.text->trimmed();
-        if (!trimmed.isEmpty())
-            return buildText(trimmed, request);
+        if (!request.text->trimmed().isEmpty())
+            return buildText(*request.text, request);
     }
     return std::nullopt;
 }
@@ -143,8 +142,12 @@ ClipItem CaptureService::newItem(ItemKind kind, const CaptureRequest& request) c
     return item;
 }
 
-std::optional<ClipItem> CaptureService::buildText(const QString& text, const CaptureRequest& request)
+std::optional<ClipItem> CaptureService::buildText(const QString& copied, const CaptureRequest& request)
 {
+    // The kind, the hash (and so the repeat check) and the language come from the trimmed text, so a copy
+    // that differs only in surrounding blanks is a repeat; text and code keep what was copied, indentation
+    // and final line breaks included, since a pasted script or diff needs them.
+    const QString text = copied.trimmed();
     if (!TextUnits::hasFewerGraphemes(text, maximumTextLength + 1)) {
         Log::info(Log::capture(), "a text of more than %d characters is not kept", maximumTextLength);
         Q_EMIT CaptureNotifier::shared().didFailToStore(textTooLongNotice());
@@ -156,7 +159,11 @@ std::optional<ClipItem> CaptureService::buildText(const QString& text, const Cap
     item.contentHash = hashOf(text);
 
     switch (kind) {
+    case ItemKind::text:
+        item.text = copied;
+        break;
     case ItemKind::code:
+        item.text = copied;
         if (auto language = ContentClassifier::inferLanguage(text))
             item.metadata[MetadataKeys::language] = *language;
         else

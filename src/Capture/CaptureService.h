@@ -48,7 +48,7 @@ private:
     // read is kept; answers the stored item, or the twin pinned when the write fails or the row went.
     ClipItem pin(ClipItem twin);
     std::optional<ClipItem> build(const CaptureRequest& request, BlobStore::Lease& lease);
-    std::optional<ClipItem> buildText(const QString& text, const CaptureRequest& request);
+    std::optional<ClipItem> buildText(const QString& copied, const CaptureRequest& request);
     std::optional<ClipItem> buildImage(const QByteArray& bytes, const CaptureRequest& request, BlobStore::Lease& lease);
     std::optional<ClipItem> buildFile(const QUrl& fileURL, const CaptureRequest& request, BlobStore::Lease& lease);
     ClipItem newItem(ItemKind kind, const CaptureRequest& request) const;

@@ -15,11 +15,11 @@ QString value(const std::optional<QString>& v)
     return v.value_or(QString());
 }
 
-// text, else ocrText, else empty.
+// text, else ocrText, else empty; trimmed, as the preview shows it.
 QString readableText(const ClipItem& item)
 {
     if (item.text)
-        return *item.text;
+        return item.text->trimmed();
     return value(item.ocrText);
 }
 
@@ -122,7 +122,7 @@ bool expansionIsUseful(const ClipItem& item)
         return isLong(t) || t.contains(QLatin1String("\n\n"));
     }
     case ItemKind::code: {
-        const QString t = value(item.text);
+        const QString t = value(item.text).trimmed();
         return isLong(t) || t.count(QLatin1Char('\n')) > 5;
     }
     }

@@ -104,30 +104,40 @@ TEST_F(CaptureServiceTest, DropsRepeatsWithinTheWindow)
     }
 }
 
-TEST_F(CaptureServiceTest, StoresTextsTrimmedWithTheirKind)
+TEST_F(CaptureServiceTest, StoresTextsAsCopiedWithTheKindAndHashOfTheTrimmedText)
 {
+    const QString indented = "    indented code();\n    next();\n\n";
     const struct {
         QString text;
         ItemKind kind;
         QString stored;
+        QString hashed; // the text whose hash the item carries
         std::map<QString, QString> metadata;
     } cases[] = {
-        {"  plain words \n", ItemKind::text, "plain words", {}},
-        {"#abc", ItemKind::color, "#AABBCC", {}},
-        {"a1b2c3d4", ItemKind::color, "#A1B2C3D4", {}},
-        {"482913", ItemKind::text, "482913", {}},
-        {"RGBA(1, 2, 3, 0.5)", ItemKind::color, "rgba(1, 2, 3, 0.5)", {}},
+        {"  plain words \n", ItemKind::text, "  plain words \n", "plain words", {}},
+        {"#abc", ItemKind::color, "#AABBCC", "#AABBCC", {}},
+        {" a1b2c3d4\n", ItemKind::color, "#A1B2C3D4", "#A1B2C3D4", {}},
+        {"482913", ItemKind::text, "482913", "482913", {}},
+        {"RGBA(1, 2, 3, 0.5)", ItemKind::color, "rgba(1, 2, 3, 0.5)", "rgba(1, 2, 3, 0.5)", {}},
         {"const f = (a) => a;\nfunction g() { return f(1); }", ItemKind::code,
-            "const f = (a) => a;\nfunction g() { return f(1); }", {{"language", "javascript"}}},
+            "const f = (a) => a;\nfunction g() { return f(1); }", "const f = (a) => a;\nfunction g() { return f(1); }",
+            {{"language", "javascript"}}},
+        {"\n    const f = (a) => a;\n    function g() { return f(1); }\n\n", ItemKind::code,
+            "\n    const f = (a) => a;\n    function g() { return f(1); }\n\n",
+            "const f = (a) => a;\n    function g() { return f(1); }", {{"language", "javascript"}}},
+        {indented, ItemKind::text, indented, indented.trimmed(), {}},
+        {"  https://example.org/a?b=1 \n", ItemKind::link, "https://example.org/a?b=1", "https://example.org/a?b=1", {}},
     };
     for (const auto& c : cases) {
         const auto item = capture(textRequest(c.text));
         ASSERT_TRUE(item) << c.text.toStdString();
         EXPECT_EQ(item->kind, c.kind) << c.text.toStdString();
         EXPECT_EQ(item->text, c.stored);
-        EXPECT_EQ(item->contentHash, BlobStore::hash(c.stored.toUtf8()));
-        EXPECT_EQ(item->metadata, c.metadata);
+        EXPECT_EQ(item->contentHash, BlobStore::hash(c.hashed.toUtf8()));
+        EXPECT_EQ(item->metadata, c.metadata) << c.text.toStdString();
         EXPECT_EQ(store->item(item->id), item);
+        if (c.kind == ItemKind::text || c.kind == ItemKind::code) // the title is the trimmed text's first line
+            EXPECT_EQ(item->displayTitle(), c.hashed.section('\n', 0, 0)) << c.text.toStdString();
     }
 }
 

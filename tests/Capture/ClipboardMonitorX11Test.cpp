@@ -61,7 +61,9 @@ TEST_F(ClipboardMonitorX11Test, StoresWhatAnotherProcessCopies)
         std::optional<QString> text;
     } cases[] = {
         {"text", "Plain words from a terminal", "", ItemKind::text, "Plain words from a terminal"},
-        {"address", "https://github.com/apple/swift", "", ItemKind::link, "https://github.com/apple/swift"},
+        {"indented lines", "    indented code();\n    next();\n\n", "", ItemKind::text,
+            "    indented code();\n    next();\n\n"},
+        {"address with a line break", " https://github.com/apple/swift\n", "", ItemKind::link, "https://github.com/apple/swift"},
         {"image", png, "image/png", ItemKind::image, std::nullopt},
         {"file list", QUrl::fromLocalFile(notes.fileName()).toEncoded() + "\r\n", "text/uri-list", ItemKind::file,
             notes.fileName()},

@@ -19,7 +19,8 @@ QString textContent(const ClipItem& item, bool isExpanded, bool showsFullText)
 {
     if (!isText(item.kind))
         return {};
-    const QString base = item.text ? *item.text : item.ocrText ? *item.ocrText : item.displayTitle();
+    // Kept as copied, a text may begin or end with blank lines; the preview shows it without them.
+    const QString base = item.text ? item.text->trimmed() : item.ocrText ? *item.ocrText : item.displayTitle();
     const int cap = isExpanded && showsFullText ? fullTextCap : sideTextCap;
     const auto cut = TextUnits::graphemePrefixLength(base, cap);
     if (!cut)

@@ -169,7 +169,7 @@ TEST_F(PreviewPaneTest, ANewTextScrollsToTheTopAndANoticeKeepsTheScroll)
     view.setScrollPosition(120);
     show(first, true, QString("Copied only"));
     EXPECT_EQ(view.scrollPosition(), 120);
-    show(item(ItemKind::text, longText(3001)), true);
+    show(item(ItemKind::text, longText(3005)), true); // other words: a trailing blank is not shown
     EXPECT_EQ(view.scrollPosition(), 0);
 }
 
