@@ -1,9 +1,14 @@
-// A day of use pressed into minutes: soak TAVRIX MINUTES. Starts the application (in the folders and on
-// the X server the caller set up, see bench/soak), then copies a text every 2 s, a screenshot-sized
-// picture every 4 s (each one different) and summons and dismisses the panel every 10 s, while it reads
-// the application's resident (RSS) and proportional (PSS) memory every 10 s. Prints the samples, then the
-// least-squares slope of each per hour over the samples after the first minute (the launch, the text
-// recogniser's first load and the first summon are behind it by then).
+// A day of use pressed into minutes: soak TAVRIX MINUTES [TEXT PICTURE SUMMON]. Starts the application
+// (in the folders and on the X server the caller set up, see bench/soak), then copies a text every TEXT
+// seconds, a screenshot-sized picture every PICTURE seconds (each one different) and summons and dismisses
+// the panel every SUMMON seconds (2, 4 and 10 unless given), while it reads the application's resident
+// (RSS) and proportional (PSS) memory every 10 s. Prints the samples, then the least-squares slope of each
+// per hour over the samples after the first minute and after the first five (the launch, the text
+// recogniser's first load and the first summons are behind it by then).
+//
+// soak TAVRIX --pictures N: the memory curve of pictures shown. Copies N pictures, one every 1.5 s, and
+// after every fifth summons the panel (which draws the newest ones) and puts it away; prints RSS and PSS
+// before the first and after each summon.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -106,17 +111,57 @@ double slopePerHour(const std::vector<Sample>& samples, double fromSeconds, doub
     return n < 2 || d == 0 ? 0 : (n * sxy - sx * sy) / d;
 }
 
+void summon(const QString& tavrix)
+{
+    run(tavrix, {"--open"});
+    QThread::msleep(700);
+    run(tavrix, {"--open"});
+}
+
+int curve(const QString& tavrix, qint64 pid, int pictures)
+{
+    std::printf("%8s %9s %9s\n", "pictures", "RSS MB", "PSS MB");
+    for (int n = 0; n <= pictures; ++n) {
+        if (n > 0) {
+            copy(screenshot(n), "image/png");
+            QThread::msleep(1500); // its thumbnail made by then
+        }
+        if (n % 5 != 0)
+            continue;
+        if (n > 0)
+            summon(tavrix);
+        QThread::msleep(1500);
+        Sample sample{0, 0, 0};
+        if (!readMemory(pid, sample)) {
+            std::fprintf(stderr, "soak: the application ended\n");
+            return 1;
+        }
+        std::printf("%8d %9.1f %9.1f\n", n, sample.rssMB, sample.pssMB);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: soak TAVRIX MINUTES\n");
+    const QStringList args = app.arguments();
+    const bool isCurve = args.size() == 4 && args[2] == "--pictures";
+    if (!isCurve && args.size() != 3 && args.size() != 6) {
+        std::fprintf(stderr, "usage: soak TAVRIX MINUTES [TEXT PICTURE SUMMON] | soak TAVRIX --pictures N\n");
         return 2;
     }
-    const QString tavrix = QString::fromLocal8Bit(argv[1]);
-    const double minutes = QString::fromLocal8Bit(argv[2]).toDouble();
+    const QString tavrix = args[1];
+    const double minutes = isCurve ? 0 : args[2].toDouble();
+    const int textEvery = args.size() == 6 ? args[3].toInt() : 2;
+    const int pictureEvery = args.size() == 6 ? args[4].toInt() : 4;
+    const int summonEvery = args.size() == 6 ? args[5].toInt() : 10;
+    if (textEvery < 1 || pictureEvery < 1 || summonEvery < 1) {
+        std::fprintf(stderr, "soak: every period is a whole number of seconds, at least 1\n");
+        return 2;
+    }
     const QString socket = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/Tavrix/instance";
     QFile::remove(socket);
 
@@ -132,28 +177,36 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "soak: the application did not start\n");
         return 1;
     }
+    QThread::msleep(3000); // settled after its launch
     std::printf("load average at the start: %s\n", qPrintable(loadAverage()));
+    if (isCurve) {
+        const int result = curve(tavrix, application.processId(), args[3].toInt());
+        std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
+        application.terminate();
+        application.waitForFinished(5000);
+        return result;
+    }
     std::printf("%8s %9s %9s\n", "seconds", "RSS MB", "PSS MB");
 
     std::vector<Sample> samples;
     int texts = 0, images = 0, summons = 0;
     QElapsedTimer clock;
     clock.start();
-    for (int tick = 0; clock.elapsed() < minutes * 60000; ++tick) {
-        // One tick every 2 s: a text; every second tick a picture; every fifth a summon and its dismissal.
+    qint64 nextSample = 0;
+    for (int second = 0; clock.elapsed() < minutes * 60000; ++second) {
+        // One tick a second: a text, a picture and a summon each on its own beat.
         const qint64 tickStart = clock.elapsed();
-        copy(QString("soak text %1: a line copied from an editor, an address, a command").arg(texts++).toUtf8(),
-            "text/plain;charset=utf-8");
-        if (tick % 2 == 1) {
+        if (second % textEvery == 0)
+            copy(QString("soak text %1: a line copied from an editor, an address, a command").arg(texts++).toUtf8(),
+                "text/plain;charset=utf-8");
+        if (second % pictureEvery == pictureEvery - 1)
             copy(screenshot(images++), "image/png");
-        }
-        if (tick % 5 == 4) {
-            run(tavrix, {"--open"});
-            QThread::msleep(700);
-            run(tavrix, {"--open"});
+        if (second % summonEvery == summonEvery - 1) {
+            summon(tavrix);
             ++summons;
         }
-        if (tick % 5 == 0) {
+        if (clock.elapsed() >= nextSample) {
+            nextSample += 10000;
             Sample sample{double(clock.elapsed()) / 1000, 0, 0};
             if (!readMemory(application.processId(), sample)) {
                 std::fprintf(stderr, "soak: the application ended\n");
@@ -163,7 +216,7 @@ int main(int argc, char** argv)
             std::printf("%8.0f %9.1f %9.1f\n", sample.seconds, sample.rssMB, sample.pssMB);
             std::fflush(stdout);
         }
-        const qint64 rest = 2000 - (clock.elapsed() - tickStart);
+        const qint64 rest = 1000 - (clock.elapsed() - tickStart);
         if (rest > 0)
             QThread::msleep(rest);
     }
@@ -177,6 +230,8 @@ int main(int argc, char** argv)
         double(clock.elapsed()) / 60000);
     std::printf("slope after the first minute: RSS %+.1f MB/hour, PSS %+.1f MB/hour\n",
         slopePerHour(samples, 60, &Sample::rssMB), slopePerHour(samples, 60, &Sample::pssMB));
+    std::printf("slope after the first five minutes: RSS %+.1f MB/hour, PSS %+.1f MB/hour\n",
+        slopePerHour(samples, 300, &Sample::rssMB), slopePerHour(samples, 300, &Sample::pssMB));
     std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
     return 0;
 }

@@ -11,19 +11,23 @@ std::optional<QImage> ImageCache::find(const QString& key)
     if (it == index_.end())
         return std::nullopt;
     order_.splice(order_.begin(), order_, it->second);
+    it->second->used = Clock::now();
     return it->second->image;
+}
+
+bool ImageCache::contains(const QString& key) const
+{
+    std::lock_guard guard(lock_);
+    return index_.count(key) > 0;
 }
 
 void ImageCache::insert(const QString& key, const QImage& image, int64_t cost)
 {
     cost = std::max<int64_t>(cost, 1);
     std::lock_guard guard(lock_);
-    if (const auto it = index_.find(key); it != index_.end()) {
-        totalCost_ -= it->second->cost;
-        order_.erase(it->second);
-        index_.erase(it);
-    }
-    order_.push_front(Entry{key, image, cost});
+    if (const auto it = index_.find(key); it != index_.end())
+        erase(it->second);
+    order_.push_front(Entry{key, image, cost, Clock::now()});
     index_[key] = order_.begin();
     totalCost_ += cost;
     trim();
@@ -33,11 +37,36 @@ void ImageCache::remove(const QString& key)
 {
     std::lock_guard guard(lock_);
     const auto it = index_.find(key);
-    if (it == index_.end())
-        return;
-    totalCost_ -= it->second->cost;
-    order_.erase(it->second);
-    index_.erase(it);
+    if (it != index_.end())
+        erase(it->second);
+}
+
+void ImageCache::removeIf(const std::function<bool(const QString& key)>& matches)
+{
+    std::lock_guard guard(lock_);
+    for (auto it = order_.begin(); it != order_.end();) {
+        const auto next = std::next(it);
+        if (matches(it->key))
+            erase(it);
+        it = next;
+    }
+}
+
+int64_t ImageCache::removeUnusedSince(Clock::time_point cutoff)
+{
+    std::lock_guard guard(lock_);
+    const int64_t before = totalCost_;
+    // Most recently used first: the unused ones are at the back.
+    while (!order_.empty() && order_.back().used < cutoff)
+        erase(std::prev(order_.end()));
+    return before - totalCost_;
+}
+
+void ImageCache::erase(std::list<Entry>::iterator entry)
+{
+    totalCost_ -= entry->cost;
+    index_.erase(entry->key);
+    order_.erase(entry);
 }
 
 int64_t ImageCache::clear()
@@ -65,9 +94,6 @@ int64_t ImageCache::totalCost() const
 void ImageCache::trim()
 {
     // The newest entry stays even when it alone is over the cost limit.
-    while (order_.size() > 1 && (order_.size() > maxEntries_ || totalCost_ > maxCost_)) {
-        totalCost_ -= order_.back().cost;
-        index_.erase(order_.back().key);
-        order_.pop_back();
-    }
+    while (order_.size() > 1 && (order_.size() > maxEntries_ || totalCost_ > maxCost_))
+        erase(std::prev(order_.end()));
 }

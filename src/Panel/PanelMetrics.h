@@ -18,6 +18,8 @@ inline constexpr double windowMargin = 32; // transparent margin around the card
 inline constexpr double closedWindowWidth = 644;
 inline constexpr double openWindowWidth = 1080;
 inline constexpr QRectF sideCardRect{596, 0, 420, 456};
+// A picture's glyph in a result row.
+inline constexpr QSizeF rowThumbnailSize{20, 20 * 0.72};
 
 // The result list: 154 when empty, else 24 per header row + 36 per row + 10, within 154 ... 378.
 double listHeight(int headerRows, int rows);

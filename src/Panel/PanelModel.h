@@ -16,13 +16,13 @@
 #include "Panel/OpenOptions.h"
 #include "Panel/PanelActions.h"
 #include "Panel/PreviewPresentation.h"
+#include "Panel/ThumbnailCache.h"
 #include "Util/Lifetime.h"
 #include "Util/SerialQueue.h"
 #include "Util/StampedValue.h"
 
 class ClipStore;
 class QTimer;
-class ThumbnailCache;
 
 // The observable state behind the floating panel: the list (browse or search), the selection, the
 // preview state, the footer notice and typing mode, plus the item commands. Main thread only; lists for
@@ -31,6 +31,8 @@ class ThumbnailCache;
 class PanelModel : public QObject {
     Q_OBJECT
 public:
+    // The frame a row draws its picture in, in device pixels: what the prefetch decodes for.
+    static ThumbnailCache::Frame rowThumbnailFrame();
     struct Row {
         QString id;
         ClipItem item;

@@ -2,10 +2,12 @@
 // its rows with headers, shortcuts and folded copies.
 #include "Panel/PanelModel.h"
 
+#include <QGuiApplication>
 #include <QSet>
 #include <QStringList>
 
 #include "Panel/FaviconIndex.h"
+#include "Panel/PanelMetrics.h"
 #include "Panel/ThumbnailCache.h"
 #include "Panel/TimeGroup.h"
 #include "Store/ClipStore.h"
@@ -176,6 +178,13 @@ void PanelModel::apply(const std::vector<Section>& sections)
         onLayoutChange();
 }
 
+ThumbnailCache::Frame PanelModel::rowThumbnailFrame()
+{
+    // The rows are drawn on the panel's screen; before it is known, on the main one.
+    const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return ThumbnailCache::Frame::drawn(PanelMetrics::rowThumbnailSize, gui ? gui->devicePixelRatio() : 1.0, true);
+}
+
 void PanelModel::prefetchThumbnails()
 {
     QStringList thumbnails;
@@ -186,7 +195,7 @@ void PanelModel::prefetchThumbnails()
             thumbnails.push_back(*item.thumbnailPath);
     }
     if (!thumbnails.isEmpty())
-        thumbnails_->prefetch(thumbnails);
+        thumbnails_->prefetch(thumbnails, rowThumbnailFrame());
 }
 
 const PanelModel::Row* PanelModel::row(const QString& id) const

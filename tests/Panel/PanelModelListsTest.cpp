@@ -243,12 +243,12 @@ TEST_F(PanelModelFixture, ImagesAreReadiedForDrawingOnlyWhileThePanelIsShown)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(model->rows().size(), 4u);
     for (const QString& path : paths)
-        EXPECT_FALSE(thumbnails.cached(path)) << path.toStdString();
+        EXPECT_FALSE(thumbnails.cached(path, PanelModel::rowThumbnailFrame())) << path.toStdString();
 
     model->setPanelShown(true);
     model->prepare();
     thumbnails.waitForDecodes();
     for (const QString& path : paths)
-        EXPECT_TRUE(thumbnails.cached(path)) << path.toStdString();
+        EXPECT_TRUE(thumbnails.cached(path, PanelModel::rowThumbnailFrame())) << path.toStdString();
     thumbnails.setStore(nullptr);
 }

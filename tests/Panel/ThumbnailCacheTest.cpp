@@ -47,11 +47,11 @@ struct CountingDecoder {
     bool held = false;
     ThumbnailCache::Decoder fn()
     {
-        return [this](const QString& file, int maxPixelSize) -> std::optional<QImage> {
+        return [this](const QString& file, int maxPixelSize, ThumbnailCache::Frame frame) -> std::optional<QImage> {
             ++calls;
             if (held)
                 gate.acquire();
-            return ThumbnailCache::decodeFile(file, maxPixelSize);
+            return ThumbnailCache::decodeFile(file, maxPixelSize, frame);
         };
     }
 };
@@ -323,4 +323,86 @@ TEST(ThumbnailCache, ALowMemoryWarningLetsEveryImageGoUntilTheyAreDrawnAgain)
     EXPECT_TRUE(cache.cached(thumbPath("p")));
     EXPECT_EQ(cache.empty(), int64_t(64 * 48 * 4));
     EXPECT_FALSE(cache.cached(thumbPath("p")));
+}
+
+TEST(ThumbnailCache, APictureIsHeldAtTheSizeItIsDrawnAtAndCostsThoseBytes)
+{
+    Library lib;
+    lib.write(thumbPath("shot"), solid(700, 600));
+    ThumbnailCache cache;
+    cache.setLibrary(lib.paths);
+    struct Case {
+        const char* name;
+        ThumbnailCache::Frame frame;
+        QSize decoded;
+    };
+    const Case cases[] = {
+        {"a row's glyph, filled", ThumbnailCache::Frame::drawn({20, 14.4}, 1, true), {38, 32}},
+        {"the same on a screen of twice the pixels", ThumbnailCache::Frame::drawn({20, 14.4}, 2, true), {64, 55}},
+        {"a card, fitted", ThumbnailCache::Frame::drawn({380, 300}, 1, false), {374, 320}},
+        {"a frame larger than the picture", ThumbnailCache::Frame::drawn({900, 900}, 1, false), {700, 600}},
+        {"the whole picture", {}, {700, 600}},
+    };
+    int64_t costs = 0;
+    for (const Case& c : cases) {
+        std::optional<QImage> got;
+        cache.image(thumbPath("shot"), [&](std::optional<QImage> image) { got = image; }, c.frame);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); })) << c.name;
+        EXPECT_EQ(got->size(), c.decoded) << c.name;
+        EXPECT_TRUE(cache.cached(thumbPath("shot"), c.frame)) << c.name;
+        costs += got->sizeInBytes();
+    }
+    EXPECT_EQ(cache.empty(), costs);
+
+    // A detail image fits its frame as well, and never its maximum.
+    std::optional<QImage> detail;
+    cache.detailImage(thumbPath("shot"), 100, [&](std::optional<QImage> image) { detail = image; },
+        ThumbnailCache::Frame::drawn({380, 300}, 1, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail.has_value(); }));
+    EXPECT_EQ(detail->size(), QSize(100, 86));
+
+    // Deleting the item's file drops every size of it.
+    const auto small = ThumbnailCache::Frame::drawn({20, 20}, 1, true);
+    bool done = false;
+    cache.image(thumbPath("shot"), [&](std::optional<QImage>) { done = true; }, small);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }));
+    cache.evict(thumbPath("shot"));
+    EXPECT_FALSE(cache.cached(thumbPath("shot"), small));
+}
+
+TEST(ThumbnailCache, PicturesNotDrawnForAWhileAreLetGoWithTheViewsCopies)
+{
+    Library lib;
+    lib.write(thumbPath("old"), solid(64, 48));
+    lib.write(thumbPath("new"), solid(32, 32));
+    ThumbnailCache cache;
+    cache.setLibrary(lib.paths);
+    const auto frame = ThumbnailCache::Frame::drawn({64, 48}, 1, false);
+    ThumbnailRequests view(cache);
+    view.setFrame(frame);
+    view.setPaths(thumbPath("old"), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.image().has_value(); }));
+    bool done = false;
+    cache.image(thumbPath("new"), [&](std::optional<QImage>) { done = true; }, frame);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }));
+
+    // Only "new" is drawn again within the limit: "old" goes, and the view keeps what it shows.
+    QTest::qWait(60);
+    ASSERT_TRUE(cache.cached(thumbPath("new"), frame));
+    EXPECT_EQ(cache.letGoUnused(std::chrono::milliseconds(40)), int64_t(64 * 48 * 4));
+    EXPECT_FALSE(cache.cached(ThumbnailCache::key(thumbPath("old"), frame)));
+    EXPECT_TRUE(view.image().has_value());
+    EXPECT_FALSE(view.needsLoad());
+
+    // Nothing drawn for the limit: every picture goes, the view's copy too, until it is drawn again.
+    QTest::qWait(60);
+    EXPECT_EQ(cache.letGoUnused(std::chrono::milliseconds(40)), int64_t(32 * 32 * 4));
+    EXPECT_FALSE(cache.cached(ThumbnailCache::key(thumbPath("new"), frame)));
+    EXPECT_FALSE(view.image().has_value());
+    EXPECT_TRUE(view.needsLoad());
+    view.load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.image().has_value(); }));
+    EXPECT_EQ(view.image()->size(), QSize(64, 48));
+    EXPECT_FALSE(view.needsLoad());
+    EXPECT_EQ(cache.letGoUnused(std::chrono::minutes(1)), 0);
 }

@@ -1,39 +1,47 @@
 #include "Panel/Views/GlyphImages.h"
 
-#include "Panel/ThumbnailCache.h"
 #include "Util/MainQueue.h"
 
 GlyphImages::GlyphImages(ThumbnailCache& cache, std::function<void()> onArrival)
     : cache_(cache), onArrival_(std::move(onArrival))
 {
+    listener_ = cache_.listen([this] { last_.clear(); });
 }
 
-std::optional<QImage> GlyphImages::image(const QString& rowID, const std::optional<QString>& path)
+GlyphImages::~GlyphImages()
+{
+    cache_.unlisten(listener_);
+}
+
+std::optional<QImage> GlyphImages::image(const QString& rowID, const std::optional<QString>& path, ThumbnailCache::Frame frame)
 {
     Q_ASSERT(MainQueue::isCurrent());
     if (!path || path->isEmpty())
         return std::nullopt;
-    if (std::optional<QImage> hit = cache_.cached(*path)) {
-        last_[rowID] = {*path, *hit};
+    const QString key = ThumbnailCache::key(*path, frame);
+    if (std::optional<QImage> hit = cache_.cached(key)) {
+        last_[rowID] = {key, *hit};
         return hit;
     }
-    if (!pending_.count(*path) && !failed_.count(*path)) {
-        pending_.insert(*path);
-        const QString requested = *path;
-        cache_.image(requested, [this, alive = lifetime_.watch(), requested, rowID](std::optional<QImage> loaded) {
-            if (!alive)
-                return;
-            pending_.erase(requested);
-            if (!loaded) {
-                failed_.insert(requested);
-                return;
-            }
-            last_[rowID] = {requested, *loaded};
-            if (onArrival_)
-                onArrival_();
-        });
+    if (!pending_.count(key) && !failed_.count(key)) {
+        pending_.insert(key);
+        cache_.image(
+            *path,
+            [this, alive = lifetime_.watch(), key, rowID](std::optional<QImage> loaded) {
+                if (!alive)
+                    return;
+                pending_.erase(key);
+                if (!loaded) {
+                    failed_.insert(key);
+                    return;
+                }
+                last_[rowID] = {key, *loaded};
+                if (onArrival_)
+                    onArrival_();
+            },
+            frame);
         // A cached answer may have come back at once.
-        if (auto it = last_.find(rowID); it != last_.end() && it->second.path == *path)
+        if (auto it = last_.find(rowID); it != last_.end() && it->second.key == key)
             return it->second.image;
     }
     if (auto it = last_.find(rowID); it != last_.end())

@@ -4,6 +4,7 @@
 #include "Panel/AppIconCache.h"
 #include "Panel/Views/Color.h"
 #include "Panel/FaviconIndex.h"
+#include "Panel/PanelMetrics.h"
 #include "Panel/Views/GlyphImages.h"
 #include "Panel/Views/GlyphSet.h"
 #include "Panel/Views/RoundedShape.h"
@@ -14,7 +15,7 @@ namespace ItemGlyph {
 
 namespace {
 
-constexpr QSizeF thumbnailSize{20, 20 * 0.72};
+constexpr QSizeF thumbnailSize = PanelMetrics::rowThumbnailSize;
 constexpr double dotDiameter = 14;
 constexpr double iconSide = 16;
 constexpr double iconRadius = 4;
@@ -126,7 +127,8 @@ void paintItemGlyph(QPainter& painter, const QRectF& frame, const Content& conte
             using T = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<T, Thumbnail>) {
                 painter.setClipPath(RoundedShape::continuousRoundedRect(box, iconRadius), Qt::IntersectClip);
-                const std::optional<QImage> image = paint.images ? paint.images->image(paint.rowID, c.path) : std::nullopt;
+                const auto frame = ThumbnailCache::Frame::drawn(box.size(), painterDeviceScale(painter), true);
+                const std::optional<QImage> image = paint.images ? paint.images->image(paint.rowID, c.path, frame) : std::nullopt;
                 paintThumbnail(painter, box, image, ContentMode::fill, std::nullopt, a);
             } else if constexpr (std::is_same_v<T, Dot>) {
                 painter.setPen(Qt::NoPen);
@@ -137,7 +139,8 @@ void paintItemGlyph(QPainter& painter, const QRectF& frame, const Content& conte
             } else if constexpr (std::is_same_v<T, SiteIcon>) {
                 painter.save();
                 painter.setClipPath(RoundedShape::continuousRoundedRect(box, iconRadius), Qt::IntersectClip);
-                const std::optional<QImage> image = paint.images ? paint.images->image(paint.rowID, c.path) : std::nullopt;
+                const auto frame = ThumbnailCache::Frame::drawn(box.size(), painterDeviceScale(painter), false);
+                const std::optional<QImage> image = paint.images ? paint.images->image(paint.rowID, c.path, frame) : std::nullopt;
                 paintThumbnail(painter, box, image, ContentMode::fit, QColor(Qt::transparent), a);
                 painter.restore();
                 strokeInside(painter, RoundedShape::insetContinuousRoundedRect(box, iconRadius, 0.5),

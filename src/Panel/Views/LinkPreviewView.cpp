@@ -122,6 +122,12 @@ void LinkPreviewView::relayout()
     };
     place(description_, layout_.description);
     place(address_, layout_.address);
+    const double scale = devicePixelRatioF();
+    if (layout_.banner) {
+        const bool fills = LinkPreview::bannerBox(LinkImageAspect::of(preview_.item), preview_.isExpanded).mode == ContentMode::fill;
+        banner_->setFrame(ThumbnailCache::Frame::drawn(layout_.banner->size(), scale, fills));
+    }
+    favicon_->setFrame(ThumbnailCache::Frame::drawn(layout_.siteIcon.size(), scale, false));
     updateGeometry();
     update();
 }
@@ -152,6 +158,10 @@ void LinkPreviewView::showEvent(QShowEvent* event)
 
 void LinkPreviewView::paintEvent(QPaintEvent*)
 {
+    for (ThumbnailRequests* picture : {banner_.get(), favicon_.get()}) {
+        if (picture->needsLoad())
+            picture->load(); // let go while it was not drawn
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Appearance& a = appearance_;

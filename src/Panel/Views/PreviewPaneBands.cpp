@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Panel/Views/GlyphImages.h"
+#include "Panel/Views/TemplateImage.h"
 #include "Panel/Views/OpenButton.h"
 #include "Panel/Views/PanelChrome.h"
 #include "Panel/Views/PreviewDetails.h"
@@ -116,7 +117,8 @@ void PreviewPane::paintHeader(QPainter& painter)
         return;
     std::optional<QImage> image;
     if (sourceMark_.kind == SourceMark::Content::Kind::siteIcon)
-        image = images_->image(sourceMarkRow, sourceMark_.path);
+        image = images_->image(sourceMarkRow, sourceMark_.path,
+            ThumbnailCache::Frame::drawn(header.mark->size(), painterDeviceScale(painter), false));
     SourceMark::paint(painter, *header.mark, sourceMark_, image, appearance_);
 }
 

@@ -10,6 +10,18 @@ ThumbnailView::ThumbnailView(QWidget* parent, ThumbnailCache& cache)
 {
     setFocusPolicy(Qt::NoFocus);
     requests_.onChange = [this] { update(); };
+    updateFrame();
+}
+
+void ThumbnailView::updateFrame()
+{
+    requests_.setFrame(ThumbnailCache::Frame::drawn(size(), devicePixelRatioF(), mode_ == ContentMode::fill));
+}
+
+void ThumbnailView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateFrame();
 }
 
 void ThumbnailView::setPaths(const std::optional<QString>& path, const std::optional<QString>& detailPath)
@@ -23,6 +35,7 @@ void ThumbnailView::setContentMode(ContentMode mode)
 {
     if (mode_ != mode) {
         mode_ = mode;
+        updateFrame();
         update();
     }
 }
@@ -49,6 +62,8 @@ void ThumbnailView::setAppearance(const Appearance& appearance)
 
 void ThumbnailView::paintEvent(QPaintEvent*)
 {
+    if (requests_.needsLoad())
+        requests_.load(); // let go while it was not drawn
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

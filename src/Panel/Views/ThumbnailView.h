@@ -27,8 +27,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The frame the picture is asked for at: this view's size in device pixels.
+    void updateFrame();
+
     ThumbnailRequests requests_;
     std::optional<QString> path_;
     std::optional<QString> detailPath_;

@@ -158,9 +158,9 @@ TEST(GlyphImages, LoadsOnceRepaintsOnArrivalAndKeepsARowsLastPicture)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     int decodes = 0;
-    ThumbnailCache cache([&](const QString& path, int size) {
+    ThumbnailCache cache([&](const QString& path, int size, ThumbnailCache::Frame frame) {
         ++decodes;
-        return ThumbnailCache::decodeFile(path, size);
+        return ThumbnailCache::decodeFile(path, size, frame);
     });
     cache.setLibrary(std::make_shared<const LibraryPaths>(LibraryPaths{dir.path()}));
     const QString a = LibraryImages::write(dir.path(), "a", LibraryImages::solid(8, 8, Qt::red));

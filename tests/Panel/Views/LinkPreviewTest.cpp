@@ -180,9 +180,9 @@ TEST(LinkPreviewView, AHiddenLayerLoadsNothingAndTheStagesRender)
     ViewTesting::PinnedFonts fonts;
     QTemporaryDir dir;
     std::atomic<int> decodes{0};
-    ThumbnailCache cache([&](const QString& path, int size) {
+    ThumbnailCache cache([&](const QString& path, int size, ThumbnailCache::Frame frame) {
         ++decodes;
-        return ThumbnailCache::decodeFile(path, size);
+        return ThumbnailCache::decodeFile(path, size, frame);
     });
     cache.setLibrary(std::make_shared<const LibraryPaths>(LibraryPaths{dir.path()}));
     QImage banner(382, 200, QImage::Format_ARGB32);
