@@ -196,7 +196,11 @@ void AppDelegate::presentOnboarding()
         return;
     }
     const Lifetime::Watch alive = lifetime_.watch();
-    onboarding_ = new OnboardingWindowController(environment_->settings, trust_, options_, [this, alive] {
+    OnboardingModel::Desktop desktop;
+    desktop.shortcutRoute = shortcutBinding().route;
+    desktop.trayPlace = statusItem_ ? statusItem_->trayPlace() : TrayPlace::none;
+    desktop.compositor = WaylandSession::compositorName();
+    onboarding_ = new OnboardingWindowController(environment_->settings, trust_, options_, desktop, [this, alive] {
         if (!alive || !onboarding_)
             return;
         // Released once the close has run its course, never inside it.
@@ -204,9 +208,6 @@ void AppDelegate::presentOnboarding()
         onboarding_ = nullptr;
     });
     onboarding_->setParent(this);
-    onboarding_->model().setShortcutRoute(shortcutBinding().route);
-    onboarding_->model().setTrayPlace(statusItem_ ? statusItem_->trayPlace() : TrayPlace::none);
-    onboarding_->model().setCompositor(WaylandSession::compositorName());
     onboarding_->openSettings = [this, alive] {
         if (alive)
             openSettings();

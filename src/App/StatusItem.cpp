@@ -14,6 +14,7 @@
 
 #include "Panel/Views/BrandMark.h"
 #include "Panel/Views/GlyphSet.h"
+#include "Platform/XcbSession.h"
 #include "Util/Log.h"
 #include "Util/WallClock.h"
 #include "Util/MainQueue.h"
@@ -72,10 +73,11 @@ TrayPlace StatusItem::trayPlace() const
 {
     if (!trayAvailable())
         return TrayPlace::none;
-    const QRect icon = tray_->geometry();
-    if (icon.isValid() && !icon.isEmpty())
-        if (const QScreen* screen = QGuiApplication::screenAt(icon.center()))
-            return icon.center().y() < screen->geometry().center().y() ? TrayPlace::topPanel : TrayPlace::bottomPanel;
+    // An XEmbed tray is a window whose place the server tells; a StatusNotifier host tells nothing.
+    const QRect tray = XcbSession::systemTrayGeometry();
+    if (!tray.isEmpty())
+        if (const QScreen* screen = QGuiApplication::screenAt(tray.center()))
+            return tray.center().y() < screen->geometry().center().y() ? TrayPlace::topPanel : TrayPlace::bottomPanel;
     return TrayPlaces::forDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
 }
 

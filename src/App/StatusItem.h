@@ -45,8 +45,8 @@ public:
     void rebuild();
     QMenu& menu() { return *menu_; }
     bool trayAvailable() const;
-    // Where the item shows: none without a tray; else the panel's edge, from where the tray put the icon
-    // when it says (an XEmbed tray does), or from the desktop's name.
+    // Where the item shows: none without a tray; else the panel's edge, from where the tray is when the
+    // server tells (an XEmbed tray's window), or from the desktop's name.
     TrayPlace trayPlace() const;
     // Shows a desktop notification from the tray item; false when there is no tray to show it.
     bool showMessage(const QString& title, const QString& text);

@@ -62,6 +62,24 @@ bool ownsSelection(const QByteArray& selection)
     return (reply->owner & ~setup->resource_id_mask) == setup->resource_id_base;
 }
 
+QRect systemTrayGeometry()
+{
+    xcb_connection_t* c = connection();
+    const uint32_t name = atom("_NET_SYSTEM_TRAY_S0");
+    if (!c || !name)
+        return {};
+    const XcbReply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, name), nullptr));
+    if (!owner || owner->owner == XCB_WINDOW_NONE)
+        return {};
+    const XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, owner->owner), nullptr));
+    const XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, owner->owner, rootWindow(), 0, 0), nullptr));
+    if (!geometry || !origin)
+        return {};
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
 uint32_t topLevelOf(xcb_connection_t* c, uint32_t window)
 {
     if (!c || window == XCB_WINDOW_NONE)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
 #include <cstdint>
 
 struct xcb_connection_t;
@@ -22,6 +23,10 @@ bool ownsSelection(const QByteArray& selection);
 // The child of the root window that holds `window` (its frame, under a reparenting window manager),
 // or 0 when the window does not exist. The root itself maps to itself.
 uint32_t topLevelOf(xcb_connection_t* connection, uint32_t window);
+
+// Where the XEmbed system tray is (the window that owns _NET_SYSTEM_TRAY_S0, the tray of the first
+// screen), in root coordinates, as the server answers now; empty when there is none or no connection.
+QRect systemTrayGeometry();
 
 // A new connection of our own to the display, with the root window of its default screen, for work
 // that must not wait behind Qt's event handling. Null (and root 0) when no display can be reached.

@@ -25,6 +25,13 @@ public:
     using Step = OnboardingStep;
     static constexpr int pollIntervalMs = 1000;
 
+    // What the screens tell of the desktop in use; set before the first screen is built.
+    struct Desktop {
+        HotKeyBinding::Route shortcutRoute = HotKeyBinding::Route::keyGrab;
+        TrayPlace trayPlace = TrayPlace::bottomPanel;
+        QString compositor; // the Wayland compositor's program name, empty elsewhere
+    };
+
     // The spring under which the screens show the summon notice.
     static const Spring& summonSpring();
 
@@ -45,15 +52,16 @@ public:
     bool isPolling() const { return permissionPoll_ != nullptr; }
     // How the panel shortcut reaches Tavrix here; the summon screen tells how to set it up where
     // nothing in Tavrix can.
-    HotKeyBinding::Route shortcutRoute() const { return shortcutRoute_; }
-    void setShortcutRoute(HotKeyBinding::Route route) { shortcutRoute_ = route; }
+    HotKeyBinding::Route shortcutRoute() const { return desktop_.shortcutRoute; }
+    void setShortcutRoute(HotKeyBinding::Route route) { desktop_.shortcutRoute = route; }
     // Where Tavrix's status icon shows here; the last screen draws it and, without a tray, says how to
     // get back in.
-    TrayPlace trayPlace() const { return trayPlace_; }
-    void setTrayPlace(TrayPlace place) { trayPlace_ = place; }
-    // The Wayland compositor's program name, empty elsewhere: what a copy-only paste is told with.
-    QString compositor() const { return compositor_; }
-    void setCompositor(const QString& compositor) { compositor_ = compositor; }
+    TrayPlace trayPlace() const { return desktop_.trayPlace; }
+    void setTrayPlace(TrayPlace place) { desktop_.trayPlace = place; }
+    // What a copy-only paste is told with.
+    QString compositor() const { return desktop_.compositor; }
+    void setCompositor(const QString& compositor) { desktop_.compositor = compositor; }
+    void setDesktop(const Desktop& desktop) { desktop_ = desktop; }
 
     // What advance() calls on the last screen; the window controller closes the window with it.
     std::function<void()> onFinish;
@@ -90,9 +98,7 @@ private:
     Step step_ = Step::welcome;
     bool goingForward_ = true;
     bool shortcutWasPressed_ = false;
-    HotKeyBinding::Route shortcutRoute_ = HotKeyBinding::Route::keyGrab;
-    TrayPlace trayPlace_ = TrayPlace::bottomPanel;
-    QString compositor_;
+    Desktop desktop_;
     bool accessibilityGranted_ = false;
     bool launchAtLogin_ = false;
     bool loginItemNeedsApproval_ = false;

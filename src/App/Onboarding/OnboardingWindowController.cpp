@@ -19,11 +19,24 @@
 #include <QScreen>
 #include <cmath>
 
+namespace {
+
+std::unique_ptr<OnboardingModel> modelOf(Settings& settings, std::shared_ptr<Accessibility> accessibility,
+                                         const LaunchOptions& options, const OnboardingModel::Desktop& desktop)
+{
+    auto model = std::make_unique<OnboardingModel>(settings, LoginItemControl::system(), std::move(accessibility),
+                                                   options);
+    model->setDesktop(desktop); // before the view builds the first screen, which may be any of them
+    return model;
+}
+
+} // namespace
+
 OnboardingWindowController::OnboardingWindowController(Settings& settings, std::shared_ptr<Accessibility> accessibility,
-                                                       const LaunchOptions& options, std::function<void()> onFinish)
-    : OnboardingWindowController(std::make_unique<OnboardingModel>(settings, LoginItemControl::system(),
-                                                                   std::move(accessibility), options),
-                                 std::move(onFinish))
+                                                       const LaunchOptions& options,
+                                                       const OnboardingModel::Desktop& desktop,
+                                                       std::function<void()> onFinish)
+    : OnboardingWindowController(modelOf(settings, std::move(accessibility), options, desktop), std::move(onFinish))
 {
     preferExternalDisplay_ = options.externalDisplay();
 }

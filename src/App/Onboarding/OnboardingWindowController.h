@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/Onboarding/OnboardingModel.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QRectF>
@@ -9,7 +11,6 @@
 class Accessibility;
 class AccessibilityPermission;
 class LaunchOptions;
-class OnboardingModel;
 class OnboardingView;
 class OnboardingWindow;
 class QScreen;
@@ -25,9 +26,11 @@ class OnboardingWindowController final : public QObject {
 public:
     static constexpr int fadeMs = 220;
 
-    // With the user's real login item, the session's trust `accessibility` and the launch's options.
+    // With the user's real login item, the session's trust `accessibility`, the launch's options and what
+    // the screens tell of the desktop in use.
     OnboardingWindowController(Settings& settings, std::shared_ptr<Accessibility> accessibility,
-                               const LaunchOptions& options, std::function<void()> onFinish);
+                               const LaunchOptions& options, const OnboardingModel::Desktop& desktop,
+                               std::function<void()> onFinish);
     // Around a model made elsewhere (tests, diagnostics).
     OnboardingWindowController(std::unique_ptr<OnboardingModel> model, std::function<void()> onFinish);
     ~OnboardingWindowController() override;

@@ -9,7 +9,11 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QSystemTrayIcon>
 #include <QThread>
+
+#include "Support/ViewTesting.h"
+#include "Support/Xclip.h"
 
 namespace {
 
@@ -162,4 +166,53 @@ TEST_F(OnboardingLaunchX11Test, PressingTheShortcutOnTheSummonScreenShowsItsDone
         QThread::msleep(200);
     EXPECT_GE(green, 10) << "the summon screen did not notice the shortcut";
     stop();
+}
+
+namespace {
+
+// Dark pixels along the bottom of the last screen's picture, where a panel along the bottom is drawn.
+int darkPanelPixels(const QImage& shown)
+{
+    int dark = 0;
+    for (int y = 185; y < 205; ++y)
+        for (int x = 110; x < 450; ++x)
+            dark += shown.pixelColor(x, y).lightness() < 70;
+    return dark;
+}
+
+} // namespace
+
+// On a desktop without a tray (Xvfb with openbox) the last screen draws no panel and says how to get back
+// in; with a tray (trayer) it draws the panel with Tavrix's icon. Every screen is dumped for people to
+// look at.
+TEST_F(OnboardingLaunchX11Test, TheLastScreenShowsTheDesktopsTrayOrHowToGetBackWithoutOne)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    for (int step = 0; step < 5; ++step) {
+        launch({QStringLiteral("--onboarding"), QStringLiteral("--onboarding-step"), QString::number(step)});
+        const QString window = waitForWindow(15000);
+        ASSERT_FALSE(window.isEmpty());
+        QThread::msleep(1200); // the fade and the screen's entrances are over
+        const QImage shown = QGuiApplication::primaryScreen()->grabWindow(WId(window.toULongLong())).toImage();
+        ViewTesting::dump(shown, QStringLiteral("onboarding"), QStringLiteral("x11-no-tray-%1").arg(step));
+        if (step == 4)
+            EXPECT_EQ(darkPanelPixels(shown), 0);
+        stop();
+    }
+
+    QProcess tray;
+    tray.start(QStringLiteral("trayer"), {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width",
+                                          "120", "--height", "32"});
+    ASSERT_TRUE(tray.waitForStarted());
+    ASSERT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+    launch({QStringLiteral("--onboarding"), QStringLiteral("--onboarding-step"), QStringLiteral("4")});
+    const QString window = waitForWindow(15000);
+    ASSERT_FALSE(window.isEmpty());
+    QThread::msleep(1200);
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(WId(window.toULongLong())).toImage();
+    ViewTesting::dump(shown, QStringLiteral("onboarding"), QStringLiteral("x11-tray-bottom-4"));
+    EXPECT_GT(darkPanelPixels(shown), 1000);
+    stop();
+    tray.kill();
+    tray.waitForFinished(3000);
 }
