@@ -46,7 +46,45 @@ QString focused(const QJsonObject& node)
     return {};
 }
 
+QRect rectOf(const QJsonObject& rect)
+{
+    return QRect(rect.value("x").toInt(), rect.value("y").toInt(), rect.value("width").toInt(),
+                 rect.value("height").toInt());
+}
+
+bool findWindow(const QJsonObject& node, unsigned long windowId, QRect output, SwayWindow& found)
+{
+    if (node.value("type").toString() == QLatin1String("output"))
+        output = rectOf(node.value("rect").toObject());
+    if (node.value("window").toDouble() == double(windowId)) {
+        found.found = true;
+        found.floating = node.value("type").toString() == QLatin1String("floating_con");
+        found.rect = rectOf(node.value("rect").toObject());
+        found.output = output;
+        return true;
+    }
+    for (const char* children : {"nodes", "floating_nodes"})
+        for (const QJsonValue& child : node.value(children).toArray())
+            if (findWindow(child.toObject(), windowId, output, found))
+                return true;
+    return false;
+}
+
 } // namespace
+
+SwayWindow swayWindow(unsigned long windowId)
+{
+    SwayWindow window;
+    QByteArray tree;
+    if (run("swaymsg", {"-t", "get_tree", "--raw"}, {}, &tree))
+        findWindow(QJsonDocument::fromJson(tree).object(), windowId, QRect(), window);
+    return window;
+}
+
+bool captureOutput(const QString& path)
+{
+    return run("grim", {path}, {});
+}
 
 std::optional<QByteArray> paste(const QString& type)
 {

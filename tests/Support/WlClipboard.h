@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -42,6 +43,17 @@ private:
     QProcess process_;
     bool focused_ = false;
 };
+
+// How sway shows an X11 window (by its id) now: floating or tiled, and where on the output.
+struct SwayWindow {
+    bool found = false;
+    bool floating = false;
+    QRect rect;   // the window's place on the output, frame included
+    QRect output; // the output's area
+};
+SwayWindow swayWindow(unsigned long windowId);
+// The whole output as grim captures it, saved at `path`; false when grim fails.
+bool captureOutput(const QString& path);
 
 // The app id (or X11 class) of the window sway has focused; empty for none.
 QString focusedApplication();

@@ -1,6 +1,7 @@
 #include "App/Onboarding/OnboardingWindow.h"
 
 #include "App/Onboarding/OnboardingSurface.h"
+#include "App/Onboarding/OnboardingView.h"
 #include "Panel/Views/RoundedShape.h"
 
 #include <QCloseEvent>
@@ -9,8 +10,13 @@
 #include <QRegion>
 #include <QWindow>
 
-OnboardingWindow::OnboardingWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+// A dialog of fixed size: tiling window managers float both (sway 1.7 floats an X11 window whose type is
+// _NET_WM_WINDOW_TYPE_DIALOG, or whose WM_NORMAL_HINTS give min = max, or that is transient for another;
+// as a normal resizable window it tiled it to the whole 1920x1080 output with the card in the top-left
+// corner). Qt makes a dialog without a parent transient for the application's client leader.
+OnboardingWindow::OnboardingWindow(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
+    setFixedSize(OnboardingView::cardWidth, OnboardingView::cardHeight);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(tr("Welcome to Tavrix"));

@@ -30,7 +30,10 @@
 
 SettingsWindow::SettingsWindow(ClipStore& store, Settings& settings, SettingsDelegate* delegate,
                                std::shared_ptr<Accessibility> accessibility, QWidget* parent)
-    : QWidget(parent, Qt::Window)
+    // A dialog, so that tiling window managers float it at its own size (sway 1.7 tiled the normal window
+    // it was to the whole output); still resizable, with the buttons of a normal window.
+    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                          | Qt::WindowCloseButtonHint)
     , store_(store)
     , settings_(settings)
     , delegate_(delegate)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 
@@ -43,4 +44,32 @@ TEST_F(OnboardingWindowX11Test, WithoutACompositorTheWindowIsCutToItsCard)
     window->close();
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(completedFlag());
+}
+
+namespace {
+
+QString xprop(const QWidget& window)
+{
+    QProcess process;
+    process.start("xprop", {"-id", QString::number(window.winId()), "_NET_WM_WINDOW_TYPE", "WM_NORMAL_HINTS",
+                            "WM_TRANSIENT_FOR"});
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+// What makes tiling window managers float it (sway, i3, KWin's tiling scripts): a dialog of fixed size,
+// transient for the application.
+TEST_F(OnboardingWindowX11Test, TheWindowIsAFixedSizeDialogThatTilingManagersFloat)
+{
+    OnboardingWindowController controller(makeModel(), [] {});
+    controller.present();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+    const QString hints = xprop(*controller.window());
+    EXPECT_TRUE(hints.contains("_NET_WM_WINDOW_TYPE_DIALOG")) << hints.toStdString();
+    EXPECT_TRUE(hints.contains("program specified minimum size: 560 by 566")) << hints.toStdString();
+    EXPECT_TRUE(hints.contains("program specified maximum size: 560 by 566")) << hints.toStdString();
+    EXPECT_TRUE(hints.contains("WM_TRANSIENT_FOR(WINDOW): window id #")) << hints.toStdString();
+    controller.window()->close();
 }
