@@ -1,5 +1,6 @@
 // The item row and the full-text row of a clipping.
 #include "Store/ClipStore.h"
+#include "Store/UnspacedRuns.h"
 #include "Util/WallClock.h"
 
 #include <QJsonDocument>
@@ -124,12 +125,17 @@ ClipItem ClipStore::decode(const Row& row)
 
 Database::Bindings ClipStore::fullTextValues(const SQLValue& rowid, const ClipItem& item)
 {
-    return {rowid, item.id, item.displayTitle(), item.text, item.ocrText, joinSet({item.source.url, item.source.domain}),
-        joinSet({item.source.appName, item.fileName, ItemKinds::word(item.kind)})};
+    const QString title = item.displayTitle();
+    const std::optional<QString> url = joinSet({item.source.url, item.source.domain});
+    const std::optional<QString> app = joinSet({item.source.appName, item.fileName, ItemKinds::word(item.kind)});
+    // The words written without spaces, of every column, a letter at a time.
+    const QString unspaced = UnspacedRuns::indexText(QStringList{title, item.text.value_or(QString()),
+        item.ocrText.value_or(QString()), url.value_or(QString()), app.value_or(QString())}.join(QLatin1Char('\n')));
+    return {rowid, item.id, title, item.text, item.ocrText, url, app, unspaced.isEmpty() ? SQLValue() : SQLValue(unspaced)};
 }
 
 const QString ClipStore::kFullTextInsert = QStringLiteral(
-    "INSERT OR REPLACE INTO items_fts (rowid, item_id, title, body, ocr, url, app) VALUES (?1,?2,?3,?4,?5,?6,?7)");
+    "INSERT OR REPLACE INTO items_fts (rowid, item_id, title, body, ocr, url, app, unspaced) VALUES (?1,?2,?3,?4,?5,?6,?7,?8)");
 
 void ClipStore::index(const ClipItem& item)
 {

@@ -53,9 +53,11 @@ CREATE TABLE IF NOT EXISTS collection_items (
 
 // The prefix index of one- to four-letter prefixes keeps the first letters of a search fast: without it
 // FTS5 merges the entries of every word that begins with them, twice for the ranking (once for its
-// statement, once for its walk). A full-text table without this option is replaced once, at the first
-// opening by a build that has it.
+// statement, once for its walk). The last column keeps the runs of scripts written without spaces a
+// letter at a time (UnspacedRuns). A full-text table without either is replaced once, at the first
+// opening by a build that has both.
 const char* const kPrefixOption = "prefix = '1 2 3 4'";
+const char* const kUnspacedColumn = "unspaced,";
 
 const char* const kFullTextTable = R"SQL(CREATE VIRTUAL TABLE IF NOT EXISTS items_fts USING fts5(
   item_id UNINDEXED,
@@ -64,6 +66,7 @@ const char* const kFullTextTable = R"SQL(CREATE VIRTUAL TABLE IF NOT EXISTS item
   ocr,
   url,
   app,
+  unspaced,
   tokenize = '%TOKENIZE%',
   %PREFIX%
 );)SQL";
@@ -252,13 +255,14 @@ void ClipStore::tieFullTextRows(bool readingEveryRow)
     if (db_.userVersion() > schemaVersion)
         return;
     try {
-        const bool recorded = recordedFullTextTie() == schemaCookie();
-        if (recorded && !readingEveryRow && newestRowsTied())
-            return;
-        // Libraries made before the current prefix index get a new full-text table.
+        // Libraries made before the current full-text table get a new one, tied or not (the schema is
+        // already read: this costs no page of the file).
         const auto table = db_.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'items_fts'"));
-        const bool current = !table.empty()
-            && table.front().value("sql").textValue().value_or(QString()).contains(QLatin1String(kPrefixOption));
+        const QString sql = table.empty() ? QString() : table.front().value("sql").textValue().value_or(QString());
+        const bool current = sql.contains(QLatin1String(kPrefixOption)) && sql.contains(QLatin1String(kUnspacedColumn));
+        const bool recorded = recordedFullTextTie() == schemaCookie();
+        if (current && recorded && !readingEveryRow && newestRowsTied())
+            return;
         bool tied = current;
         if (current)
             tied = everyRowTied(db_);

@@ -2,6 +2,7 @@
 #include "Store/ClipStore.h"
 #include "Store/FullTextRanking.h"
 #include "Store/SearchTokenizer.h"
+#include "Store/UnspacedRuns.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -39,19 +40,35 @@ QString walkOrder(const QString& match)
 QString ClipStore::ftsQuery(const QString& query)
 {
     // The words are the index's own (its tokenizer splits the query), each a quoted prefix phrase, so
-    // nothing typed can form FTS5 syntax. A word that folds to nothing holds nothing the index keeps
-    // and as a phrase of no words would match nothing: it is dropped. A repeated word adds nothing to
-    // what matches and counts once; and since the ranking's cost grows with the square of the word
-    // count, a query keeps only its first kMaxSearchWords words.
+    // nothing typed can form FTS5 syntax. A word holding letters of a script written without spaces is
+    // a phrase of those letters instead, which the index's column of letters matches wherever it
+    // stands in a longer run. A word that folds to nothing holds nothing the index keeps and as a phrase of no
+    // words would match nothing: it is dropped. A repeated one adds nothing to what matches and counts
+    // once; and since the ranking's cost grows with the square of the word count, a query keeps only
+    // its first kMaxSearchWords.
     QStringList phrases;
     QSet<QString> seen;
-    for (const SearchTokenizer::Word& word : SearchTokenizer::words(query)) {
-        if (phrases.size() == kMaxSearchWords)
-            break;
-        if (word.folded.isEmpty() || seen.contains(word.folded))
+    const auto add = [&](const QString& phrase, const QString& key) {
+        if (phrases.size() == kMaxSearchWords || key.isEmpty() || seen.contains(key))
+            return;
+        seen.insert(key);
+        phrases << phrase;
+    };
+    const auto addWords = [&](const QString& text) {
+        for (const SearchTokenizer::Word& word : SearchTokenizer::words(text))
+            add(QLatin1Char('"') + word.text + QStringLiteral("\"*"), word.folded);
+    };
+    for (const UnspacedRuns::Piece& piece : UnspacedRuns::pieces(query)) {
+        if (!piece.unspaced) {
+            addWords(piece.text);
             continue;
-        seen.insert(word.folded);
-        phrases << QLatin1Char('"') + word.text + QStringLiteral("\"*");
+        }
+        // A prefix phrase: only its last letter or word may be cut short.
+        const QString letters = UnspacedRuns::spacedOut(piece.text);
+        QStringList folded;
+        for (const SearchTokenizer::Word& word : SearchTokenizer::words(letters))
+            folded << word.folded;
+        add(QLatin1Char('"') + letters + QStringLiteral("\"*"), folded.join(QLatin1Char(' ')));
     }
     return phrases.join(QStringLiteral(" AND "));
 }

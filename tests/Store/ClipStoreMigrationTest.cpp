@@ -222,6 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ClipStoreMigration,
         FrozenLibrary{"version-3-without-prefix-index.sql", true, true},
         FrozenLibrary{"version-3-two-letter-prefixes.sql", true, true},
         FrozenLibrary{"version-3-three-letter-prefixes.sql", true, true},
+        FrozenLibrary{"version-3-four-letter-prefixes.sql", true, true},
         FrozenLibrary{"version-3-current.sql", false, true},
         FrozenLibrary{"version-3-items-without-full-text-rows.sql", true, true},
         FrozenLibrary{"version-3-full-text-rows-without-items.sql", true, true}),
@@ -246,4 +247,26 @@ TEST_F(ClipStoreLaterLibrary, OpensWithoutAWrite)
     EXPECT_EQ(inspector->scalarInt("SELECT COUNT(*) AS count FROM items_fts"), 4);
     // Its rows still read: the columns this version knows are all there.
     EXPECT_EQ(store->item(textID), fixtureItems().front());
+}
+
+using ClipStoreEarlierTable = FrozenLibraryFixture;
+
+// Fixed: a library whose full-text rows an earlier build had found tied kept that build's table, and
+// with it words in scripts written without spaces that no search finds.
+TEST_F(ClipStoreEarlierTable, IsReplacedEvenWhenItsRowsWereFoundTied)
+{
+    load("version-3-four-letter-prefixes.sql");
+    {
+        Database earlier(paths.databaseFile());
+        earlier.execute("CREATE TABLE IF NOT EXISTS library_state (key TEXT PRIMARY KEY, value);");
+        const qint64 cookie = earlier.query("PRAGMA schema_version;").at(0).value("schema_version").intValue().value_or(-1);
+        earlier.run("INSERT OR REPLACE INTO library_state (key, value) VALUES ('fullTextTied', ?1)", {cookie});
+    }
+    EXPECT_EQ(openCountingRebuilds(), 1);
+    const LibraryPaths freshPaths{dir.filePath("fresh")};
+    const ClipStore fresh(freshPaths);
+    Database freshFile(freshPaths.databaseFile(), Database::Access::readOnly);
+    EXPECT_EQ(schema(*inspector), schema(freshFile));
+    EXPECT_EQ(tiedFullTextRows(), 4);
+    EXPECT_EQ(openCountingRebuilds(), 0);
 }

@@ -1,10 +1,23 @@
 #include "Store/ClipStoreFixture.h"
 
 #include <QRandomGenerator>
+#include <map>
 
 #include "Support/ConnectionHold.h"
 
 using ClipStoreSearch = ClipStoreFixture;
+
+namespace {
+
+QStringList idsOf(const std::vector<ClipItem>& items)
+{
+    QStringList ids;
+    for (const ClipItem& item : items)
+        ids << item.id;
+    return ids;
+}
+
+} // namespace
 using ClipStoreReads = ClipStoreFixture;
 
 TEST(ClipStoreFtsQuery, WordsBecomeQuotedPrefixesJoinedByAnd)
@@ -18,7 +31,11 @@ TEST(ClipStoreFtsQuery, WordsBecomeQuotedPrefixesJoinedByAnd)
         {"example.com", R"("example"* AND "com"*)"},
         {"!?-", ""},
         {"", ""},
+        // Runs in scripts written without spaces become phrases of their letters.
         {QString::fromUcs4(U"\U00020000"), QString::fromUcs4(U"\"\U00020000\"*")},
+        {"東京タワー", "\"東 京 タ ワ ー\"*"},
+        {"Tokyo タワー2024", R"("Tokyo"* AND "タ ワ ー 2024"*)"},
+        {"ไทย ภาษาไทย ไทย", R"("ไ ท ย"* AND "ภ า ษ า ไ ท ย"*)"},
         {QString::fromUtf8("e\xCC\x81"), QString::fromUtf8("\"e\xCC\x81\"*")},
         {"Café 42", QString::fromUtf8("\"Café\"* AND \"42\"*")},
         {"OR", R"("OR"*)"},
@@ -59,6 +76,36 @@ TEST_F(ClipStoreSearch, FindsWordsPrefixesAndEveryColumn)
     };
     for (const auto& c : cases)
         EXPECT_EQ(store->search(c.query).size(), size_t(c.found)) << c.query.toStdString();
+}
+
+TEST_F(ClipStoreSearch, FindsAWordOfAScriptWithoutSpacesWhereverItStandsInARun)
+{
+    // The tokenizer keeps each of these texts' runs as one word (or cuts it at its marks); every query
+    // here begins none of the pieces it keeps.
+    const struct {
+        const char* script;
+        QString text;
+        QStringList found;
+    } cases[] = {
+        {"Japanese", "東京タワーへ行く", {"タワー", "行く", "東京", "へ行"}},
+        {"Chinese", "北京烤鸭", {"烤鸭", "北京", "京烤"}},
+        {"Thai", "สวัสดีครับ ภาษาไทย", {"ไทย", "ภาษา", "สวัสดี", "ดีครับ"}},
+        {"Lao", "ສະບາຍດີ ພາສາລາວ", {"ບາຍດີ", "ລາວ"}},
+        {"Khmer", "ជំរាបសួរ", {"សួរ", "រាបសួរ"}},
+        {"Burmese", "မင်္ဂလာပါ", {"လာ", "ဂလာပါ"}},
+    };
+    std::map<QString, QString> ids;
+    for (const auto& c : cases)
+        ids[c.script] = inserted(c.text).id;
+    inserted("Tokyo tower, a plain text");
+    for (const auto& c : cases)
+        for (const QString& query : c.found)
+            EXPECT_EQ(idsOf(store->search(query)), QStringList{ids[c.script]})
+                << c.script << ": " << query.toStdString();
+    // A run and a spaced word together: both must be there.
+    EXPECT_EQ(idsOf(store->search("タワー Tokyo")), QStringList{});
+    EXPECT_EQ(idsOf(store->search("タワー 東京")), QStringList{ids["Japanese"]});
+    EXPECT_EQ(idsOf(store->search("タワー北京")), QStringList{});
 }
 
 TEST_F(ClipStoreSearch, SyntaxInTheQueryIsInertAndNeverFails)

@@ -1,5 +1,6 @@
 -- A library of schema version 3 as today's build writes it: two site-icon records, full-text rows that
--- share their item's rowid, and the prefix index of one to four letters.
+-- share their item's rowid, the prefix index of one to four letters and the column of runs
+-- written without spaces (empty here: no item holds such a run).
 -- It holds four items (a pinned text, a code snippet, a link, a pinned image with recognised text) and
 -- a collection "Work" with the text and the link.
 BEGIN TRANSACTION;
@@ -42,6 +43,7 @@ CREATE VIRTUAL TABLE items_fts USING fts5(
   ocr,
   url,
   app,
+  unspaced,
   tokenize = 'unicode61 remove_diacritics 2',
   prefix = '1 2 3 4'
 );

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+// Words that hold letters of the scripts written without spaces between words (Chinese, Japanese,
+// Thai, Lao, Khmer, Burmese). SQLite's tokenizer keeps such a run as one word (or cuts it at its
+// marks), found only by its first letters; the full-text index also keeps every such word with those
+// letters one apart, so that what is typed into the search is matched as a phrase of letters wherever
+// it stands in the run. Safe on any thread.
+namespace UnspacedRuns {
+
+// Whether `c` belongs to one of those scripts (their marks and signs included).
+bool isUnspaced(char32_t c);
+
+// A stretch of text: a word (letters, marks and digits) that holds a letter of those scripts, or the
+// text between such words.
+struct Piece {
+    QString text;
+    bool unspaced;
+};
+
+// The pieces of `text` in order; together they are the whole text.
+std::vector<Piece> pieces(const QString& text);
+
+// The letters of those scripts in `word` set one apart by spaces, its other letters kept together.
+QString spacedOut(const QString& word);
+
+// Every unspaced word of `text`, spaced out, one a line: the text of the index's column of letters.
+QString indexText(const QString& text);
+
+} // namespace UnspacedRuns
