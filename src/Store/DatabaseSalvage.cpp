@@ -182,6 +182,8 @@ bool cellPayload(Pages& pages, const uchar* page, qint64 offset, QByteArray& pay
     if (!(n = varint(p, end, rowid)))
         return false;
     p += n;
+    if (size > quint64(1) << 30) // no item is this large: a damaged cell
+        return false;
     const qint64 maxLocal = usable - 35;
     const qint64 minLocal = (usable - 12) * 32 / 255 - 23;
     qint64 local = qint64(size);
@@ -189,7 +191,7 @@ bool cellPayload(Pages& pages, const uchar* page, qint64 offset, QByteArray& pay
         const qint64 k = minLocal + (qint64(size) - minLocal) % (usable - 4);
         local = k <= maxLocal ? k : minLocal;
     }
-    if (size > quint64(1) << 30 || p + local + (qint64(size) > local ? 4 : 0) > end)
+    if (local + (qint64(size) > local ? 4 : 0) > end - p)
         return false;
     payload = QByteArray(reinterpret_cast<const char*>(p), local);
     quint32 next = qint64(size) > local ? bigEndian32(p + local) : 0;
@@ -234,7 +236,7 @@ bool recordValues(const QByteArray& payload, int columnCount, DatabaseSalvage::R
             values.emplace_back(SQLValue::Null{});
         } else if (type <= 6) {
             const int bytes = integerBytes[type];
-            if (body + bytes > end)
+            if (end - body < bytes)
                 return false;
             qint64 value = qint8(body[0]); // signed, big-endian
             for (int i = 1; i < bytes; ++i)
@@ -242,7 +244,7 @@ bool recordValues(const QByteArray& payload, int columnCount, DatabaseSalvage::R
             values.emplace_back(SQLValue::Int{value});
             body += bytes;
         } else if (type == 7) {
-            if (body + 8 > end)
+            if (end - body < 8)
                 return false;
             const quint64 bits = quint64(bigEndian32(body)) << 32 | bigEndian32(body + 4);
             double value;
@@ -252,14 +254,15 @@ bool recordValues(const QByteArray& payload, int columnCount, DatabaseSalvage::R
         } else if (type == 8 || type == 9) {
             values.emplace_back(SQLValue::Int{qint64(type - 8)});
         } else {
-            const qint64 length = qint64(type - 12) / 2;
-            if (length > end - body)
+            // Unsigned throughout: a type of 2^63 or more would give a negative length, read backwards.
+            const quint64 length = (type - 12) / 2;
+            if (length > quint64(end - body))
                 return false;
             const auto* bytes = reinterpret_cast<const char*>(body);
             if (type % 2)
-                values.emplace_back(SQLValue::Text{QString::fromUtf8(bytes, length)});
+                values.emplace_back(SQLValue::Text{QString::fromUtf8(bytes, qsizetype(length))});
             else
-                values.emplace_back(SQLValue::Blob{QByteArray(bytes, length)});
+                values.emplace_back(SQLValue::Blob{QByteArray(bytes, qsizetype(length))});
             body += length;
         }
     }
