@@ -147,6 +147,11 @@ bool AppDelegate::applicationDidFinishLaunching()
     captureFailures_ = std::make_unique<CaptureFailureNotice>(
         [this](const QString& message, const QString& detail) { notification(message, detail); });
     applyShortcut();
+    environment_->finishClearingCutShort([this, alive = lifetime_.watch()](qint64 deleted) {
+        if (alive)
+            notification(tr("Tavrix finished clearing your history."),
+                tr("The clearing was cut short when Tavrix last quit; the %n item(s) it had left are deleted now.", nullptr, int(deleted)));
+    });
     environment_->startCapturing();
     FaviconIndex::load(store);
     startFaviconBackfill();

@@ -6,6 +6,7 @@
 #include "Enrichment/EnrichmentPipeline.h"
 #include "Store/ClipStore.h"
 #include "Util/Log.h"
+#include "Util/MainQueue.h"
 
 AppEnvironment::AppEnvironment(Settings& settings_, const LibraryPaths& paths)
     : store(LibraryRecovery::open(paths, recovery_)),
@@ -48,5 +49,17 @@ void AppEnvironment::pruneExpiredHistory()
             return;
         if (const qint64 pruned = library->pruneHistory(days); pruned > 0)
             Log::info(Log::store(), "pruned %ld expired history items", long(pruned));
+    });
+}
+
+void AppEnvironment::finishClearingCutShort(std::function<void(qint64 deleted)> told)
+{
+    std::weak_ptr<ClipStore> weak = store;
+    background_.start([weak, told = std::move(told)] {
+        const std::shared_ptr<ClipStore> library = weak.lock();
+        if (!library)
+            return;
+        if (const std::optional<qint64> finished = library->finishClearing())
+            MainQueue::async([told, deleted = *finished] { told(deleted); });
     });
 }

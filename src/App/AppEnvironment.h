@@ -35,6 +35,9 @@ public:
     // Schedules one prune of the items older than "historyRetentionDays" (read now) on the background
     // queue; none below 1 day.
     void pruneExpiredHistory();
+    // Finishes, on the background queue, a clearing of the history that a kill or a crash cut short;
+    // `told` then hears how many more items it deleted, on the main thread.
+    void finishClearingCutShort(std::function<void(qint64 deleted)> told);
     // A repair an earlier run finished that the user has not been told of.
     const std::optional<LibraryRecovery::Outcome>& recovery() const { return recovery_; }
     // The queue of the prune: one thread, lowest priority.

@@ -15,6 +15,10 @@ Text of(const LibraryRecovery::Outcome& outcome)
     if (outcome.failure && outcome.readError)
         return {tr("Tavrix could not read all of your library."),
             tr("%1\n\nThe disk may be failing: Tavrix goes on with what it can read and changes nothing else.").arg(*outcome.failure)};
+    if (outcome.failure && outcome.givenUp)
+        return {tr("Tavrix could not repair your damaged library."),
+            tr("%1\n\nYour library is kept as it is at %2, and Tavrix no longer tries to repair it by itself.")
+                .arg(*outcome.failure, outcome.damagedFile)};
     if (outcome.failure && outcome.interim)
         return {tr("Tavrix could not repair your damaged library."),
             tr("%1\n\nYour library is kept as it is at %2. What you copy meanwhile is kept too, and Tavrix tries "

@@ -302,6 +302,11 @@ void ClipStore::setSaved(bool saved, const QStringList& ids)
 
 qint64 ClipStore::deleteItems(const QStringList& ids, std::chrono::steady_clock::duration* writing)
 {
+    return deleteItems(ids, writing, true);
+}
+
+qint64 ClipStore::deleteItems(const QStringList& ids, std::chrono::steady_clock::duration* writing, bool noteEach)
+{
     if (ids.isEmpty())
         return 0;
     const QStringList unique = QStringList(QSet<QString>(ids.begin(), ids.end()).values());
@@ -320,7 +325,8 @@ qint64 ClipStore::deleteItems(const QStringList& ids, std::chrono::steady_clock:
         }
         if (writing)
             *writing = std::chrono::steady_clock::now() - start;
-        noteDeletedDuringRepair(unique); // on the queue, so the end of a repair never misses it
+        if (noteEach)
+            noteDeletedDuringRepair(unique); // on the queue, so the end of a repair never misses it
         return rows;
     });
     candidates.removeDuplicates();

@@ -128,8 +128,16 @@ public:
     // how many items they selected; a step that fails ends them, and the count then says how many
     // were selected until then.
     qint64 pruneHistory(qint64 olderThanDays);
-    // Also compacts the file; never waits for another connection's reader.
+    // Also compacts the file; never waits for another connection's reader. A clearing cut short (a
+    // kill, a crash) is finished by finishClearing.
     qint64 deleteHistory(bool includingPinned);
+    // The same for the items copied before `copiedBefore` only: a clearing made elsewhere, applied
+    // later (to the library a repair builds).
+    qint64 deleteHistory(bool includingPinned, double copiedBefore);
+    // Finishes a clearing of the history that a kill or a crash cut short, as the library records it;
+    // answers how many more items it selected then, none when no clearing was cut short. Waits for the
+    // deletion: call it off the main thread.
+    std::optional<qint64> finishClearing();
     // Ends the lease and removes those of its files that nothing else refers to: for files written for
     // an item that went meanwhile.
     void abandonFiles(BlobStore::Lease& lease);
@@ -225,6 +233,10 @@ private:
     // Deletes the items that `condition` (SQL over `items`, bound by `bindings`) picks, a few at a time
     // (ClipStoreHistory.cpp); answers how many it picked. Throws the first failure.
     qint64 deleteInSteps(const QString& condition, const Database::Bindings& bindings);
+    // The steps of a clearing of the history, then the index merged and the file compacted.
+    qint64 clearHistory(bool includingPinned, const QString& condition, const Database::Bindings& bindings);
+    // deleteItems, with or without each id noted for a repair under way (a clearing is noted whole).
+    qint64 deleteItems(const QStringList& ids, std::chrono::steady_clock::duration* writing, bool noteEach);
     // Removes those content files (relative paths) that no item, site-icon record or lease refers to.
     void removeUnreferencedFiles(const QStringList& candidates);
     void migrate();
@@ -251,7 +263,7 @@ private:
     // What is deleted while a repair runs stays deleted in the library it builds (DamageRepair): the
     // ids, and a clearing of the history (with the pinned items or not).
     void noteDeletedDuringRepair(const QStringList& ids);
-    void noteClearedDuringRepair(bool includingPinned);
+    void noteClearedDuringRepair(const HistoryClearing& clearing);
     // Closes the connections of a library file another program replaced and opens them on the file
     // that stands there now (see tellWhenReplaced). On the writer's thread, outside the queues.
     void followReplacedFile();

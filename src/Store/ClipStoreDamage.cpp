@@ -1,5 +1,6 @@
 // Damage to the library found while it is open, and its repair beside it.
 #include <QDateTime>
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "Store/ClipStore.h"
 #include "Store/DamageRepair.h"
 #include "Store/ReadError.h"
+#include "Store/RecoveryJournal.h"
 #include "Util/Log.h"
 #include "Util/MainQueue.h"
 
@@ -28,8 +30,9 @@ struct ClipStore::DamageWatch {
     std::atomic<bool> stop{false};    // the store is going
     std::atomic<qint64> soFar{0};     // items the repair under way has kept
     std::mutex meanwhileLock;         // guards the two below
-    QStringList deleted;              // ids deleted while the repair runs
-    std::optional<bool> cleared;      // the history was cleared meanwhile, with the pinned items or not
+    // What was deleted while the repair runs; also in its journal, which a kill leaves.
+    QStringList deleted; // ids
+    std::vector<HistoryClearing> clearings;
     std::thread worker;
     std::optional<QString> lastFailure; // told once; main thread
     std::chrono::steady_clock::time_point failedAt;
@@ -58,20 +61,47 @@ qint64 ClipStore::recoveredSoFar() const
     return damage_ && damage_->pending ? damage_->soFar.load() : 0;
 }
 
+namespace {
+
+// Records the deletion in the journal of the repair under way, so that a kill or a crash before the
+// repair is done does not bring the items back from the damaged file. Nothing when the repair has not
+// recorded its start yet: it then reads the file as the deletion left it.
+void journalDeletion(const LibraryPaths& paths, const std::function<void(RecoveryJournal&)>& add)
+{
+    try {
+        RecoveryJournal::update(paths, [&](RecoveryJournal& journal) {
+            if (journal.damagedFile.isEmpty() || journal.stage != RecoveryJournal::Stage::building)
+                return false;
+            add(journal);
+            return true;
+        });
+    } catch (const std::exception& e) {
+        Log::error(Log::store(), "%s", e.what()); // still applied when the repair ends in this run
+    }
+}
+
+} // namespace
+
 void ClipStore::noteDeletedDuringRepair(const QStringList& ids)
 {
     if (!isRecovering())
         return;
-    std::lock_guard guard(damage_->meanwhileLock);
-    damage_->deleted << ids;
+    {
+        std::lock_guard guard(damage_->meanwhileLock);
+        damage_->deleted << ids;
+    }
+    journalDeletion(*paths_, [&](RecoveryJournal& journal) { journal.deleted << ids; });
 }
 
-void ClipStore::noteClearedDuringRepair(bool includingPinned)
+void ClipStore::noteClearedDuringRepair(const HistoryClearing& clearing)
 {
     if (!isRecovering())
         return;
-    std::lock_guard guard(damage_->meanwhileLock);
-    damage_->cleared = damage_->cleared.value_or(false) || includingPinned;
+    {
+        std::lock_guard guard(damage_->meanwhileLock);
+        damage_->clearings.push_back(clearing);
+    }
+    journalDeletion(*paths_, [&](RecoveryJournal& journal) { journal.clearings.push_back(clearing); });
 }
 
 void ClipStore::handOverDamage(const std::weak_ptr<DamageWatch>& watch)
@@ -94,6 +124,12 @@ void DamageRepair::start(ClipStore& store)
         watch->pending = false;
         return;
     }
+    // Told at the opening, or when the last try failed.
+    if (const std::optional<RecoveryJournal> journal = RecoveryJournal::read(*store.paths_); journal && journal->givenUp()) {
+        Log::warning(Log::store(), "the library is damaged; its repair is not tried again after %d tries", journal->attempts);
+        watch->pending = false;
+        return;
+    }
     store.stopReadingAside();
     if (watch->worker.joinable())
         watch->worker.join();
@@ -101,7 +137,7 @@ void DamageRepair::start(ClipStore& store)
     {
         std::lock_guard guard(watch->meanwhileLock);
         watch->deleted.clear();
-        watch->cleared.reset();
+        watch->clearings.clear();
     }
     // On an interim library every item in it was copied meanwhile.
     const bool interim = store.interim_;
@@ -144,8 +180,10 @@ void DamageRepair::start(ClipStore& store)
         }
         if (outcome.failure)
             outcome.damagedFile = paths->databaseFile(); // still the library
-        if (watch->stop)
+        if (watch->stop) {
+            LibraryRecovery::uncount(*paths); // Tavrix quit: no failure of the repair
             return; // begun again at the next start
+        }
         // Here too, not on the main thread: the swap waits for the disk (the renames and the record of
         // them synced), and only a call of the store's made meanwhile waits for it.
         if (!outcome.failure)
@@ -153,6 +191,8 @@ void DamageRepair::start(ClipStore& store)
         else if (!interim)
             store.installRanking(); // the damaged file is still the library: checkpoints again
         outcome.interim = outcome.failure && store.interim_;
+        const std::optional<RecoveryJournal> journal = RecoveryJournal::read(*paths);
+        outcome.givenUp = outcome.failure && journal && journal->givenUp();
         MainQueue::async([&store, weak = std::weak_ptr<ClipStore::DamageWatch>(watch), outcome] {
             if (weak.lock())
                 end(store, outcome);
@@ -179,10 +219,18 @@ void DamageRepair::swapIn(ClipStore& store, LibraryRecovery::Outcome& outcome, d
                 Log::error(Log::store(), "could not read the items copied during the repair: %s", e.what());
             }
             {
-                // Under the store's lock: no deletion is under way.
+                // Under the store's lock: no deletion is under way. The journal's include those of a
+                // repair a kill cut short, the watch's those it could not record.
+                if (const std::optional<RecoveryJournal> journal = RecoveryJournal::read(paths)) {
+                    meanwhile.deleted = journal->deleted;
+                    meanwhile.clearings = journal->clearings;
+                }
                 std::lock_guard guard(store.damage_->meanwhileLock);
-                meanwhile.deleted = store.damage_->deleted;
-                meanwhile.clearedWithPinned = store.damage_->cleared;
+                meanwhile.deleted << store.damage_->deleted;
+                meanwhile.deleted.removeDuplicates();
+                for (const HistoryClearing& clearing : store.damage_->clearings)
+                    if (std::find(meanwhile.clearings.begin(), meanwhile.clearings.end(), clearing) == meanwhile.clearings.end())
+                        meanwhile.clearings.push_back(clearing);
             }
             outcome.kept = LibraryRecovery::addToBuilt(paths, meanwhile);
             store.stopCheckpoints();

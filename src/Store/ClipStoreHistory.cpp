@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "Store/Checkpointer.h"
 #include "Util/Log.h"
@@ -63,7 +64,7 @@ qint64 ClipStore::deleteInSteps(const QString& condition, const Database::Bindin
             return selected;
         selected += ids.size();
         Clock::duration writing{};
-        deleteItems(ids, &writing);
+        deleteItems(ids, &writing, false);
         step.took(writing);
     }
 }
@@ -73,6 +74,7 @@ qint64 ClipStore::pruneHistory(qint64 olderThanDays)
     if (olderThanDays < 1)
         return 0;
     const double cutoff = now() - double(olderThanDays) * 86400.0;
+    noteClearedDuringRepair({false, cutoff});
     qint64 selected = 0;
     try {
         selected = deleteInSteps(QStringLiteral("is_saved=0 AND created_at < ?1"), {cutoff});
@@ -82,31 +84,82 @@ qint64 ClipStore::pruneHistory(qint64 olderThanDays)
     return selected;
 }
 
+namespace {
+
+// The record of a clearing under way, in the library itself: written before its first step and removed
+// after its last, so that one cut short (a kill, a crash, a logout) is finished at the next start.
+const QString kClearingKey = QStringLiteral("clearing");
+
+QString clearingRecord(bool includingPinned, qint64 newest)
+{
+    return QStringLiteral("%1 %2").arg(includingPinned ? QStringLiteral("all") : QStringLiteral("unpinned")).arg(newest);
+}
+
+} // namespace
+
 qint64 ClipStore::deleteHistory(bool includingPinned)
+{
+    noteClearedDuringRepair({includingPinned, now()});
+    // What is copied while the steps run stays: only rows already there are deleted.
+    qint64 newest = 0;
+    try {
+        newest = db_.scalarInt(QStringLiteral("SELECT MAX(rowid) AS value FROM items")).value_or(0);
+        db_.write([&] {
+            db_.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS library_state (key TEXT PRIMARY KEY, value);"));
+            db_.run(QStringLiteral("INSERT OR REPLACE INTO library_state (key, value) VALUES (?1, ?2)"),
+                {kClearingKey, clearingRecord(includingPinned, newest)});
+        });
+    } catch (const SQLiteError& e) {
+        Log::error(Log::store(), "could not record the clearing of the history: %s", e.what());
+    }
+    return clearHistory(includingPinned, QStringLiteral("rowid <= ?1"), {SQLValue::Int{newest}});
+}
+
+qint64 ClipStore::deleteHistory(bool includingPinned, double copiedBefore)
+{
+    return clearHistory(includingPinned, QStringLiteral("created_at < ?1"), {copiedBefore});
+}
+
+std::optional<qint64> ClipStore::finishClearing()
+{
+    std::optional<QString> record;
+    try {
+        for (const Row& row : db_.query(QStringLiteral("SELECT value FROM library_state WHERE key = ?1"), {kClearingKey}))
+            record = row.value(QStringLiteral("value")).textValue();
+    } catch (const SQLiteError&) {
+        return std::nullopt; // no table, no record
+    }
+    if (!record)
+        return std::nullopt;
+    const bool includingPinned = record->section(QLatin1Char(' '), 0, 0) == QLatin1String("all");
+    const qint64 newest = record->section(QLatin1Char(' '), 1, 1).toLongLong();
+    Log::info(Log::store(), "finishing the clearing of the history that was cut short");
+    return clearHistory(includingPinned, QStringLiteral("rowid <= ?1"), {SQLValue::Int{newest}});
+}
+
+qint64 ClipStore::clearHistory(bool includingPinned, const QString& condition, const Database::Bindings& bindings)
 {
     // Another process reading the library (a backup, a shell) never holds this up: the log it still
     // reads is cut back after it lets go.
     const Checkpointer::WithoutWaiting withoutWaiting(checkpointer_.get());
-    noteClearedDuringRepair(includingPinned);
     qint64 selected = 0;
     try {
-        // What is copied while the steps run stays: only rows already there are deleted.
-        const qint64 newest = db_.scalarInt(QStringLiteral("SELECT MAX(rowid) AS value FROM items")).value_or(0);
-        selected = deleteInSteps(includingPinned ? QStringLiteral("rowid <= ?1") : QStringLiteral("is_saved = 0 AND rowid <= ?1"),
-            {SQLValue::Int{newest}});
+        selected = deleteInSteps(includingPinned ? condition : QStringLiteral("is_saved = 0 AND ") + condition, bindings);
     } catch (const SQLiteError& e) {
         Log::error(Log::store(), "could not delete history: %s", e.what());
     }
     // Give the space back: merging the full-text index drops the entries of deleted rows, which it
     // otherwise keeps until later merges; in WAL mode the main file shrinks only at a checkpoint.
-    const auto execute = [&](const char* statement) {
+    const auto execute = [&](const std::function<void()>& statement) {
         try {
-            db_.execute(QString::fromLatin1(statement));
+            statement();
         } catch (const SQLiteError&) {
         }
     };
-    execute("INSERT INTO items_fts(items_fts) VALUES('optimize');");
-    execute("VACUUM;");
+    execute([&] { db_.execute(QStringLiteral("INSERT INTO items_fts(items_fts) VALUES('optimize');")); });
+    // Done: what is left, the compaction, renumbers the rows the record names.
+    execute([&] { db_.run(QStringLiteral("DELETE FROM library_state WHERE key = ?1"), {kClearingKey}); });
+    execute([&] { db_.execute(QStringLiteral("VACUUM;")); });
     try {
         tieFullTextRows(); // VACUUM may renumber rowids
     } catch (const SQLiteError& e) {

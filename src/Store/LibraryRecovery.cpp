@@ -57,13 +57,20 @@ LibraryPaths buildPaths(const LibraryPaths& paths)
     return LibraryPaths{LibraryRecovery::buildFolder(paths)};
 }
 
-LibraryRecovery::Outcome outcomeOf(const RecoveryJournal& journal)
+LibraryRecovery::Outcome outcomeOf(const LibraryPaths& paths, const RecoveryJournal& journal)
 {
     LibraryRecovery::Outcome outcome;
     outcome.damagedFile = journal.damagedFile;
     outcome.kept = journal.kept;
-    if (journal.stage == RecoveryJournal::Stage::failed)
+    if (journal.givenUp()) {
+        outcome.damagedFile = paths.databaseFile(); // still the library, as the damage left it
+        outcome.failure = QStringLiteral("the repair failed %1 times and is not tried again by itself%2")
+                              .arg(journal.attempts)
+                              .arg(journal.failure.isEmpty() ? QString() : QStringLiteral(": ") + journal.failure);
+        outcome.givenUp = true;
+    } else if (journal.stage == RecoveryJournal::Stage::failed) {
         outcome.failure = journal.failure;
+    }
     return outcome;
 }
 
@@ -194,9 +201,21 @@ QString LibraryRecovery::asideName(const LibraryPaths& paths, const QDateTime& n
 
 qint64 LibraryRecovery::build(const LibraryPaths& paths, const QString& aside, const Progress& progress)
 {
-    RecoveryJournal journal;
-    journal.damagedFile = aside;
-    journal.write(paths);
+    RecoveryJournal::update(paths, [&](RecoveryJournal& journal) {
+        // A repair cut short (a crash, a kill) or failed counts towards the tries of the same damage,
+        // and what was deleted while it ran is still deleted from what this one builds.
+        const bool again = !journal.damagedFile.isEmpty()
+            && (journal.stage == RecoveryJournal::Stage::building || journal.stage == RecoveryJournal::Stage::failed);
+        RecoveryJournal fresh;
+        fresh.damagedFile = aside;
+        fresh.attempts = (again ? journal.attempts : 0) + 1;
+        if (again) {
+            fresh.deleted = journal.deleted;
+            fresh.clearings = journal.clearings;
+        }
+        journal = fresh;
+        return true;
+    });
     report(progress, Step::started, 0);
     const LibraryPaths target = buildPaths(paths);
     QDir(target.root).removeRecursively(); // what an earlier attempt left half built
@@ -229,8 +248,8 @@ qint64 LibraryRecovery::addToBuilt(const LibraryPaths& paths, const Meanwhile& m
         {
             ClipStore built(target);
             // A password copied by mistake and deleted, or a history cleared, never comes back.
-            if (meanwhile.clearedWithPinned)
-                built.deleteHistory(*meanwhile.clearedWithPinned);
+            for (const HistoryClearing& clearing : meanwhile.clearings)
+                built.deleteHistory(clearing.includingPinned, clearing.copiedBefore);
             built.deleteItems(meanwhile.deleted);
             std::vector<ClipItem> missing;
             for (const ClipItem& item : meanwhile.copied)
@@ -251,10 +270,11 @@ qint64 LibraryRecovery::addToBuilt(const LibraryPaths& paths, const Meanwhile& m
 
 void LibraryRecovery::swap(const LibraryPaths& paths, qint64 kept, const Progress& progress)
 {
-    RecoveryJournal journal = RecoveryJournal::read(paths).value_or(RecoveryJournal{});
-    journal.stage = RecoveryJournal::Stage::built;
-    journal.kept = kept;
-    journal.write(paths);
+    RecoveryJournal::update(paths, [&](RecoveryJournal& journal) {
+        journal.stage = RecoveryJournal::Stage::built;
+        journal.kept = kept;
+        return true;
+    });
     report(progress, Step::built, kept);
     finishSwap(paths, progress);
 }
@@ -296,16 +316,31 @@ void LibraryRecovery::finishSwap(const LibraryPaths& paths, const Progress& prog
 void LibraryRecovery::fail(const LibraryPaths& paths, const QString& why)
 {
     Log::error(Log::store(), "could not repair the damaged library: %s", qUtf8Printable(why));
-    RecoveryJournal journal = RecoveryJournal::read(paths).value_or(RecoveryJournal{});
-    journal.stage = RecoveryJournal::Stage::failed;
-    journal.failure = why;
-    journal.told = false;
-    if (journal.damagedFile.isEmpty())
-        journal.damagedFile = paths.databaseFile();
     try {
-        journal.write(paths);
+        RecoveryJournal::update(paths, [&](RecoveryJournal& journal) {
+            journal.stage = RecoveryJournal::Stage::failed;
+            journal.failure = why;
+            journal.told = false;
+            if (journal.damagedFile.isEmpty())
+                journal.damagedFile = paths.databaseFile();
+            return true;
+        });
     } catch (const std::exception& e) {
         // A disk too full for this: the next start meets the damage again and repairs it then.
+        Log::error(Log::store(), "%s", e.what());
+    }
+}
+
+void LibraryRecovery::uncount(const LibraryPaths& paths)
+{
+    try {
+        RecoveryJournal::update(paths, [](RecoveryJournal& journal) {
+            const bool counted = !journal.damagedFile.isEmpty() && journal.attempts > 0
+                && (journal.stage == RecoveryJournal::Stage::building || journal.stage == RecoveryJournal::Stage::failed);
+            journal.attempts -= counted;
+            return counted;
+        });
+    } catch (const std::exception& e) {
         Log::error(Log::store(), "%s", e.what());
     }
 }
@@ -353,15 +388,17 @@ std::shared_ptr<ClipStore> LibraryRecovery::open(const LibraryPaths& paths, std:
             } catch (const std::exception& e) {
                 fail(paths, QString::fromUtf8(e.what()));
             }
-            toTell = outcomeOf(RecoveryJournal::read(paths).value_or(*journal));
+            toTell = outcomeOf(paths, RecoveryJournal::read(paths).value_or(*journal));
             break;
         case RecoveryJournal::Stage::building:
         case RecoveryJournal::Stage::failed:
             QDir(buildFolder(paths)).removeRecursively(); // half built
+            if (journal->givenUp() && !journal->told)
+                toTell = outcomeOf(paths, *journal);
             break;
         case RecoveryJournal::Stage::done:
             if (!journal->told)
-                toTell = outcomeOf(*journal);
+                toTell = outcomeOf(paths, *journal);
             break;
         }
     }

@@ -10,6 +10,7 @@
 
 #include "Model/ClipItem.h"
 #include "Store/LibraryPaths.h"
+#include "Store/RecoveryJournal.h"
 
 class ClipStore;
 
@@ -28,6 +29,7 @@ public:
         std::optional<QString> failure; // why no new library took its place: the damaged file still is it
         bool readError = false;         // the failure: the disk cannot read the file, which may be sound
         bool interim = false;           // the failure: copies go to an interim library until a repair
+        bool givenUp = false;           // the failure: repairs failed or were cut short too often to try again
         bool operator==(const Outcome&) const = default;
     };
 
@@ -60,8 +62,8 @@ public:
     // What changed in the library while the new one was built.
     struct Meanwhile {
         std::vector<ClipItem> copied;
-        QStringList deleted;                  // ids
-        std::optional<bool> clearedWithPinned; // the history was cleared: with the pinned items or not
+        QStringList deleted; // ids
+        std::vector<HistoryClearing> clearings;
     };
     // Brings the library `build` made up to date, and syncs it: what was deleted meanwhile goes, then
     // those copies it does not hold (by id) are added. Answers how many items it holds then. Throws
@@ -75,6 +77,8 @@ public:
     static void finishSwap(const LibraryPaths& paths, const Progress& progress = {});
     // Records a failure of the repair under way: the damaged file stays the library.
     static void fail(const LibraryPaths& paths, const QString& why);
+    // The repair under way was stopped because Tavrix quits: it does not count as a try.
+    static void uncount(const LibraryPaths& paths);
     // Removes the interim library, once what it holds is in the library.
     static void removeInterim(const LibraryPaths& paths);
 

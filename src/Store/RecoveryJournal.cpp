@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 #include <fcntl.h>
+#include <mutex>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -49,6 +51,12 @@ std::optional<RecoveryJournal> RecoveryJournal::read(const LibraryPaths& paths)
     journal.kept = object.value(QStringLiteral("kept")).toInteger();
     journal.failure = object.value(QStringLiteral("failure")).toString();
     journal.told = object.value(QStringLiteral("told")).toBool();
+    journal.attempts = object.value(QStringLiteral("attempts")).toInt();
+    for (const QJsonValue id : object.value(QStringLiteral("deleted")).toArray())
+        journal.deleted << id.toString();
+    for (const QJsonValue clearing : object.value(QStringLiteral("clearings")).toArray())
+        journal.clearings.push_back({clearing.toObject().value(QStringLiteral("includingPinned")).toBool(),
+            clearing.toObject().value(QStringLiteral("copiedBefore")).toDouble()});
     return journal;
 }
 
@@ -60,11 +68,27 @@ void RecoveryJournal::write(const LibraryPaths& paths) const
     object.insert(QStringLiteral("kept"), kept);
     object.insert(QStringLiteral("failure"), failure);
     object.insert(QStringLiteral("told"), told);
+    object.insert(QStringLiteral("attempts"), attempts);
+    object.insert(QStringLiteral("deleted"), QJsonArray::fromStringList(deleted));
+    QJsonArray cleared;
+    for (const HistoryClearing& clearing : clearings)
+        cleared.append(QJsonObject{{QStringLiteral("includingPinned"), clearing.includingPinned},
+            {QStringLiteral("copiedBefore"), clearing.copiedBefore}});
+    object.insert(QStringLiteral("clearings"), cleared);
     QSaveFile file(path(paths));
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0 || !file.commit())
         throw std::runtime_error(QStringLiteral("could not record the repair's progress in %1: %2")
                                      .arg(path(paths), file.errorString()).toStdString());
     syncFolder(paths.root);
+}
+
+void RecoveryJournal::update(const LibraryPaths& paths, const std::function<bool(RecoveryJournal&)>& change)
+{
+    static std::mutex changing;
+    std::lock_guard guard(changing);
+    RecoveryJournal journal = read(paths).value_or(RecoveryJournal{});
+    if (change(journal))
+        journal.write(paths);
 }
 
 void RecoveryJournal::remove(const LibraryPaths& paths)

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <chrono>
 #include <thread>
+#include <csignal>
 
 #include "Support/HeldReader.h"
 
@@ -203,4 +204,64 @@ TEST_F(ClipStoreDeletion, ClearingNeverWaitsForAnotherConnectionsReaderAndTheLog
     for (int attempt = 0; attempt < 500 && !cutBack(); ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(cutBack()) << QFileInfo(log).size();
+}
+
+// A clearing of the history cut short by a kill (a logout, a crash) used to leave what it had not yet
+// deleted, for good: 68,641 of 100,000 items, and nothing said. The library records a clearing under
+// way, and the next start finishes it.
+TEST_F(ClipStoreDeletion, AClearingCutShortByAKillIsFinishedAtTheNextStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
+    constexpr const char* kShared = "TAVRIX_TEST_CLEARING_CUT_SHORT_LIBRARY";
+    if (child)
+        paths = LibraryPaths{QString::fromLocal8Bit(qgetenv(kShared))};
+    else
+        qputenv(kShared, QFile::encodeName(paths.root));
+    QStringList pinned;
+    if (!child) {
+        std::vector<ClipItem> items;
+        for (int n = 0; n < 3000; ++n) {
+            ClipItem item = makeItem(QStringLiteral("note %1 of the history").arg(n), ItemKind::text, 1000 + n);
+            item.isSaved = n % 500 == 0;
+            if (item.isSaved)
+                pinned << item.id;
+            items.push_back(item);
+        }
+        store->insertAll(items);
+        store.reset();
+    }
+    EXPECT_EXIT(
+        {
+            store.reset();
+            ClipStore clearing(paths);
+            // Killed once the second write commits: the record of the clearing, then its first step.
+            Database& db = ClipStoreInternals::database(clearing);
+            db.locked([&] {
+                sqlite3_wal_hook(db.rawHandle(), [](void*, sqlite3*, const char*, int) {
+                    static int commits = 0;
+                    if (++commits == 2)
+                        ::raise(SIGKILL);
+                    return SQLITE_OK;
+                }, nullptr);
+            });
+            clearing.deleteHistory(false);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    if (child)
+        return;
+    qunsetenv(kShared);
+    open();
+    const qint64 left = store->count();
+    EXPECT_GT(left, qint64(pinned.size())) << "the kill came after the whole clearing";
+    EXPECT_LT(left, 3000) << "the kill came before the first step";
+    const std::optional<qint64> finished = store->finishClearing();
+    ASSERT_TRUE(finished.has_value());
+    EXPECT_EQ(*finished, left - pinned.size());
+    EXPECT_EQ(store->count(), pinned.size());
+    for (const QString& id : pinned)
+        EXPECT_TRUE(store->item(id).has_value());
+    open();
+    EXPECT_EQ(store->finishClearing(), std::nullopt); // finished once
 }

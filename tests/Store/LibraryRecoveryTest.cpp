@@ -9,10 +9,12 @@
 
 #include "Store/ClipStore.h"
 #include "Store/LibraryRecovery.h"
+#include "Store/RecoveryJournal.h"
 #include "Support/ClipStoreInternals.h"
 #include "Support/DamagedLibrary.h"
 #include "Support/FaultyDisk.h"
 #include "Support/MainThreadStallMeter.h"
+#include "Support/QtPrinters.h"
 #include "Support/LogCapture.h"
 #include "Support/Xclip.h" // waitUntil
 
@@ -272,6 +274,111 @@ TEST_F(LibraryRecoveryTest, ARepairCutShortAnywhereIsFinishedAtTheNextStart)
         EXPECT_EQ(again, std::nullopt); // told once
     }
     qunsetenv(kShared);
+}
+
+// A clearing of the history made while a repair ran was kept only in memory: a kill before the repair
+// was done brought every item back from the damaged file at the next start, and nothing was said. It
+// is recorded with the repair, and applied to what the repair builds whenever it ends.
+TEST_F(LibraryRecoveryTest, AClearingMadeDuringARepairStaysClearedAfterAKill)
+{
+    using Step = LibraryRecovery::Step;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
+    constexpr const char* kShared = "TAVRIX_TEST_CLEARED_DURING_REPAIR_LIBRARY";
+    if (child)
+        paths = LibraryPaths{QString::fromLocal8Bit(qgetenv(kShared))};
+    else
+        qputenv(kShared, QFile::encodeName(paths.root));
+    if (!child)
+        DamagedLibrary::make(paths, 1200, DamagedLibrary::Page::root);
+    EXPECT_EXIT(
+        {
+            std::optional<LibraryRecovery::Outcome> toTell;
+            std::shared_ptr<ClipStore> store;
+            store = LibraryRecovery::open(paths, toTell, [&](Step step, qint64 items) {
+                if (step != Step::copying || items < 500)
+                    return;
+                // Settings > History > Clear History while the repair copies, then the kill.
+                store->deleteHistory(false);
+                copy(*store, "copied after the clearing");
+                ::raise(SIGKILL);
+            });
+            copy(*store, "copied before the clearing");
+            store->recoverFromDamage([](const LibraryRecovery::Outcome&) {});
+            waitUntil([] { return false; }, 60000);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    if (child)
+        return;
+    qunsetenv(kShared);
+    const Opened opened = openAndRepair(paths);
+    ASSERT_TRUE(opened.outcome.has_value());
+    EXPECT_EQ(opened.outcome->failure, std::nullopt);
+    ClipStore::Filter all;
+    all.limit = 2000;
+    const std::vector<ClipItem> items = opened.store->items(all);
+    EXPECT_EQ(items.size(), 1u) << "items back after the kill";
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const ClipItem& item) { return item.text == "copied after the clearing"; }));
+}
+
+// A damaged file whose salvage crashed the repair used to crash Tavrix at every launch: the journal
+// stayed "building" and each start began the repair again. After two tries that never ended, the
+// opening tells the user once, keeps the damaged file as it is and goes on without repairing it.
+TEST_F(LibraryRecoveryTest, ARepairCutShortTwiceIsNotBegunAgainAtEveryLaunch)
+{
+    using Step = LibraryRecovery::Step;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
+    constexpr const char* kShared = "TAVRIX_TEST_CRASHING_REPAIR_LIBRARY";
+    if (child)
+        paths = LibraryPaths{QString::fromLocal8Bit(qgetenv(kShared))};
+    else
+        qputenv(kShared, QFile::encodeName(paths.root));
+    DamagedLibrary::Made made;
+    if (!child)
+        made = DamagedLibrary::make(paths, 1200, DamagedLibrary::Page::root);
+    for (int crash = 0; crash < RecoveryJournal::kMostAttempts; ++crash) {
+        // The repair ends as a crash of its thread ends it: the whole process, midway.
+        EXPECT_EXIT(
+            {
+                std::optional<LibraryRecovery::Outcome> toTell;
+                const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell, [](Step step, qint64 items) {
+                    if (step == Step::copying && items >= 500)
+                        ::raise(SIGKILL);
+                });
+                store->recoverFromDamage([](const LibraryRecovery::Outcome&) {});
+                waitUntil([] { return false; }, 60000);
+                std::_Exit(0);
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+    }
+    if (child)
+        return;
+    qunsetenv(kShared);
+    std::vector<Step> steps;
+    std::optional<LibraryRecovery::Outcome> toTell;
+    std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell, [&](Step step, qint64) { steps.push_back(step); });
+    ASSERT_TRUE(toTell.has_value());
+    ASSERT_TRUE(toTell->failure.has_value());
+    EXPECT_TRUE(toTell->givenUp);
+    EXPECT_EQ(toTell->damagedFile, paths.databaseFile());
+    std::optional<LibraryRecovery::Outcome> done;
+    store->recoverFromDamage([&](const LibraryRecovery::Outcome& outcome) { done = outcome; });
+    EXPECT_FALSE(store->isRecovering());
+    EXPECT_TRUE(steps.empty());
+    EXPECT_TRUE(store->isOnInterimLibrary()); // what is copied meanwhile is kept there
+    const QString meanwhile = copy(*store, "copied while the library stays damaged").id;
+    EXPECT_TRUE(store->item(meanwhile).has_value());
+    EXPECT_EQ(contents(paths.databaseFile()), made.damaged);
+    EXPECT_EQ(QDir(paths.root).entryList({"fenwix-damaged-*"}), QStringList());
+    EXPECT_FALSE(done.has_value());
+    store.reset();
+
+    LibraryRecovery::told(paths);
+    std::optional<LibraryRecovery::Outcome> again;
+    LibraryRecovery::open(paths, again);
+    EXPECT_EQ(again, std::nullopt); // told once
 }
 
 // A disk that filled during the repair used to leave an empty library; found at opening, the alert
