@@ -104,9 +104,9 @@ std::unique_ptr<WaylandKeySynth> WaylandKeySynth::create(std::shared_ptr<Wayland
     made = made && connection->roundtrip() && connection->isAlive();
     if (!made) {
         Log::warning(Log::ui(), "the compositor gave Tavrix no keyboard to paste with; choosing an item copies it only");
+        // Posted work runs on a lost connection too: the devices go there, once.
         Devices* unused = devices.release();
-        if (!connection->run([unused] { delete unused; }))
-            delete unused;
+        connection->run([unused] { delete unused; });
         return nullptr;
     }
     return std::unique_ptr<WaylandKeySynth>(new WaylandKeySynth(std::move(connection), std::move(devices), *kind));
@@ -119,10 +119,10 @@ WaylandKeySynth::WaylandKeySynth(std::shared_ptr<WaylandConnection> connection, 
 
 WaylandKeySynth::~WaylandKeySynth()
 {
-    // The protocol objects go on the thread they were made on (with the connection, when it is gone).
+    // The protocol objects go on the thread they were made on, which runs posted work even after the
+    // compositor ended the connection.
     Devices* devices = devices_.release();
-    if (!connection_->run([devices] { delete devices; }))
-        delete devices;
+    connection_->run([devices] { delete devices; });
 }
 
 bool WaylandKeySynth::sendPaste()

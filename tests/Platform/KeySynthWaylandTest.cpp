@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include <wayland-client.h>
+
+#include "Platform/WaylandConnection.h"
+#include "Platform/WaylandKeySynth.h"
+#include "Support/Xclip.h"
+
+// The virtual keyboard on a real compositor (headless sway) once the compositor has ended the connection
+// it was made on.
+TEST(KeySynthWayland, AKeyboardOnAConnectionTheCompositorEndedIsLetGoOnce)
+{
+    std::shared_ptr<WaylandConnection> connection = WaylandConnection::open();
+    ASSERT_TRUE(connection);
+    std::unique_ptr<WaylandKeySynth> keys = WaylandKeySynth::create(connection);
+    ASSERT_TRUE(keys);
+    ASSERT_EQ(keys->kind(), WaylandKeySynth::Kind::virtualKeyboard);
+
+    // A protocol error on the same connection: the seat asked for at a version the compositor never offered.
+    const std::optional<WaylandConnection::Global> seat = connection->global("wl_seat");
+    ASSERT_TRUE(seat);
+    void* refused = nullptr;
+    connection->run([&] { refused = wl_registry_bind(connection->registry(), seat->name, &wl_seat_interface, seat->version + 1); });
+    ASSERT_TRUE(waitUntil([&] { return !connection->isAlive(); }));
+
+    EXPECT_FALSE(keys->sendPaste());
+    keys.reset(); // its devices are destroyed once, on the connection's thread
+    connection->run([refused] { wl_proxy_destroy(static_cast<wl_proxy*>(refused)); });
+}
