@@ -134,8 +134,8 @@ void ClipboardMonitor::look()
     // interface. The monitor itself is touched there only while it exists; its destructor waits for the queue.
     if (std::shared_ptr<const PasteboardContents> contents = pasteboard_.contentsForAnyThread()) {
         contextQueue_.async([this, alive = lifetime_.watch(), contents = std::move(contents), source] {
-            // Superseded before its turn came: what the owner holds now is a later change, which that
-            // change's own look reads.
+            // Superseded before its turn came, where a read would answer with the later change (X11),
+            // which that change's own look reads. A Wayland offer still reads its own, or nothing.
             if (!alive || !contents->isCurrent())
                 return;
             std::optional<Clipping> clipping = readClipping(*contents, source);

@@ -32,7 +32,8 @@ public:
     virtual QStringList types() const = 0;
     // One format's bytes, when there are at most `maximumBytes` of them.
     virtual PasteboardRead read(const QString& type, qint64 maximumBytes = maximumReadBytes) const = 0;
-    // False once the clipboard has changed since these contents were taken (always true for the live ones).
+    // False once a read may answer with a later change's contents than the one these were taken for, as
+    // the X11 clipboard answers for whoever owns it now (always true for the live ones).
     virtual bool isCurrent() const { return true; }
     // True once a read found the owner silent: these contents are not asked again.
     virtual bool ownerTimedOut() const { return false; }

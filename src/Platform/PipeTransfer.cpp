@@ -65,40 +65,52 @@ PasteboardRead readAll(int fd, qint64 maximumBytes, double silenceSeconds, doubl
     return {Status::ok, std::move(bytes)};
 }
 
+namespace {
+
+void writeAll(int fd, const QByteArray& bytes, int wait)
+{
+    // A reader that closes early makes the write fail with EPIPE; the signal it raises stays with
+    // this thread, blocked, and is taken back before the thread ends.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    setNonBlocking(fd);
+    qsizetype written = 0;
+    bool broken = false;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n > 0) {
+            written += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd writable{fd, POLLOUT, 0};
+            if (poll(&writable, 1, wait) > 0)
+                continue;
+        }
+        broken = n < 0 && errno == EPIPE;
+        break;
+    }
+    close(fd);
+    if (broken) {
+        const timespec now{0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &now);
+    }
+}
+
+} // namespace
+
 void writeAllDetached(int fd, QByteArray bytes, double silenceSeconds)
 {
-    std::thread([fd, bytes = std::move(bytes), wait = milliseconds(silenceSeconds)] {
-        // A reader that closes early makes the write fail with EPIPE; the signal it raises stays with
-        // this thread, blocked, and is taken back before the thread ends.
-        sigset_t pipeSignal;
-        sigemptyset(&pipeSignal);
-        sigaddset(&pipeSignal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-        setNonBlocking(fd);
-        qsizetype written = 0;
-        bool broken = false;
-        while (written < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-            if (n > 0) {
-                written += n;
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && errno == EAGAIN) {
-                pollfd writable{fd, POLLOUT, 0};
-                if (poll(&writable, 1, wait) > 0)
-                    continue;
-            }
-            broken = n < 0 && errno == EPIPE;
-            break;
-        }
-        close(fd);
-        if (broken) {
-            const timespec now{0, 0};
-            sigtimedwait(&pipeSignal, nullptr, &now);
-        }
-    }).detach();
+    std::thread([fd, bytes = std::move(bytes), wait = milliseconds(silenceSeconds)] { writeAll(fd, bytes, wait); }).detach();
+}
+
+void writeAllDetached(int fd, std::shared_future<QByteArray> bytes, double silenceSeconds)
+{
+    std::thread([fd, bytes = std::move(bytes), wait = milliseconds(silenceSeconds)] { writeAll(fd, bytes.get(), wait); }).detach();
 }
 
 } // namespace PipeTransfer

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <future>
 
 #include "Platform/PasteboardContents.h"
 
@@ -15,5 +16,7 @@ PasteboardRead readAll(int fd, qint64 maximumBytes, double silenceSeconds, doubl
 // Writes `bytes` to `fd` on a thread of its own and closes it; a reader that stops reading for
 // `silenceSeconds`, or goes away, ends the write. Takes ownership of `fd`.
 void writeAllDetached(int fd, QByteArray bytes, double silenceSeconds);
+// The same for bytes still being made: the thread waits for them first.
+void writeAllDetached(int fd, std::shared_future<QByteArray> bytes, double silenceSeconds);
 
 } // namespace PipeTransfer

@@ -1,7 +1,7 @@
 #include "Platform/WaylandClipboard.h"
 
-#include <atomic>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 #include <unordered_map>
 #include <wayland-client.h>
@@ -62,9 +62,6 @@ void destroyProxy(wl_proxy* proxy, uint32_t opcode)
     wl_proxy_marshal_flags(proxy, opcode, nullptr, wl_proxy_get_version(proxy), WL_MARSHAL_FLAG_DESTROY);
 }
 
-// How long a reader may stop reading what Tavrix serves before the write gives up.
-constexpr double serveSilence = 5.0;
-
 } // namespace
 
 struct WaylandClipboard::Offer::State {
@@ -81,8 +78,15 @@ struct WaylandClipboard::Impl {
     wl_proxy* device = nullptr;
     std::unordered_map<wl_proxy*, Offer::State*> announced; // offers not yet named a selection
     wl_proxy* source = nullptr;                             // Tavrix's selection, until cancelled
-    std::unordered_map<wl_proxy*, std::shared_ptr<const Formats>> served;
-    std::atomic<bool> owns{false};
+    struct Served {
+        std::shared_ptr<const Formats> formats;
+        LaterFormats later;
+    };
+    std::unordered_map<wl_proxy*, Served> served;
+    // Any thread: Tavrix's selection stands, or is on its way to the compositor.
+    std::mutex ownership;
+    bool owns = false;
+    int unsent = 0; // selections posted but not yet sent
 
     void offered(wl_proxy* offer);
     void selected(wl_proxy* offer);
@@ -150,9 +154,10 @@ void WaylandClipboard::Impl::selected(wl_proxy* offer)
         return;
     Offer::State* state = it->second;
     announced.erase(it);
-    // Tavrix's own source is cancelled before another client's selection is announced, so while it
-    // stands the announced selection is Tavrix's.
-    changed(std::shared_ptr<const Offer>(new Offer(connection, state, source != nullptr)));
+    // Known by its marker, not by a source of Tavrix's standing: another client's selection may be
+    // announced while Tavrix's own is on its way.
+    const bool own = state->types.contains(QLatin1String(ownType));
+    changed(std::shared_ptr<const Offer>(new Offer(connection, state, own)));
 }
 
 void WaylandClipboard::Impl::serve(wl_proxy* from, const char* type, int32_t fd)
@@ -160,9 +165,15 @@ void WaylandClipboard::Impl::serve(wl_proxy* from, const char* type, int32_t fd)
     const auto it = served.find(from);
     const QString wanted = QString::fromUtf8(type);
     if (it != served.end()) {
-        for (const auto& [name, bytes] : *it->second) {
+        for (const auto& [name, bytes] : *it->second.formats) {
             if (name == wanted) {
                 PipeTransfer::writeAllDetached(fd, bytes, serveSilence);
+                return;
+            }
+        }
+        for (const auto& [name, write] : it->second.later) {
+            if (name == wanted) {
+                write(fd);
                 return;
             }
         }
@@ -174,7 +185,9 @@ void WaylandClipboard::Impl::cancelled(wl_proxy* cancelledSource)
 {
     if (cancelledSource == source) {
         source = nullptr;
-        owns = false;
+        std::lock_guard lock(ownership);
+        if (unsent == 0)
+            owns = false;
     }
     served.erase(cancelledSource);
     destroyProxy(cancelledSource, EXT_DATA_CONTROL_SOURCE_V1_DESTROY);
@@ -191,7 +204,10 @@ void WaylandClipboard::Impl::teardown()
         destroyProxy(s, EXT_DATA_CONTROL_SOURCE_V1_DESTROY);
     served.clear();
     source = nullptr;
-    owns = false;
+    {
+        std::lock_guard lock(ownership);
+        owns = false;
+    }
     if (device)
         destroyProxy(device, EXT_DATA_CONTROL_DEVICE_V1_DESTROY);
     device = nullptr;
@@ -275,35 +291,47 @@ QString WaylandClipboard::protocolName() const
 
 bool WaylandClipboard::ownsSelection() const
 {
+    std::lock_guard lock(impl_->ownership);
     return impl_->owns;
 }
 
-bool WaylandClipboard::setSelection(std::shared_ptr<const Formats> formats)
+bool WaylandClipboard::setSelection(std::shared_ptr<const Formats> formats, LaterFormats later)
 {
     Impl* impl = impl_.get();
-    const bool clearing = formats->empty();
-    impl->connection->post([impl, formats = std::move(formats)] {
-        if (!impl->device)
-            return;
+    if (!impl->connection->isAlive())
+        return false;
+    const bool clearing = formats->empty() && later.empty();
+    {
+        std::lock_guard lock(impl->ownership);
+        impl->owns = !clearing;
+        ++impl->unsent;
+    }
+    impl->connection->post([impl, formats = std::move(formats), later = std::move(later), clearing]() mutable {
         wl_proxy* source = nullptr;
-        if (!formats->empty()) {
+        if (impl->device && !clearing) {
             source = wl_proxy_marshal_flags(impl->manager, EXT_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE,
                 impl->protocol->source, wl_proxy_get_version(impl->manager), 0, nullptr);
             wl_proxy_add_listener(source, reinterpret_cast<void (**)(void)>(const_cast<SourceListener*>(&sourceListener)), impl);
-            for (const auto& [type, bytes] : *formats) {
+            auto offer = [source](const QString& type) {
                 wl_proxy_marshal_flags(source, EXT_DATA_CONTROL_SOURCE_V1_OFFER, nullptr, wl_proxy_get_version(source), 0,
                     type.toUtf8().constData());
-            }
-            impl->served[source] = formats;
+            };
+            for (const auto& entry : *formats)
+                offer(entry.first);
+            for (const auto& entry : later)
+                offer(entry.first);
+            impl->served[source] = {std::move(formats), std::move(later)};
         }
-        wl_proxy_marshal_flags(impl->device, EXT_DATA_CONTROL_DEVICE_V1_SET_SELECTION, nullptr,
-            wl_proxy_get_version(impl->device), 0, source);
+        if (impl->device) {
+            wl_proxy_marshal_flags(impl->device, EXT_DATA_CONTROL_DEVICE_V1_SET_SELECTION, nullptr,
+                wl_proxy_get_version(impl->device), 0, source);
+        }
         // The earlier source stays to be cancelled by the compositor; until then it still serves.
         impl->source = source;
-        impl->owns = source != nullptr;
+        std::lock_guard lock(impl->ownership);
+        --impl->unsent;
+        if (!impl->device)
+            impl->owns = false;
     });
-    // The compositor announces the new selection (to this client too) before it answers the round trip.
-    if (!impl->connection->roundtrip(1.0))
-        return false;
-    return clearing || impl->owns;
+    return true;
 }

@@ -18,6 +18,14 @@ class WaylandConnection;
 class WaylandClipboard {
 public:
     using Formats = std::vector<std::pair<QString, QByteArray>>;
+    // A format whose bytes are still being made: asked for, it is handed the pipe to write them to, which
+    // it closes when done, from a thread of its own (it is called on the connection's thread).
+    using LaterFormats = std::vector<std::pair<QString, std::function<void(int fd)>>>;
+
+    // Offered, empty, with every selection Tavrix makes, which it knows its own by when announced.
+    static constexpr const char* ownType = "application/x-tavrix-source";
+    // How long a reader may stop reading what Tavrix serves before the write gives up.
+    static constexpr double serveSilence = 5.0;
 
     // One selection: the types it offers, complete when it is announced, and its data on request.
     class Offer {
@@ -27,7 +35,7 @@ public:
         Offer& operator=(const Offer&) = delete;
 
         const QStringList& types() const;
-        // True when the selection was Tavrix's own when it was announced.
+        // True when Tavrix made the selection: it offers `ownType`.
         bool isOwn() const { return own_; }
         // The read end of a pipe the owner writes the data in `type` to, then closes; -1 when none
         // could be made. The caller closes it.
@@ -55,12 +63,12 @@ public:
 
     // The global bound: "ext_data_control_manager_v1" or "zwlr_data_control_manager_v1".
     QString protocolName() const;
-    // True while a selection Tavrix set is the seat's selection.
+    // True from Tavrix's setting a selection until the compositor hands the selection to another client.
     bool ownsSelection() const;
-    // Makes `formats` the selection (clears it when empty), serves their data to whoever asks, and
-    // waits until the compositor has taken it and announced the change; false when it did not answer in
-    // time or gave the selection to another client at once.
-    bool setSelection(std::shared_ptr<const Formats> formats);
+    // Makes `formats` and `later` the selection (clears it when both are empty) and serves their data to
+    // whoever asks. Returns at once, without waiting for the compositor, which announces the change as it
+    // does every other; false when there is no clipboard device any more.
+    bool setSelection(std::shared_ptr<const Formats> formats, LaterFormats later = {});
 
     struct Impl;
 

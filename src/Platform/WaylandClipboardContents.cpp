@@ -1,17 +1,16 @@
 #include "Platform/WaylandClipboardContents.h"
 
 #include "Platform/PipeTransfer.h"
-#include "Util/Log.h"
 
 WaylandClipboardContents::WaylandClipboardContents(
     std::shared_ptr<Change> change, std::shared_ptr<const std::atomic<qint64>> changeCount, Timing timing)
-    : change_(std::move(change)), changeCount_(std::move(changeCount)), timing_(timing)
+    : ClipboardChangeContents(change, std::move(changeCount), timing), offer_(change->offer)
 {
 }
 
 QStringList WaylandClipboardContents::types() const
 {
-    return change_->offer ? change_->offer->types() : QStringList();
+    return offer_ ? offer_->types() : QStringList();
 }
 
 PasteboardRead WaylandClipboardContents::read(const QString& type, qint64 maximumBytes) const
@@ -21,20 +20,8 @@ PasteboardRead WaylandClipboardContents::read(const QString& type, qint64 maximu
         return {Status::absent, {}};
     if (change_->ownerSilent)
         return {Status::timedOut, {}};
-    const int fd = change_->offer->receive(type);
+    const int fd = offer_->receive(type);
     if (fd < 0)
         return {Status::refused, {}};
-    PasteboardRead result = PipeTransfer::readAll(fd, maximumBytes, timing_.silenceSeconds, timing_.totalSeconds);
-    switch (result.status) {
-    case Status::timedOut:
-        change_->ownerSilent = true;
-        Log::info(Log::capture(), "clipboard owner did not answer in time");
-        break;
-    case Status::tooLarge:
-        Log::info(Log::capture(), "clipboard format over the read limit skipped");
-        break;
-    default:
-        break;
-    }
-    return result;
+    return noted(PipeTransfer::readAll(fd, maximumBytes, timing_.silenceSeconds, timing_.totalSeconds));
 }

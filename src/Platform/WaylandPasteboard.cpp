@@ -5,7 +5,14 @@
 #include <QMimeData>
 #include <algorithm>
 
+#include "Platform/PipeTransfer.h"
 #include "Platform/WaylandConnection.h"
+
+namespace {
+
+const QString pngType = QStringLiteral("image/png");
+
+} // namespace
 
 std::unique_ptr<WaylandPasteboard> WaylandPasteboard::create(std::shared_ptr<WaylandConnection> connection, QObject* parent)
 {
@@ -48,21 +55,40 @@ void WaylandPasteboard::applyChanges()
             offer = std::move(arrived_.front());
             arrived_.pop_front();
         }
-        const bool own = offer && offer->isOwn();
-        change_ = std::make_shared<WaylandClipboardContents::Change>(changeCount() + 1, std::move(offer));
-        current_.reset();
-        if (own) {
-            SelfWrite guard(*this);
-            noteChange();
-        } else {
-            noteChange();
+        apply(std::move(offer));
+    }
+}
+
+void WaylandPasteboard::apply(std::shared_ptr<const WaylandClipboard::Offer> offer)
+{
+    // A cleared clipboard carries no marker: it is Tavrix's when a clear of its own is awaited.
+    const bool clear = !offer;
+    const bool awaited = !unannounced_.empty() && unannounced_.front() == clear;
+    const bool own = clear ? awaited : offer->isOwn();
+    if (own && awaited) {
+        unannounced_.pop_front();
+        // The write was counted when it was made; the change is only another when someone else's came between.
+        if (!otherSinceWrite_) {
+            change_ = std::make_shared<WaylandClipboardContents::Change>(changeCount(), std::move(offer));
+            current_.reset();
+            return;
         }
+    }
+    otherSinceWrite_ = !own;
+    holds_ = own && !clear;
+    change_ = std::make_shared<WaylandClipboardContents::Change>(changeCount() + 1, std::move(offer));
+    current_.reset();
+    if (own) {
+        SelfWrite guard(*this);
+        noteChange();
+    } else {
+        noteChange();
     }
 }
 
 bool WaylandPasteboard::ownsContents() const
 {
-    return clipboard_->ownsSelection();
+    return holds_ && clipboard_->ownsSelection();
 }
 
 const WaylandClipboardContents& WaylandPasteboard::current() const
@@ -87,8 +113,10 @@ QStringList WaylandPasteboard::types() const
     if (!ownsContents())
         return current().types();
     QStringList types;
-    for (const auto& [type, bytes] : *own_)
+    for (const auto& [type, bytes] : *own_.formats)
         types << type;
+    if (own_.png)
+        types << pngType;
     return types;
 }
 
@@ -97,15 +125,22 @@ PasteboardRead WaylandPasteboard::read(const QString& type, qint64 maximumBytes)
     using Status = PasteboardRead::Status;
     if (!ownsContents())
         return current().read(type, maximumBytes);
-    for (const auto& [name, bytes] : *own_) {
+    auto answer = [&](const QByteArray& bytes) {
+        return bytes.size() > maximumBytes ? PasteboardRead{Status::tooLarge, {}} : PasteboardRead{Status::ok, bytes};
+    };
+    for (const auto& [name, bytes] : *own_.formats) {
         if (name == type)
-            return bytes.size() > maximumBytes ? PasteboardRead{Status::tooLarge, {}} : PasteboardRead{Status::ok, bytes};
+            return answer(bytes);
     }
+    if (own_.png && type == pngType)
+        return answer(own_.png->get());
     return {Status::absent, {}};
 }
 
 void WaylandPasteboard::setContents(QMimeData* contents)
 {
+    // What was announced before this write came before it.
+    applyChanges();
     std::unique_ptr<QMimeData> owned(contents);
     auto formats = std::make_shared<WaylandClipboard::Formats>();
     for (const QString& type : owned->formats()) {
@@ -116,26 +151,48 @@ void WaylandPasteboard::setContents(QMimeData* contents)
     auto offered = [&](const QString& type) {
         return std::any_of(formats->begin(), formats->end(), [&](const auto& f) { return f.first == type; });
     };
-    // An image held as an image is offered as PNG, which keeps it whole.
-    const QString png = QStringLiteral("image/png");
-    if (owned->hasImage() && !offered(png)) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (qvariant_cast<QImage>(owned->imageData()).save(&buffer, "PNG"))
-            formats->emplace_back(png, bytes);
-    }
-    // Plain text is offered under the names Wayland and X11 programs ask for it by.
+    // Plain text is offered under the names Wayland and X11 programs ask for it by: UTF-8, except under
+    // the X11 names that mean Latin-1 (ICCCM), where a character outside it reads "?".
     if (owned->hasText()) {
-        const QByteArray text = owned->text().toUtf8();
-        for (const char* name : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "STRING", "TEXT"}) {
+        const QString text = owned->text();
+        const QByteArray utf8 = text.toUtf8();
+        const QByteArray latin1 = text.toLatin1();
+        const std::pair<const char*, const QByteArray&> names[] = {{"text/plain;charset=utf-8", utf8},
+            {"text/plain", utf8}, {"UTF8_STRING", utf8}, {"STRING", latin1}, {"TEXT", latin1}};
+        for (const auto& [name, bytes] : names) {
             const QString type = QString::fromLatin1(name);
             if (!offered(type))
-                formats->emplace_back(type, text);
+                formats->emplace_back(type, bytes);
         }
     }
-    own_ = formats;
-    clipboard_->setSelection(std::move(formats));
-    // The compositor has announced the change by now: it is taken while the write counts as Tavrix's own.
-    applyChanges();
+    // An image held as an image is offered as PNG, which keeps it whole; it is encoded on a thread of its
+    // own and served once made, so neither this thread nor the connection's waits for it.
+    Own own{formats, std::nullopt};
+    WaylandClipboard::LaterFormats later;
+    if (owned->hasImage() && !offered(pngType)) {
+        auto made = std::make_shared<std::promise<QByteArray>>();
+        std::shared_future<QByteArray> png = made->get_future().share();
+        encoder_.async([made, image = qvariant_cast<QImage>(owned->imageData())] {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            if (!image.save(&buffer, "PNG"))
+                bytes.clear();
+            made->set_value(std::move(bytes));
+        });
+        own.png = png;
+        later.emplace_back(pngType, [png](int fd) { PipeTransfer::writeAllDetached(fd, png, WaylandClipboard::serveSilence); });
+    }
+    const bool clearing = formats->empty() && later.empty();
+    if (!clearing && !offered(QLatin1String(WaylandClipboard::ownType)))
+        formats->emplace_back(QLatin1String(WaylandClipboard::ownType), QByteArray());
+    if (!clipboard_->setSelection(formats, std::move(later)))
+        return;
+    own_ = std::move(own);
+    unannounced_.push_back(clearing);
+    otherSinceWrite_ = false;
+    holds_ = !clearing;
+    change_ = std::make_shared<WaylandClipboardContents::Change>(changeCount() + 1, nullptr);
+    current_.reset();
+    noteChange(); // inside the write: Tavrix's own
 }

@@ -1,19 +1,23 @@
 #pragma once
 
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 
 #include "Platform/Pasteboard.h"
 #include "Platform/WaylandClipboard.h"
 #include "Platform/WaylandClipboardContents.h"
+#include "Util/SerialQueue.h"
 
 class WaylandConnection;
 
 // The clipboard of a Wayland session whose compositor offers data control: every selection is seen as
 // it is made, whichever window has the focus, and Tavrix's own writes become the selection without a
 // window of its own. The primary selection is never used. Used on the main thread; changes come from
-// the connection's thread and are applied here in order, one change each.
+// the connection's thread and are applied here in order, one change each. A write returns without
+// waiting for the compositor: it counts as a change at once, and its announcement, known by Tavrix's
+// marker among its types, is no further change unless another client's came between.
 class WaylandPasteboard : public Pasteboard {
     Q_OBJECT
 public:
@@ -38,13 +42,25 @@ private:
     explicit WaylandPasteboard(QObject* parent);
     // Takes the changes the connection's thread announced so far, one after another.
     void applyChanges();
+    void apply(std::shared_ptr<const WaylandClipboard::Offer> offer);
     const WaylandClipboardContents& current() const;
+
+    // What Tavrix put on the clipboard last, read here while it holds the clipboard: the formats at hand,
+    // and a PNG still being made from an image of another type.
+    struct Own {
+        std::shared_ptr<const WaylandClipboard::Formats> formats;
+        std::optional<std::shared_future<QByteArray>> png;
+    };
 
     std::shared_ptr<WaylandClipboard> clipboard_;
     std::mutex mutex_; // guards arrived_, filled on the connection's thread
     std::deque<std::shared_ptr<const WaylandClipboard::Offer>> arrived_;
     std::shared_ptr<WaylandClipboardContents::Change> change_ = std::make_shared<WaylandClipboardContents::Change>(0, nullptr);
     mutable std::unique_ptr<WaylandClipboardContents> current_;
-    // What Tavrix put on the clipboard last, read here while it holds the clipboard.
-    std::shared_ptr<const WaylandClipboard::Formats> own_;
+    Own own_;
+    bool holds_ = false; // the latest change is Tavrix's own selection
+    // Tavrix's writes whose announcement has not come yet, in order: true for a clear.
+    std::deque<bool> unannounced_;
+    bool otherSinceWrite_ = false; // another client's change was applied after Tavrix's last write
+    SerialQueue encoder_{"app.tavrix.clipboard-image"};
 };

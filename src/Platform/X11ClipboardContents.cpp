@@ -17,7 +17,7 @@ bool isProtocolTarget(const QString& name)
 
 X11ClipboardContents::X11ClipboardContents(std::shared_ptr<X11SelectionReader> reader, std::shared_ptr<Change> change,
     std::shared_ptr<const std::atomic<qint64>> changeCount, Timing timing)
-    : reader_(std::move(reader)), change_(std::move(change)), changeCount_(std::move(changeCount)), timing_(timing)
+    : ClipboardChangeContents(std::move(change), std::move(changeCount), timing), reader_(std::move(reader))
 {
 }
 
@@ -31,10 +31,8 @@ const X11ClipboardContents::Offer& X11ClipboardContents::offer() const
         return *offer_;
     const X11SelectionReader::Targets offered
         = reader_->targets({maximumReadBytes, timing_.silenceSeconds, timing_.totalSeconds});
-    if (offered.status == X11SelectionReader::Status::timedOut) {
-        change_->ownerSilent = true;
-        Log::info(Log::capture(), "clipboard owner did not list its formats in time");
-    }
+    if (offered.status == X11SelectionReader::Status::timedOut)
+        noteSilence("list its formats");
     Offer& o = *offer_;
     auto add = [&](const QString& mime, const QString& target) {
         if (!o.targets.contains(mime)) {
@@ -85,12 +83,9 @@ PasteboardRead X11ClipboardContents::read(const QString& type, qint64 maximumByt
         }
         return {Status::ok, std::move(result.bytes)};
     case X11SelectionReader::Status::timedOut:
-        change_->ownerSilent = true;
-        Log::info(Log::capture(), "clipboard owner did not answer in time");
-        return {Status::timedOut, {}};
+        return noted({Status::timedOut, {}});
     case X11SelectionReader::Status::tooLarge:
-        Log::info(Log::capture(), "clipboard format over the read limit skipped");
-        return {Status::tooLarge, {}};
+        return noted({Status::tooLarge, {}});
     case X11SelectionReader::Status::absent:
         return {Status::absent, {}};
     case X11SelectionReader::Status::refused:

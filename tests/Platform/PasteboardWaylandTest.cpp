@@ -2,7 +2,14 @@
 
 #include <QFile>
 #include <QMimeData>
+#include <QProcess>
 #include <QWidget>
+#include <atomic>
+#include <cstring>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 #include "Capture/ClipboardMonitorFixture.h"
 #include "Platform/WaylandClipboard.h"
@@ -183,4 +190,119 @@ TEST_F(PasteboardWaylandTest, TheEarlierClipboardComesBackAfterAWrite)
     EXPECT_EQ(WlClipboard::paste("text/html"), "<b>the user's own copy</b>");
     // Neither Tavrix's write nor the restore is recorded: the next item is the next copy.
     ASSERT_TRUE(copyAndWaitFor("marker", 2));
+}
+
+TEST_F(PasteboardWaylandTest, ItsOwnTextIsLatin1UnderTheX11NamesThatMeanIt)
+{
+    const QString text = QString::fromUtf8("café ✓ naïve");
+    auto contents = std::make_unique<QMimeData>();
+    contents->setText(text);
+    pasteboard->write(contents.release());
+    const QByteArray latin1("caf\xe9 ? na\xefve");
+    const struct {
+        const char* type;
+        QByteArray expected;
+    } cases[] = {
+        {"text/plain;charset=utf-8", text.toUtf8()},
+        {"text/plain", text.toUtf8()},
+        {"UTF8_STRING", text.toUtf8()},
+        {"STRING", latin1},
+        {"TEXT", latin1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WlClipboard::paste(c.type), c.expected) << c.type;
+    // An X11 program asking XWayland for STRING reads it as Latin-1, as Tavrix's own X11 reader does.
+    // The compositor hands the clipboard to XWayland while an X11 window has the focus.
+    QWidget window;
+    window.setWindowTitle("An X11 program");
+    window.resize(300, 120);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }, 20000)) << WlClipboard::focusedApplication().toStdString();
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", "clipboard", "-o", "-t", "STRING"});
+    ASSERT_TRUE(xclip.waitForFinished(10000));
+    EXPECT_EQ(xclip.readAllStandardOutput(), latin1);
+}
+
+TEST_F(PasteboardWaylandTest, ItsOwnSelectionIsToldByItsMarkerNotByTiming)
+{
+    struct Announced {
+        QStringList types;
+        bool own;
+    };
+    std::mutex mutex;
+    std::vector<Announced> announced;
+    std::shared_ptr<WaylandConnection> connection = WaylandConnection::open();
+    ASSERT_TRUE(connection);
+    std::shared_ptr<WaylandClipboard> clipboard = WaylandClipboard::create(connection, [&](std::shared_ptr<const WaylandClipboard::Offer> offer) {
+        std::lock_guard lock(mutex);
+        if (offer)
+            announced.push_back({offer->types(), offer->isOwn()});
+    });
+    ASSERT_TRUE(clipboard);
+    OtherClient editor;
+    ASSERT_TRUE(editor.clipboard);
+
+    // Tavrix's write leaves while another client's copy is already on its way to it: the connection's
+    // thread is held until both are at the compositor, the other client's first.
+    std::promise<void> release;
+    connection->post([held = release.get_future().share()] { held.wait(); });
+    clipboard->setSelection(std::make_shared<WaylandClipboard::Formats>(WaylandClipboard::Formats{
+        {"text/plain;charset=utf-8", "Tavrix's write"}, {WaylandClipboard::ownType, {}}}));
+    editor.clipboard->setSelection(std::make_shared<WaylandClipboard::Formats>(WaylandClipboard::Formats{
+        {"text/plain;charset=utf-8", "the editor's copy"}}));
+    ASSERT_TRUE(editor.connection->roundtrip());
+    release.set_value();
+    ASSERT_TRUE(connection->roundtrip());
+
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(announced.size(), 2u);
+    EXPECT_FALSE(announced[0].types.contains(WaylandClipboard::ownType));
+    EXPECT_FALSE(announced[0].own) << "the editor's copy taken for Tavrix's own";
+    EXPECT_TRUE(announced[1].types.contains(WaylandClipboard::ownType));
+    EXPECT_TRUE(announced[1].own);
+    EXPECT_TRUE(clipboard->ownsSelection());
+}
+
+TEST_F(PasteboardWaylandTest, ACopyBeingReadWhenTheNextComesIsKeptWhole)
+{
+    startMonitor(pasteboard.get());
+    // The first copy's owner sends slowly, a piece at a time, until told to end; the second copy is
+    // announced while Tavrix is still reading the first.
+    auto asked = std::make_shared<std::atomic<bool>>(false);
+    auto finish = std::make_shared<std::atomic<bool>>(false);
+    OtherClient slow;
+    ASSERT_TRUE(slow.clipboard);
+    slow.clipboard->setSelection(std::make_shared<WaylandClipboard::Formats>(),
+        {{"text/plain;charset=utf-8", [asked, finish](int fd) {
+              asked->store(true);
+              std::thread([fd, finish] {
+                  auto put = [fd](const char* text) { return ::write(fd, text, strlen(text)) > 0; };
+                  put("copied first");
+                  while (!finish->load()) {
+                      put(".");
+                      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                  }
+                  put("\nread to the end");
+                  ::close(fd);
+              }).detach();
+          }}});
+    ASSERT_TRUE(waitUntil([&] { return asked->load(); }));
+    const qint64 first = pasteboard->changeCount();
+    OtherClient quick;
+    ASSERT_TRUE(quick.clipboard);
+    quick.clipboard->setSelection(std::make_shared<WaylandClipboard::Formats>(WaylandClipboard::Formats{
+        {"text/plain;charset=utf-8", "copied second"}}));
+    const bool announced = waitUntil([&] { return pasteboard->changeCount() > first; });
+    finish->store(true);
+    ASSERT_TRUE(announced);
+
+    const std::optional<ClipItem> newest = waitForItems(2);
+    ASSERT_TRUE(newest);
+    const std::vector<ClipItem> stored = items();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored.front().text, "copied second");
+    const QString whole = stored.back().text.value_or("");
+    EXPECT_TRUE(whole.startsWith("copied first.") && whole.endsWith("\nread to the end")) << whole.toStdString();
 }
