@@ -2,7 +2,9 @@
 // CLIPBOARD selection COUNT times, INTERVAL milliseconds apart, each time with the text "PREFIX I", and
 // answers every request for it in between (TARGETS and UTF8_STRING). One process with one connection,
 // so the copies reach the server in their order and on time, as no run of separate xclip processes does
-// on a loaded machine. It keeps answering for two seconds after the last copy, then ends.
+// on a loaded machine. It keeps answering for two seconds after the last copy, then ends. With
+// COPIER_TIMES set, it prints for each copy how long after taking the clipboard the first request for it
+// came (milliseconds, "none" when none came).
 //
 //   clipboard_copier COUNT INTERVAL PREFIX
 #include <xcb/xcb.h>
@@ -48,13 +50,17 @@ void answer(xcb_connection_t* c, const Atoms& atoms, const xcb_selection_request
     sendSelectionNotify(c, request, answered ? property : xcb_atom_t(XCB_ATOM_NONE));
 }
 
-// Answers requests until `until`.
-void serve(xcb_connection_t* c, const Atoms& atoms, const std::string& text, Clock::time_point until)
+// Answers requests until `until`; `firstRequest` becomes the time of the first one, when none came before.
+void serve(xcb_connection_t* c, const Atoms& atoms, const std::string& text, Clock::time_point until,
+    Clock::time_point* firstRequest = nullptr)
 {
     for (;;) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-            if ((event->response_type & ~0x80) == XCB_SELECTION_REQUEST)
+            if ((event->response_type & ~0x80) == XCB_SELECTION_REQUEST) {
+                if (firstRequest && *firstRequest == Clock::time_point())
+                    *firstRequest = Clock::now();
                 answer(c, atoms, reinterpret_cast<xcb_selection_request_event_t*>(event), text);
+            }
             std::free(event);
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
@@ -85,14 +91,22 @@ int main(int argc, char** argv)
     const xcb_window_t window = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
         XCB_COPY_FROM_PARENT, 0, nullptr);
+    const bool times = std::getenv("COPIER_TIMES") != nullptr;
     auto due = Clock::now();
     std::string text;
     for (int i = 0; i < count; ++i) {
         text = std::string(argv[3]) + " " + std::to_string(i);
         xcb_set_selection_owner(c, window, atoms.clipboard, XCB_CURRENT_TIME);
         xcb_flush(c);
+        const Clock::time_point taken = Clock::now();
+        Clock::time_point firstRequest;
         due += interval;
-        serve(c, atoms, text, due);
+        serve(c, atoms, text, due, &firstRequest);
+        if (times && firstRequest != Clock::time_point())
+            std::printf("copy %d: first request %.2f ms\n", i, std::chrono::duration<double, std::milli>(firstRequest - taken).count());
+        else if (times)
+            std::printf("copy %d: first request none\n", i);
+        std::fflush(stdout);
     }
     serve(c, atoms, text, Clock::now() + std::chrono::seconds(2));
     xcb_disconnect(c);

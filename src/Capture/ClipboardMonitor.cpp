@@ -12,6 +12,7 @@
 #include "Capture/CaptureService.h"
 #include "Capture/SourceResolver.h"
 #include "Model/ClipItem.h"
+#include "Platform/DesktopEntryIndex.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/Workspace.h"
 #include "Util/Log.h"
@@ -47,6 +48,10 @@ ClipboardMonitor::~ClipboardMonitor()
 
 void ClipboardMonitor::start()
 {
+    // Naming a copy's application reads every installed desktop entry the first time (2 ms for 27
+    // entries, 8 ms for 327 here): read them now, off the main thread, not in the first copy's look,
+    // which a copy that follows within that time would supersede before it is read.
+    contextQueue_.async([] { DesktopEntryIndex::shared(); });
     if (!pasteboard_.announcesChanges()) {
         timer_.start();
         return;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QImageReader>
 #include <QElapsedTimer>
@@ -303,6 +305,48 @@ TEST_F(ClipboardMonitorX11Test, StoresEveryCopyOfAQuickRun)
     for (size_t i = 0; i < stored.size(); ++i)
         EXPECT_EQ(stored[stored.size() - 1 - i].text, QString("quick copy %1").arg(i));
     owners.clear();
+}
+
+// Fixed: the first copy's look read every installed desktop entry on the main thread before it asked
+// for the copy, and a copy that came meanwhile superseded it unread. A desktop with many programs
+// installed stands for it here: thousands of entries take longer to read than the 100 ms between two
+// copies.
+TEST_F(ClipboardMonitorX11Test, KeepsTheFirstCopyWhenASecondFollowsItClosely)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    ASSERT_TRUE(QDir(data.path()).mkpath("applications"));
+    for (int i = 0; i < 6000; ++i) {
+        QFile entry(data.filePath(QString("applications/org.example.Program%1.desktop").arg(i)));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write(QString("[Desktop Entry]\nType=Application\nName=Program %1\nExec=program%1 %U\n"
+                            "Icon=program%1\nStartupWMClass=Program%1\n").arg(i).toUtf8());
+    }
+    const std::optional<QByteArray> dataDirs =
+        qEnvironmentVariableIsSet("XDG_DATA_DIRS") ? std::optional(qgetenv("XDG_DATA_DIRS")) : std::nullopt;
+    qputenv("XDG_DATA_DIRS", data.path().toUtf8() + ":/usr/share");
+
+    startMonitor();
+    monitor->finishQueuedWork(); // what the monitor readies as it starts, as the application does at launch
+    std::unique_ptr<X11ClipboardOwner> first, second;
+    std::thread copier([&] {
+        first = std::make_unique<X11ClipboardOwner>(X11ClipboardOwner::Formats{{"UTF8_STRING", "the first copy"}});
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        second = std::make_unique<X11ClipboardOwner>(X11ClipboardOwner::Formats{{"UTF8_STRING", "the second copy"}});
+    });
+    waitUntil([&] { return store->count() >= 2; }, 10000);
+    copier.join();
+    monitor->finishQueuedWork();
+    std::vector<std::optional<QString>> texts;
+    for (const ClipItem& item : items())
+        texts.push_back(item.text);
+    EXPECT_EQ(texts, (std::vector<std::optional<QString>>{"the second copy", "the first copy"}));
+    first.reset();
+    second.reset();
+    if (dataDirs)
+        qputenv("XDG_DATA_DIRS", *dataDirs);
+    else
+        qunsetenv("XDG_DATA_DIRS");
 }
 
 // Fixed: each of these owners froze the interface for one to five seconds while the monitor waited on it
