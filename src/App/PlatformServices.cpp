@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "Paste/PasteClock.h"
+#include "Platform/DesktopEntryIndex.h"
 #include "Platform/GioMemoryPressure.h"
 #include "Platform/GioOpener.h"
 #include "Platform/NoKeySynth.h"
@@ -129,5 +130,6 @@ std::unique_ptr<MemoryPressure> PlatformServices::memoryPressure()
 
 Paster::Services PlatformServices::pasterServices()
 {
-    return {accessibility(), windowFocus(), keySynth(), &Pasteboard::general(), PasteClock::mainLoop()};
+    return {accessibility(), windowFocus(), keySynth(), &Pasteboard::general(), PasteClock::mainLoop(),
+        &DesktopEntryIndex::shared()};
 }

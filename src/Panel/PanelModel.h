@@ -93,6 +93,7 @@ public:
     static QString needsAccessibilityNotice();
     static QString copiedOnlyNotice();
     static QString notCopiedNotice();
+    static QString noPasteKeyNotice();
     static QString openFailedNotice();
     // While the library is being repaired (ClipStore::isRecovering): the items it has kept so far.
     // The footer then says so when no other notice is up ("Repairing your library… 1,500 items kept so

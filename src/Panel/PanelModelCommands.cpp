@@ -89,6 +89,11 @@ QString PanelModel::copiedOnlyNotice()
     return tr("Copied — press Ctrl+V where you want it");
 }
 
+QString PanelModel::noPasteKeyNotice()
+{
+    return tr("Copied — this terminal has no key that pastes the clipboard");
+}
+
 QString PanelModel::notCopiedNotice()
 {
     return tr("Not copied — another program holds the clipboard; try again");
@@ -99,6 +104,7 @@ QString PanelModel::noticeFor(PanelActions::PasteOutcome outcome)
     switch (outcome) {
     case PanelActions::PasteOutcome::needsAccessibility: return needsAccessibilityNotice();
     case PanelActions::PasteOutcome::notCopied: return notCopiedNotice();
+    case PanelActions::PasteOutcome::noPasteKey: return noPasteKeyNotice();
     case PanelActions::PasteOutcome::pasted:
     case PanelActions::PasteOutcome::copiedOnly: break;
     }

@@ -17,6 +17,7 @@ void PasterPanelActions::paste(const ClipItem& item, std::optional<WindowId> tar
         case Paster::Outcome::pasted: completion(PasteOutcome::pasted); break;
         case Paster::Outcome::needsAccessibility: completion(PasteOutcome::needsAccessibility); break;
         case Paster::Outcome::copiedOnly: completion(PasteOutcome::copiedOnly); break;
+        case Paster::Outcome::noPasteKey: completion(PasteOutcome::noPasteKey); break;
         case Paster::Outcome::notCopied: completion(PasteOutcome::notCopied); break;
         }
     }, std::move(written));

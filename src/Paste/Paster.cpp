@@ -14,6 +14,7 @@
 struct Paster::Job {
     QString itemID;
     WindowFocus::WindowId window = 0;
+    PasteKey key = PasteKey::controlV;
     std::optional<Outcome> copiedOnly; // set when no keystroke is to be typed: why
     std::unique_ptr<QMimeData> objects; // the item's contents, until they are written
     std::function<void()> written;
@@ -111,8 +112,14 @@ Paster::Outcome Paster::paste(const ClipItem& item, std::optional<WindowFocus::W
     switch (services().accessibility->access()) {
     case Accessibility::Access::granted:
     case Accessibility::Access::waylandKeyboard:
-        if (!target || !services().focus->exists(*target))
+        if (!target || !services().focus->exists(*target)) {
             job->copiedOnly = Outcome::copiedOnly;
+            break;
+        }
+        // Never Ctrl+V into a terminal: the program inside would get a ^V.
+        job->key = choosePasteKey(services().focus->applicationOf(*target), services().desktopEntries);
+        if (job->key == PasteKey::none)
+            job->copiedOnly = Outcome::noPasteKey;
         break;
     case Accessibility::Access::noXTest:
     case Accessibility::Access::wayland: // the desktop lets no program type into other windows
@@ -251,7 +258,7 @@ void Paster::typeKeystroke(const std::shared_ptr<Job>& job)
         finish(job, Outcome::copiedOnly);
         return;
     }
-    if (!services().keys->sendPaste()) {
+    if (!services().keys->sendPaste(job->key)) {
         finish(job, Outcome::copiedOnly);
         return;
     }

@@ -13,13 +13,15 @@
 #include <optional>
 
 class Accessibility;
+class DesktopEntryIndex;
 class KeySynth;
 class Pasteboard;
 class PasteboardContents;
 class PasteClock;
 
 // Pastes a stored item into the window that was in front before the panel: writes it to the clipboard,
-// marks it used, brings that window back, types Ctrl+V into it and, 0.4 s later, puts back what the
+// marks it used, brings that window back, types its paste key into it (Ctrl+V, or Ctrl+Shift+V in a
+// terminal; none in a terminal without one, which leaves the item copied only) and, 0.4 s later, puts back what the
 // clipboard held before unless something else has changed it meanwhile. The keystroke is only typed
 // once the window has the keyboard focus and no modifier key is held; when that does not happen in time,
 // or typing is not possible here, the item stays on the clipboard and the outcome says so.
@@ -33,6 +35,7 @@ public:
         needsAccessibility, // copied only: this desktop cannot be typed into (an X server without XTEST, a
                             // Wayland compositor that gives no program a keyboard)
         copiedOnly,         // copied only: no window to return to, or it never took the focus in time
+        noPasteKey,         // copied only: the window is a terminal with no key that pastes the clipboard
         notCopied,          // nothing changed: the clipboard did not take the item (another program holds it)
     };
 
@@ -59,6 +62,8 @@ public:
         std::shared_ptr<KeySynth> keys;
         Pasteboard* pasteboard = nullptr;
         std::shared_ptr<PasteClock> clock;
+        // The installed applications, which tell terminals by their category; none: by name only.
+        const DesktopEntryIndex* desktopEntries = nullptr;
     };
 
     static constexpr double activationWait = 0.5; // for the window to take the focus

@@ -89,8 +89,9 @@ std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(const QString& 
         return std::nullopt;
     const bool hidden = values.value("NoDisplay") == QLatin1String("true") || values.value("Hidden") == QLatin1String("true");
     const QString program = QFileInfo(DesktopExec::decode(values.value("Exec")).value(0)).fileName();
+    const bool terminal = values.value("Categories").split(QLatin1Char(';')).contains(QLatin1String("TerminalEmulator"));
     return Entry{identity, path, localisedValue(values, "Name"), values.value("StartupWMClass"), values.value("Icon"),
-        hidden, program};
+        hidden, program, terminal};
 }
 
 const DesktopEntryIndex::Entry* DesktopEntryIndex::entry(const QString& identity) const

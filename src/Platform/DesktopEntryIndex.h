@@ -17,6 +17,7 @@ public:
         QString icon;
         bool hidden = false; // NoDisplay=true or Hidden=true: not offered in lists of applications
         QString program;     // the file name of the program Exec= runs, e.g. "mousepad"
+        bool terminal = false; // Categories= lists TerminalEmulator
     };
 
     DesktopEntryIndex(); // scans the standard folders

@@ -5,6 +5,6 @@
 // Key synthesis without an X11 display: nothing is ever sent.
 class NoKeySynth final : public KeySynth {
 public:
-    bool sendPaste() override { return false; }
+    bool sendPaste(PasteKey) override { return false; }
     bool modifiersHeld() override { return false; }
 };

@@ -5,8 +5,8 @@
 
 namespace {
 
-// xkb key codes are evdev codes + 8: 37 is the left Control key, 55 the V key.
-constexpr std::uint32_t controlKey = 29, vKey = 47;
+// xkb key codes are evdev codes + 8: 37 is the left Control key, 50 the left Shift key, 55 the V key.
+constexpr std::uint32_t controlKey = 29, shiftKey = 42, vKey = 47;
 
 // Self-contained, with no includes from the system's keyboard data, which a minimal machine may lack.
 const char* const keymapText = R"(xkb_keymap {
@@ -14,6 +14,7 @@ xkb_keycodes "tavrix" {
     minimum = 8;
     maximum = 255;
     <LCTL> = 37;
+    <LFSH> = 50;
     <AB04> = 55;
 };
 xkb_types "tavrix" {
@@ -26,11 +27,16 @@ xkb_compatibility "tavrix" {
     interpret Control_L {
         action = SetMods(modifiers = Control);
     };
+    interpret Shift_L {
+        action = SetMods(modifiers = Shift);
+    };
 };
 xkb_symbols "tavrix" {
     key <LCTL> { [ Control_L ] };
+    key <LFSH> { [ Shift_L ] };
     key <AB04> { [ v ] };
     modifier_map Control { <LCTL> };
+    modifier_map Shift { <LFSH> };
 };
 };
 )";
@@ -47,13 +53,14 @@ std::optional<PasteKeymap> compile()
     if (!keymap)
         return std::nullopt;
     const xkb_mod_index_t control = xkb_keymap_mod_get_index(keymap.get(), XKB_MOD_NAME_CTRL);
-    if (control == XKB_MOD_INVALID)
+    const xkb_mod_index_t shift = xkb_keymap_mod_get_index(keymap.get(), XKB_MOD_NAME_SHIFT);
+    if (control == XKB_MOD_INVALID || shift == XKB_MOD_INVALID)
         return std::nullopt;
     // The compositor hands the map on to the window typed into: the text as xkbcommon writes it.
     std::unique_ptr<char, decltype(&free)> text(xkb_keymap_get_as_string(keymap.get(), XKB_KEYMAP_FORMAT_TEXT_V1), &free);
     if (!text)
         return std::nullopt;
-    return PasteKeymap{QByteArray(text.get()), controlKey, vKey, 1u << control};
+    return PasteKeymap{QByteArray(text.get()), controlKey, shiftKey, vKey, 1u << control, 1u << shift};
 }
 
 } // namespace

@@ -125,28 +125,47 @@ WaylandKeySynth::~WaylandKeySynth()
     connection_->run([devices] { delete devices; });
 }
 
-bool WaylandKeySynth::sendPaste()
+bool WaylandKeySynth::sendPaste(PasteKey key)
 {
+    if (key == PasteKey::none)
+        return false;
+    const bool shifted = key == PasteKey::controlShiftV;
     Devices* devices = devices_.get();
     const Kind kind = kind_;
-    const bool posted = connection_->run([devices, kind] {
+    const bool posted = connection_->run([devices, kind, shifted] {
         if (kind == Kind::virtualKeyboard) {
-            // The keyboard's modifiers are its own, told apart from its keys: Ctrl is down for the V alone.
+            // The keyboard's modifiers are its own, told apart from its keys: they are down for the V alone.
             const PasteKeymap& keymap = *PasteKeymap::shared();
             zwp_virtual_keyboard_v1* keyboard = devices->keyboard;
-            zwp_virtual_keyboard_v1_key(keyboard, milliseconds(), keymap.control, WL_KEYBOARD_KEY_STATE_PRESSED);
-            zwp_virtual_keyboard_v1_modifiers(keyboard, keymap.controlMask, 0, 0, 0);
-            zwp_virtual_keyboard_v1_key(keyboard, milliseconds(), keymap.v, WL_KEYBOARD_KEY_STATE_PRESSED);
-            zwp_virtual_keyboard_v1_key(keyboard, milliseconds(), keymap.v, WL_KEYBOARD_KEY_STATE_RELEASED);
-            zwp_virtual_keyboard_v1_key(keyboard, milliseconds(), keymap.control, WL_KEYBOARD_KEY_STATE_RELEASED);
+            const auto press = [&](std::uint32_t code, bool down) {
+                zwp_virtual_keyboard_v1_key(keyboard, milliseconds(), code,
+                    down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+            };
+            press(keymap.control, true);
+            if (shifted)
+                press(keymap.shift, true);
+            zwp_virtual_keyboard_v1_modifiers(keyboard, keymap.controlMask | (shifted ? keymap.shiftMask : 0), 0, 0, 0);
+            press(keymap.v, true);
+            press(keymap.v, false);
+            if (shifted)
+                press(keymap.shift, false);
+            press(keymap.control, false);
             zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, 0, 0);
         } else {
             // Fake input takes no keymap: KWin reads these codes in the user's layout (V on most of them).
             org_kde_kwin_fake_input* input = devices->fakeInput;
-            org_kde_kwin_fake_input_keyboard_key(input, KEY_LEFTCTRL, WL_KEYBOARD_KEY_STATE_PRESSED);
-            org_kde_kwin_fake_input_keyboard_key(input, KEY_V, WL_KEYBOARD_KEY_STATE_PRESSED);
-            org_kde_kwin_fake_input_keyboard_key(input, KEY_V, WL_KEYBOARD_KEY_STATE_RELEASED);
-            org_kde_kwin_fake_input_keyboard_key(input, KEY_LEFTCTRL, WL_KEYBOARD_KEY_STATE_RELEASED);
+            const auto press = [&](std::uint32_t code, bool down) {
+                org_kde_kwin_fake_input_keyboard_key(input, code,
+                    down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+            };
+            press(KEY_LEFTCTRL, true);
+            if (shifted)
+                press(KEY_LEFTSHIFT, true);
+            press(KEY_V, true);
+            press(KEY_V, false);
+            if (shifted)
+                press(KEY_LEFTSHIFT, false);
+            press(KEY_LEFTCTRL, false);
         }
     });
     if (!posted || !connection_->roundtrip() || !connection_->isAlive()) {

@@ -24,7 +24,7 @@ public:
     ~WaylandKeySynth() override;
 
     Kind kind() const { return kind_; }
-    bool sendPaste() override;
+    bool sendPaste(PasteKey key) override;
     // The compositor tells no client which keys are down. With the virtual keyboard none needs to be told:
     // the seat hands the focused window that keyboard's own modifiers (Ctrl alone) while its keys are
     // typed, whatever else is held. KWin's fake input adds to the keys held, unseen here.

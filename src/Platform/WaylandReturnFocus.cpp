@@ -70,6 +70,11 @@ void WaylandReturnFocus::activate(WindowId window, uint32_t timestamp)
         returnAskedAt_ = now_();
 }
 
+WindowApplication WaylandReturnFocus::applicationOf(WindowId window)
+{
+    return window == returnWindow ? WindowApplication{} : x11_->applicationOf(window);
+}
+
 std::optional<WindowFocus::WindowId> WaylandReturnFocus::frontmostWindow()
 {
     if (const std::optional<WindowId> x11 = x11_->frontmostWindow())

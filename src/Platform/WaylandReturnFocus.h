@@ -29,6 +29,8 @@ public:
     // An X11 window when X11 names one in front; else, unless one of Tavrix's own windows has the
     // keyboard, the window the compositor will return to.
     std::optional<WindowId> frontmostWindow() override;
+    // An X11 window's WM_CLASS; nothing for the window the compositor returns to, which nothing names.
+    WindowApplication applicationOf(WindowId window) override;
 
 private:
     // Whether one of Tavrix's windows holds the keyboard; when one does, any return asked before is over.

@@ -42,6 +42,12 @@ void WaylandWindowFocus::activate(WindowId window, uint32_t)
     toplevels_->activate(window);
 }
 
+WindowApplication WaylandWindowFocus::applicationOf(WindowId window)
+{
+    const auto toplevel = toplevels_->find(window);
+    return toplevel ? WindowApplication{toplevel->appId, {}, {}} : WindowApplication{};
+}
+
 std::optional<WindowFocus::WindowId> WaylandWindowFocus::frontmostWindow()
 {
     const auto front = toplevels_->activated();

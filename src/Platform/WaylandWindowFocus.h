@@ -19,6 +19,7 @@ public:
     bool hasFocus(WindowId window) override;
     void activate(WindowId window, uint32_t timestamp = 0) override;
     std::optional<WindowId> frontmostWindow() override;
+    WindowApplication applicationOf(WindowId window) override; // its application id
 
 private:
     std::shared_ptr<WaylandToplevels> toplevels_;

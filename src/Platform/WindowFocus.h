@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "Platform/PasteKey.h"
+
 // Bringing a top-level window of another application to the front, and asking where the keyboard focus is.
 // Window ids are the implementation's own: on X11 the application's client window (as the window
 // manager's active-window property names it) or any window inside it; on a Wayland desktop that lists its
@@ -28,6 +30,9 @@ public:
     // one that is not this process's, else the top-level window that holds the keyboard focus; never one
     // of this process's own windows, none when the focus is nowhere.
     virtual std::optional<WindowId> frontmostWindow() = 0;
+
+    // The names the window's application goes by; all empty when it gives none or is unknown.
+    virtual WindowApplication applicationOf(WindowId) { return {}; }
 
 Q_SIGNALS:
     // The window manager announced a different active window.

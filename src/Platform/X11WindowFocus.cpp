@@ -148,6 +148,24 @@ std::optional<WindowFocus::WindowId> X11WindowFocus::frontmostWindow()
     return top;
 }
 
+WindowApplication X11WindowFocus::applicationOf(WindowId window)
+{
+    WindowApplication application;
+    for (const uint32_t w : {window, clientWindowOf(window)}) {
+        const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
+        const int length = reply ? xcb_get_property_value_length(reply.get()) : 0;
+        if (length <= 0)
+            continue;
+        const QList<QByteArray> parts =
+            QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length).split('\0');
+        application.instance = QString::fromLocal8Bit(parts.value(0));
+        application.windowClass = QString::fromLocal8Bit(parts.value(1));
+        break;
+    }
+    return application;
+}
+
 uint32_t X11WindowFocus::clientWindowOf(uint32_t window)
 {
     // The application's own top-level carries WM_STATE; a reparenting window manager's frame around it

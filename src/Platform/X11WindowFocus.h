@@ -19,6 +19,7 @@ public:
     bool hasFocus(WindowId window) override;
     void activate(WindowId window, uint32_t timestamp) override;
     std::optional<WindowId> frontmostWindow() override;
+    WindowApplication applicationOf(WindowId window) override; // its WM_CLASS
 
 private:
     void watchRoot();

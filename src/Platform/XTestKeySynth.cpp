@@ -5,6 +5,7 @@
 #include "Util/Log.h"
 
 #include <X11/keysym.h>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 #include <xcb/xcb.h>
@@ -43,23 +44,27 @@ bool fakeKey(xcb_connection_t* c, uint8_t type, xcb_keycode_t code)
 
 XTestKeySynth::XTestKeySynth(xcb_connection_t* connection) : connection_(connection) {}
 
-bool XTestKeySynth::sendPaste()
+bool XTestKeySynth::sendPaste(PasteKey key)
 {
-    const xcb_keycode_t control = keycodeFor(connection_, XK_Control_L);
+    if (key == PasteKey::none)
+        return false;
+    std::vector<xcb_keycode_t> keys = {keycodeFor(connection_, XK_Control_L)};
+    if (key == PasteKey::controlShiftV)
+        keys.push_back(keycodeFor(connection_, XK_Shift_L));
     xcb_keycode_t v = keycodeFor(connection_, XK_v);
-    if (!v)
-        v = keycodeFor(connection_, XK_V);
-    if (!control || !v) {
-        Log::warning(Log::ui(), "no key code for Ctrl+V in the current keymap; nothing typed");
+    keys.push_back(v ? v : keycodeFor(connection_, XK_V));
+    if (std::find(keys.begin(), keys.end(), 0) != keys.end()) {
+        Log::warning(Log::ui(), "no key code for the paste key in the current keymap; nothing typed");
         return false;
     }
-    bool sent = fakeKey(connection_, XCB_KEY_PRESS, control);
-    sent = sent && fakeKey(connection_, XCB_KEY_PRESS, v);
+    bool sent = true;
+    for (const xcb_keycode_t code : keys)
+        sent = sent && fakeKey(connection_, XCB_KEY_PRESS, code);
     // Keys pressed are always released, even after a refusal, so no key is left held.
-    const bool releasedV = fakeKey(connection_, XCB_KEY_RELEASE, v);
-    const bool releasedControl = fakeKey(connection_, XCB_KEY_RELEASE, control);
+    for (auto code = keys.rbegin(); code != keys.rend(); ++code)
+        sent = fakeKey(connection_, XCB_KEY_RELEASE, *code) && sent;
     xcb_flush(connection_);
-    return sent && releasedV && releasedControl;
+    return sent;
 }
 
 bool XTestKeySynth::modifiersHeld()

@@ -9,7 +9,7 @@ class XTestKeySynth final : public KeySynth {
 public:
     explicit XTestKeySynth(xcb_connection_t* connection);
 
-    bool sendPaste() override;
+    bool sendPaste(PasteKey key) override;
     bool modifiersHeld() override;
 
 private:

@@ -1,5 +1,7 @@
 #include "Panel/PanelControllerX11Fixture.h"
 
+#include <QClipboard>
+#include <QFile>
 #include <QMenu>
 
 #include "Panel/Views/LongTextView.h"
@@ -101,6 +103,37 @@ TEST_F(PanelControllerX11Test, APasteThatDidNotLandBringsThePanelBackWithTheKeyb
     X11TestWindow other({"other", "Other", "", "", "Other window"});
     other.activate();
     EXPECT_TRUE(waitUntil([&] { return !controller->panel().isVisible(); }));
+}
+
+// xterm pastes the clipboard with no key at all, and Ctrl+V would type ^V into the program inside: it
+// gets no keys, and the panel stays to say the item is only copied, and why.
+TEST_F(PanelControllerX11Test, ATerminalWithoutAPasteKeyGetsNoKeysAndThePanelSaysSo)
+{
+    QTemporaryDir folder;
+    const QString typed = folder.filePath("typed");
+    QProcess xterm;
+    xterm.start("xterm", {"-e", "sh", "-c", "stty raw -echo; exec cat > \"$0\"", typed});
+    ASSERT_TRUE(xterm.waitForStarted());
+    std::optional<uint32_t> terminal;
+    ASSERT_TRUE(waitUntil([&] {
+        terminal = focus->frontmostWindow();
+        return terminal && *terminal != targetWindow && QFile::exists(typed);
+    }, 20000));
+    ASSERT_EQ(focus->applicationOf(*terminal).windowClass, "XTerm");
+
+    summon();
+    xdotool({"key", "Down"});
+    ASSERT_TRUE(waitUntil([&] { return controller->model().selectedIndex() == 1; }));
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitUntil([&] { return controller->model().notice() == PanelModel::noPasteKeyNotice(); }));
+    EXPECT_TRUE(waitUntil([&] { return controller->panel().isVisible(); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "beta two");
+    QTest::qWait(500); // what a typed key would have sent has long reached the file by now
+    QFile file(typed);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray());
+    xterm.kill();
+    xterm.waitForFinished();
 }
 
 TEST_F(PanelControllerX11Test, ExpandingEnlargesTheWindowAroundTheCardsAndCollapsingRestoresIt)

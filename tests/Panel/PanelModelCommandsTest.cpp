@@ -63,6 +63,8 @@ TEST_F(PanelModelFixture, PasteOutcomesSetTheirNotices)
         {PanelActions::PasteOutcome::needsAccessibility, false,
             QString::fromUtf8("Copied — automatic paste isn't available here; press Ctrl+V")},
         {PanelActions::PasteOutcome::copiedOnly, false, QString::fromUtf8("Copied — press Ctrl+V where you want it")},
+        {PanelActions::PasteOutcome::noPasteKey, false,
+            QString::fromUtf8("Copied — this terminal has no key that pastes the clipboard")},
         {PanelActions::PasteOutcome::notCopied, false,
             QString::fromUtf8("Not copied — another program holds the clipboard; try again")},
     };

@@ -94,6 +94,39 @@ TEST_F(PasterTest, NoWindowOrAClosedOneIsCopiedOnly)
     EXPECT_EQ(store->touched, (QStringList{item.id, item.id}));
 }
 
+// The window's own paste key is typed; a terminal without one gets no keys at all, not even the focus.
+TEST_F(PasterTest, EachWindowGetsItsOwnPasteKey)
+{
+    focus->focused = panel;
+    const struct {
+        const char* label;
+        WindowApplication application;
+        Outcome outcome;
+        std::optional<PasteKey> typed;
+    } cases[] = {
+        {"an editor", {"org.xfce.mousepad", {}, {}}, Outcome::pasted, PasteKey::controlV},
+        {"foot", {"foot", {}, {}}, Outcome::pasted, PasteKey::controlShiftV},
+        {"xterm", {{}, "xterm", "XTerm"}, Outcome::noPasteKey, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        focus->applications[target] = c.application;
+        focus->focused = panel;
+        focus->activations.clear();
+        completions.clear();
+        keys->lastKey.reset();
+        pasteboard.setForeign(earlier);
+        paste();
+        if (c.typed)
+            focus->focusAndNotify(target);
+        EXPECT_EQ(completions, std::vector{c.outcome});
+        EXPECT_EQ(keys->lastKey, c.typed);
+        EXPECT_EQ(focus->activations.empty(), !c.typed);
+        clock->advance(2);
+        EXPECT_EQ(holdsItem(), !c.typed); // the earlier contents come back only after a typed paste
+    }
+}
+
 TEST_F(PasterTest, AWriteTheClipboardDidNotTakeIsNeitherCopiedNorPasted)
 {
     pasteboard.refuseWrites();

@@ -23,21 +23,24 @@ namespace {
 
 using Outcome = Paster::Outcome;
 
-// A foot terminal, mapped and focused, that pastes on Ctrl+V (foot's own default is Ctrl+Shift+V) as most
-// programs do, and writes what arrives in it to `file` as it comes, a character at a time.
+// A foot terminal, mapped and focused, that writes every byte that arrives in it to `file` as it comes (in
+// raw mode: a ^V would arrive as the byte 0x16). With its own paste key (Ctrl+Shift+V) and app id, or
+// with Ctrl+V and an app id no program has.
 class Terminal {
 public:
-    Terminal(const QString& folder, const QString& file)
+    Terminal(const QString& folder, const QString& file, bool ownKeys)
+        : appId_(ownKeys ? QStringLiteral("foot") : QStringLiteral("tavrix.test.paste"))
     {
         const QString config = folder + "/foot.ini";
         QFile ini(config);
-        if (!ini.open(QIODevice::WriteOnly) || ini.write("[key-bindings]\nclipboard-paste=Control+v\n") < 0)
+        if (!ini.open(QIODevice::WriteOnly) || ini.write(ownKeys ? "" : "[key-bindings]\nclipboard-paste=Control+v\n") < 0)
             return;
         ini.close();
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.setStandardErrorFile(QProcess::nullDevice());
-        process_.start("foot", {"--config", config, "--app-id", appId, "sh", "-c", "stty -icanon && exec cat > \"$0\"", file});
-        focused_ = process_.waitForStarted() && waitUntil([] { return WlClipboard::focusedApplication() == appId; }, 20000);
+        process_.start("foot", {"--config", config, "--app-id", appId_, "sh", "-c", "stty raw -echo && exec cat > \"$0\"", file});
+        focused_ = process_.waitForStarted() && waitUntil([&] { return WlClipboard::focusedApplication() == appId_; }, 20000)
+            && waitUntil([&] { return QFile::exists(file); }); // raw from here on
     }
     ~Terminal()
     {
@@ -45,10 +48,10 @@ public:
         process_.waitForFinished(5000);
     }
     bool isFocused() const { return focused_; }
-
-    static constexpr const char* appId = "tavrix.test.paste";
+    const QString& appId() const { return appId_; }
 
 private:
+    QString appId_;
     QProcess process_;
     bool focused_ = false;
 };
@@ -85,55 +88,71 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+
+    // Pastes `text` from the panel into the window in front, as `focus` tells and brings it back; the
+    // outcome, none when the paste did not get that far.
+    std::optional<Outcome> pasteInto(std::shared_ptr<WindowFocus> focus, const QByteArray& text)
+    {
+        Paster::Services those = services;
+        those.focus = focus;
+        Paster paster{ItemActions(store, PlatformServices::opener()), those};
+        // Chosen as the panel does when it is summoned, though X11 sees no Wayland-native window.
+        const std::optional<WindowFocus::WindowId> target = focus->frontmostWindow();
+        if (!target || !showPanel() || !waitUntil([&] { return !focus->hasFocus(*target); })) // seen to have gone
+            return std::nullopt;
+        std::optional<Outcome> outcome;
+        paster.paste(storedItem(QString::fromUtf8(text)), *target, false, [&](Outcome o) { outcome = o; },
+            [&] { panel.hide(); });
+        waitUntil([&] { return outcome.has_value(); });
+        return outcome;
+    }
 };
+
+std::shared_ptr<WindowFocus> windowList()
+{
+    return std::shared_ptr<WindowFocus>(PlatformServices::windowFocus());
+}
+
+// Without the compositor's window list (KWin gives none to Tavrix) the paste goes to the window the
+// compositor gives the keyboard back to, which nothing names: it gets Ctrl+V.
+std::shared_ptr<WindowFocus> returnFocus()
+{
+    return std::make_shared<WaylandReturnFocus>(std::make_unique<X11WindowFocus>(XcbSession::connection()));
+}
 
 } // namespace
 
-// With the compositor's window list (sway's), and without one (KWin gives none to Tavrix): then the paste
-// goes to the window the compositor gives the keyboard back to.
+// A terminal gets its own paste key, never Ctrl+V (which foot hands the program inside as ^V).
 TEST_F(PasterWaylandTest, APasteLandsInTheWaylandWindowThatHadTheKeyboardWhichTypesOnAfterwards)
 {
     EXPECT_EQ(services.accessibility->access(), Accessibility::Access::waylandKeyboard);
     const struct {
         const char* label;
         std::function<std::shared_ptr<WindowFocus>()> focus;
+        bool ownKeys;
     } cases[] = {
-        {"the window list", [] { return std::shared_ptr<WindowFocus>(PlatformServices::windowFocus()); }},
-        {"no window list", [] {
-             return std::make_shared<WaylandReturnFocus>(std::make_unique<X11WindowFocus>(XcbSession::connection()));
-         }},
+        {"foot, from the window list", windowList, true},
+        {"a terminal nothing names, without the window list", returnFocus, false},
     };
     int round = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const QString typed = folder.path() + QStringLiteral("/typed-%1").arg(++round);
-        Terminal terminal(folder.path(), typed);
+        Terminal terminal(folder.path(), typed, c.ownKeys);
         ASSERT_TRUE(terminal.isFocused());
-        Paster::Services those = services;
-        those.focus = c.focus();
-        Paster paster{ItemActions(store, PlatformServices::opener()), those};
-        // Chosen as the panel does when it is summoned, though X11 sees no Wayland-native window.
-        const std::optional<WindowFocus::WindowId> target = those.focus->frontmostWindow();
-        ASSERT_TRUE(target.has_value());
-        ASSERT_TRUE(showPanel()) << WlClipboard::focusedApplication().toStdString();
-        ASSERT_TRUE(waitUntil([&] { return !those.focus->hasFocus(*target); })); // as it is seen to have gone
-
-        std::optional<Outcome> outcome;
-        const ClipItem item = storedItem("pasted through the compositor");
-        paster.paste(item, *target, false, [&](Outcome o) { outcome = o; }, [&] { panel.hide(); });
-        ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
-        EXPECT_EQ(outcome, Outcome::pasted);
-        EXPECT_EQ(WlClipboard::focusedApplication(), Terminal::appId);
-        EXPECT_TRUE(waitUntil([&] { return contents(typed) == "pasted through the compositor"; }, 20000))
-            << contents(typed).constData();
+        const QByteArray text = "pasted through the compositor";
+        ASSERT_EQ(pasteInto(c.focus(), text), Outcome::pasted);
+        EXPECT_EQ(WlClipboard::focusedApplication(), terminal.appId());
+        EXPECT_TRUE(waitUntil([&] { return contents(typed).size() >= text.size(); }, 20000)) << contents(typed).constData();
+        EXPECT_EQ(contents(typed), text);
 
         // The terminal's own keyboard (here another client's, with a full keymap of its own) types on as
-        // before: the two-key keymap Tavrix typed with is not left behind.
+        // before: the small keymap Tavrix typed with is not left behind.
         QProcess keyboard;
         keyboard.start("wtype", {" and typed after"});
         ASSERT_TRUE(keyboard.waitForFinished(20000));
         EXPECT_EQ(keyboard.exitCode(), 0) << keyboard.readAllStandardError().toStdString();
         EXPECT_TRUE(waitUntil([&] { return contents(typed).endsWith("after"); }, 20000));
-        EXPECT_EQ(contents(typed), "pasted through the compositor and typed after");
+        EXPECT_EQ(contents(typed), text + " and typed after");
     }
 }

@@ -23,7 +23,7 @@ TEST(KeySynthWayland, AKeyboardOnAConnectionTheCompositorEndedIsLetGoOnce)
     connection->run([&] { refused = wl_registry_bind(connection->registry(), seat->name, &wl_seat_interface, seat->version + 1); });
     ASSERT_TRUE(waitUntil([&] { return !connection->isAlive(); }));
 
-    EXPECT_FALSE(keys->sendPaste());
+    EXPECT_FALSE(keys->sendPaste(PasteKey::controlV));
     keys.reset(); // its devices are destroyed once, on the connection's thread
     connection->run([refused] { wl_proxy_destroy(static_cast<wl_proxy*>(refused)); });
 }

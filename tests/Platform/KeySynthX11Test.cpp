@@ -44,11 +44,14 @@ TEST(KeySynthX11, HeldModifiersButNotLockKeys)
     }
 }
 
-TEST(KeySynthX11, TypingCtrlVLeavesNoKeyHeld)
+TEST(KeySynthX11, TypingThePasteKeyLeavesNoKeyHeld)
 {
     auto keys = PlatformServices::keySynth();
-    EXPECT_TRUE(keys->sendPaste());
-    EXPECT_FALSE(keys->modifiersHeld());
+    for (const PasteKey key : {PasteKey::controlV, PasteKey::controlShiftV}) {
+        EXPECT_TRUE(keys->sendPaste(key)) << int(key);
+        EXPECT_FALSE(keys->modifiersHeld()) << int(key);
+    }
+    EXPECT_FALSE(keys->sendPaste(PasteKey::none));
 }
 
 TEST(WindowFocusX11, WindowsThatDoNotExist)

@@ -6,11 +6,12 @@
 #include "Platform/PasteKeymap.h"
 
 // The map the Wayland paste types with, read back as the window that receives it reads it.
-TEST(PasteKeymapTest, ItsKeysAreControlAndVWhateverTheUsersLayout)
+TEST(PasteKeymapTest, ItsKeysAreControlShiftAndVWhateverTheUsersLayout)
 {
     const std::optional<PasteKeymap>& keymap = PasteKeymap::shared();
     ASSERT_TRUE(keymap);
     EXPECT_EQ(keymap->control, 29u); // evdev KEY_LEFTCTRL
+    EXPECT_EQ(keymap->shift, 42u);   // evdev KEY_LEFTSHIFT
     EXPECT_EQ(keymap->v, 47u);       // evdev KEY_V
 
     std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS),
@@ -22,9 +23,11 @@ TEST(PasteKeymapTest, ItsKeysAreControlAndVWhateverTheUsersLayout)
     ASSERT_TRUE(read) << keymap->text.toStdString();
     std::unique_ptr<xkb_state, decltype(&xkb_state_unref)> state(xkb_state_new(read.get()), &xkb_state_unref);
     EXPECT_EQ(xkb_state_key_get_one_sym(state.get(), keymap->control + 8), xkb_keysym_t(XKB_KEY_Control_L));
+    EXPECT_EQ(xkb_state_key_get_one_sym(state.get(), keymap->shift + 8), xkb_keysym_t(XKB_KEY_Shift_L));
     EXPECT_EQ(xkb_state_key_get_one_sym(state.get(), keymap->v + 8), xkb_keysym_t(XKB_KEY_v));
-    // The modifier bit the keyboard announces with the key is the receiver's Control.
-    xkb_state_update_mask(state.get(), keymap->controlMask, 0, 0, 0, 0, 0);
+    // The modifier bits the keyboard announces with the key are the receiver's Control and Shift.
+    xkb_state_update_mask(state.get(), keymap->controlMask | keymap->shiftMask, 0, 0, 0, 0, 0);
     EXPECT_EQ(xkb_state_mod_name_is_active(state.get(), XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE), 1);
+    EXPECT_EQ(xkb_state_mod_name_is_active(state.get(), XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE), 1);
     EXPECT_EQ(xkb_state_key_get_one_sym(state.get(), keymap->v + 8), xkb_keysym_t(XKB_KEY_v));
 }

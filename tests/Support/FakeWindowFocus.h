@@ -2,6 +2,7 @@
 
 #include "Platform/WindowFocus.h"
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -14,11 +15,17 @@ public:
     WindowId focused = 0;
     std::vector<WindowId> activations;
     std::optional<WindowId> frontmost;
+    std::map<WindowId, WindowApplication> applications;
 
     bool exists(WindowId window) override { return windows.count(window) > 0; }
     bool hasFocus(WindowId window) override { return window != 0 && window == focused; }
     void activate(WindowId window, uint32_t) override { activations.push_back(window); }
     std::optional<WindowId> frontmostWindow() override { return frontmost; }
+    WindowApplication applicationOf(WindowId window) override
+    {
+        const auto it = applications.find(window);
+        return it == applications.end() ? WindowApplication{} : it->second;
+    }
 
     // The window manager moves the focus and announces it.
     void focusAndNotify(WindowId window)
