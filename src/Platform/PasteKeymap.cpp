@@ -9,6 +9,9 @@ namespace {
 constexpr std::uint32_t controlKey = 29, shiftKey = 42, vKey = 47;
 
 // Self-contained, with no includes from the system's keyboard data, which a minimal machine may lack.
+// The last key code, 255, gives no symbol: GTK 3 looks for the keys that give a symbol among all key
+// codes but the map's highest, so with V the highest it finds no key for "v" and no Ctrl+V shortcut
+// matches the key when it comes.
 const char* const keymapText = R"(xkb_keymap {
 xkb_keycodes "tavrix" {
     minimum = 8;
@@ -16,6 +19,7 @@ xkb_keycodes "tavrix" {
     <LCTL> = 37;
     <LFSH> = 50;
     <AB04> = 55;
+    <I255> = 255;
 };
 xkb_types "tavrix" {
     type "ONE_LEVEL" {

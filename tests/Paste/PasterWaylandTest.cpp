@@ -13,6 +13,7 @@
 #include "Platform/X11WindowFocus.h"
 #include "Platform/XcbSession.h"
 #include "Store/ClipStore.h"
+#include "Support/HelperProcess.h"
 #include "Support/WlClipboard.h"
 #include "Support/Xclip.h"
 
@@ -53,6 +54,25 @@ public:
 private:
     QString appId_;
     QProcess process_;
+    bool focused_ = false;
+};
+
+// A GTK 3 or 4 text field as a Wayland client, mapped and focused, which reports its text.
+class TextField : public HelperProcess {
+public:
+    TextField(const char* version, const QString& appId) : HelperProcess(starting(), {version, appId})
+    {
+        focused_ = waitUntil([&] { return WlClipboard::focusedApplication() == appId; }, 20000);
+    }
+    bool isFocused() const { return focused_; }
+
+private:
+    // Whatever the session offers, GTK is to be a Wayland client here.
+    static QString starting()
+    {
+        qputenv("GDK_BACKEND", "wayland");
+        return QStringLiteral(GTK_ENTRY_PROGRAM);
+    }
     bool focused_ = false;
 };
 
@@ -154,5 +174,18 @@ TEST_F(PasterWaylandTest, APasteLandsInTheWaylandWindowThatHadTheKeyboardWhichTy
         EXPECT_EQ(keyboard.exitCode(), 0) << keyboard.readAllStandardError().toStdString();
         EXPECT_TRUE(waitUntil([&] { return contents(typed).endsWith("after"); }, 20000));
         EXPECT_EQ(contents(typed), text + " and typed after");
+    }
+}
+
+// GTK's text fields take the keys Tavrix types as they take a real keyboard's.
+TEST_F(PasterWaylandTest, APasteLandsInAGtkTextField)
+{
+    for (const char* version : {"3", "4"}) {
+        SCOPED_TRACE(version);
+        TextField field(version, QStringLiteral("tavrix.test.gtk%1").arg(version));
+        ASSERT_TRUE(field.isFocused());
+        const QByteArray text = QByteArray("pasted into GTK ") + version;
+        ASSERT_EQ(pasteInto(windowList(), text), Outcome::pasted);
+        EXPECT_EQ(field.nextText(20000), QString(text));
     }
 }

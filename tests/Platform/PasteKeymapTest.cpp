@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <xkbcommon/xkbcommon.h>
 
@@ -21,6 +22,8 @@ TEST(PasteKeymapTest, ItsKeysAreControlShiftAndVWhateverTheUsersLayout)
             XKB_KEYMAP_COMPILE_NO_FLAGS),
         &xkb_keymap_unref);
     ASSERT_TRUE(read) << keymap->text.toStdString();
+    // GTK 3 never finds a symbol on the map's highest key code: none of the keys typed is that one.
+    EXPECT_GT(xkb_keymap_max_keycode(read.get()), std::max({keymap->control, keymap->shift, keymap->v}) + 8);
     std::unique_ptr<xkb_state, decltype(&xkb_state_unref)> state(xkb_state_new(read.get()), &xkb_state_unref);
     EXPECT_EQ(xkb_state_key_get_one_sym(state.get(), keymap->control + 8), xkb_keysym_t(XKB_KEY_Control_L));
     EXPECT_EQ(xkb_state_key_get_one_sym(state.get(), keymap->shift + 8), xkb_keysym_t(XKB_KEY_Shift_L));
