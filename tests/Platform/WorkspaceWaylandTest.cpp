@@ -132,6 +132,24 @@ TEST_F(WorkspaceWaylandTest, ACopyIsCreditedToTheWaylandApplicationInFront)
     EXPECT_EQ(item->source.appName, QString("Test Terminal"));
 }
 
+// A Wayland client's copy while an X11 window is in front: the X11 clipboard's owner is then the
+// compositor's bridge, which tells that the X11 program did not make the copy, and data control names no
+// client. So the copy has no source, as a script's copy on X11 has none.
+TEST_F(WorkspaceWaylandTest, AWaylandCopyWithAnX11WindowInFrontHasNoSource)
+{
+    const WaylandWorkspace& front = useTestApplications();
+    X11TestWindow calculator({"gnome-calculator", "Gnome-calculator", "org.gnome.Calculator", "", "Calc"});
+    ASSERT_TRUE(WlClipboard::focus("[class=\"Gnome-calculator\"]", "Gnome-calculator"));
+    ASSERT_EQ(frontOnceItIs(front, "org.gnome.Calculator").windowID, calculator.id());
+    startMonitor(pasteboard.get());
+    ASSERT_TRUE(WlClipboard::copy("copied by a script"));
+    const std::optional<ClipItem> item = waitForItems(1);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text, QString("copied by a script"));
+    EXPECT_EQ(item->source.appBundleID, std::nullopt);
+    EXPECT_EQ(item->source.appName, std::nullopt);
+}
+
 // With the session's own workspace, as the application has it: the identity it names for a Wayland
 // window is one the exclusions can hold, and nothing is taken while that application is in front.
 TEST_F(WorkspaceWaylandTest, NothingIsTakenWhileAnExcludedWaylandApplicationIsInFront)
