@@ -1,40 +1,30 @@
 #include "Platform/PortalGlobalShortcuts.h"
 
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
 
 #include "Platform/KeyCodes.h"
+#include "Platform/PortalRequests.h"
 #include "Platform/PortalShortcut.h"
 #include "Platform/SummonHelp.h"
 #include "Util/Log.h"
 
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
-
-// A session handle arrives as an object path from some portals and as a string from others.
-QString pathText(const QVariant& value)
-{
-    if (value.userType() == qMetaTypeId<QDBusObjectPath>())
-        return value.value<QDBusObjectPath>().path();
-    return value.toString();
-}
 
 } // namespace
 
 PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus, QObject* parent)
-    : QObject(parent), bus_(std::move(bus))
+    : QObject(parent), bus_(bus), requests_(new PortalRequests(std::move(bus), QStringLiteral("tavrix"), this))
 {
     registerPortalShortcutTypes();
     // The signals' arguments are read from the message: a portal may send more than this version knows.
-    if (!bus_.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
+    if (!bus_.connect(PortalRequests::service, PortalRequests::path, shortcutsInterface, QStringLiteral("Activated"), this,
             SLOT(activated(QDBusMessage)))
-        || !bus_.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("ShortcutsChanged"), this,
+        || !bus_.connect(PortalRequests::service, PortalRequests::path, shortcutsInterface, QStringLiteral("ShortcutsChanged"), this,
             SLOT(shortcutsChanged(QDBusMessage))))
         Log::warning(Log::ui(), "cannot follow the desktop portal's shortcut presses");
 }
@@ -86,52 +76,13 @@ void PortalGlobalShortcuts::ungrab(HotKeyID id)
 
 QString PortalGlobalShortcuts::nextToken()
 {
-    return QStringLiteral("tavrix%1").arg(++tokens_);
+    return requests_->nextToken();
 }
 
 void PortalGlobalShortcuts::request(const QString& method, QVariantList arguments, Answer answer,
     std::function<void()> failed)
 {
-    // The Request object's path is known before the call, so its Response cannot be missed.
-    const QString token = nextToken();
-    QString sender = bus_.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString path = QStringLiteral("%1/request/%2/%3").arg(portalPath, sender, token);
-    QVariantMap options = arguments.takeLast().toMap();
-    options.insert(QStringLiteral("handle_token"), token);
-    arguments << options;
-    pending_[path] = std::move(answer);
-    bus_.connect(portalService, path, requestInterface, QStringLiteral("Response"), this,
-        SLOT(requestAnswered(uint, QVariantMap, QDBusMessage)));
-
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, method);
-    call.setArguments(arguments);
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, path, method, failed = std::move(failed)](
-                                                                    QDBusPendingCallWatcher* done) {
-        done->deleteLater();
-        QDBusPendingReply<QDBusObjectPath> reply = *done;
-        if (!reply.isError())
-            return;
-        Log::warning(Log::ui(), "the desktop portal refused %s: %s", qPrintable(method),
-            qPrintable(reply.error().message()));
-        pending_.erase(path);
-        bus_.disconnect(portalService, path, requestInterface, QStringLiteral("Response"), this,
-            SLOT(requestAnswered(uint, QVariantMap, QDBusMessage)));
-        failed();
-    });
-}
-
-void PortalGlobalShortcuts::requestAnswered(uint code, const QVariantMap& results, const QDBusMessage& message)
-{
-    const auto found = pending_.find(message.path());
-    if (found == pending_.end())
-        return;
-    Answer answer = std::move(found->second);
-    pending_.erase(found);
-    bus_.disconnect(portalService, message.path(), requestInterface, QStringLiteral("Response"), this,
-        SLOT(requestAnswered(uint, QVariantMap, QDBusMessage)));
-    answer(code, results);
+    requests_->call(shortcutsInterface, method, std::move(arguments), std::move(answer), std::move(failed));
 }
 
 void PortalGlobalShortcuts::createSession()
@@ -142,7 +93,7 @@ void PortalGlobalShortcuts::createSession()
     QVariantMap options{{QStringLiteral("session_handle_token"), nextToken()}};
     request(QStringLiteral("CreateSession"), {options}, [this](uint code, const QVariantMap& results) {
         creatingSession_ = false;
-        const QString session = pathText(results.value(QStringLiteral("session_handle")));
+        const QString session = PortalRequests::pathText(results.value(QStringLiteral("session_handle")));
         if (code != 0 || session.isEmpty()) {
             Log::warning(Log::ui(), "the desktop portal opened no shortcut session (answer %u)", code);
             setBinding(HotKeyBinding::Route::desktop, HotKeyBinding::State::refused, {});
@@ -188,7 +139,7 @@ void PortalGlobalShortcuts::closeSession()
 {
     if (session_.isEmpty())
         return;
-    bus_.asyncCall(QDBusMessage::createMethodCall(portalService, session_, sessionInterface, QStringLiteral("Close")));
+    bus_.asyncCall(QDBusMessage::createMethodCall(PortalRequests::service, session_, sessionInterface, QStringLiteral("Close")));
     session_.clear();
 }
 
@@ -197,13 +148,13 @@ void PortalGlobalShortcuts::activated(const QDBusMessage& message)
     const QVariantList args = message.arguments();
     if (args.size() < 2 || !grabbed_ || session_.isEmpty())
         return;
-    if (pathText(args[0]) == session_ && args[1].toString() == QLatin1String(shortcutID))
+    if (PortalRequests::pathText(args[0]) == session_ && args[1].toString() == QLatin1String(shortcutID))
         reportPress(*grabbed_);
 }
 
 void PortalGlobalShortcuts::shortcutsChanged(const QDBusMessage& message)
 {
-    if (message.arguments().size() < 2 || session_.isEmpty() || pathText(message.arguments().at(0)) != session_)
+    if (message.arguments().size() < 2 || session_.isEmpty() || PortalRequests::pathText(message.arguments().at(0)) != session_)
         return;
     for (const PortalShortcut& s : portalShortcuts(message.arguments().at(1)))
         if (s.id == QLatin1String(shortcutID))

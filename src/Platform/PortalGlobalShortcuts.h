@@ -5,11 +5,11 @@
 #include <QObject>
 #include <QVariantMap>
 #include <functional>
-#include <map>
 #include <optional>
 
 #include "Platform/HotKeys.h"
 
+class PortalRequests;
 class QDBusMessage;
 
 // The desktop portal's global shortcuts (org.freedesktop.portal.GlobalShortcuts on the session bus): the
@@ -34,14 +34,13 @@ public:
     static QString preferredTrigger(std::uint16_t keyCode, ModifierKeys modifiers);
 
 private Q_SLOTS:
-    void requestAnswered(uint code, const QVariantMap& results, const QDBusMessage& message);
     void activated(const QDBusMessage& message);        // (o session, s shortcut, t timestamp, a{sv})
     void shortcutsChanged(const QDBusMessage& message); // (o session, a(sa{sv}) shortcuts)
 
 private:
     using Answer = std::function<void(uint code, const QVariantMap& results)>;
-    // Calls a portal method that answers through a Request object, whose Response is awaited from before
-    // the call; `failed` runs when the call itself is refused.
+    // Calls a GlobalShortcuts method that answers through a Request object; `failed` runs when the call
+    // itself is refused.
     void request(const QString& method, QVariantList arguments, Answer answer, std::function<void()> failed);
     void createSession();
     void bindShortcut();
@@ -55,6 +54,5 @@ private:
     QString trigger_;          // what the last grab proposes
     QString session_;          // the open session's object path, empty while none
     bool creatingSession_ = false;
-    std::map<QString, Answer> pending_; // by the Request object path
-    int tokens_ = 0;
+    PortalRequests* requests_;
 };
