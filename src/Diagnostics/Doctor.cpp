@@ -15,6 +15,7 @@
 #include "Store/ClipStore.h"
 #include "Store/ReadError.h"
 #include "Util/TextUnits.h"
+#include "Util/ThreadPriority.h"
 
 namespace Doctor {
 
@@ -159,6 +160,9 @@ OpenedLibrary openLibrary(const LibraryPaths& paths)
     // The check reads every page: the longest step of the report by far on a large library, so it runs
     // beside all the others, on connections of its own, and its result is awaited where it is printed.
     library.problem = std::async(std::launch::async, [store = library.store.get()] {
+        // At the background's weight, with the threads it starts: on a busy processor the search timed
+        // beside it (the one the panel meets, with no check beside it) is not held back by its turns.
+        ThreadPriority::lowerToBackground();
         IntegrityAnswer answer;
         try {
             answer.damage = store->integrityProblem();
