@@ -75,7 +75,7 @@ ClipStore::ClipStore(const LibraryPaths& libraryPaths) : ClipStore(libraryPaths,
 ClipStore::ClipStore(const LibraryPaths& libraryPaths, const QString& interimFile, LibraryRecovery::Progress progress)
     : ClipStore(libraryPaths, interimFile, true)
 {
-    interimProgress_ = std::move(progress);
+    repairProgress_ = std::move(progress);
 }
 
 ClipStore::ClipStore(const LibraryPaths& libraryPaths, const QString& databaseFile, bool interim)
@@ -210,6 +210,7 @@ void ClipStore::notify(const std::vector<Change>& changes)
 void ClipStore::insert(const ClipItem& item)
 {
     // The item row and its full-text row are written together or not at all.
+    noteChangedDuringRepair(item.id);
     db_.write([&] {
         db_.run(kInsert, bindings(item));
         index(item);
@@ -226,6 +227,8 @@ void ClipStore::insertAll(const std::vector<ClipItem>& items)
 
 void ClipStore::writeAll(const std::vector<ClipItem>& items)
 {
+    for (const ClipItem& item : items)
+        noteChangedDuringRepair(item.id);
     db_.write([&] {
         bool parted = false;
         for (const ClipItem& item : items) {
@@ -242,10 +245,22 @@ void ClipStore::writeAll(const std::vector<ClipItem>& items)
     });
 }
 
+void ClipStore::putAll(const std::vector<ClipItem>& items)
+{
+    db_.write([&] {
+        for (const ClipItem& item : items) {
+            if (db_.run(kRewrite, bindings(item)) == 0)
+                db_.run(kInsert, bindings(item));
+            index(item);
+        }
+    });
+}
+
 std::optional<ClipItem> ClipStore::rewrite(const ClipItem& item)
 {
     ClipItem copy = item;
     copy.updatedAt = now();
+    noteChangedDuringRepair(item.id); // under the write's lock: the swap waits for it
     if (db_.run(kRewrite, bindings(copy)) == 0)
         return std::nullopt;
     index(copy);
@@ -278,6 +293,7 @@ std::optional<ClipItem> ClipStore::updateMerging(
 
 void ClipStore::touch(const QString& id)
 {
+    noteChangedDuringRepair(id);
     try {
         db_.run(QStringLiteral("UPDATE items SET last_accessed_at=?2 WHERE id=?1"), {id, now()});
     } catch (const SQLiteError&) {

@@ -109,6 +109,10 @@ public:
     // Inserts every item in one transaction: a row that cannot be written rolls all of them back and
     // throws; a full-text row that cannot be written leaves that item unindexed. Announces each item.
     void insertAll(const std::vector<ClipItem>& items);
+    // Writes the items as they are, updatedAt unstamped, in one transaction: the row of an id already
+    // there is rewritten (its memberships stay), a missing one inserted, each with its full-text row.
+    // Announces nothing: for a library being built.
+    void putAll(const std::vector<ClipItem>& items);
     // Stamps updatedAt and rewrites the row and its full-text row; an id with no row writes nothing.
     void update(const ClipItem& item);
     // Reads the stored item, hands it to `merge` and writes what that answers (stamped, as update does),
@@ -226,6 +230,7 @@ public:
 private:
     friend struct ClipStoreInternals; // tests and benchmarks that look at the database itself
     friend class DamageRepair;        // the repair of a library found damaged while it is open
+    friend class LibraryRecovery;     // the rows beside the items, in the library a repair builds
 
     ClipStore(const LibraryPaths& paths, const QString& databaseFile, bool interim);
     // The connection searches run on: the read-only one, else `db_`.
@@ -264,6 +269,9 @@ private:
     // ids, and a clearing of the history (with the pinned items or not).
     void noteDeletedDuringRepair(const QStringList& ids);
     void noteClearedDuringRepair(const HistoryClearing& clearing);
+    // And what is copied or changed (pinned, used, enriched) while it runs is in it as it is then:
+    // noted before the write, so the swap reads it as that write leaves it, or the write follows the swap.
+    void noteChangedDuringRepair(const QString& id);
     // Closes the connections of a library file another program replaced and opens them on the file
     // that stands there now (see tellWhenReplaced). On the writer's thread, outside the queues.
     void followReplacedFile();
@@ -302,7 +310,7 @@ private:
     std::shared_ptr<DamageWatch> damage_; // set by recoverFromDamage
     std::atomic<bool> interim_{false};    // on an interim library while the damaged one is repaired
     std::shared_ptr<ReplacedWatch> replaced_;
-    LibraryRecovery::Progress interimProgress_;
+    LibraryRecovery::Progress repairProgress_; // hears the steps of a repair (LibraryRecovery::open's)
     std::thread asideReader_;                // readEveryRowAside
     std::atomic<bool> stopAsideRead_{false};
 };

@@ -1,5 +1,6 @@
 // Damage to the library found while it is open, and its repair beside it.
 #include <QDateTime>
+#include <QSet>
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -33,6 +34,7 @@ struct ClipStore::DamageWatch {
     // What was deleted while the repair runs; also in its journal, which a kill leaves.
     QStringList deleted; // ids
     std::vector<HistoryClearing> clearings;
+    QSet<QString> changed; // ids copied or changed while the repair runs
     std::thread worker;
     std::optional<QString> lastFailure; // told once; main thread
     std::chrono::steady_clock::time_point failedAt;
@@ -93,6 +95,14 @@ void ClipStore::noteDeletedDuringRepair(const QStringList& ids)
     journalDeletion(*paths_, [&](RecoveryJournal& journal) { journal.deleted << ids; });
 }
 
+void ClipStore::noteChangedDuringRepair(const QString& id)
+{
+    if (!isRecovering())
+        return;
+    std::lock_guard guard(damage_->meanwhileLock);
+    damage_->changed.insert(id);
+}
+
 void ClipStore::noteClearedDuringRepair(const HistoryClearing& clearing)
 {
     if (!isRecovering())
@@ -138,6 +148,7 @@ void DamageRepair::start(ClipStore& store)
         std::lock_guard guard(watch->meanwhileLock);
         watch->deleted.clear();
         watch->clearings.clear();
+        watch->changed.clear();
     }
     // On an interim library every item in it was copied meanwhile.
     const bool interim = store.interim_;
@@ -156,8 +167,8 @@ void DamageRepair::start(ClipStore& store)
             });
         const LibraryRecovery::Progress progress = [&store, watch](LibraryRecovery::Step step, qint64 items) {
             watch->soFar = items;
-            if (store.interimProgress_)
-                store.interimProgress_(step, items);
+            if (store.repairProgress_)
+                store.repairProgress_(step, items);
         };
         const LibraryRecovery::Progress building = [&](LibraryRecovery::Step step, qint64 items) {
             if (watch->stop)
@@ -210,13 +221,43 @@ void DamageRepair::swapIn(ClipStore& store, LibraryRecovery::Outcome& outcome, d
     try {
         store.db_.locked([&] {
             LibraryRecovery::Meanwhile meanwhile;
+            QSet<QString> changed;
+            {
+                std::lock_guard guard(store.damage_->meanwhileLock);
+                changed = store.damage_->changed;
+            }
             try {
-                for (const Row& row : store.db_.query(QStringLiteral("SELECT * FROM items WHERE created_at >= ?1"), {since}))
+                QSet<QString> read;
+                for (const Row& row : store.db_.query(QStringLiteral("SELECT * FROM items WHERE created_at >= ?1"), {since})) {
                     meanwhile.copied.push_back(ClipStore::decode(row));
+                    read.insert(meanwhile.copied.back().id);
+                }
+                // Those changed or copied meanwhile, found by id: a copy stamped before `since` and
+                // written after the salvage read the file, a pin, a paste, an enrichment.
+                const QStringList ids(changed.begin(), changed.end());
+                for (qsizetype at = 0; at < ids.size(); at += 500) {
+                    Database::Bindings batch;
+                    for (const QString& id : ids.mid(at, 500))
+                        if (!read.contains(id))
+                            batch.emplace_back(id);
+                    if (batch.empty())
+                        continue;
+                    QStringList marks(qsizetype(batch.size()), QStringLiteral("?"));
+                    for (const Row& row : store.db_.query(QStringLiteral("SELECT * FROM items WHERE id IN (%1)").arg(marks.join(QLatin1Char(','))), batch))
+                        meanwhile.copied.push_back(ClipStore::decode(row));
+                }
             } catch (const SQLiteError& e) {
                 if (interim)
                     throw; // they are nowhere else: the interim library stays, and the repair fails
                 Log::error(Log::store(), "could not read the items copied during the repair: %s", e.what());
+            }
+            try {
+                meanwhile.beside = LibraryRecovery::besideRows(store);
+                meanwhile.wholly = !interim; // the damaged library's own, as they are now
+            } catch (const SQLiteError& e) {
+                if (interim)
+                    throw;
+                Log::error(Log::store(), "kept the collections and site icons the repair read: %s", e.what());
             }
             {
                 // Under the store's lock: no deletion is under way. The journal's include those of a

@@ -207,8 +207,8 @@ bool cellPayload(Pages& pages, const uchar* page, qint64 offset, QByteArray& pay
     return true;
 }
 
-// The values of a record, when it has exactly `columnCount` of them and every one lies inside it.
-bool recordValues(const QByteArray& payload, int columnCount, DatabaseSalvage::Record& values)
+// The values of a record, when it has `fewest` to `most` of them and every one lies inside it.
+bool recordValues(const QByteArray& payload, int fewest, int most, DatabaseSalvage::Record& values)
 {
     const auto* begin = reinterpret_cast<const uchar*>(payload.constData());
     const uchar* end = begin + payload.size();
@@ -223,10 +223,10 @@ bool recordValues(const QByteArray& payload, int columnCount, DatabaseSalvage::R
             return false;
         types.push_back(type);
         p += n;
-        if (types.size() > size_t(columnCount))
+        if (types.size() > size_t(most))
             return false;
     }
-    if (types.size() != size_t(columnCount))
+    if (types.size() < size_t(fewest))
         return false;
     values.clear();
     const uchar* body = begin + headerSize;
@@ -273,6 +273,11 @@ bool recordValues(const QByteArray& payload, int columnCount, DatabaseSalvage::R
 
 void DatabaseSalvage::records(const QString& databaseFile, int columnCount, const std::function<void(Record&&)>& take)
 {
+    records(databaseFile, columnCount, columnCount, take);
+}
+
+void DatabaseSalvage::records(const QString& databaseFile, int fewest, int most, const std::function<void(Record&&)>& take)
+{
     Pages pages(databaseFile);
     const QSet<quint32> free = pages.freePages();
     for (quint32 number = 1; number <= pages.count(); ++number) {
@@ -292,7 +297,7 @@ void DatabaseSalvage::records(const QString& databaseFile, int columnCount, cons
             QByteArray payload;
             Record values;
             if (offset >= pointers + 2 * cells && offset < pages.usableSize() && cellPayload(pages, page, offset, payload)
-                && recordValues(payload, columnCount, values))
+                && recordValues(payload, fewest, most, values))
                 take(std::move(values));
         }
     }

@@ -18,4 +18,6 @@ public:
     // breaks) are passed over, and so are the pages on the list of free pages, which hold rows already
     // deleted. Nothing when the file cannot be read.
     static void records(const QString& databaseFile, int columnCount, const std::function<void(Record&&)>& take);
+    // The same for records of `fewest` to `most` values, in one read of the file.
+    static void records(const QString& databaseFile, int fewest, int most, const std::function<void(Record&&)>& take);
 };

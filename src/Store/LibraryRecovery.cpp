@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QUuid>
 #include <iterator>
 #include <utility>
 #include <cerrno>
@@ -154,8 +155,39 @@ void LibraryRecovery::moveAside(const QString& database, const QString& aside)
     }
 }
 
+namespace {
+
+bool isID(const SQLValue& value)
+{
+    const std::optional<QString> text = value.textValue();
+    return text && text->size() == 36 && !QUuid::fromString(*text).isNull();
+}
+
+bool isTime(const SQLValue& value)
+{
+    return value.intValue() || value.doubleValue(); // a whole number of seconds is stored as an integer
+}
+
+// Sorts a record of three values into the table it can belong to: a collection (an id, a name, a
+// time), a member (two ids, a time) or a site-icon record (a host, a path or none, a time). Other
+// tables of three values hold no time there (sqlite_stat1) or are not tables of rows (the full-text
+// index's own, stored without rowids).
+void sortBeside(DatabaseSalvage::Record&& record, LibraryRecovery::Beside& beside)
+{
+    if (!record[0].textValue() || record[0].textValue()->isEmpty() || !isTime(record[2]))
+        return;
+    if (isID(record[0]) && isID(record[1]))
+        beside.members.push_back(std::move(record));
+    else if (isID(record[0]) && record[1].textValue())
+        beside.collections.push_back(std::move(record));
+    else if (!isID(record[0]) && (record[1].isNull() || record[1].textValue()))
+        beside.favicons.push_back(std::move(record));
+}
+
+} // namespace
+
 void LibraryRecovery::salvage(const QString& damagedFile, const QStringList& columns,
-    const std::function<void(std::vector<ClipItem>&& batch)>& take)
+    const std::function<void(std::vector<ClipItem>&& batch)>& take, Beside* beside)
 {
     if (columns.isEmpty())
         return;
@@ -166,7 +198,14 @@ void LibraryRecovery::salvage(const QString& damagedFile, const QStringList& col
     // kept; the log's newer pages have already replaced the file's.
     QSet<QString> seen;
     std::vector<ClipItem> batch;
-    DatabaseSalvage::records(damagedFile, int(columns.size()), [&](DatabaseSalvage::Record&& record) {
+    const int fewest = beside ? 3 : int(columns.size());
+    DatabaseSalvage::records(damagedFile, fewest, int(columns.size()), [&](DatabaseSalvage::Record&& record) {
+        if (record.size() == 3 && beside) {
+            sortBeside(std::move(record), *beside);
+            return;
+        }
+        if (record.size() != size_t(columns.size()))
+            return;
         // Any other table of as many columns, or a cell that only looks like a record, has no kind.
         const auto id = record[size_t(idPlace)].textValue();
         const auto kind = record[size_t(kindPlace)].textValue();
@@ -224,11 +263,13 @@ qint64 LibraryRecovery::build(const LibraryPaths& paths, const QString& aside, c
         {
             ClipStore fresh(target);
             // Read straight from the damaged file, which stays where it is, unwritten.
+            Beside beside;
             salvage(paths.databaseFile(), fresh.itemColumns(), [&](std::vector<ClipItem>&& batch) {
                 fresh.insertAll(batch);
                 kept += qint64(batch.size());
                 report(progress, Step::copying, kept);
-            });
+            }, &beside);
+            writeBeside(fresh, beside, false);
         } // closing folds its log into the file
         sync(target.databaseFile(), O_RDONLY);
         sync(target.root, O_RDONLY | O_DIRECTORY);
@@ -251,11 +292,10 @@ qint64 LibraryRecovery::addToBuilt(const LibraryPaths& paths, const Meanwhile& m
             for (const HistoryClearing& clearing : meanwhile.clearings)
                 built.deleteHistory(clearing.includingPinned, clearing.copiedBefore);
             built.deleteItems(meanwhile.deleted);
-            std::vector<ClipItem> missing;
-            for (const ClipItem& item : meanwhile.copied)
-                if (!built.item(item.id))
-                    missing.push_back(item);
-            built.insertAll(missing);
+            // The copies, and the items changed meanwhile (a pin, a paste, an enrichment), as they are now.
+            built.putAll(meanwhile.copied);
+            if (meanwhile.beside)
+                writeBeside(built, *meanwhile.beside, meanwhile.wholly);
             held = built.count();
         }
         sync(target.databaseFile(), O_RDONLY);
@@ -277,6 +317,41 @@ void LibraryRecovery::swap(const LibraryPaths& paths, qint64 kept, const Progres
     });
     report(progress, Step::built, kept);
     finishSwap(paths, progress);
+}
+
+LibraryRecovery::Beside LibraryRecovery::besideRows(ClipStore& store)
+{
+    Beside beside;
+    const auto read = [&](const QStringList& columns, const char* table, std::vector<Beside::Values>& into) {
+        for (const Row& row : store.db_.query(QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1Char(',')), QLatin1String(table)))) {
+            Beside::Values values;
+            for (const QString& column : columns)
+                values.push_back(row.value(column));
+            into.push_back(std::move(values));
+        }
+    };
+    read({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("created_at")}, "collections", beside.collections);
+    read({QStringLiteral("collection_id"), QStringLiteral("item_id"), QStringLiteral("added_at")}, "collection_items", beside.members);
+    read({QStringLiteral("host"), QStringLiteral("path"), QStringLiteral("attempted_at")}, "favicons", beside.favicons);
+    return beside;
+}
+
+void LibraryRecovery::writeBeside(ClipStore& store, const Beside& beside, bool wholly)
+{
+    Database& db = store.db_;
+    db.write([&] {
+        if (wholly) {
+            db.execute(QStringLiteral("DELETE FROM collection_items; DELETE FROM collections; DELETE FROM favicons;"));
+        }
+        for (const Beside::Values& row : beside.collections)
+            db.run(QStringLiteral("INSERT OR IGNORE INTO collections (id, name, created_at) VALUES (?1, ?2, ?3)"), row);
+        for (const Beside::Values& row : beside.members)
+            db.run(QStringLiteral("INSERT OR IGNORE INTO collection_items (collection_id, item_id, added_at) SELECT ?1, ?2, ?3 "
+                                  "WHERE EXISTS (SELECT 1 FROM collections WHERE id = ?1) AND EXISTS (SELECT 1 FROM items WHERE id = ?2)"),
+                row);
+        for (const Beside::Values& row : beside.favicons)
+            db.run(QStringLiteral("INSERT OR IGNORE INTO favicons (host, path, attempted_at) VALUES (?1, ?2, ?3)"), row);
+    });
 }
 
 void LibraryRecovery::finishSwap(const LibraryPaths& paths, const Progress& progress)
@@ -418,6 +493,7 @@ std::shared_ptr<ClipStore> LibraryRecovery::open(const LibraryPaths& paths, std:
         // Tavrix starts at once on an interim library; the repair runs beside it (DamageRepair).
         return std::make_shared<ClipStore>(paths, interimFile(paths), progress);
     }
+    store->repairProgress_ = progress; // of a repair of damage found later
     // While a repair is still due the damaged file is the library, and is never written.
     const std::optional<RecoveryJournal> pending = RecoveryJournal::read(paths);
     if (!pending || pending->stage == RecoveryJournal::Stage::done)

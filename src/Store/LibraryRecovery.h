@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Model/ClipItem.h"
+#include "Store/SQLValue.h"
 #include "Store/LibraryPaths.h"
 #include "Store/RecoveryJournal.h"
 
@@ -41,7 +42,7 @@ public:
     // the library's own file opens, takes in what an interim library (below) still holds and answers a
     // store on it; when the opening finds it damaged, answers a store on an interim library at once,
     // and the repair begins on a thread of its own when recoverFromDamage is called (`progress` hears
-    // its steps there). `toTell` is the outcome of a repair the user has not been told of yet: tell
+    // its steps there, and those of a repair of damage found later). `toTell` is the outcome of a repair the user has not been told of yet: tell
     // them, then call `told`. Throws what opening throws otherwise (an I/O error among them, which is
     // never taken for damage, and a file that never was a library).
     static std::shared_ptr<ClipStore> open(const LibraryPaths& paths, std::optional<Outcome>& toTell,
@@ -59,11 +60,23 @@ public:
     // `swap` records it as complete, a start after a kill builds it again, from the damaged file with
     // what was copied into it meanwhile.
     static qint64 build(const LibraryPaths& paths, const QString& aside, const Progress& progress = {});
+    // The rows beside the items: the collections, their members and the site-icon records, each row's
+    // values in its table's order.
+    struct Beside {
+        using Values = std::vector<SQLValue>;
+        std::vector<Values> collections; // id, name, created_at
+        std::vector<Values> members;     // collection_id, item_id, added_at
+        std::vector<Values> favicons;    // host, path, attempted_at
+    };
     // What changed in the library while the new one was built.
     struct Meanwhile {
-        std::vector<ClipItem> copied;
+        std::vector<ClipItem> copied; // and changed: pinned, used, enriched; written as they are
         QStringList deleted; // ids
         std::vector<HistoryClearing> clearings;
+        // The rows beside the items as the store has them now; `wholly`: they replace the salvaged
+        // ones (read from the damaged library itself), else they are added to them (an interim one's).
+        std::optional<Beside> beside;
+        bool wholly = false;
     };
     // Brings the library `build` made up to date, and syncs it: what was deleted meanwhile goes, then
     // those copies it does not hold (by id) are added. Answers how many items it holds then. Throws
@@ -95,7 +108,14 @@ public:
     // in batches as the pages are read (an id seen twice: the later copy, by updatedAt, is kept by the
     // insert). Memory stays bounded whatever the file's size.
     static void salvage(const QString& damagedFile, const QStringList& columns,
-        const std::function<void(std::vector<ClipItem>&& batch)>& take);
+        const std::function<void(std::vector<ClipItem>&& batch)>& take, Beside* beside = nullptr);
+    // The rows beside the items that `store` holds; throws SQLiteError.
+    static Beside besideRows(ClipStore& store);
     // All of them at once, one per id.
     static std::vector<ClipItem> salvagedItems(const QString& damagedFile, const QStringList& columns);
+
+private:
+    // Writes them into `store`, those of a member only where its collection and item are there;
+    // `wholly`: in place of those it holds.
+    static void writeBeside(ClipStore& store, const Beside& beside, bool wholly);
 };

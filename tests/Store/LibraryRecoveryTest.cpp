@@ -519,6 +519,103 @@ TEST_F(LibraryRecoveryTest, ARepairInSessionKeepsTheMainThreadAnsweringAndWhatIs
     EXPECT_EQ(contents(done->damagedFile), made.damaged);
 }
 
+// A repair in session used to undo what changed meanwhile in items already there: the swap carried the
+// copies made since the repair began, not a pin or an unpin, a paste's "last used" or an enrichment's
+// result; a copy stamped before the repair began and written after the salvage had read the file was
+// in neither. And the collections, their members and the site-icon records were not salvaged at all.
+TEST_F(LibraryRecoveryTest, WhatChangesDuringARepairAndWhatLiesBesideTheItemsSurviveIt)
+{
+    using Step = LibraryRecovery::Step;
+    DamagedLibrary::fill(paths, 1200);
+    QHash<int, QString> ids; // by the fixture's number
+    QString work;
+    {
+        ClipStore store(paths);
+        ClipStore::Filter all;
+        all.limit = 2000;
+        for (const ClipItem& item : store.items(all))
+            ids.insert(item.text->section(' ', 1, 1).toInt(), item.id);
+        store.setSaved(true, {ids[1198]});
+        work = store.createCollection("Work")->id;
+        store.add({ids[1190], ids[1191]}, work);
+        store.recordFavicon("example.com", QStringLiteral("Thumbnails/ab/example.png"));
+    }
+    const DamagedLibrary::Made made = DamagedLibrary::damage(paths, DamagedLibrary::Page::leaf);
+    ASSERT_GT(made.lost, 0);
+
+    std::optional<LibraryRecovery::Outcome> toTell;
+    std::shared_ptr<ClipStore> store;
+    ClipItem stampedBefore;
+    bool changed = false;
+    store = LibraryRecovery::open(paths, toTell, [&](Step step, qint64 items) {
+        if (step != Step::copying || items < 500 || std::exchange(changed, true))
+            return;
+        // On the repair's thread, while it copies: the salvage has read what the file holds.
+        store->setSaved(true, {ids[1199]});
+        store->setSaved(false, {ids[1198]});
+        store->touch(ids[1197]);
+        store->updateMerging(ids[1196], [](const ClipItem& stored) {
+            ClipItem enriched = stored;
+            enriched.title = "Enriched meanwhile";
+            return std::optional<ClipItem>(enriched);
+        });
+        stampedBefore.id = ClipItem::makeID();
+        stampedBefore.text = "stamped before the repair began";
+        stampedBefore.createdAt = stampedBefore.updatedAt = store->now() - 60;
+        store->insert(stampedBefore);
+        const QString meanwhile = store->createCollection("Meanwhile")->id;
+        store->add({ids[1199]}, meanwhile);
+    });
+    ASSERT_FALSE(toTell.has_value());
+    std::optional<LibraryRecovery::Outcome> done;
+    store->recoverFromDamage([&](const LibraryRecovery::Outcome& outcome) { done = outcome; });
+    store->readEveryRowAside();
+    ASSERT_TRUE(waitUntil([&] { return done.has_value(); }, 60000));
+    ASSERT_EQ(done->failure, std::nullopt);
+    ASSERT_TRUE(changed);
+
+    EXPECT_TRUE(store->item(ids[1199])->isSaved);
+    EXPECT_FALSE(store->item(ids[1198])->isSaved);
+    EXPECT_TRUE(store->item(ids[1197])->lastAccessedAt.has_value());
+    EXPECT_EQ(store->item(ids[1196])->title, "Enriched meanwhile");
+    EXPECT_TRUE(store->item(stampedBefore.id).has_value());
+    EXPECT_EQ(done->kept, 1200 - made.lost + 1);
+    std::map<QString, qint64> members;
+    for (const ClipStore::Collection& collection : store->collections())
+        members[collection.name] = collection.itemCount;
+    EXPECT_EQ(members, (std::map<QString, qint64>{{"Meanwhile", 1}, {"Work", 2}}));
+    EXPECT_EQ(store->collectionIDs(ids[1190]), QSet<QString>{work});
+    EXPECT_EQ(store->favicons(), (std::map<QString, QString>{{"example.com", "Thumbnails/ab/example.png"}}));
+    EXPECT_EQ(store->integrityProblem(), std::nullopt);
+}
+
+// Found at opening, the library is repaired from the damaged file alone: its collections, their
+// members and its site-icon records are read from it as its items are.
+TEST_F(LibraryRecoveryTest, CollectionsAndSiteIconsAreSalvagedLikeItems)
+{
+    DamagedLibrary::fill(paths, 300);
+    QStringList members;
+    {
+        ClipStore store(paths);
+        ClipStore::Filter newest;
+        newest.limit = 3;
+        for (const ClipItem& item : store.items(newest))
+            members << item.id;
+        store.add(members, store.createCollection("Work")->id);
+        store.createCollection("Empty");
+        store.recordFavicon("example.com", QStringLiteral("Thumbnails/ab/example.png"));
+    }
+    DamagedLibrary::damage(paths, DamagedLibrary::Page::root);
+    const Opened opened = openAndRepair(paths);
+    ASSERT_TRUE(opened.repairedBeside);
+    ASSERT_EQ(opened.outcome->failure, std::nullopt);
+    std::map<QString, qint64> counts;
+    for (const ClipStore::Collection& collection : opened.store->collections())
+        counts[collection.name] = collection.itemCount;
+    EXPECT_EQ(counts, (std::map<QString, qint64>{{"Empty", 0}, {"Work", 3}}));
+    EXPECT_EQ(opened.store->favicons(), (std::map<QString, QString>{{"example.com", "Thumbnails/ab/example.png"}}));
+}
+
 // A library file replaced by another while Tavrix ran (a backup put back by hand, a sync tool) used to
 // be merged with it at exit: the log of the file Tavrix had open was replayed into the other one, which
 // the next start then found damaged; and what was copied after the replacement went into the file it
