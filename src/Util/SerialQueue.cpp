@@ -4,6 +4,12 @@
 #include <future>
 #include <pthread.h>
 
+namespace {
+// Set on a queue's thread when a block destroys that queue: run() must then return without touching
+// the members that are gone.
+thread_local bool ownQueueDestroyed = false;
+}
+
 SerialQueue::SerialQueue(std::string label)
     : label_(std::move(label))
 {
@@ -21,8 +27,12 @@ SerialQueue::~SerialQueue()
     }
     wake_.notify_one();
     if (thread_.joinable()) {
-        if (isCurrent())
+        if (isCurrent()) {
+            // A block running here destroys its own queue: the thread cannot join itself, so it ends
+            // once that block returns, and what was still queued goes with the queue.
             thread_.detach();
+            ownQueueDestroyed = true;
+        }
         else
             thread_.join();
     }
@@ -74,5 +84,7 @@ void SerialQueue::run()
             blocks_.pop_front();
         }
         block();
+        if (ownQueueDestroyed)
+            return;
     }
 }

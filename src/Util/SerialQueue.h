@@ -13,7 +13,7 @@
 class SerialQueue {
 public:
     explicit SerialQueue(std::string label);
-    ~SerialQueue(); // runs what is queued, then stops the thread
+    ~SerialQueue(); // runs what is queued, then stops the thread; from one of its own blocks, drops the rest
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 

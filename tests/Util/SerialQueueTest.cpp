@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <new>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -45,4 +49,34 @@ TEST(SerialQueue, SyncPassesExceptionsToTheCaller)
     std::atomic<bool> ran{false};
     queue.sync([&] { ran = true; }); // the queue keeps working
     EXPECT_TRUE(ran);
+}
+
+namespace {
+std::promise<void>* queueThreadEnded = nullptr;
+struct ThreadEndSignal {
+    ~ThreadEndSignal() { queueThreadEnded->set_value(); }
+};
+}
+
+TEST(SerialQueue, DestroyedByItsOwnBlockEndsItsThreadWithoutTouchingIt)
+{
+    // The queue lives in storage the test overwrites once it is destroyed, so a thread that went on
+    // reading its members would find garbage instead of a mutex and a list.
+    alignas(SerialQueue) unsigned char storage[sizeof(SerialQueue)];
+    auto* queue = new (storage) SerialQueue("app.tavrix.test");
+    std::promise<void> ended;
+    queueThreadEnded = &ended;
+    std::promise<void> secondQueued;
+    bool secondRan = false;
+    queue->async([&] {
+        thread_local ThreadEndSignal signal;
+        secondQueued.get_future().wait();
+        queue->~SerialQueue();
+        std::memset(storage, 0xA5, sizeof storage);
+    });
+    queue->async([&] { secondRan = true; });
+    secondQueued.set_value();
+    EXPECT_EQ(ended.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_FALSE(secondRan);
+    queueThreadEnded = nullptr;
 }
