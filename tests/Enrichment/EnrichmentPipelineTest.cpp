@@ -124,12 +124,14 @@ TEST_F(EnrichmentPipelineTest, TheStagesAndTheThreadsTheyStartGiveWayToTheRestOf
     };
     const ClipItem image = insertedImage(ImageBytes::solidBytes(20, 20, Qt::red));
     auto pipeline = makePipeline(services);
+    // The suite itself may run under nice.
+    const int testNice = ThreadPriority::currentNice();
 
     run(*pipeline, image);
 
     EXPECT_GE(stageNice, ThreadPriority::backgroundNice);
     EXPECT_GE(startedNice, ThreadPriority::backgroundNice);
-    EXPECT_LT(ThreadPriority::currentNice(), ThreadPriority::backgroundNice) << "the test's own thread stays as it was";
+    EXPECT_EQ(ThreadPriority::currentNice(), testNice) << "the test's own thread stays as it was";
 }
 
 TEST_F(EnrichmentPipelineTest, TheSharedPoolKeepsTheNormalWeightWhenAnOperationHandsItWork)
