@@ -25,8 +25,8 @@ QIcon icon(const DesktopEntryIndex::Entry* entry, const QPalette& palette)
 
 QIcon missing(const QPalette& palette)
 {
-    // A plain application: a filled tile holding a small window, so that a row of an application that
-    // is not installed reads as excluded all the same (an outline read as an unticked box).
+    // Four small tiles, the usual mark of "an application": a single square, filled or outlined, with a
+    // bar or without, reads as a checkbox in a list beside switches.
     const qreal scale = 2;
     QPixmap pixmap(int(size * scale), int(size * scale));
     pixmap.setDevicePixelRatio(scale);
@@ -35,15 +35,10 @@ QIcon missing(const QPalette& palette)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(SettingsStyle::system(SettingsStyle::SystemColor::gray, palette));
-    painter.drawRoundedRect(QRectF(1, 1, size - 2, size - 2), 3.5, 3.5);
-    const QColor mark = palette.color(QPalette::Base);
-    const QRectF window(4, 4.5, size - 8, size - 9);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(mark, 1.2));
-    painter.drawRoundedRect(window, 1, 1);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(mark);
-    painter.drawRect(QRectF(window.left(), window.top(), window.width(), 2));
+    const qreal tile = 5.5, gap = 2, origin = (size - 2 * tile - gap) / 2;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column)
+            painter.drawRoundedRect(QRectF(origin + column * (tile + gap), origin + row * (tile + gap), tile, tile), 1.5, 1.5);
     return QIcon(pixmap);
 }
 

@@ -6,8 +6,7 @@
 #include "Platform/DesktopEntryIndex.h"
 
 // The 16-point icon of an excluded application: its desktop entry's icon from the icon theme, or, for
-// an application that is not installed (or has no icon), a plain application: a grey tile holding a small
-// window.
+// an application that is not installed (or has no icon), four grey tiles.
 namespace ExcludedAppIcon {
 
 inline constexpr int size = 16;

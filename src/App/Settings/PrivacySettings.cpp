@@ -25,7 +25,9 @@ QString PrivacySettings::excludedNote(bool desktopTellsSources)
     if (!desktopTellsSources)
         return tr("This desktop doesn't tell Tavrix which app copied, so this list can't apply to copies made in "
                   "its own windows.") + QLatin1Char(' ') + concealed;
-    return tr("Password managers are excluded out of the box.") + QLatin1Char(' ') + concealed;
+    return tr("Password managers are excluded out of the box. While an app on this list is in front, copies "
+              "made by other programs, such as scripts and command-line tools, are skipped too: a password "
+              "manager may copy through a helper.") + QLatin1Char(' ') + concealed;
 }
 
 PrivacySettings::PrivacySettings(Settings& settings, bool desktopTellsSources, QWidget* parent)

@@ -144,8 +144,8 @@ TEST_F(ExcludedAppListEditor, TheDefaultsShowOneRowPerApplication)
     EXPECT_EQ(rowTexts(editor->list()), (QStringList{"Bitwarden", "One"}));
 }
 
-// An application that is not installed shows a plain application, a filled tile, not an outline that
-// reads as an unticked box.
+// An application that is not installed shows a plain application, four tiles, not a square that reads
+// as a checkbox (an outline as an unticked box, a filled tile with a bar as a mixed one).
 TEST_F(ExcludedAppListEditor, AnAppThatIsNotInstalledShowsAPlainApplicationIcon)
 {
     ViewTesting::PinnedFonts fonts;
@@ -164,9 +164,11 @@ TEST_F(ExcludedAppListEditor, AnAppThatIsNotInstalledShowsAPlainApplicationIcon)
         ViewTesting::dump(editor->grab().toImage(), "settings", dark ? "excluded-apps-dark" : "excluded-apps-light");
         const QImage icon = editor->list()->item(0)->icon().pixmap(QSize(16, 16), 2.0).toImage();
         ASSERT_EQ(icon.size(), QSize(32, 32));
-        // Inside the tile, below the window it holds, and at its centre: ink, where an outline is clear.
-        for (const QPoint probe : {QPoint(16, 27), QPoint(6, 16), QPoint(26, 16)})
+        // Ink at each tile's centre; clear between them, where a box has its face.
+        for (const QPoint probe : {QPoint(8, 8), QPoint(23, 8), QPoint(8, 23), QPoint(23, 23)})
             EXPECT_GT(icon.pixelColor(probe).alpha(), 200) << probe.x() << "," << probe.y() << " dark " << dark;
+        for (const QPoint probe : {QPoint(16, 16), QPoint(16, 8), QPoint(8, 16)})
+            EXPECT_LT(icon.pixelColor(probe).alpha(), 40) << probe.x() << "," << probe.y() << " dark " << dark;
     }
 }
 

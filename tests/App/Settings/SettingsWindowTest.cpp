@@ -181,6 +181,8 @@ TEST_F(SettingsWindowTest, TheGeneralAndPrivacyPanesSayWhatThisDesktopCannotDo)
     EXPECT_GT(ViewTesting::inkPixels(image, privacy.palette().color(QPalette::Window)), 1000);
     EXPECT_TRUE(PrivacySettings::excludedNote(false).startsWith("This desktop doesn't tell Tavrix which app copied"));
     EXPECT_TRUE(PrivacySettings::excludedNote(true).startsWith("Password managers are excluded out of the box."));
+    // Copies by other programs while a listed app is in front are dropped as well; the note says so.
+    EXPECT_TRUE(PrivacySettings::excludedNote(true).contains("copies made by other programs"));
 }
 
 } // namespace
