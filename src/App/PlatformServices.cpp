@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 
-#include "Paste/PasteClock.h"
 #include "Platform/DesktopEntryIndex.h"
 #include "Platform/GioMemoryPressure.h"
 #include "Platform/GioOpener.h"
@@ -24,6 +23,7 @@
 #include "Platform/X11Workspace.h"
 #include "Platform/XTestKeySynth.h"
 #include "Platform/XcbSession.h"
+#include "Util/MonotonicClock.h"
 
 void PlatformServices::installShared()
 {
@@ -130,6 +130,6 @@ std::unique_ptr<MemoryPressure> PlatformServices::memoryPressure()
 
 Paster::Services PlatformServices::pasterServices()
 {
-    return {accessibility(), windowFocus(), keySynth(), &Pasteboard::general(), PasteClock::mainLoop(),
+    return {accessibility(), windowFocus(), keySynth(), &Pasteboard::general(), MonotonicClock::mainLoop(),
         &DesktopEntryIndex::shared()};
 }

@@ -72,6 +72,30 @@ QString ClipItem::makeID()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
+namespace {
+
+std::optional<QUrl> parsedURL(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const QUrl url(text->trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+} // namespace
+
+std::optional<QUrl> ClipItem::sourceURL() const
+{
+    // A link is its own address; the page it was copied from is only the fallback for a link whose text
+    // is not one.
+    if (kind == ItemKind::link)
+        if (auto own = parsedURL(text))
+            return own;
+    return parsedURL(source.url);
+}
+
 QString ClipItem::displayTitle() const
 {
     if (auto t = trimmedIfPresent(title))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -34,6 +35,9 @@ struct ClipItem {
 
     // The one title shown for the item wherever a single title is shown.
     QString displayTitle() const;
+    // The address the item stands for. For a link, its own text when that is a URL with a scheme, else the
+    // page it was copied from; for other kinds, the page it was copied from.
+    std::optional<QUrl> sourceURL() const;
 
     // A new identity in the standard upper-case UUID form.
     static QString makeID();

@@ -20,16 +20,6 @@ namespace {
 
 const QString plainText = QStringLiteral("text/plain");
 
-std::optional<QUrl> parsedURL(const std::optional<QString>& text)
-{
-    if (!text)
-        return std::nullopt;
-    const QUrl url(text->trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty())
-        return std::nullopt;
-    return url;
-}
-
 // Only web addresses are handed to the desktop: any other scheme would reach whichever program
 // registered itself for it, with an address that came from the clipboard.
 bool isOpenableAddress(const QUrl& url)
@@ -110,16 +100,6 @@ ItemActions::ItemActions(std::shared_ptr<ClipStore> store, std::shared_ptr<Opene
 {
 }
 
-std::optional<QUrl> ItemActions::sourceURL(const ClipItem& item)
-{
-    // A link is its own address; the page it was copied from is only the fallback for a link whose text
-    // is not one.
-    if (item.kind == ItemKind::link)
-        if (auto own = parsedURL(item.text))
-            return own;
-    return parsedURL(item.source.url);
-}
-
 std::optional<QString> ItemActions::linkLabel(const ClipItem& item, const QUrl& address)
 {
     // Only the page's own title names the link: the one fetched from it, or the title of its window when
@@ -153,7 +133,7 @@ std::optional<ItemActions::OpenTarget> ItemActions::openTarget(const ClipItem& i
     case ItemKind::code:
         return OpenTarget::document(plainText);
     case ItemKind::link: {
-        const auto url = sourceURL(item);
+        const auto url = item.sourceURL();
         if (!url || !isOpenableAddress(*url))
             return std::nullopt;
         return OpenTarget::location(*url);
@@ -289,7 +269,7 @@ std::unique_ptr<QMimeData> ItemActions::pasteboardObjects(const ClipItem& item) 
     auto data = std::make_unique<QMimeData>();
     switch (item.kind) {
     case ItemKind::link:
-        if (const auto url = sourceURL(item)) {
+        if (const auto url = item.sourceURL()) {
             // As a browser's Copy Link writes it: the address as plain text first, then the link formats.
             // A uri-list would reach a web page's paste handler as a list of files with no text.
             const QString address = url->toString(QUrl::FullyEncoded);

@@ -72,9 +72,6 @@ public:
     // The item's file on disk: metadata "path" when that key is present, else "originalPath"; only that one
     // is tried, and only a path where something exists is an answer.
     std::optional<QUrl> fileURL(const ClipItem& item) const;
-    // The address the item stands for. For a link, its own text when that is a URL with a scheme, else the
-    // page it was copied from; for other kinds, the page it was copied from.
-    static std::optional<QUrl> sourceURL(const ClipItem& item);
     // What a link written to the clipboard is labelled with in its rich forms (HTML, text/x-moz-url):
     // the page's own title when it is known; none (the address itself) otherwise.
     static std::optional<QString> linkLabel(const ClipItem& item, const QUrl& address);

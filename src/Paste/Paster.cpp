@@ -1,7 +1,7 @@
 #include "Paste/Paster.h"
 
 #include "Paste/ActionStore.h"
-#include "Paste/PasteClock.h"
+#include "Util/MonotonicClock.h"
 #include "Platform/Accessibility.h"
 #include "Platform/KeySynth.h"
 #include "Platform/Pasteboard.h"
@@ -30,7 +30,7 @@ struct Paster::Job {
     std::optional<Outcome> outcome; // set once, when finished
 };
 
-Paster::Snapshot Paster::Snapshot::take(const PasteboardContents& contents, const PasteClock& clock,
+Paster::Snapshot Paster::Snapshot::take(const PasteboardContents& contents, const MonotonicClock& clock,
     const std::atomic<bool>* stop)
 {
     using Status = PasteboardRead::Status;
@@ -144,7 +144,7 @@ Paster::Outcome Paster::paste(const ClipItem& item, std::optional<WindowFocus::W
 void Paster::readEarlierAside(const std::shared_ptr<Job>& job, std::shared_ptr<const PasteboardContents> contents)
 {
     job->stopReading = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<PasteClock> clock = services().clock;
+    std::shared_ptr<MonotonicClock> clock = services().clock;
     earlierReads_.async([job, contents, clock, stop = job->stopReading, alive = lifetime_.watch(), this] {
         Snapshot snapshot = Snapshot::take(*contents, *clock, stop.get());
         if (!contents->isCurrent()) // someone copied meanwhile: what was read may be theirs

@@ -17,7 +17,7 @@ class DesktopEntryIndex;
 class KeySynth;
 class Pasteboard;
 class PasteboardContents;
-class PasteClock;
+class MonotonicClock;
 
 // Pastes a stored item into the window that was in front before the panel: writes it to the clipboard,
 // marks it used, brings that window back, types its paste key into it (Ctrl+V, or Ctrl+Shift+V in a
@@ -49,7 +49,7 @@ public:
         // A read that takes `slowRead` or more ends it, incomplete, after that format: a slow owner must
         // not hold up a paste for seconds, format after format. Once `stop` is set (from any thread) no
         // further format is read.
-        static Snapshot take(const PasteboardContents& contents, const PasteClock& clock,
+        static Snapshot take(const PasteboardContents& contents, const MonotonicClock& clock,
             const std::atomic<bool>* stop = nullptr);
         // Nothing at all for an empty snapshot; otherwise every format, in order, as Tavrix's own write.
         void restore(Pasteboard& pasteboard) const;
@@ -61,7 +61,7 @@ public:
         std::shared_ptr<WindowFocus> focus;
         std::shared_ptr<KeySynth> keys;
         Pasteboard* pasteboard = nullptr;
-        std::shared_ptr<PasteClock> clock;
+        std::shared_ptr<MonotonicClock> clock;
         // The installed applications, which tell terminals by their category; none: by name only.
         const DesktopEntryIndex* desktopEntries = nullptr;
     };

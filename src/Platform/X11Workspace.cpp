@@ -143,8 +143,8 @@ FrontmostApplication X11Workspace::frontmostApplication() const
     FrontmostApplication app;
     app.windowID = window;
     if (isOwnWindow(window)) {
-        // The window manager may go on naming a window of ours after it was hidden (openbox does when no
-        // other window is left): a hidden panel is in front of nothing, and copies then are not our own.
+        // The window manager may go on naming a window of ours after it was hidden (openbox 3.6.1 does when
+        // no other window is left): a hidden panel is in front of nothing, and copies then are not our own.
         if (!isShown(window))
             return {};
         app.identity = ownIdentity();

@@ -1,4 +1,4 @@
-#include "Paste/PasteClock.h"
+#include "Util/MonotonicClock.h"
 
 #include "Util/MainQueue.h"
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-class MainLoopClock final : public PasteClock {
+class MainLoopClock final : public MonotonicClock {
 public:
     MainLoopClock() { timer_.start(); }
     double now() const override { return double(timer_.nsecsElapsed()) / 1e9; }
@@ -21,8 +21,8 @@ private:
 
 } // namespace
 
-std::shared_ptr<PasteClock> PasteClock::mainLoop()
+std::shared_ptr<MonotonicClock> MonotonicClock::mainLoop()
 {
-    static const std::shared_ptr<PasteClock> clock = std::make_shared<MainLoopClock>();
+    static const std::shared_ptr<MonotonicClock> clock = std::make_shared<MainLoopClock>();
     return clock;
 }

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Paste/PasteClock.h"
+#include "Util/MonotonicClock.h"
 
 #include <QPointer>
 #include <atomic>
 #include <map>
 
-// A PasteClock that moves only when the test says so; due blocks run in time order, those scheduled
+// A MonotonicClock that moves only when the test says so; due blocks run in time order, those scheduled
 // while advancing included. Its time may be read on any thread.
-class ManualClock final : public PasteClock {
+class ManualClock final : public MonotonicClock {
 public:
     double now() const override { return now_; }
     void after(double seconds, const QObject* guard, std::function<void()> block) override;

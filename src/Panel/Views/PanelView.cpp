@@ -239,7 +239,7 @@ void PanelView::setAnimationClock(Clock clock)
     clock_ = clock ? std::move(clock) : Clock(monotonicSeconds);
 }
 
-void PanelView::setPreviewClock(std::shared_ptr<PasteClock> clock)
+void PanelView::setPreviewClock(std::shared_ptr<MonotonicClock> clock)
 {
     previewClock_ = std::move(clock);
 }

@@ -19,7 +19,7 @@ class CardShadow;
 class DimmingOverlay;
 class ListCard;
 class PanelModel;
-class PasteClock;
+class MonotonicClock;
 class PreviewPane;
 class QLineEdit;
 class QTimer;
@@ -87,7 +87,7 @@ public:
     // Tests drive time themselves: the animation's clock and the preview card's scheduler.
     void setAnimationClock(Clock clock);
     void stepAnimation();
-    void setPreviewClock(std::shared_ptr<PasteClock> clock);
+    void setPreviewClock(std::shared_ptr<MonotonicClock> clock);
     // The wall clock the preview card's ages are read from (seconds since 1970).
     void setPreviewTime(std::function<double()> now);
 
@@ -126,7 +126,7 @@ private:
     DimmingOverlay* dimming_;
     CardShadow* paneShadow_;
     PreviewPane* pane_ = nullptr;
-    std::shared_ptr<PasteClock> previewClock_;
+    std::shared_ptr<MonotonicClock> previewClock_;
     std::function<double()> previewNow_;
 
     std::optional<RunningAnimation> animation_;

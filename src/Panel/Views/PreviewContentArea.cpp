@@ -1,5 +1,7 @@
 #include "Panel/Views/PreviewContentArea.h"
 
+#include "Panel/Views/TextLines.h"
+
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
@@ -136,14 +138,7 @@ void PreviewContentArea::paintSymbol(QPainter& painter)
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    layout.beginLayout();
-    double textHeight = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width());
-        line.setPosition(QPointF(0, textHeight));
-        textHeight += line.height();
-    }
-    layout.endLayout();
+    const double textHeight = TextLines::stack(layout, width());
 
     const double total = symbolSize + symbolSpacing + textHeight;
     const double top = (height() - total) / 2;

@@ -17,17 +17,17 @@
 #include "Panel/Views/ScrollerBar.h"
 #include "Panel/Views/SelectableText.h"
 #include "Panel/ThumbnailCache.h"
-#include "Paste/PasteClock.h"
+#include "Util/MonotonicClock.h"
 #include "Platform/Fonts.h"
 #include "Platform/KeyGlyphs.h"
 #include "Util/WallClock.h"
 
 PreviewPane::PreviewPane(std::function<void(const std::optional<QUrl>&)> onOpen, std::function<void()> onReveal,
-    QWidget* parent, std::shared_ptr<PasteClock> clock, Now now)
+    QWidget* parent, std::shared_ptr<MonotonicClock> clock, Now now)
     : QWidget(parent)
     , onOpen_(std::move(onOpen))
     , onReveal_(std::move(onReveal))
-    , clock_(clock ? std::move(clock) : PasteClock::mainLoop())
+    , clock_(clock ? std::move(clock) : MonotonicClock::mainLoop())
     , now_(now ? std::move(now) : Now(WallClock::now))
     , content_(new PreviewContentArea(this))
     , scroller_(new ScrollerBar(content_->longText(), this))

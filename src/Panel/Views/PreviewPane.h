@@ -17,7 +17,7 @@
 class DetailsButton;
 class GlyphImages;
 class OpenButton;
-class PasteClock;
+class MonotonicClock;
 class PreviewContentArea;
 class PreviewDetails;
 class ScrollerBar;
@@ -52,7 +52,7 @@ public:
     static constexpr double hintSpacing = 14;
 
     PreviewPane(std::function<void(const std::optional<QUrl>&)> onOpen, std::function<void()> onReveal,
-        QWidget* parent = nullptr, std::shared_ptr<PasteClock> clock = nullptr, Now now = nullptr);
+        QWidget* parent = nullptr, std::shared_ptr<MonotonicClock> clock = nullptr, Now now = nullptr);
     ~PreviewPane() override;
 
     // The card's one update from its inputs; the flags react to a change of item and of expansion. The
@@ -124,7 +124,7 @@ private:
 
     std::function<void(const std::optional<QUrl>&)> onOpen_;
     std::function<void()> onReveal_;
-    std::shared_ptr<PasteClock> clock_;
+    std::shared_ptr<MonotonicClock> clock_;
     Now now_;
     Input input_;
     Input chromeInput_; // the last expanded state: what the header and the trailing line show as they fade

@@ -1,6 +1,6 @@
 #include "Panel/Views/RowTitle.h"
 
-#include "Paste/ItemActions.h"
+#include <QUrl>
 
 namespace RowTitle {
 
@@ -8,7 +8,7 @@ std::optional<QString> linkAddress(const ClipItem& item)
 {
     // The address as the user copied it (trimmed), not a normalised rendering of it.
     const QString text = trimmed(item.text.value_or(QString()));
-    if (auto url = ItemActions::sourceURL(item)) {
+    if (auto url = item.sourceURL()) {
         if (*url == QUrl(text, QUrl::StrictMode))
             return text;
         const QString page = trimmed(item.source.url.value_or(url->toString()));

@@ -1,5 +1,7 @@
 #include "Panel/Views/TextBlock.h"
 
+#include "Panel/Views/TextLines.h"
+
 #include <QFontMetricsF>
 #include <QTextBoundaryFinder>
 #include <cmath>
@@ -68,21 +70,7 @@ void TextBlock::layOut(const QString& text)
         layout_ = std::make_unique<QTextLayout>(forLayout(shown), style_.font);
         layout_->setTextOption(option);
         layout_->setCacheEnabled(true);
-        layout_->beginLayout();
-        double y = 0;
-        int lines = 0;
-        for (;;) {
-            QTextLine line = layout_->createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width_);
-            line.setPosition(QPointF(0, y));
-            y += line.height() + style_.lineSpacing;
-            ++lines;
-            if (style_.maximumLines > 0 && lines > style_.maximumLines)
-                break;
-        }
-        layout_->endLayout();
+        TextLines::stack(*layout_, width_, style_.lineSpacing, style_.maximumLines);
     };
     displayed_ = text;
     run(text);

@@ -1,5 +1,7 @@
 #include "Panel/Views/WindowedTextLayout.h"
 
+#include "Panel/Views/TextLines.h"
+
 #include <QPainter>
 #include <QTextOption>
 #include <algorithm>
@@ -50,17 +52,7 @@ bool WindowedTextLayout::layOutNextWindow()
         auto layout = std::make_unique<QTextLayout>(text_.mid(next_, end - next_), font_);
         layout->setTextOption(option);
         layout->setCacheEnabled(true);
-        layout->beginLayout();
-        double y = 0;
-        for (;;) {
-            QTextLine line = layout->createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width_);
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-        }
-        layout->endLayout();
+        TextLines::stack(*layout, width_);
 
         const int count = layout->lineCount();
         if (!lastWindow && count < 2) {
