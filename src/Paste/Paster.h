@@ -21,10 +21,10 @@ class MonotonicClock;
 
 // Pastes a stored item into the window that was in front before the panel: writes it to the clipboard,
 // marks it used, brings that window back, types its paste key into it (Ctrl+V, or Ctrl+Shift+V in a
-// terminal; none in a terminal without one, which leaves the item copied only) and, 0.4 s later, puts back what the
-// clipboard held before unless something else has changed it meanwhile. The keystroke is only typed
-// once the window has the keyboard focus and no modifier key is held; when that does not happen in time,
-// or typing is not possible here, the item stays on the clipboard and the outcome says so.
+// terminal; none in a terminal without one, which leaves the item copied only) and, 0.4 s later, puts
+// back what the clipboard held before unless something else has changed it meanwhile. The keystroke is
+// only typed once the window has the keyboard focus and no modifier key is held; when that does not
+// happen in time, or typing is not possible here, the item stays on the clipboard and the outcome says so.
 // Main thread only; another application's earlier contents are read on the "app.tavrix.paste" queue, so
 // that however slow or large their owner, the interface never waits for them.
 class Paster : public QObject {

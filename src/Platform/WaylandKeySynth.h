@@ -8,7 +8,7 @@
 
 class WaylandConnection;
 
-// Ctrl+V typed through the compositor on Tavrix's own Wayland connection: a virtual keyboard
+// The paste key typed through the compositor on Tavrix's own Wayland connection: a virtual keyboard
 // (zwp_virtual_keyboard_manager_v1, wlroots compositors) with a keymap of its own, else KWin's fake input
 // (org_kde_kwin_fake_input, granted to a program whose installed desktop entry asks for it). The keys go
 // to whatever surface has the keyboard focus, Wayland-native or on XWayland.
