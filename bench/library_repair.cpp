@@ -4,8 +4,9 @@
 // has said its outcome. Prints the wall time from the start of the opening to the outcome, the main
 // thread's longest stall meanwhile (a 10 ms timer's widest gap, the opening included) and the longest
 // one after the opening, the items kept and the peak memory added (VmHWM at the end less VmRSS before
-// the opening). Run it in a new process
-// on a fresh copy of a damaged library each time: bench/library-repair does.
+// the opening). At each tick the main thread reads the panel's first page (20 items) as a summon does,
+// so a stall includes any wait for the store (the swap's). Run it in a new process on a fresh copy of
+// a damaged library each time: bench/library-repair does.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -46,17 +47,22 @@ int main(int argc, char** argv)
     bool opened = false;
     QElapsedTimer tick;
     QTimer meter;
+    std::optional<LibraryRecovery::Outcome> outcome;
+    std::shared_ptr<ClipStore> store;
     QObject::connect(&meter, &QTimer::timeout, [&] {
         const qint64 gap = tick.restart();
         longest = std::max(longest, gap);
         if (opened)
             afterOpening = std::max(afterOpening, gap);
+        if (store && !outcome) {
+            ClipStore::Filter firstPage;
+            firstPage.limit = 20;
+            store->items(firstPage);
+        }
     });
     tick.start();
     meter.start(10);
 
-    std::optional<LibraryRecovery::Outcome> outcome;
-    std::shared_ptr<ClipStore> store;
     // The opening runs as the first thing the loop does, so that its stall is measured too.
     QTimer::singleShot(0, [&] {
         tick.restart();

@@ -210,8 +210,8 @@ void ClipStore::notify(const std::vector<Change>& changes)
 void ClipStore::insert(const ClipItem& item)
 {
     // The item row and its full-text row are written together or not at all.
-    noteChangedDuringRepair(item.id);
     db_.write([&] {
+        noteChangedDuringRepair(item.id); // under the write's lock, as every note: the swap waits for it
         db_.run(kInsert, bindings(item));
         index(item);
     });
@@ -227,11 +227,10 @@ void ClipStore::insertAll(const std::vector<ClipItem>& items)
 
 void ClipStore::writeAll(const std::vector<ClipItem>& items)
 {
-    for (const ClipItem& item : items)
-        noteChangedDuringRepair(item.id);
     db_.write([&] {
         bool parted = false;
         for (const ClipItem& item : items) {
+            noteChangedDuringRepair(item.id);
             db_.run(kInsert, bindings(item));
             try {
                 db_.write([&] { index(item); });
@@ -260,7 +259,7 @@ std::optional<ClipItem> ClipStore::rewrite(const ClipItem& item)
 {
     ClipItem copy = item;
     copy.updatedAt = now();
-    noteChangedDuringRepair(item.id); // under the write's lock: the swap waits for it
+    noteChangedDuringRepair(item.id);
     if (db_.run(kRewrite, bindings(copy)) == 0)
         return std::nullopt;
     index(copy);
@@ -293,9 +292,11 @@ std::optional<ClipItem> ClipStore::updateMerging(
 
 void ClipStore::touch(const QString& id)
 {
-    noteChangedDuringRepair(id);
     try {
-        db_.run(QStringLiteral("UPDATE items SET last_accessed_at=?2 WHERE id=?1"), {id, now()});
+        db_.locked([&] {
+            noteChangedDuringRepair(id);
+            db_.run(QStringLiteral("UPDATE items SET last_accessed_at=?2 WHERE id=?1"), {id, now()});
+        });
     } catch (const SQLiteError&) {
     }
 }

@@ -270,7 +270,7 @@ private:
     void noteDeletedDuringRepair(const QStringList& ids);
     void noteClearedDuringRepair(const HistoryClearing& clearing);
     // And what is copied or changed (pinned, used, enriched) while it runs is in it as it is then:
-    // noted before the write, so the swap reads it as that write leaves it, or the write follows the swap.
+    // noted under the write's lock, so that the swap's reads of what was noted see every such write.
     void noteChangedDuringRepair(const QString& id);
     // Closes the connections of a library file another program replaced and opens them on the file
     // that stands there now (see tellWhenReplaced). On the writer's thread, outside the queues.

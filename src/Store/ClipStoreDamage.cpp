@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "Store/Checkpointer.h"
 #include "Store/ClipStore.h"
@@ -211,69 +212,84 @@ void DamageRepair::start(ClipStore& store)
     });
 }
 
+LibraryRecovery::Meanwhile DamageRepair::meanwhile(ClipStore& store, double since, bool first)
+{
+    const bool interim = store.interim_;
+    LibraryRecovery::Meanwhile meanwhile;
+    QSet<QString> changed;
+    QStringList deleted;
+    std::vector<HistoryClearing> clearings;
+    // Taken under the store's lock, where every write notes what it changes: a write either is done
+    // and read here, or is noted for the next pass.
+    store.db_.locked([&] {
+        std::lock_guard guard(store.damage_->meanwhileLock);
+        changed = std::exchange(store.damage_->changed, {});
+        deleted = std::exchange(store.damage_->deleted, {});
+        clearings = std::exchange(store.damage_->clearings, {});
+    });
+    if (first) {
+        // The journal's include those of a repair a kill cut short.
+        if (const std::optional<RecoveryJournal> journal = RecoveryJournal::read(*store.paths_)) {
+            meanwhile.deleted = journal->deleted;
+            meanwhile.clearings = journal->clearings;
+        }
+    }
+    meanwhile.deleted << deleted;
+    meanwhile.deleted.removeDuplicates();
+    for (const HistoryClearing& clearing : clearings)
+        if (std::find(meanwhile.clearings.begin(), meanwhile.clearings.end(), clearing) == meanwhile.clearings.end())
+            meanwhile.clearings.push_back(clearing);
+    try {
+        QSet<QString> read;
+        if (first) {
+            for (const Row& row : store.db_.query(QStringLiteral("SELECT * FROM items WHERE created_at >= ?1"), {since})) {
+                meanwhile.copied.push_back(ClipStore::decode(row));
+                read.insert(meanwhile.copied.back().id);
+            }
+        }
+        // Those changed or copied meanwhile, found by id: a copy stamped before `since` and written
+        // after the salvage read the file, a pin, a paste, an enrichment.
+        const QStringList ids(changed.begin(), changed.end());
+        for (qsizetype at = 0; at < ids.size(); at += 500) {
+            Database::Bindings batch;
+            for (const QString& id : ids.mid(at, 500))
+                if (!read.contains(id))
+                    batch.emplace_back(id);
+            if (batch.empty())
+                continue;
+            QStringList marks(qsizetype(batch.size()), QStringLiteral("?"));
+            for (const Row& row : store.db_.query(QStringLiteral("SELECT * FROM items WHERE id IN (%1)").arg(marks.join(QLatin1Char(','))), batch))
+                meanwhile.copied.push_back(ClipStore::decode(row));
+        }
+    } catch (const SQLiteError& e) {
+        if (interim)
+            throw; // they are nowhere else: the interim library stays, and the repair fails
+        Log::error(Log::store(), "could not read the items copied during the repair: %s", e.what());
+    }
+    try {
+        meanwhile.beside = LibraryRecovery::besideRows(store);
+        meanwhile.wholly = !interim; // the damaged library's own, as they are now
+    } catch (const SQLiteError& e) {
+        if (interim)
+            throw;
+        Log::error(Log::store(), "kept the collections and site icons the repair read: %s", e.what());
+    }
+    return meanwhile;
+}
+
 void DamageRepair::swapIn(ClipStore& store, LibraryRecovery::Outcome& outcome, double since,
     const LibraryRecovery::Progress& progress)
 {
-    // The copies made since the repair began go into the new library before it is recorded complete,
-    // then two renames: every other call of the store waits meanwhile.
+    // What was copied, changed and deleted since the repair began goes into the new library before it
+    // is recorded complete, in two passes: the first, and its sync of the whole file, while the store
+    // goes on; the second, of what the first did not see (a few rows), under the store's lock with the
+    // renames, so that every other call waits only for that.
     const LibraryPaths& paths = *store.paths_;
     const bool interim = store.interim_;
     try {
+        LibraryRecovery::addToBuilt(paths, meanwhile(store, since, true));
         store.db_.locked([&] {
-            LibraryRecovery::Meanwhile meanwhile;
-            QSet<QString> changed;
-            {
-                std::lock_guard guard(store.damage_->meanwhileLock);
-                changed = store.damage_->changed;
-            }
-            try {
-                QSet<QString> read;
-                for (const Row& row : store.db_.query(QStringLiteral("SELECT * FROM items WHERE created_at >= ?1"), {since})) {
-                    meanwhile.copied.push_back(ClipStore::decode(row));
-                    read.insert(meanwhile.copied.back().id);
-                }
-                // Those changed or copied meanwhile, found by id: a copy stamped before `since` and
-                // written after the salvage read the file, a pin, a paste, an enrichment.
-                const QStringList ids(changed.begin(), changed.end());
-                for (qsizetype at = 0; at < ids.size(); at += 500) {
-                    Database::Bindings batch;
-                    for (const QString& id : ids.mid(at, 500))
-                        if (!read.contains(id))
-                            batch.emplace_back(id);
-                    if (batch.empty())
-                        continue;
-                    QStringList marks(qsizetype(batch.size()), QStringLiteral("?"));
-                    for (const Row& row : store.db_.query(QStringLiteral("SELECT * FROM items WHERE id IN (%1)").arg(marks.join(QLatin1Char(','))), batch))
-                        meanwhile.copied.push_back(ClipStore::decode(row));
-                }
-            } catch (const SQLiteError& e) {
-                if (interim)
-                    throw; // they are nowhere else: the interim library stays, and the repair fails
-                Log::error(Log::store(), "could not read the items copied during the repair: %s", e.what());
-            }
-            try {
-                meanwhile.beside = LibraryRecovery::besideRows(store);
-                meanwhile.wholly = !interim; // the damaged library's own, as they are now
-            } catch (const SQLiteError& e) {
-                if (interim)
-                    throw;
-                Log::error(Log::store(), "kept the collections and site icons the repair read: %s", e.what());
-            }
-            {
-                // Under the store's lock: no deletion is under way. The journal's include those of a
-                // repair a kill cut short, the watch's those it could not record.
-                if (const std::optional<RecoveryJournal> journal = RecoveryJournal::read(paths)) {
-                    meanwhile.deleted = journal->deleted;
-                    meanwhile.clearings = journal->clearings;
-                }
-                std::lock_guard guard(store.damage_->meanwhileLock);
-                meanwhile.deleted << store.damage_->deleted;
-                meanwhile.deleted.removeDuplicates();
-                for (const HistoryClearing& clearing : store.damage_->clearings)
-                    if (std::find(meanwhile.clearings.begin(), meanwhile.clearings.end(), clearing) == meanwhile.clearings.end())
-                        meanwhile.clearings.push_back(clearing);
-            }
-            outcome.kept = LibraryRecovery::addToBuilt(paths, meanwhile);
+            outcome.kept = LibraryRecovery::addToBuilt(paths, meanwhile(store, since, false));
             store.stopCheckpoints();
             const auto moveFiles = [&] { LibraryRecovery::swap(paths, outcome.kept, progress); };
             const QString library = paths.databaseFile();

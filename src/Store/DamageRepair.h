@@ -21,6 +21,8 @@ public:
     static void stop(ClipStore& store);
 
 private:
+    // What changed in the store since the repair began (`first`) or since the last call.
+    static LibraryRecovery::Meanwhile meanwhile(ClipStore& store, double since, bool first);
     static void swapIn(ClipStore& store, LibraryRecovery::Outcome& outcome, double since,
         const LibraryRecovery::Progress& progress);
     static void end(ClipStore& store, const LibraryRecovery::Outcome& outcome);

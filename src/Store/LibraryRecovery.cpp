@@ -288,12 +288,13 @@ qint64 LibraryRecovery::addToBuilt(const LibraryPaths& paths, const Meanwhile& m
     try {
         {
             ClipStore built(target);
-            // A password copied by mistake and deleted, or a history cleared, never comes back.
+            // The copies, and the items changed meanwhile (a pin, a paste, an enrichment), as they were
+            // read; then what was deleted, which a row read before its deletion never outlives: a
+            // password copied by mistake and deleted, or a history cleared, never comes back.
+            built.putAll(meanwhile.copied);
             for (const HistoryClearing& clearing : meanwhile.clearings)
                 built.deleteHistory(clearing.includingPinned, clearing.copiedBefore);
             built.deleteItems(meanwhile.deleted);
-            // The copies, and the items changed meanwhile (a pin, a paste, an enrichment), as they are now.
-            built.putAll(meanwhile.copied);
             if (meanwhile.beside)
                 writeBeside(built, *meanwhile.beside, meanwhile.wholly);
             held = built.count();
