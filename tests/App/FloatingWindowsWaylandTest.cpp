@@ -51,6 +51,9 @@ TEST_F(FloatingOnboardingWaylandTest, TheFirstRunWindowFloatsAtItsCardsSize)
     auto model = makeModel();
     model->setCompositor(WaylandSession::compositorName());
     model->setTrayPlace(QSystemTrayIcon::isSystemTrayAvailable() ? TrayPlace::bottomPanel : TrayPlace::none);
+    // sway 1.7 binds no shortcut for programs (its portal backend offers no global shortcuts): the
+    // summon screen tells how to bind one in its own configuration.
+    model->setShortcutRoute(HotKeyBinding::Route::none);
     OnboardingWindowController controller(std::move(model), [] {});
     controller.present();
     OnboardingWindow* window = controller.window();
