@@ -10,6 +10,7 @@
 #include "Platform/SystemAccessibility.h"
 #include "Platform/SystemPasteboard.h"
 #include "Platform/PortalGlobalShortcuts.h"
+#include "Platform/PortalRemoteDesktop.h"
 #include "Platform/UnavailableHotKeys.h"
 #include "Platform/WaylandConnection.h"
 #include "Platform/WaylandKeySynth.h"
@@ -60,7 +61,32 @@ bool waylandDesktopProcess()
     return desktop && Accessibility::isWaylandSession();
 }
 
+// The paste typed through the portal's session, which the process shares.
+class PortalKeySynth final : public KeySynth {
+public:
+    explicit PortalKeySynth(std::shared_ptr<PortalRemoteDesktop> portal) : portal_(std::move(portal)) {}
+    bool sendPaste(PasteKey key) override { return portal_->sendPaste(key); }
+    bool modifiersHeld() override { return portal_->modifiersHeld(); }
+
+private:
+    std::shared_ptr<PortalRemoteDesktop> portal_;
+};
+
 } // namespace
+
+std::shared_ptr<PortalRemoteDesktop> PlatformServices::remoteDesktop()
+{
+    // Never destroyed: the session lasts as long as the process, and the portal ends it when the process
+    // leaves the bus.
+    static auto* portal = new std::shared_ptr<PortalRemoteDesktop>([]() -> std::shared_ptr<PortalRemoteDesktop> {
+        if (!waylandDesktopProcess() || !QDBusConnection::sessionBus().isConnected())
+            return nullptr;
+        if (Accessibility::waylandAccess(WaylandSession::offers()) != Accessibility::Access::wayland)
+            return nullptr; // the compositor types itself
+        return std::make_shared<PortalRemoteDesktop>();
+    }());
+    return *portal;
+}
 
 std::shared_ptr<WaylandToplevels> PlatformServices::waylandToplevels()
 {
@@ -106,6 +132,8 @@ std::unique_ptr<KeySynth> PlatformServices::keySynth()
     if (waylandDesktopProcess()) {
         if (auto wayland = WaylandKeySynth::create(WaylandConnection::shared()))
             return wayland;
+        if (auto portal = remoteDesktop())
+            return std::make_unique<PortalKeySynth>(std::move(portal));
         return std::make_unique<NoKeySynth>();
     }
     if (xcb_connection_t* c = XcbSession::connection())
@@ -115,7 +143,7 @@ std::unique_ptr<KeySynth> PlatformServices::keySynth()
 
 std::unique_ptr<Accessibility> PlatformServices::accessibility()
 {
-    return std::make_unique<SystemAccessibility>();
+    return std::make_unique<SystemAccessibility>(remoteDesktop());
 }
 
 std::unique_ptr<Opener> PlatformServices::opener()

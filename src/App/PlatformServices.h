@@ -14,6 +14,7 @@
 // in: X11 ones on an X11 display, the compositor's own protocols where a Wayland session offers them,
 // otherwise ones that see and do nothing. Everything above the platform layer takes the interfaces, so
 // tests can hand it their own.
+class PortalRemoteDesktop;
 class WaylandToplevels;
 
 struct PlatformServices {
@@ -30,6 +31,10 @@ struct PlatformServices {
     static std::unique_ptr<MemoryPressure> memoryPressure();
     // What a paste uses: the above over the process's clipboard, on the main loop's clock.
     static Paster::Services pasterServices();
+
+    // The desktop portal's remote desktop, in a Wayland session whose compositor types for nobody (GNOME):
+    // the paste is typed through it once the user allows it. Made on first use; none elsewhere.
+    static std::shared_ptr<PortalRemoteDesktop> remoteDesktop();
 
 private:
     // The compositor's list of windows, in a Wayland session that offers one to a desktop process.

@@ -39,6 +39,9 @@ QString accessValue(Accessibility::Access access)
     case Accessibility::Access::waylandKeyboard: return QStringLiteral("available (Wayland, typed by the compositor)");
     case Accessibility::Access::wayland: return QStringLiteral("NOT available: this Wayland desktop lets no program type (paste degrades to copy)");
     case Accessibility::Access::noXTest: return QStringLiteral("NOT available: no XTEST (paste degrades to copy)");
+    case Accessibility::Access::portalGranted: return QStringLiteral("available (Wayland, typed through the desktop portal, allowed by the user)");
+    case Accessibility::Access::portal: return QStringLiteral("NOT yet: the desktop portal types once the user allows it (paste degrades to copy until then)");
+    case Accessibility::Access::portalRefused: return QStringLiteral("NOT available: the user did not allow typing through the desktop portal (paste degrades to copy)");
     case Accessibility::Access::otherDisplay: break;
     }
     return QStringLiteral("NOT available: no display (paste degrades to copy)");

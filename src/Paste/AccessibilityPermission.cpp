@@ -39,6 +39,9 @@ QStringList AccessibilityPermission::paragraphs(Accessibility::Access access)
     switch (access) {
     case Accessibility::Access::granted:
     case Accessibility::Access::waylandKeyboard:
+    case Accessibility::Access::portalGranted:
+    case Accessibility::Access::portal: // the desktop's own dialog asks instead
+    case Accessibility::Access::portalRefused:
         return {};
     case Accessibility::Access::wayland:
         return {how,
@@ -68,6 +71,11 @@ void AccessibilityPermission::present(std::function<void()> granted)
 
 void AccessibilityPermission::presentExplainer()
 {
+    // Where the desktop asks the user itself, its own dialog is the one to show.
+    if (Accessibility::canAsk(accessibility_->access())) {
+        accessibility_->request();
+        return;
+    }
     if (!window) {
         auto* dialog = new QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                                | Qt::WindowCloseButtonHint);

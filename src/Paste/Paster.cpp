@@ -112,6 +112,7 @@ Paster::Outcome Paster::paste(const ClipItem& item, std::optional<WindowFocus::W
     switch (services().accessibility->access()) {
     case Accessibility::Access::granted:
     case Accessibility::Access::waylandKeyboard:
+    case Accessibility::Access::portalGranted:
         if (!target || !services().focus->exists(*target)) {
             job->copiedOnly = Outcome::copiedOnly;
             break;
@@ -123,6 +124,8 @@ Paster::Outcome Paster::paste(const ClipItem& item, std::optional<WindowFocus::W
         break;
     case Accessibility::Access::noXTest:
     case Accessibility::Access::wayland: // the desktop lets no program type into other windows
+    case Accessibility::Access::portal:  // not allowed (yet) in the desktop's dialog
+    case Accessibility::Access::portalRefused:
         job->copiedOnly = Outcome::needsAccessibility;
         break;
     case Accessibility::Access::otherDisplay:

@@ -2,10 +2,10 @@
 
 #include "Platform/WaylandSession.h"
 
-// Whether Tavrix may type into other applications' windows. On this platform that is not a permission
-// the user grants: it holds in an X11 session whose server offers the XTEST extension, or in a Wayland
-// session whose compositor gives its clients a keyboard of their own, and it cannot change while the
-// program runs.
+// Whether Tavrix may type into other applications' windows: in an X11 session whose server offers the
+// XTEST extension, or in a Wayland session whose compositor gives its clients a keyboard of their own,
+// neither of which changes while the program runs; or, where the compositor gives none (GNOME), once the
+// user allows it in the desktop's own dialog, asked through its portal.
 class Accessibility {
 public:
     enum class Access {
@@ -14,12 +14,22 @@ public:
         noXTest,         // X11 without the XTEST extension
         otherDisplay,    // neither X11 nor Wayland (e.g. an offscreen platform): nowhere to type
         waylandKeyboard, // a Wayland session whose compositor types for Tavrix (a virtual keyboard, KWin's fake input)
+        portal,          // a Wayland session whose desktop types for a program the user allows: not allowed yet
+        portalGranted,   // the same, allowed
+        portalRefused,   // the same, and the user said no
     };
 
     virtual ~Accessibility() = default;
     virtual Access access() const = 0;
     bool isTrusted() const { return canType(access()); }
-    static bool canType(Access access) { return access == Access::granted || access == Access::waylandKeyboard; }
+    static bool canType(Access access)
+    {
+        return access == Access::granted || access == Access::waylandKeyboard || access == Access::portalGranted;
+    }
+    // Whether the user can allow typing here, in the desktop's own dialog (`request`).
+    static bool canAsk(Access access) { return access == Access::portal || access == Access::portalRefused; }
+    // Shows the desktop's dialog that asks the user to let Tavrix type, where there is one.
+    virtual void request() {}
     // Whether the desktop session is a Wayland one: WAYLAND_DISPLAY names a compositor that answers.
     static bool isWaylandSession();
     // What a Wayland compositor offering `offers` allows: typing where it has a keyboard for Tavrix.

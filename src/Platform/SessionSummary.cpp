@@ -9,22 +9,58 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVariant>
 
 namespace SessionSummary {
 
 namespace {
 
-// Asked of the portal itself: its GlobalShortcuts interface answers for its version only where offered.
-bool offersShortcutsPortal()
+// Asked of the portal itself: an interface answers for its properties only where it is offered.
+std::optional<QVariant> portalProperty(const QString& interface, const QString& name)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return false;
+        return std::nullopt;
     QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
         QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
-    get << QStringLiteral("org.freedesktop.portal.GlobalShortcuts") << QStringLiteral("version");
-    return bus.call(get, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
+    get << interface << name;
+    const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return reply.arguments().constFirst().value<QDBusVariant>().variant();
+}
+
+bool offersShortcutsPortal()
+{
+    return portalProperty(QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), QStringLiteral("version")).has_value();
+}
+
+uint remoteDesktopVersion()
+{
+    const QString remoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+    const std::optional<QVariant> types = portalProperty(remoteDesktop, QStringLiteral("AvailableDeviceTypes"));
+    if (!types || !(types->toUInt() & PortalRemoteDesktop::keyboardDevice))
+        return 0;
+    return portalProperty(remoteDesktop, QStringLiteral("version")).value_or(QVariant(1u)).toUInt();
+}
+
+QString portalPaste(const Facts& facts)
+{
+    const QString portal = QStringLiteral("the desktop portal (org.freedesktop.portal.RemoteDesktop)");
+    const QString allow = QStringLiteral("Settings > General > Paste automatically > Allow…");
+    switch (facts.remoteDesktopAnswer) {
+    case PortalRemoteDesktop::Answer::allowed:
+        return facts.remoteDesktopVersion >= 2
+            ? QStringLiteral("Ctrl+V typed through %1: allowed by the user, kept by the portal").arg(portal)
+            : QStringLiteral("Ctrl+V typed through %1: allowed by the user, asked again at each start (this portal "
+                             "keeps no permission)").arg(portal);
+    case PortalRemoteDesktop::Answer::refused:
+        return QStringLiteral("copy only: the user did not allow typing through %1 (%2 asks again)").arg(portal, allow);
+    case PortalRemoteDesktop::Answer::none:
+        break;
+    }
+    return QStringLiteral("copy only until the user allows typing through %1: %2").arg(portal, allow);
 }
 
 QString waylandPaste(const Facts& facts)
@@ -35,6 +71,8 @@ QString waylandPaste(const Facts& facts)
         return QStringLiteral("Ctrl+V typed through the compositor's virtual keyboard (zwp_virtual_keyboard_manager_v1)");
     if (kind == WaylandKeySynth::Kind::kdeFakeInput)
         return QStringLiteral("Ctrl+V typed through KWin's fake input (org_kde_kwin_fake_input)");
+    if (facts.remoteDesktopVersion > 0)
+        return portalPaste(facts);
     if (facts.compositor == QLatin1String("kwin_wayland"))
         return QStringLiteral("copy only: KWin lets Tavrix type only when it runs as installed, from the desktop entry "
                               "that asks for org_kde_kwin_fake_input");
@@ -49,8 +87,11 @@ Facts current()
     facts.wayland = WaylandSession::isLive();
     facts.compositor = WaylandSession::compositorName();
     facts.offers = WaylandSession::offers();
-    if (facts.wayland)
+    if (facts.wayland) {
         facts.shortcutsPortal = offersShortcutsPortal();
+        facts.remoteDesktopVersion = remoteDesktopVersion();
+        facts.remoteDesktopAnswer = PortalRemoteDesktop::storedAnswer(UserDefaults());
+    }
     const XcbSession::PrivateConnection display = XcbSession::openPrivateConnection();
     if (display.connection) {
         facts.x11Display = true;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 
+#include "Platform/PortalRemoteDesktop.h"
 #include "Platform/WaylandSession.h"
 
 // How capture, summon and paste work in the desktop session Tavrix runs in, in words for reports
@@ -16,6 +17,10 @@ struct Facts {
     bool x11Display = false;  // an X server (XWayland in a Wayland session) answers
     bool xtest = false;       // it has the XTEST extension
     bool shortcutsPortal = false; // the desktop portal offers global shortcuts (org.freedesktop.portal.GlobalShortcuts)
+    // The version of the portal's RemoteDesktop where it offers a keyboard (0: it does not), and what
+    // the user answered when asked to let Tavrix type through it.
+    uint remoteDesktopVersion = 0;
+    PortalRemoteDesktop::Answer remoteDesktopAnswer = PortalRemoteDesktop::Answer::none;
 };
 
 struct Summary {

@@ -1,10 +1,19 @@
 #include "Platform/SystemAccessibility.h"
 
+#include "Platform/PortalRemoteDesktop.h"
 #include "Platform/XcbSession.h"
 
 #include <QGuiApplication>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
+
+SystemAccessibility::SystemAccessibility(std::shared_ptr<PortalRemoteDesktop> portal) : portal_(std::move(portal)) {}
+
+void SystemAccessibility::request()
+{
+    if (portal_)
+        portal_->ask();
+}
 
 Accessibility::Access SystemAccessibility::access() const
 {
@@ -14,8 +23,22 @@ Accessibility::Access SystemAccessibility::access() const
     // without a desktop platform (offscreen) never types into the user's windows.
     const QString platform = QGuiApplication::platformName();
     const bool waylandPlatform = platform.startsWith(QLatin1String("wayland"));
-    if (isWaylandSession())
-        return waylandPlatform || platform == QLatin1String("xcb") ? waylandAccess(WaylandSession::offers()) : Access::wayland;
+    if (isWaylandSession()) {
+        if (!waylandPlatform && platform != QLatin1String("xcb"))
+            return Access::wayland;
+        const Access compositor = waylandAccess(WaylandSession::offers());
+        if (compositor != Access::wayland || !portal_)
+            return compositor;
+        switch (portal_->grant()) {
+        case PortalRemoteDesktop::Grant::unasked:
+        case PortalRemoteDesktop::Grant::asking: return Access::portal;
+        case PortalRemoteDesktop::Grant::granted: return Access::portalGranted;
+        case PortalRemoteDesktop::Grant::refused: return Access::portalRefused;
+        case PortalRemoteDesktop::Grant::unknown:
+        case PortalRemoteDesktop::Grant::unavailable: break;
+        }
+        return Access::wayland;
+    }
     if (waylandPlatform)
         return Access::wayland;
     xcb_connection_t* c = XcbSession::connection();

@@ -39,6 +39,23 @@ TEST(AccessibilityPermission, NothingShowsWhenPastingWorks)
     }
 }
 
+TEST(AccessibilityPermission, WhereTheDesktopAsksItsOwnDialogShowsInstead)
+{
+    // Not allowed yet, or refused, through the desktop portal (GNOME): the user is asked there.
+    for (const auto askable : {Accessibility::Access::portal, Accessibility::Access::portalRefused}) {
+        auto fake = access(askable);
+        AccessibilityPermission permission(fake);
+        permission.present();
+        EXPECT_TRUE(permission.window.isNull()) << int(askable);
+        EXPECT_EQ(fake->requests, 1) << int(askable);
+    }
+    auto allowed = access(Accessibility::Access::portalGranted);
+    AccessibilityPermission permission(allowed);
+    permission.present();
+    EXPECT_TRUE(permission.window.isNull());
+    EXPECT_EQ(allowed->requests, 0);
+}
+
 TEST(AccessibilityPermission, OneWindowUntilOKThenAFreshOne)
 {
     AccessibilityPermission permission(access(Accessibility::Access::wayland));

@@ -115,3 +115,23 @@ TEST(SessionSummary, SaysHowTheApplicationThatCopiedIsTold)
         {"GNOME", {true, "gnome-shell", {}, true, true}, "does not tell which Wayland app copied"},
     }, &SessionSummary::Summary::source);
 }
+
+// Typing where the compositor types for nobody (GNOME): through the portal's remote desktop, once the
+// user allows it, and what the doctor then says.
+TEST(SessionSummary, SaysWhetherTheUserLetsTavrixTypeThroughThePortal)
+{
+    using Answer = PortalRemoteDesktop::Answer;
+    const WaylandSession::Offers gnome;
+    expectEachSays({
+        {"never asked", {true, "gnome-shell", gnome, true, true, true, 2, Answer::none},
+            "copy only until the user allows typing through the desktop portal (org.freedesktop.portal.RemoteDesktop)"},
+        {"allowed and kept", {true, "gnome-shell", gnome, true, true, true, 2, Answer::allowed},
+            "Ctrl+V typed through the desktop portal (org.freedesktop.portal.RemoteDesktop): allowed by the user, kept"},
+        {"allowed, a portal that keeps nothing", {true, "gnome-shell", gnome, true, true, true, 1, Answer::allowed},
+            "asked again at each start"},
+        {"refused", {true, "gnome-shell", gnome, true, true, true, 2, Answer::refused},
+            "copy only: the user did not allow typing"},
+        {"no remote desktop", {true, "gnome-shell", gnome, true, true, true, 0, Answer::allowed},
+            "copy only: this desktop lets no program type"},
+    }, &SessionSummary::Summary::paste);
+}

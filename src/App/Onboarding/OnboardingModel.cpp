@@ -18,7 +18,8 @@ OnboardingModel::OnboardingModel(Settings& settings, std::shared_ptr<LoginItemCo
                                  std::shared_ptr<Accessibility> accessibility, const LaunchOptions& options)
     : settings_(settings), loginItem_(std::move(loginItem)), accessibility_(std::move(accessibility))
 {
-    accessibilityGranted_ = accessibility_->isTrusted();
+    access_ = accessibility_->access();
+    accessibilityGranted_ = Accessibility::canType(access_);
     launchAtLogin_ = loginItem_->status().isOn();
     if (const auto chosen = OnboardingSteps::fromOptions(options))
         step_ = *chosen;
@@ -127,9 +128,11 @@ void OnboardingModel::setLoginItemNeedsApproval(bool needsApproval)
 
 void OnboardingModel::pollTrust()
 {
-    const bool trusted = accessibility_->isTrusted();
-    if (trusted == accessibilityGranted_)
+    const Accessibility::Access access = accessibility_->access();
+    if (access == access_)
         return;
+    access_ = access;
+    const bool trusted = Accessibility::canType(access);
     accessibilityGranted_ = trusted;
     Q_EMIT accessibilityGrantedChanged(trusted);
 }

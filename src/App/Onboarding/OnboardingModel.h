@@ -3,6 +3,7 @@
 #include "App/Onboarding/OnboardingStep.h"
 #include "App/Onboarding/Spring.h"
 #include "App/Onboarding/TrayPlace.h"
+#include "Platform/Accessibility.h"
 #include "Platform/HotKeys.h"
 
 #include <QMetaObject>
@@ -81,6 +82,7 @@ Q_SIGNALS:
     void stepChanged(OnboardingStep step);
     void goingForwardChanged(bool goingForward);
     void shortcutWasPressedChanged(bool pressed);
+    // Also when only what the session says about pasting changed (the user refused the desktop's dialog).
     void accessibilityGrantedChanged(bool granted);
     void launchAtLoginChanged(bool enabled);
     void loginItemNeedsApprovalChanged(bool needsApproval);
@@ -100,6 +102,7 @@ private:
     bool shortcutWasPressed_ = false;
     Desktop desktop_;
     bool accessibilityGranted_ = false;
+    Accessibility::Access access_ = Accessibility::Access::otherDisplay;
     bool launchAtLogin_ = false;
     bool loginItemNeedsApproval_ = false;
     QTimer* permissionPoll_ = nullptr;

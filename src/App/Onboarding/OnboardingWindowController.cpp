@@ -130,7 +130,7 @@ void OnboardingWindowController::windowWillClose()
 
 void OnboardingWindowController::explainPaste()
 {
-    // Typing into other windows is not something the user can allow here: the window explains why.
+    // The desktop's own dialog where the user can allow typing (its portal), else the window explains why.
     if (!pasteExplainer_)
         pasteExplainer_ = std::make_unique<AccessibilityPermission>(model_->accessibility());
     pasteExplainer_->presentExplainer();

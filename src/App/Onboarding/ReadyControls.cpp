@@ -19,6 +19,15 @@ ReadyControls::PasteTexts ReadyControls::pasteTexts(Accessibility::Access access
     case Access::waylandKeyboard:
         return {pastes, tr("This desktop lets Tavrix type, with nothing to allow: choosing an item types Ctrl+V "
                            "into the app you came from."), true};
+    case Access::portalGranted:
+        return {pastes, tr("You let Tavrix type on this desktop: choosing an item types Ctrl+V into the app you "
+                           "came from."), true};
+    case Access::portal:
+        return {tr("Let Tavrix paste for you"), tr("The desktop asks you once whether Tavrix may type. Until you "
+                                                   "allow it, choosing an item copies it and you press Ctrl+V."), false};
+    case Access::portalRefused:
+        return {copies, tr("You didn't let Tavrix type, so choosing an item copies it and you press Ctrl+V. "
+                           "Allow it here to be asked again."), false};
     case Access::wayland:
         if (compositor == QLatin1String("kwin_wayland"))
             return {copies, tr("KWin lets Tavrix type only when it is started from its installed app entry. Until "
@@ -83,11 +92,15 @@ void ReadyControls::showTrust()
     pasteRow_->setTitle(paste.title);
     pasteRow_->setDetail(paste.detail);
     pasteRow_->setDone(paste.pastes);
+    // Where the desktop asks the user itself, the button shows its dialog; elsewhere nothing can be allowed
+    // from here, and the button tells where automatic paste works.
+    const QString label = Accessibility::canAsk(model_.accessibility()->access()) ? tr("Allow…") : tr("Details…");
     if (paste.pastes) {
         pasteRow_->setAccessory(nullptr);
-    } else if (!allowButton()) {
-        // Nothing can be allowed from here: the button tells where automatic paste works.
-        auto* allow = new OnboardingButton(tr("Details…"), OnboardingButton::Style::small, appearance_);
+    } else if (allowButton()) {
+        allowButton()->setText(label);
+    } else {
+        auto* allow = new OnboardingButton(label, OnboardingButton::Style::small, appearance_);
         connect(allow, &OnboardingButton::clicked, this, [this] {
             if (explainPaste_)
                 explainPaste_();

@@ -194,11 +194,26 @@ void GeneralSettings::showLogin()
     loginRow_->setDescription(loginDescription(loginState_));
 }
 
+QString GeneralSettings::pasteDescription(Accessibility::Access access)
+{
+    if (Accessibility::canType(access))
+        return tr("Choosing an item pastes it straight into whatever you were typing in.");
+    switch (access) {
+    case Accessibility::Access::portal:
+        return tr("The desktop asks you once, in its own dialog, whether Tavrix may type. Until you allow it, "
+                  "choosing an item copies it and you press Ctrl+V yourself.");
+    case Accessibility::Access::portalRefused:
+        return tr("You didn't let Tavrix type, so choosing an item copies it and you press Ctrl+V yourself. "
+                  "Allow… asks again.");
+    default:
+        break;
+    }
+    return tr("On this display, choosing an item copies it and you press Ctrl+V yourself.");
+}
+
 void GeneralSettings::showPaste()
 {
     allowedLabel_->setVisible(accessibilityGranted_);
     allowButton_->setVisible(!accessibilityGranted_);
-    pasteRow_->setDescription(accessibilityGranted_
-                                  ? tr("Choosing an item pastes it straight into whatever you were typing in.")
-                                  : tr("On this display, choosing an item copies it and you press Ctrl+V yourself."));
+    pasteRow_->setDescription(pasteDescription(accessibility_ ? accessibility_->access() : Accessibility::Access::otherDisplay));
 }

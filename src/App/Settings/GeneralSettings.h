@@ -7,6 +7,7 @@
 #include "App/Onboarding/LoginItem.h"
 #include "App/Settings/SettingsDelegate.h"
 #include "App/Settings/SettingsForm.h"
+#include "Platform/Accessibility.h"
 #include "Model/Shortcut.h"
 
 class Accessibility;
@@ -47,6 +48,8 @@ public:
     bool shortcutRegistered() const { return shortcutRegistered_; }
     LoginItem::State loginState() const { return loginState_; }
     bool accessibilityGranted() const { return accessibilityGranted_; }
+    // What the paste permission row says in a session of `access`.
+    static QString pasteDescription(Accessibility::Access access);
 
     ShortcutRecorder* recorder() const { return recorder_; }
     SettingRow* shortcutRow() const { return shortcutRow_; }

@@ -108,15 +108,21 @@ TEST_F(OnboardingModelTest, PanelSummonedMarksTheShortcutPressedOnce)
 
 TEST_F(OnboardingModelTest, TrustPollFollowsGrantingAndRevokingWithinATick)
 {
-    accessibility->value = Accessibility::Access::noXTest;
+    using Access = Accessibility::Access;
+    accessibility->value = Access::noXTest;
     auto model = makeModel();
     QSignalSpy granted(model.get(), &OnboardingModel::accessibilityGrantedChanged);
-    accessibility->value = Accessibility::Access::granted;
-    ASSERT_TRUE(granted.wait(OnboardingModel::pollIntervalMs * 3));
-    EXPECT_TRUE(model->accessibilityGranted());
-    accessibility->value = Accessibility::Access::wayland;
-    ASSERT_TRUE(granted.wait(OnboardingModel::pollIntervalMs * 3));
-    EXPECT_FALSE(model->accessibilityGranted());
+    // Each change is announced, also one that only changes what the screen says (the desktop's dialog).
+    const struct {
+        Access access;
+        bool granted;
+    } steps[] = {{Access::granted, true}, {Access::wayland, false}, {Access::portal, false},
+        {Access::portalRefused, false}, {Access::portalGranted, true}};
+    for (const auto& step : steps) {
+        accessibility->value = step.access;
+        ASSERT_TRUE(granted.wait(OnboardingModel::pollIntervalMs * 3)) << int(step.access);
+        EXPECT_EQ(model->accessibilityGranted(), step.granted) << int(step.access);
+    }
 }
 
 TEST_F(OnboardingModelTest, MarkCompleteStoresTheFlagAnnouncesItAndStopsThePoll)

@@ -233,13 +233,18 @@ TEST_F(OnboardingViewTest, PasteRowSaysWhatThisSessionDoesWhenAnItemIsChosen)
         const char* title;
         const char* detailHas;
         bool pastes;
+        const char* button; // where the row has one
     } cases[] = {
-        {Access::granted, "", "Tavrix pastes for you", "Nothing to allow", true},
-        {Access::waylandKeyboard, "sway", "Tavrix pastes for you", "with nothing to allow", true},
-        {Access::wayland, "gnome-shell", "Tavrix copies, you paste", "lets no app type", false},
-        {Access::wayland, "kwin_wayland", "Tavrix copies, you paste", "installed app entry", false},
-        {Access::noXTest, "", "Tavrix copies, you paste", "no XTEST", false},
-        {Access::otherDisplay, "", "Tavrix copies, you paste", "no desktop here", false},
+        {Access::granted, "", "Tavrix pastes for you", "Nothing to allow", true, ""},
+        {Access::waylandKeyboard, "sway", "Tavrix pastes for you", "with nothing to allow", true, ""},
+        {Access::wayland, "gnome-shell", "Tavrix copies, you paste", "lets no app type", false, "Details…"},
+        {Access::wayland, "kwin_wayland", "Tavrix copies, you paste", "installed app entry", false, "Details…"},
+        {Access::noXTest, "", "Tavrix copies, you paste", "no XTEST", false, "Details…"},
+        {Access::otherDisplay, "", "Tavrix copies, you paste", "no desktop here", false, "Details…"},
+        // The desktop's own dialog asks the user (GNOME, through its portal): the row's button shows it.
+        {Access::portal, "gnome-shell", "Let Tavrix paste for you", "asks you once", false, "Allow…"},
+        {Access::portalRefused, "gnome-shell", "Tavrix copies, you paste", "You didn't let Tavrix type", false, "Allow…"},
+        {Access::portalGranted, "gnome-shell", "Tavrix pastes for you", "You let Tavrix type", true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.detailHas);
@@ -259,7 +264,7 @@ TEST_F(OnboardingViewTest, PasteRowSaysWhatThisSessionDoesWhenAnItemIsChosen)
         EXPECT_EQ(controls->allowButton() != nullptr, !c.pastes);
         EXPECT_FALSE(controls->loginRow()->done());
         if (!c.pastes) {
-            EXPECT_EQ(controls->allowButton()->text(), QStringLiteral("Details…"));
+            EXPECT_EQ(controls->allowButton()->text(), QString::fromUtf8(c.button));
             QTest::mouseClick(controls->allowButton(), Qt::LeftButton);
             EXPECT_EQ(explained, 1);
         }

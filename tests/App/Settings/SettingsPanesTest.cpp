@@ -244,12 +244,30 @@ TEST_F(SettingsPanesTest, PastingShowsAllowedOrTheExplainerButton)
     EXPECT_FALSE(trusted.allowButton()->isVisible());
     EXPECT_EQ(trusted.pasteRow()->description(), "Choosing an item pastes it straight into whatever you were typing in.");
 
-    accessibility->value = Accessibility::Access::noXTest;
+    // Where it cannot type, each session says why, and Allow… goes to the delegate (which shows the
+    // desktop's own dialog where there is one, else the explainer).
+    const struct {
+        Accessibility::Access access;
+        const char* description;
+    } cases[] = {
+        {Accessibility::Access::noXTest, "On this display, choosing an item copies it and you press Ctrl+V yourself."},
+        {Accessibility::Access::portal, "The desktop asks you once, in its own dialog, whether Tavrix may type. Until "
+                                        "you allow it, choosing an item copies it and you press Ctrl+V yourself."},
+        {Accessibility::Access::portalRefused, "You didn't let Tavrix type, so choosing an item copies it and you press "
+                                               "Ctrl+V yourself. Allow… asks again."},
+    };
+    int requests = 0;
+    for (const auto& c : cases) {
+        accessibility->value = c.access;
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+        EXPECT_TRUE(trusted.allowButton()->isVisible()) << c.description;
+        EXPECT_EQ(trusted.pasteRow()->description(), QString::fromUtf8(c.description));
+        QTest::mouseClick(trusted.allowButton(), Qt::LeftButton);
+        EXPECT_EQ(delegate->accessibilityRequests, ++requests);
+    }
+    accessibility->value = Accessibility::Access::portalGranted;
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
-    EXPECT_TRUE(trusted.allowButton()->isVisible());
-    EXPECT_EQ(trusted.pasteRow()->description(), "On this display, choosing an item copies it and you press Ctrl+V yourself.");
-    QTest::mouseClick(trusted.allowButton(), Qt::LeftButton);
-    EXPECT_EQ(delegate->accessibilityRequests, 1);
+    EXPECT_FALSE(trusted.allowButton()->isVisible());
 }
 
 TEST_F(SettingsPanesTest, ADesktopThatKeepsCopiesFromTavrixIsNamed)
