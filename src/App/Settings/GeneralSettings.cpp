@@ -200,8 +200,8 @@ QString GeneralSettings::pasteDescription(Accessibility::Access access)
         return tr("Choosing an item pastes it straight into whatever you were typing in.");
     switch (access) {
     case Accessibility::Access::portal:
-        return tr("The desktop asks you once, in its own dialog, whether Tavrix may type. Until you allow it, "
-                  "choosing an item copies it and you press Ctrl+V yourself.");
+        return tr("The desktop asks you once whether Tavrix may type. Until then, choosing an item copies it "
+                  "and you press Ctrl+V.");
     case Accessibility::Access::portalRefused:
         return tr("You didn't let Tavrix type, so choosing an item copies it and you press Ctrl+V yourself. "
                   "Allow… asks again.");

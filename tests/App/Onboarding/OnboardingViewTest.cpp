@@ -263,6 +263,12 @@ TEST_F(OnboardingViewTest, PasteRowSaysWhatThisSessionDoesWhenAnItemIsChosen)
         EXPECT_EQ(controls->pasteRow()->done(), c.pastes);
         EXPECT_EQ(controls->allowButton() != nullptr, !c.pastes);
         EXPECT_FALSE(controls->loginRow()->done());
+        if (c.access == Access::portal || c.access == Access::portalRefused || c.access == Access::portalGranted) {
+            view.resize(view.sizeHint());
+            view.settle();
+            ViewTesting::dump(view.grab().toImage(), QStringLiteral("onboarding"),
+                QStringLiteral("ready-paste-portal-%1").arg(int(c.access)));
+        }
         if (!c.pastes) {
             EXPECT_EQ(controls->allowButton()->text(), QString::fromUtf8(c.button));
             QTest::mouseClick(controls->allowButton(), Qt::LeftButton);

@@ -251,8 +251,8 @@ TEST_F(SettingsPanesTest, PastingShowsAllowedOrTheExplainerButton)
         const char* description;
     } cases[] = {
         {Accessibility::Access::noXTest, "On this display, choosing an item copies it and you press Ctrl+V yourself."},
-        {Accessibility::Access::portal, "The desktop asks you once, in its own dialog, whether Tavrix may type. Until "
-                                        "you allow it, choosing an item copies it and you press Ctrl+V yourself."},
+        {Accessibility::Access::portal, "The desktop asks you once whether Tavrix may type. Until then, choosing an "
+                                        "item copies it and you press Ctrl+V."},
         {Accessibility::Access::portalRefused, "You didn't let Tavrix type, so choosing an item copies it and you press "
                                                "Ctrl+V yourself. Allow… asks again."},
     };
@@ -262,6 +262,9 @@ TEST_F(SettingsPanesTest, PastingShowsAllowedOrTheExplainerButton)
         Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
         EXPECT_TRUE(trusted.allowButton()->isVisible()) << c.description;
         EXPECT_EQ(trusted.pasteRow()->description(), QString::fromUtf8(c.description));
+        QCoreApplication::processEvents(); // the layout takes the new description's height
+        trusted.resize(trusted.sizeHint().expandedTo(QSize(500, 400)));
+        ViewTesting::dump(trusted.grab().toImage(), "settings", QStringLiteral("general-paste-%1").arg(int(c.access)));
         QTest::mouseClick(trusted.allowButton(), Qt::LeftButton);
         EXPECT_EQ(delegate->accessibilityRequests, ++requests);
     }
