@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QMimeData>
 #include <QProcess>
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "Capture/ClipboardMonitorFixture.h"
 #include "Platform/WaylandClipboard.h"
@@ -32,6 +34,10 @@ protected:
         ASSERT_TRUE(WaylandSession::isLive());
         pasteboard = WaylandPasteboard::create(WaylandConnection::shared());
         ASSERT_TRUE(pasteboard);
+        // What the clipboard holds from earlier tests is announced to the new device at once: taken
+        // here, so that no monitor takes it for a copy.
+        ASSERT_TRUE(WaylandConnection::shared()->roundtrip());
+        QCoreApplication::processEvents();
     }
 
     void TearDown() override
@@ -306,3 +312,37 @@ TEST_F(PasteboardWaylandTest, ACopyBeingReadWhenTheNextComesIsKeptWhole)
     const QString whole = stored.back().text.value_or("");
     EXPECT_TRUE(whole.startsWith("copied first.") && whole.endsWith("\nread to the end")) << whole.toStdString();
 }
+
+TEST_F(PasteboardWaylandTest, AWriteWaitsNeitherForTheCompositorNorForAnImagesEncoding)
+{
+    // The connection's thread is held: the compositor hears of the write only once it is let go.
+    struct Hold {
+        std::promise<void> release;
+        bool released = false;
+        void let() { if (!std::exchange(released, true)) release.set_value(); }
+        ~Hold() { let(); }
+    } hold;
+    WaylandConnection::shared()->post([held = hold.release.get_future().share()] { held.wait(); });
+
+    const QByteArray jpeg = ImageBytes::solidBytes(64, 48, Qt::darkBlue, "jpg");
+    auto contents = std::make_unique<QMimeData>();
+    contents->setData("image/jpeg", jpeg);
+    contents->setImageData(QImage::fromData(jpeg));
+    const qint64 before = pasteboard->changeCount();
+    pasteboard->write(contents.release());
+    EXPECT_TRUE(pasteboard->ownsContents());
+    EXPECT_EQ(pasteboard->changeCount(), before + 1);
+    EXPECT_TRUE(pasteboard->isOwnChange());
+    EXPECT_TRUE(pasteboard->types().contains("image/png"));
+    hold.let();
+
+    // Other programs get the image as written and as the PNG made from it.
+    std::optional<QByteArray> png;
+    ASSERT_TRUE(waitUntil([&] { return (png = WlClipboard::paste("image/png")) && !png->isEmpty(); }));
+    EXPECT_EQ(QImage::fromData(*png, "PNG").size(), QSize(64, 48));
+    EXPECT_EQ(WlClipboard::paste("image/jpeg"), jpeg);
+    // Its announcement has come by now, and is no further change.
+    EXPECT_EQ(pasteboard->changeCount(), before + 1);
+    EXPECT_TRUE(pasteboard->ownsContents());
+}
+
