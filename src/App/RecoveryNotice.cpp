@@ -26,6 +26,10 @@ Text of(const LibraryRecovery::Outcome& outcome)
     if (outcome.failure)
         return {tr("Tavrix could not repair your damaged library."),
             tr("%1\n\nYour library is kept as it is at %2.").arg(*outcome.failure, outcome.damagedFile)};
+    if (outcome.damagedRemoved)
+        return {tr("Tavrix found your library damaged and started a new one."),
+            tr("It kept %n item(s). The damaged file held what you deleted meanwhile, so it was removed.",
+                static_cast<int>(outcome.kept))};
     return {tr("Tavrix found your library damaged and started a new one."),
         tr("It kept %n item(s). The damaged file is kept at %1.", static_cast<int>(outcome.kept)).arg(outcome.damagedFile)};
 }

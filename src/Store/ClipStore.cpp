@@ -348,6 +348,10 @@ qint64 ClipStore::deleteItems(const QStringList& ids, std::chrono::steady_clock:
     });
     candidates.removeDuplicates();
     removeUnreferencedFiles(candidates);
+    // A damaged file set aside by a repair still holds what was just deleted (a repair under way
+    // removes it once it is done, DamageRepair).
+    if (deleted > 0 && !isRecovering())
+        LibraryRecovery::removeDamagedCopies(*paths_);
     std::vector<Change> changes;
     changes.reserve(size_t(ids.size()));
     for (const QString& id : ids)

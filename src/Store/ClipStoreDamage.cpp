@@ -145,12 +145,8 @@ void DamageRepair::start(ClipStore& store)
     if (watch->worker.joinable())
         watch->worker.join();
     watch->soFar = 0;
-    {
-        std::lock_guard guard(watch->meanwhileLock);
-        watch->deleted.clear();
-        watch->clearings.clear();
-        watch->changed.clear();
-    }
+    // What was noted since the damage was handed over is kept: deleted, copied or changed before this
+    // repair reads the file, it is carried into what it builds all the same (the swap takes it).
     // On an interim library every item in it was copied meanwhile.
     const bool interim = store.interim_;
     const double since = interim ? std::numeric_limits<double>::lowest() : store.now();
@@ -286,10 +282,15 @@ void DamageRepair::swapIn(ClipStore& store, LibraryRecovery::Outcome& outcome, d
     // renames, so that every other call waits only for that.
     const LibraryPaths& paths = *store.paths_;
     const bool interim = store.interim_;
+    bool deletedMeanwhile = false;
+    const auto deletions = [&](LibraryRecovery::Meanwhile&& changes) {
+        deletedMeanwhile = deletedMeanwhile || !changes.deleted.isEmpty() || !changes.clearings.empty();
+        return std::move(changes);
+    };
     try {
-        LibraryRecovery::addToBuilt(paths, meanwhile(store, since, true));
+        LibraryRecovery::addToBuilt(paths, deletions(meanwhile(store, since, true)));
         store.db_.locked([&] {
-            outcome.kept = LibraryRecovery::addToBuilt(paths, meanwhile(store, since, false));
+            outcome.kept = LibraryRecovery::addToBuilt(paths, deletions(meanwhile(store, since, false)));
             store.stopCheckpoints();
             const auto moveFiles = [&] { LibraryRecovery::swap(paths, outcome.kept, progress); };
             const QString library = paths.databaseFile();
@@ -304,6 +305,9 @@ void DamageRepair::swapIn(ClipStore& store, LibraryRecovery::Outcome& outcome, d
         });
         if (interim)
             LibraryRecovery::removeInterim(paths); // what it held is in the library, on disk
+        // The damaged file, and above all its log, hold what was deleted meanwhile.
+        if (deletedMeanwhile)
+            outcome.damagedRemoved = LibraryRecovery::removeDamagedCopies(paths) > 0;
     } catch (const std::exception& e) {
         outcome.failure = QString::fromUtf8(e.what());
         outcome.damagedFile = paths.databaseFile();

@@ -229,6 +229,33 @@ std::vector<ClipItem> LibraryRecovery::salvagedItems(const QString& damagedFile,
     return items;
 }
 
+std::vector<LibraryRecovery::DamagedCopy> LibraryRecovery::damagedCopies(const LibraryPaths& paths)
+{
+    std::vector<DamagedCopy> copies;
+    const QDir folder(paths.root);
+    for (const QString& name : folder.entryList({QStringLiteral("fenwix-damaged-*.sqlite")}, QDir::Files, QDir::Name)) {
+        DamagedCopy copy{folder.filePath(name)};
+        for (const QString& file : {copy.file, copy.file + QStringLiteral("-wal"), copy.file + QStringLiteral("-shm")})
+            copy.bytes += QFileInfo(file).size();
+        copies.push_back(copy);
+    }
+    return copies;
+}
+
+int LibraryRecovery::removeDamagedCopies(const LibraryPaths& paths)
+{
+    int removed = 0;
+    for (const DamagedCopy& copy : damagedCopies(paths)) {
+        for (const char* suffix : kCompanions)
+            QFile::remove(copy.file + QLatin1String(suffix));
+        if (QFile::remove(copy.file)) {
+            ++removed;
+            Log::info(Log::store(), "removed the damaged library file %s", qUtf8Printable(copy.file));
+        }
+    }
+    return removed;
+}
+
 QString LibraryRecovery::asideName(const LibraryPaths& paths, const QDateTime& now)
 {
     const QString stem = paths.root + QStringLiteral("/fenwix-damaged-") + now.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));

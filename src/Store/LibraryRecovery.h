@@ -31,6 +31,7 @@ public:
         bool readError = false;         // the failure: the disk cannot read the file, which may be sound
         bool interim = false;           // the failure: copies go to an interim library until a repair
         bool givenUp = false;           // the failure: repairs failed or were cut short too often to try again
+        bool damagedRemoved = false;    // the damaged file held what was deleted during the repair: removed
         bool operator==(const Outcome&) const = default;
     };
 
@@ -94,6 +95,16 @@ public:
     static void uncount(const LibraryPaths& paths);
     // Removes the interim library, once what it holds is in the library.
     static void removeInterim(const LibraryPaths& paths);
+
+    // The damaged files repairs set aside in the library folder, and the bytes each takes with its log.
+    struct DamagedCopy {
+        QString file;
+        qint64 bytes = 0;
+        bool operator==(const DamagedCopy&) const = default;
+    };
+    static std::vector<DamagedCopy> damagedCopies(const LibraryPaths& paths);
+    // Removes them with their logs: they hold what the user deletes later, readable. Answers how many.
+    static int removeDamagedCopies(const LibraryPaths& paths);
 
     // "fenwix-damaged-2026-12-16-213512.sqlite" in the library folder; a number is added when that name
     // is taken.

@@ -616,6 +616,33 @@ TEST_F(LibraryRecoveryTest, CollectionsAndSiteIconsAreSalvagedLikeItems)
     EXPECT_EQ(opened.store->favicons(), (std::map<QString, QString>{{"example.com", "Thumbnails/ab/example.png"}}));
 }
 
+// The damaged file a repair set aside kept what the user deleted after it, for good and named nowhere.
+// A deletion, a prune or a clearing removes it, and its log with it.
+TEST_F(LibraryRecoveryTest, ADeletionAfterARepairRemovesTheDamagedFileSetAside)
+{
+    DamagedLibrary::make(paths, 300, DamagedLibrary::Page::root);
+    const Opened opened = openAndRepair(paths);
+    ASSERT_EQ(opened.outcome->failure, std::nullopt);
+    const std::vector<LibraryRecovery::DamagedCopy> copies = LibraryRecovery::damagedCopies(paths);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies.front().file, opened.outcome->damagedFile);
+    const QString aside = opened.outcome->damagedFile;
+    EXPECT_EQ(copies.front().bytes, QFileInfo(aside).size() + QFileInfo(aside + "-wal").size() + QFileInfo(aside + "-shm").size());
+    const QByteArray secret = DamagedLibrary::text(10).toUtf8();
+    ASSERT_TRUE(contents(opened.outcome->damagedFile).contains(secret));
+
+    ClipStore::Filter all;
+    all.limit = 1000;
+    QString id;
+    for (const ClipItem& item : opened.store->items(all))
+        if (item.text == DamagedLibrary::text(10))
+            id = item.id;
+    ASSERT_EQ(opened.store->deleteItems({id}), 1);
+    EXPECT_EQ(LibraryRecovery::damagedCopies(paths), std::vector<LibraryRecovery::DamagedCopy>{});
+    for (const QString& name : QDir(paths.root).entryList(QDir::Files))
+        EXPECT_FALSE(name.startsWith("fenwix-damaged-")) << name.toStdString();
+}
+
 // A library file replaced by another while Tavrix ran (a backup put back by hand, a sync tool) used to
 // be merged with it at exit: the log of the file Tavrix had open was replayed into the other one, which
 // the next start then found damaged; and what was copied after the replacement went into the file it

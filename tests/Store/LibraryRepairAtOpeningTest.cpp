@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <future>
 
@@ -102,6 +103,9 @@ TEST(LibraryRepairAtOpening, WhatIsDeletedDuringTheRepairStaysDeleted)
         EXPECT_EQ(store->count(), 1);
         EXPECT_TRUE(store->item(after.id).has_value());
         EXPECT_FALSE(store->item(before.id).has_value());
+        // Nor is anything cleared still in the damaged file set aside, or its log.
+        EXPECT_TRUE(done->damagedRemoved);
+        EXPECT_EQ(LibraryRecovery::damagedCopies(paths), std::vector<LibraryRecovery::DamagedCopy>{});
     }
     {
         SCOPED_TRACE("an item deleted during a repair found while the library is open");
@@ -124,5 +128,8 @@ TEST(LibraryRepairAtOpening, WhatIsDeletedDuringTheRepairStaysDeleted)
         EXPECT_FALSE(store->item(listed.front().id).has_value());
         EXPECT_EQ(store->count(), 6000 - made.lost - 1);
         EXPECT_EQ(done->kept, store->count());
+        EXPECT_TRUE(done->damagedRemoved);
+        EXPECT_FALSE(QFileInfo::exists(done->damagedFile));
+        EXPECT_FALSE(QFileInfo::exists(done->damagedFile + "-wal"));
     }
 }

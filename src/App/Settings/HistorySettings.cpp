@@ -1,6 +1,7 @@
 #include "App/Settings/HistorySettings.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "App/Settings/SettingsSection.h"
 #include "App/Settings/SettingsStyle.h"
 #include "Store/ClipStore.h"
+#include "Store/LibraryRecovery.h"
 #include "Util/MainQueue.h"
 #include "Util/ThreadPriority.h"
 
@@ -91,7 +93,35 @@ HistorySettings::HistorySettings(ClipStore& store, Settings& settings, QWidget* 
         ->addRow(new SettingRow(tr("Clear history"),
                                 tr("Deletes every unpinned item and the files behind them. This cannot be undone."),
                                 {}, clear_));
+
+    // A repair keeps the damaged file beside the library; it still holds what was deleted since.
+    removeDamaged_ = new QPushButton(tr("Remove"));
+    removeDamaged_->setAutoDefault(false);
+    removeDamaged_->setPalette(destructive);
+    connect(removeDamaged_, &QPushButton::clicked, this, [this] {
+        LibraryRecovery::removeDamagedCopies(store_.paths());
+        readDamagedCopies();
+    });
+    damagedRow_ = new SettingRow(tr("Damaged library"), {}, {}, removeDamaged_);
+    damaged_ = addSection(tr("Kept after a repair"));
+    damaged_->addRow(damagedRow_);
     readCounts();
+}
+
+void HistorySettings::readDamagedCopies()
+{
+    const std::vector<LibraryRecovery::DamagedCopy> copies = LibraryRecovery::damagedCopies(store_.paths());
+    damaged_->setVisible(!copies.empty());
+    if (copies.empty())
+        return;
+    QStringList names;
+    qint64 bytes = 0;
+    for (const LibraryRecovery::DamagedCopy& copy : copies) {
+        names << QFileInfo(copy.file).fileName();
+        bytes += copy.bytes;
+    }
+    damagedRow_->setDescription(tr("%1 (%2), in the library folder. It still holds what you deleted after the repair.")
+                                    .arg(QLocale().createSeparatedList(names), storageText(bytes)));
 }
 
 QString HistorySettings::itemsText() const
@@ -115,6 +145,7 @@ void HistorySettings::readCounts()
     storedBytes_ = store_.databaseSizeBytes();
     items_->setText(itemCountText(itemCount_));
     storage_->setText(storageText(storedBytes_));
+    readDamagedCopies(); // a deletion removes them
 }
 
 void HistorySettings::retentionPicked(int row)

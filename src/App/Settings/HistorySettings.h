@@ -10,7 +10,9 @@ class ClipStore;
 class QComboBox;
 class QPushButton;
 class Settings;
+class SettingRow;
 class SettingsLabel;
+class SettingsSection;
 
 // The History pane: how long unpinned items are kept, how many items the library holds and how large
 // its database file is, and clearing the unpinned history after a confirmation.
@@ -37,6 +39,10 @@ public:
     qint64 storedBytes() const { return storedBytes_; }
     QComboBox* retentionPicker() const { return picker_; }
     QPushButton* clearButton() const { return clear_; }
+    // The damaged library a repair set aside, while there is one: its name, its size and its removal.
+    SettingsSection* damagedSection() const { return damaged_; }
+    SettingRow* damagedRow() const { return damagedRow_; }
+    QPushButton* removeDamagedButton() const { return removeDamaged_; }
     QString itemsText() const;
     QString storageText() const;
 
@@ -55,6 +61,7 @@ private:
     void retentionPicked(int row);
     void confirmClear();
     void readCounts();
+    void readDamagedCopies();
 
     ClipStore& store_;
     Settings& settings_;
@@ -66,5 +73,8 @@ private:
     SettingsLabel* items_;
     SettingsLabel* storage_;
     QPushButton* clear_;
+    SettingsSection* damaged_;
+    SettingRow* damagedRow_;
+    QPushButton* removeDamaged_;
     Lifetime lifetime_; // watched across the confirmation's own event loop
 };

@@ -3,7 +3,9 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -11,6 +13,9 @@
 #include <QTimer>
 
 #include "App/Settings/HistorySettings.h"
+#include "App/Settings/SettingRow.h"
+#include "App/Settings/SettingsSection.h"
+#include "Support/ViewTesting.h"
 #include "Support/ClipStoreInternals.h"
 #include "Support/HeldReader.h"
 #include "Support/MainThreadStallMeter.h"
@@ -193,3 +198,37 @@ TEST_F(HistorySettingsTest, ClearingWhileAnotherConnectionReadsLeavesTheWindowRe
 }
 
 } // namespace
+
+// The damaged file a repair set aside was named nowhere and kept for good, and it holds what the user
+// deletes later. The History pane names it with its size and removes it.
+TEST_F(HistorySettingsTest, TheDamagedLibraryARepairKeptIsNamedWithItsSizeAndCanBeRemoved)
+{
+    HistorySettings none(*store, *settings);
+    EXPECT_TRUE(none.damagedSection()->isHidden());
+
+    const QString aside = store->paths().root + "/fenwix-damaged-2026-12-16-213512.sqlite";
+    for (const auto& [file, bytes] : {std::pair{aside, 2'000'000}, std::pair{aside + "-wal", 300'000}}) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(bytes, 'x'));
+    }
+    HistorySettings pane(*store, *settings);
+    pane.resize(560, 480);
+    pane.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(pane.damagedSection()->isHidden());
+    const QString described = pane.damagedRow()->findChildren<QLabel*>().size() ? [&] {
+        QStringList texts;
+        for (const QLabel* label : pane.damagedRow()->findChildren<QLabel*>())
+            texts << label->text();
+        return texts.join('\n');
+    }() : QString();
+    EXPECT_TRUE(described.contains("fenwix-damaged-2026-12-16-213512.sqlite")) << described.toStdString();
+    EXPECT_TRUE(described.contains("2.3 MB")) << described.toStdString();
+    ViewTesting::dump(pane.grab().toImage(), "settings", "history-damaged-copy");
+
+    QTest::mouseClick(pane.removeDamagedButton(), Qt::LeftButton);
+    EXPECT_FALSE(QFileInfo::exists(aside));
+    EXPECT_FALSE(QFileInfo::exists(aside + "-wal"));
+    EXPECT_TRUE(pane.damagedSection()->isHidden());
+}
