@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include "Platform/SessionSummary.h"
 #include "Platform/XcbSession.h"
 
 namespace SessionProbe {
@@ -21,8 +22,13 @@ using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
 
 Accessibility::Access pasteAccess()
 {
-    if (Accessibility::isWaylandSession())
-        return Accessibility::waylandAccess(WaylandSession::offers());
+    if (Accessibility::isWaylandSession()) {
+        const Accessibility::Access compositor = Accessibility::waylandAccess(WaylandSession::offers());
+        if (compositor != Accessibility::Access::wayland)
+            return compositor;
+        // The portal's session belongs to the running program: what the user answered it says.
+        return SessionSummary::portalAccess(SessionSummary::remoteDesktopVersion(), PortalRemoteDesktop::storedAnswer(UserDefaults()));
+    }
     const XcbSession::PrivateConnection display = XcbSession::openPrivateConnection();
     if (!display.connection)
         return Accessibility::Access::otherDisplay;

@@ -36,6 +36,8 @@ bool offersShortcutsPortal()
     return portalProperty(QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), QStringLiteral("version")).has_value();
 }
 
+} // namespace
+
 uint remoteDesktopVersion()
 {
     const QString remoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
@@ -44,6 +46,20 @@ uint remoteDesktopVersion()
         return 0;
     return portalProperty(remoteDesktop, QStringLiteral("version")).value_or(QVariant(1u)).toUInt();
 }
+
+Accessibility::Access portalAccess(uint version, PortalRemoteDesktop::Answer answer)
+{
+    if (version == 0)
+        return Accessibility::Access::wayland;
+    switch (answer) {
+    case PortalRemoteDesktop::Answer::allowed: return Accessibility::Access::portalGranted;
+    case PortalRemoteDesktop::Answer::refused: return Accessibility::Access::portalRefused;
+    case PortalRemoteDesktop::Answer::none: break;
+    }
+    return Accessibility::Access::portal;
+}
+
+namespace {
 
 QString portalPaste(const Facts& facts)
 {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 
+#include "Platform/Accessibility.h"
 #include "Platform/PortalRemoteDesktop.h"
 #include "Platform/WaylandSession.h"
 
@@ -34,6 +35,10 @@ struct Summary {
 
 // The facts of this process's session, asked over connections of their own.
 Facts current();
+// The version of the desktop portal's RemoteDesktop where it offers a keyboard; 0 where it does not.
+uint remoteDesktopVersion();
+// What a session whose compositor types for nobody allows, by the portal's version and the user's answer.
+Accessibility::Access portalAccess(uint version, PortalRemoteDesktop::Answer answer);
 Summary describe(const Facts& facts);
 // What Settings says where a Wayland compositor keeps other programs' copies from Tavrix (it offers no
 // data control, as GNOME's does not); none where every copy is seen.

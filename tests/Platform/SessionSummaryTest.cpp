@@ -135,3 +135,23 @@ TEST(SessionSummary, SaysWhetherTheUserLetsTavrixTypeThroughThePortal)
             "copy only: this desktop lets no program type"},
     }, &SessionSummary::Summary::paste);
 }
+
+// The doctor's paste line where the compositor types for nobody: what the user answered the portal.
+TEST(SessionSummary, ThePortalsAnswerIsThePastePermission)
+{
+    using Access = Accessibility::Access;
+    using Answer = PortalRemoteDesktop::Answer;
+    const struct {
+        uint version;
+        Answer answer;
+        Access access;
+    } cases[] = {
+        {0, Answer::allowed, Access::wayland},
+        {2, Answer::none, Access::portal},
+        {2, Answer::allowed, Access::portalGranted},
+        {1, Answer::allowed, Access::portalGranted},
+        {2, Answer::refused, Access::portalRefused},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SessionSummary::portalAccess(c.version, c.answer), c.access) << c.version << " " << int(c.answer);
+}
