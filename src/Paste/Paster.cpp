@@ -23,10 +23,14 @@ struct Paster::Job {
     std::shared_ptr<std::atomic<bool>> stopReading; // set when the paste stops waiting for the earlier contents
     qint64 ownChange = 0; // the clipboard's change count right after our write
     std::function<void(Outcome)> completion;
+    double focusAskedAt = 0;
     double focusDeadline = 0;
     std::optional<double> modifierDeadline; // set when the wait for released modifiers begins
     QMetaObject::Connection notice;
+    QMetaObject::Connection readNotice; // while the target has not yet read the item
     bool waitingForFocus = false;
+    double typedAt = 0;
+    bool restoreDone = false;
     std::optional<Outcome> outcome; // set once, when finished
 };
 
@@ -204,7 +208,8 @@ void Paster::waitForFocus(const std::shared_ptr<Job>& job)
         return;
     }
     job->waitingForFocus = true;
-    job->focusDeadline = services().clock->now() + activationWait;
+    job->focusAskedAt = services().clock->now();
+    job->focusDeadline = job->focusAskedAt + activationWait;
     std::weak_ptr<Job> weak = job;
     job->notice = connect(services().focus.get(), &WindowFocus::activeWindowChanged, this, [this, weak] {
         if (auto job = weak.lock())
@@ -221,6 +226,8 @@ void Paster::checkFocus(const std::shared_ptr<Job>& job, bool fromPoll)
     if (services().focus->hasFocus(job->window)) {
         job->waitingForFocus = false;
         disconnect(job->notice);
+        Log::debug(Log::ui(), "the window to paste into took the focus %.2f s after it was asked",
+            services().clock->now() - job->focusAskedAt);
         waitForModifiers(job);
         return;
     }
@@ -266,15 +273,43 @@ void Paster::typeKeystroke(const std::shared_ptr<Job>& job)
         return;
     }
     finish(job, Outcome::pasted);
-    services().clock->after(restoreDelay, this, [this, job] {
-        Pasteboard& pasteboard = *services().pasteboard;
-        // Someone else wrote since (possibly the target itself): their contents stay.
-        if (pasteboard.changeCount() != job->ownChange || !pasteboard.ownsContents())
-            return;
-        if (!job->snapshot.complete && !job->snapshot.contents.empty())
-            Log::info(Log::ui(), "the earlier clipboard is put back without the formats that were too slow or too large to read");
-        job->snapshot.restore(pasteboard);
+    awaitRead(job);
+}
+
+void Paster::awaitRead(const std::shared_ptr<Job>& job)
+{
+    job->typedAt = services().clock->now();
+    std::weak_ptr<Job> weak = job;
+    job->readNotice = connect(services().pasteboard, &Pasteboard::ownContentsRead, this, [this, weak](uint32_t reader) {
+        auto job = weak.lock();
+        if (!job || !services().focus->sameProgram(job->window, reader))
+            return; // another program (a clipboard manager) read it; the target may still ask
+        Log::debug(Log::ui(), "the window pasted into read the item %.2f s after the keystroke",
+            services().clock->now() - job->typedAt);
+        restoreEarlier(job);
     });
+    services().clock->after(unreadWait, this, [this, job] {
+        if (job->restoreDone)
+            return;
+        restoreEarlier(job, "the window pasted into never asked for the item; the earlier clipboard is put back");
+    });
+}
+
+void Paster::restoreEarlier(const std::shared_ptr<Job>& job, const char* note)
+{
+    if (job->restoreDone)
+        return;
+    job->restoreDone = true;
+    disconnect(job->readNotice);
+    Pasteboard& pasteboard = *services().pasteboard;
+    // Someone else wrote since (possibly the target itself): their contents stay.
+    if (pasteboard.changeCount() != job->ownChange || !pasteboard.ownsContents())
+        return;
+    if (note)
+        Log::info(Log::ui(), "%s", note);
+    if (!job->snapshot.complete && !job->snapshot.contents.empty())
+        Log::info(Log::ui(), "the earlier clipboard is put back without the formats that were too slow or too large to read");
+    job->snapshot.restore(pasteboard);
 }
 
 void Paster::finish(const std::shared_ptr<Job>& job, Outcome outcome)

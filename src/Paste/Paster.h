@@ -21,10 +21,11 @@ class MonotonicClock;
 
 // Pastes a stored item into the window that was in front before the panel: writes it to the clipboard,
 // marks it used, brings that window back, types its paste key into it (Ctrl+V, or Ctrl+Shift+V in a
-// terminal; none in a terminal without one, which leaves the item copied only) and, 0.4 s later, puts
-// back what the clipboard held before unless something else has changed it meanwhile. The keystroke is
-// only typed once the window has the keyboard focus and no modifier key is held; when that does not
-// happen in time, or typing is not possible here, the item stays on the clipboard and the outcome says so.
+// terminal; none in a terminal without one, which leaves the item copied only) and, once that window has
+// read the item (or never asked for it in `unreadWait`), puts back what the clipboard held before unless
+// something else has changed it meanwhile. The keystroke is only typed once the window has the keyboard
+// focus and no modifier key is held; when that does not happen in time, or typing is not possible here,
+// the item stays on the clipboard and the outcome says so.
 // Main thread only; another application's earlier contents are read on the "app.tavrix.paste" queue, so
 // that however slow or large their owner, the interface never waits for them.
 class Paster : public QObject {
@@ -66,9 +67,17 @@ public:
         const DesktopEntryIndex* desktopEntries = nullptr;
     };
 
-    static constexpr double activationWait = 0.5; // for the window to take the focus
+    // For the window to take the focus, as its window manager settles on it. Measured with openbox on
+    // Xvfb, from the activation request to the focus settled: at most 0.15 s with 64 spinning processes
+    // on 8 cores, 0.66 s with 224 (load average 180); 0.5 s was too short there. Three times the worst.
+    static constexpr double activationWait = 2.0;
     static constexpr double modifierWait = 1.0;   // for held modifier keys to be released
-    static constexpr double restoreDelay = 0.4;   // from the keystroke to putting the old contents back
+    // From the keystroke to putting the earlier contents back when the window pasted into never asks
+    // for the item (it had no text field, or ignored the keys). A window that asks gets them back right
+    // after it was handed the item, however late. Measured with Mousepad and a Qt field on Xvfb: asked
+    // within 0.12 s on an idle machine, up to 1.18 s after the keystroke at load average 180 (0.4 s, the
+    // old fixed delay, gave the earlier contents to 3 of 10 pastes at load 40). Four times the worst.
+    static constexpr double unreadWait = 5.0;
     static constexpr double pollInterval = 0.01;
     static constexpr double slowRead = 1.0; // one read of the earlier contents that ends their snapshot
     // The longest a paste waits for the earlier contents read aside; past it the item is pasted and
@@ -109,6 +118,9 @@ private:
     void checkFocus(const std::shared_ptr<Job>& job, bool fromPoll);
     void waitForModifiers(const std::shared_ptr<Job>& job);
     void typeKeystroke(const std::shared_ptr<Job>& job);
+    // Puts the earlier contents back once the target has read the item, or at `unreadWait`.
+    void awaitRead(const std::shared_ptr<Job>& job);
+    void restoreEarlier(const std::shared_ptr<Job>& job, const char* note = nullptr);
     void finish(const std::shared_ptr<Job>& job, Outcome outcome);
 
     ItemActions actions_;

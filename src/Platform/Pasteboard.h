@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <QStringList>
 #include <atomic>
 #include <functional>
@@ -90,6 +91,10 @@ public:
 Q_SIGNALS:
     // Emitted on the main thread after `changeCount` moved.
     void changed();
+    // Emitted on the main thread after another program was handed Tavrix's own contents in one of their
+    // formats (asking only which formats there are does not count). `reader` is a window of the program
+    // that asked where the platform names one (X11: the requestor), else 0.
+    void ownContentsRead(uint32_t reader);
 
 protected:
     // Implementations call this for every change of the contents.

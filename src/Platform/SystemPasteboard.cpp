@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "Platform/X11ClipboardRequests.h"
 #include "Platform/X11SelectionReader.h"
 #include "Platform/XcbSession.h"
 
@@ -20,12 +21,31 @@ bool isQtInternal(const QString& type)
 
 const QString pngType = QStringLiteral("image/png");
 
+// Whether Qt's xcb clipboard answers a request for `target` with data of `contents`, as Qt 6.4 maps
+// targets to formats: the string targets stand for plain text, which a URI list also gives, Mozilla's
+// link target for the URI list, and any other target for the format of its name. The list of targets
+// and the other protocol targets hand over no contents.
+bool qtConverts(const QMimeData& contents, const QByteArray& target)
+{
+    QString format = QString::fromLatin1(target);
+    if (target == "STRING" || target == "UTF8_STRING" || target == "TEXT")
+        format = QStringLiteral("text/plain");
+    else if (target == "text/x-moz-url")
+        format = QStringLiteral("text/uri-list");
+    if (contents.hasFormat(format))
+        return true;
+    return format == QLatin1String("text/plain") && contents.hasFormat(QStringLiteral("text/uri-list"));
+}
+
 } // namespace
 
 SystemPasteboard::SystemPasteboard(QObject* parent) : Pasteboard(parent)
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         reader_ = X11SelectionReader::connect();
+        requests_ = std::make_unique<X11ClipboardRequests>(XcbSession::connection(),
+            [this](uint32_t requestor, const QByteArray& target) { noteRequest(requestor, target); });
+    }
     QClipboard* clipboard = QGuiApplication::clipboard();
     connect(clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard)
@@ -34,6 +54,16 @@ SystemPasteboard::SystemPasteboard(QObject* parent) : Pasteboard(parent)
 }
 
 SystemPasteboard::~SystemPasteboard() = default;
+
+void SystemPasteboard::noteRequest(uint32_t requestor, const QByteArray& target)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* contents = clipboard->ownsClipboard() ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
+    if (!contents || !qtConverts(*contents, target))
+        return;
+    // Said once Qt has answered: the request is handled right after this filter, on the same turn.
+    QMetaObject::invokeMethod(this, [this, requestor] { Q_EMIT ownContentsRead(requestor); }, Qt::QueuedConnection);
+}
 
 bool SystemPasteboard::announcesChanges() const
 {

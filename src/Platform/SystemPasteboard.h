@@ -5,6 +5,7 @@
 #include "Platform/Pasteboard.h"
 #include "Platform/X11ClipboardContents.h"
 
+class X11ClipboardRequests;
 class X11SelectionReader;
 
 // The clipboard through QClipboard (mode Clipboard only). Writes go through Qt; another application's
@@ -29,12 +30,15 @@ protected:
 
 private:
     bool readsLocally() const;
+    // Another client asked for our contents in `target`.
+    void noteRequest(uint32_t requestor, const QByteArray& target);
     // What every reading of the current change shares; renewed when the clipboard changes.
     std::shared_ptr<X11ClipboardContents::Change> currentChange() const;
     // Another application's contents of the current change, read on this thread.
     const X11ClipboardContents& foreign() const;
 
     std::shared_ptr<X11SelectionReader> reader_;
+    std::unique_ptr<X11ClipboardRequests> requests_;
     mutable std::shared_ptr<X11ClipboardContents::Change> change_;
     mutable std::unique_ptr<X11ClipboardContents> foreign_;
 };

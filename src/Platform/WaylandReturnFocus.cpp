@@ -83,3 +83,8 @@ std::optional<WindowFocus::WindowId> WaylandReturnFocus::frontmostWindow()
         return std::nullopt;
     return returnWindow;
 }
+
+bool WaylandReturnFocus::sameProgram(WindowId window, uint32_t other)
+{
+    return window == returnWindow || x11_->sameProgram(window, other);
+}

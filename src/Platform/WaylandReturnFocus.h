@@ -16,8 +16,8 @@ public:
     static constexpr WindowId returnWindow = 0xFFFFFFFFu;
     // sway hands the keyboard on as soon as it sees the panel's surface go, which is well within this.
     static constexpr double settleDelay = 0.15;
-    // A return asked longer ago than this belongs to an earlier paste (a paste waits at most 0.5 s).
-    static constexpr double returnLifetime = 1.0;
+    // A return asked longer ago than this belongs to an earlier paste (a paste waits at most 2 s).
+    static constexpr double returnLifetime = 2.5;
 
     // `now` counts seconds; by default the steady clock.
     explicit WaylandReturnFocus(std::unique_ptr<WindowFocus> x11, std::function<double()> now = {});
@@ -31,6 +31,8 @@ public:
     std::optional<WindowId> frontmostWindow() override;
     // An X11 window's WM_CLASS; nothing for the window the compositor returns to, which nothing names.
     WindowApplication applicationOf(WindowId window) override;
+    // A Wayland window's reads come through XWayland's own client, if at all: not told apart.
+    bool sameProgram(WindowId window, uint32_t other) override;
 
 private:
     // Whether one of Tavrix's windows holds the keyboard; when one does, any return asked before is over.

@@ -20,7 +20,8 @@ public:
 
     // Whether the window still exists (a closed window does not).
     virtual bool exists(WindowId window) = 0;
-    // Whether the keyboard focus is inside that window's top-level.
+    // Whether the keyboard focus is inside that window's top-level, and a window manager, where one
+    // runs, has settled on it.
     virtual bool hasFocus(WindowId window) = 0;
     // Asks the window manager to activate the window (raise it and give it the focus). Returns at once;
     // whether it worked shows later through `hasFocus`, usually with an `activeWindowChanged` first.
@@ -33,6 +34,9 @@ public:
 
     // The names the window's application goes by; all empty when it gives none or is unknown.
     virtual WindowApplication applicationOf(WindowId) { return {}; }
+    // Whether `other`, a window another program named (as the one to hand the clipboard to), belongs to
+    // the program that made `window`; true when `other` is 0 or this desktop cannot tell.
+    virtual bool sameProgram(WindowId, uint32_t) { return true; }
 
 Q_SIGNALS:
     // The window manager announced a different active window.

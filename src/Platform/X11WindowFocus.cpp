@@ -74,16 +74,35 @@ bool X11WindowFocus::hasFocus(WindowId window)
     const XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     if (!focus)
         return false;
+    const bool managed = windowManagerSupportsActivation();
     uint32_t focused = focus->focus;
     if (focused == XCB_INPUT_FOCUS_POINTER_ROOT) {
-        // The focus follows the pointer: it is in whichever top-level the pointer is over.
+        // Under a window manager this is the moment after the focused window went (the panel): the
+        // manager moves the focus on by itself, openbox first to a window of its own, and keys typed
+        // meanwhile are lost. Without one the focus follows the pointer.
+        if (managed)
+            return false;
         const XcbReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
         focused = pointer ? pointer->child : uint32_t(XCB_WINDOW_NONE);
     }
     if (focused == XCB_WINDOW_NONE || focused == root_)
         return false;
     const uint32_t target = XcbSession::topLevelOf(connection_, window);
-    return target != 0 && target != root_ && XcbSession::topLevelOf(connection_, focused) == target;
+    if (target == 0 || target == root_ || XcbSession::topLevelOf(connection_, focused) != target)
+        return false;
+    // The window manager has settled on it only once it names it active: until then it may still pass
+    // the focus through a window of its own (openbox 3.6 does so while the panel's unmap is handled).
+    return !managed || XcbSession::topLevelOf(connection_, activeWindow()) == target;
+}
+
+uint32_t X11WindowFocus::activeWindow()
+{
+    const XcbReply<xcb_get_property_reply_t> active(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, root_, activeAtom_, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    uint32_t window = XCB_WINDOW_NONE;
+    if (active && active->format == 32 && xcb_get_property_value_length(active.get()) == 4)
+        window = *static_cast<const uint32_t*>(xcb_get_property_value(active.get()));
+    return window;
 }
 
 bool X11WindowFocus::windowManagerSupportsActivation()
@@ -129,11 +148,7 @@ bool X11WindowFocus::isOwnWindow(WindowId window)
 
 std::optional<WindowFocus::WindowId> X11WindowFocus::frontmostWindow()
 {
-    const XcbReply<xcb_get_property_reply_t> active(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, root_, activeAtom_, XCB_ATOM_WINDOW, 0, 1), nullptr));
-    uint32_t window = XCB_WINDOW_NONE;
-    if (active && active->format == 32 && xcb_get_property_value_length(active.get()) == 4)
-        window = *static_cast<const uint32_t*>(xcb_get_property_value(active.get()));
+    const uint32_t window = activeWindow();
     if (window != XCB_WINDOW_NONE && window != root_ && exists(window) && !isOwnWindow(window))
         return window;
 
@@ -187,4 +202,12 @@ uint32_t X11WindowFocus::clientWindowOf(uint32_t window)
         current = parent;
     }
     return client;
+}
+
+bool X11WindowFocus::sameProgram(WindowId window, uint32_t other)
+{
+    if (other == 0)
+        return true;
+    const uint32_t mask = xcb_get_setup(connection_)->resource_id_mask;
+    return (window & ~mask) == (other & ~mask);
 }

@@ -20,11 +20,16 @@ public:
     void activate(WindowId window, uint32_t timestamp) override;
     std::optional<WindowId> frontmostWindow() override;
     WindowApplication applicationOf(WindowId window) override; // its WM_CLASS
+    // The X server hands each client a range of resource ids: two windows from the same range come from
+    // the same connection.
+    bool sameProgram(WindowId window, uint32_t other) override;
 
 private:
     void watchRoot();
     void readWatchEvents();
     bool windowManagerSupportsActivation();
+    // The window the window manager names active (`_NET_ACTIVE_WINDOW`), or 0.
+    uint32_t activeWindow();
     bool isOwnWindow(WindowId window);
     uint32_t clientWindowOf(uint32_t window);
 

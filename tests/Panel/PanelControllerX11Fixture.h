@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <iostream>
 
 #include "App/PlatformServices.h"
 #include "Panel/ClipPanel.h"
@@ -52,11 +53,17 @@ protected:
             }, services());
         waitUntil([&] { return controller->model().items().size() == 3; });
 
+        ASSERT_NO_FATAL_FAILURE(startTarget());
+        ASSERT_TRUE(waitUntil([&] { return focus->frontmostWindow() == targetWindow; }));
+    }
+
+    // Starts the other application and sets `targetWindow`: here the test helper's window with a text field.
+    virtual void startTarget()
+    {
         target.emplace(PASTE_TARGET_PROGRAM, QStringList{"--field"});
         const auto id = target->waitForLine("window ");
         ASSERT_TRUE(id);
         targetWindow = uint32_t(id->toULongLong());
-        ASSERT_TRUE(waitUntil([&] { return focus->frontmostWindow() == targetWindow; }));
     }
 
     void TearDown() override { controller->hide(); }
@@ -105,6 +112,9 @@ protected:
                 return std::nullopt;
             xdotool({"key", "Return"});
             pasted = target->nextText(4000);
+            if (pasted != QString("beta two"))
+                std::cout << "attempt " << attempt << " did not land: "
+                          << controller->model().notice().value_or("no notice").toStdString() << std::endl;
         }
         return pasted;
     }

@@ -37,6 +37,8 @@ protected:
     ClipItem item;
     std::vector<Outcome> completions;
     std::vector<double> keystrokeTimes;
+    // The target asks for the item this long after each keystroke; never when empty.
+    std::optional<double> readDelay = 0.1;
 
     void SetUp() override
     {
@@ -45,7 +47,11 @@ protected:
         focus->windows = {target, panel};
         focus->focused = target;
         pasteboard.setForeign(earlier);
-        keys->onSend = [this] { keystrokeTimes.push_back(clock->now()); };
+        keys->onSend = [this] {
+            keystrokeTimes.push_back(clock->now());
+            if (readDelay)
+                clock->after(*readDelay, &pasteboard, [this] { pasteboard.readBy(target); });
+        };
     }
 
     Outcome paste(bool plainText = false)
@@ -165,12 +171,46 @@ TEST_F(PasterTest, FocusedWindowGetsTheKeystrokeAtOnceAndTheEarlierContentsComeB
     EXPECT_TRUE(focus->activations.empty());
     EXPECT_TRUE(holdsItem());
     EXPECT_TRUE(pasteboard.isOwnChange()); // the clipboard watcher takes no new clipping from it
-    clock->advance(0.39);
-    EXPECT_TRUE(holdsItem());
-    clock->advance(0.01);
+    clock->advance(0.1);
     EXPECT_EQ(pasteboard.snapshot(), earlier); // every format, the zero-byte marker included, in order
     EXPECT_TRUE(pasteboard.isOwnChange());
     EXPECT_EQ(store->touched, QStringList{item.id});
+}
+
+// Fixed: the earlier contents came back 0.4 s after the keystroke, and a target that asked for the item
+// later than that (an editor on a busy machine) pasted them instead. They come back once the target has
+// read the item, however late, or, when it never asks, after `unreadWait`; a read by another program
+// (a clipboard manager) is no read by the target.
+TEST_F(PasterTest, TheEarlierContentsComeBackOnlyOnceTheTargetReadTheItem)
+{
+    constexpr WindowFocus::WindowId manager = 0x800001;
+    const struct {
+        const char* label;
+        std::optional<double> targetReads;
+        std::optional<double> managerReads;
+        double restoredAt;
+    } cases[] = {
+        {"at once", 0.05, std::nullopt, 0.05},
+        {"seconds late", 3.0, std::nullopt, 3.0},
+        {"never", std::nullopt, std::nullopt, Paster::unreadWait},
+        {"a clipboard manager reads first", 2.0, 0.5, 2.0},
+        {"only a clipboard manager", std::nullopt, 0.5, Paster::unreadWait},
+    };
+    focus->otherPrograms = {manager};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        pasteboard.setForeign(earlier);
+        readDelay = c.targetReads;
+        const double start = clock->now();
+        if (c.managerReads)
+            clock->at(start + *c.managerReads, [this] { pasteboard.readBy(manager); });
+        paste();
+        clock->advance(c.restoredAt - 0.01);
+        EXPECT_TRUE(holdsItem());
+        clock->advance(0.01);
+        EXPECT_EQ(pasteboard.snapshot(), earlier);
+        clock->advance(Paster::unreadWait);
+    }
 }
 
 TEST_F(PasterTest, BackgroundWindowIsActivatedAndTypedIntoAtItsNotice)
@@ -201,7 +241,7 @@ TEST_F(PasterTest, WindowThatNeverTakesTheFocusGetsNoKeystroke)
 {
     focus->focused = panel;
     paste();
-    clock->advance(0.49);
+    clock->advance(Paster::activationWait - 0.01);
     EXPECT_TRUE(completions.empty());
     clock->advance(0.02);
     EXPECT_EQ(completions, std::vector{Outcome::copiedOnly});
@@ -335,6 +375,7 @@ TEST_F(PasterTest, ASlowEarlierOwnerEndsTheSnapshot)
 
 TEST_F(PasterTest, OverlappingPastesRestoreTheFirstItem)
 {
+    readDelay = 0.3; // the second paste comes before the target asked for the first item
     paste();
     clock->advance(0.1);
     ClipItem second = item;
@@ -373,7 +414,7 @@ TEST_F(PasterTest, AnotherApplicationsContentsAreReadAsideAndWaitedForOnlySoLong
     EXPECT_EQ(paste(), Outcome::pasted);
     ASSERT_TRUE(QTest::qWaitFor([&] { return keys->pastes == 1; }));
     EXPECT_EQ(completions, std::vector{Outcome::pasted});
-    clock->advance(Paster::restoreDelay);
+    clock->advance(0.1); // the target reads the item
     EXPECT_EQ(pasteboard.snapshot(), earlier);
 
     pasteboard.setForeign(earlier);
@@ -388,7 +429,7 @@ TEST_F(PasterTest, AnotherApplicationsContentsAreReadAsideAndWaitedForOnlySoLong
     EXPECT_TRUE(holdsItem());
     release.release();
     QTest::qWait(50); // the late answer arrives, and is dropped
-    clock->advance(Paster::restoreDelay + 0.1);
+    clock->advance(Paster::unreadWait);
     EXPECT_TRUE(holdsItem());
     EXPECT_EQ(completions, std::vector{Outcome::pasted});
     EXPECT_EQ(store->touched.size(), 2);

@@ -164,6 +164,26 @@ TEST_F(PasterX11Test, PastesIntoTheWindowThatWasInFrontAndPutsTheEarlierClipboar
     EXPECT_TRUE(store->item(item.id)->lastAccessedAt.has_value());
 }
 
+// Fixed: the earlier clipboard came back 0.4 s after the keystroke, so a window that asked for the item
+// later (an editor on a busy machine) pasted the earlier contents instead. They come back once the window
+// was handed the item, however late; another program reading it meanwhile (xclip here) does not count.
+TEST_F(PasterX11Test, TheEarlierClipboardComesBackOnlyAfterTheWindowReadTheItem)
+{
+    target.reset();
+    target.emplace(QStringList{"--field", "--hold"});
+    const auto id = target->waitForLine("window ");
+    ASSERT_TRUE(id);
+    targetWindow = WindowFocus::WindowId(id->toULongLong());
+    focusPanel();
+    EXPECT_EQ(pasteAndWait(), Outcome::pasted);
+    ASSERT_TRUE(target->waitForLine("held")); // the keystroke is in; the field has not asked yet
+    QTest::qWait(1500);
+    EXPECT_EQ(clipboardAs("text/plain"), "the item");
+    target->process.write("paste\n");
+    EXPECT_EQ(target->nextText(), QString("the item"));
+    expectEarlierClipboardBack();
+}
+
 TEST_F(PasterX11Test, AClosedWindowIsNotPastedIntoAndTheItemStaysOnTheClipboard)
 {
     target->process.terminate();
@@ -172,7 +192,7 @@ TEST_F(PasterX11Test, AClosedWindowIsNotPastedIntoAndTheItemStaysOnTheClipboard)
     std::optional<Outcome> final;
     EXPECT_EQ(paster.paste(item, targetWindow, false, [&](Outcome o) { final = o; }), Outcome::copiedOnly);
     EXPECT_EQ(final, Outcome::copiedOnly);
-    QTest::qWait(int(Paster::restoreDelay * 1000) + 100);
+    QTest::qWait(500); // nothing is put back, now or later
     EXPECT_EQ(clipboardAs("text/plain"), "the item");
 }
 
@@ -195,7 +215,7 @@ TEST_F(PasterX11Test, ShiftHeldTooLongMeansCopiedOnlyAndNothingTyped)
     run({"xdotool", "keydown", "shift"});
     EXPECT_EQ(pasteAndWait(), Outcome::copiedOnly);
     run({"xdotool", "keyup", "shift"});
-    QTest::qWait(int(Paster::restoreDelay * 1000) + 100);
+    QTest::qWait(500); // nothing is put back, now or later
     EXPECT_EQ(target->nextText(500), std::nullopt); // not even as Ctrl+Shift+V
     EXPECT_EQ(clipboardAs("text/plain"), "the item");
 }
@@ -285,9 +305,9 @@ TEST_F(PasterX11Test, NoClipboardOwnerHoldsTheInterfaceWhileTheEarlierClipboardI
             std::optional<Outcome> final;
             paster.paste(item, targetWindow, false, [&](Outcome outcome) { final = outcome; });
             ASSERT_TRUE(waitFor([&] { return final.has_value(); }));
-            QTest::qWait(int(Paster::restoreDelay * 1000) + 200); // and the restore, when there is one
+            target->nextText(2000); // what reached the field is not this test's concern; the restore follows its read
+            QTest::qWait(200);
             stall = std::min(stall, meter.longestMilliseconds());
-            target->nextText(100); // what reached the field is not this test's concern
         }
         EXPECT_LE(stall, 100);
     }

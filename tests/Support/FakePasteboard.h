@@ -26,6 +26,8 @@ public:
     // Writes do not take from now on: another program keeps the clipboard (as when the X server refuses
     // a claim older than the selection's last change).
     void refuseWrites() { refusesWrites_ = true; }
+    // Another program, through its window `reader`, reads Tavrix's own contents.
+    void readBy(uint32_t reader) { Q_EMIT ownContentsRead(reader); }
     // How many reads of format data were made, for tests that check nothing was read.
     int dataReads() const { return dataReads_; }
     // Whether it announces each change as it happens, as X11 does (not by default).

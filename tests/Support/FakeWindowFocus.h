@@ -16,6 +16,8 @@ public:
     std::vector<WindowId> activations;
     std::optional<WindowId> frontmost;
     std::map<WindowId, WindowApplication> applications;
+    std::set<uint32_t> otherPrograms; // windows of programs other than the target's
+
 
     bool exists(WindowId window) override { return windows.count(window) > 0; }
     bool hasFocus(WindowId window) override { return window != 0 && window == focused; }
@@ -26,6 +28,7 @@ public:
         const auto it = applications.find(window);
         return it == applications.end() ? WindowApplication{} : it->second;
     }
+    bool sameProgram(WindowId, uint32_t other) override { return otherPrograms.count(other) == 0; }
 
     // The window manager moves the focus and announces it.
     void focusAndNotify(WindowId window)
