@@ -73,6 +73,7 @@ struct WaylandClipboard::Impl {
     std::shared_ptr<WaylandConnection> connection;
     const Protocol* protocol = nullptr;
     SelectionChanged changed;
+    ReadNotice read;
     // The following only on the connection's thread.
     wl_proxy* manager = nullptr;
     wl_proxy* device = nullptr;
@@ -164,16 +165,23 @@ void WaylandClipboard::Impl::serve(wl_proxy* from, const char* type, int32_t fd)
 {
     const auto it = served.find(from);
     const QString wanted = QString::fromUtf8(type);
+    // What the paster waits for before it puts the earlier clipboard back; asking for the marker is no read.
+    const auto noteRead = [&] {
+        if (from == source && wanted != QLatin1String(ownType) && read)
+            read();
+    };
     if (it != served.end()) {
         for (const auto& [name, bytes] : *it->second.formats) {
             if (name == wanted) {
                 PipeTransfer::writeAllDetached(fd, bytes, serveSilence);
+                noteRead();
                 return;
             }
         }
         for (const auto& [name, write] : it->second.later) {
             if (name == wanted) {
                 write(fd);
+                noteRead();
                 return;
             }
         }
@@ -249,13 +257,15 @@ int WaylandClipboard::Offer::receive(const QString& type) const
     return ends[0];
 }
 
-std::shared_ptr<WaylandClipboard> WaylandClipboard::create(std::shared_ptr<WaylandConnection> connection, SelectionChanged changed)
+std::shared_ptr<WaylandClipboard> WaylandClipboard::create(std::shared_ptr<WaylandConnection> connection, SelectionChanged changed,
+    ReadNotice read)
 {
     if (!connection)
         return nullptr;
     auto impl = std::make_shared<Impl>();
     impl->connection = connection;
     impl->changed = std::move(changed);
+    impl->read = std::move(read);
     connection->run([&] {
         if (!connection->seat())
             return;

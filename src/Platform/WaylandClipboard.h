@@ -55,8 +55,13 @@ public:
     // when the selection was cleared.
     using SelectionChanged = std::function<void(std::shared_ptr<const Offer>)>;
 
+    // Called on the connection's thread each time a client is handed data of the selection Tavrix set
+    // last (its `send` event), in a format it holds.
+    using ReadNotice = std::function<void()>;
+
     // None when the compositor offers no data-control protocol (or no seat).
-    static std::shared_ptr<WaylandClipboard> create(std::shared_ptr<WaylandConnection> connection, SelectionChanged changed);
+    static std::shared_ptr<WaylandClipboard> create(std::shared_ptr<WaylandConnection> connection, SelectionChanged changed,
+        ReadNotice read = {});
     ~WaylandClipboard();
     WaylandClipboard(const WaylandClipboard&) = delete;
     WaylandClipboard& operator=(const WaylandClipboard&) = delete;

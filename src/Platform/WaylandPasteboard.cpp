@@ -26,6 +26,9 @@ std::unique_ptr<WaylandPasteboard> WaylandPasteboard::create(std::shared_ptr<Way
             self->arrived_.push_back(std::move(offer));
         }
         QMetaObject::invokeMethod(self, [self] { self->applyChanges(); }, Qt::QueuedConnection);
+    }, [self] {
+        // Nobody names the reader on Wayland.
+        QMetaObject::invokeMethod(self, [self] { Q_EMIT self->ownContentsRead(0); }, Qt::QueuedConnection);
     });
     if (!pasteboard->clipboard_)
         return nullptr;

@@ -173,6 +173,25 @@ TEST_F(PasteboardWaylandTest, ItsOwnWriteReachesOtherClientsAndIsNotRecorded)
     EXPECT_EQ(stored.back().text, "copied earlier");
 }
 
+// The paster puts the earlier clipboard back once the window pasted into has read the item: every
+// client handed Tavrix's own selection is announced (Wayland names no reader), no read of another's.
+TEST_F(PasteboardWaylandTest, AReadOfItsOwnWriteIsAnnounced)
+{
+    std::vector<uint32_t> readers;
+    QObject::connect(pasteboard.get(), &Pasteboard::ownContentsRead, [&](uint32_t reader) { readers.push_back(reader); });
+    ASSERT_TRUE(WlClipboard::copy("another client's copy"));
+    EXPECT_EQ(WlClipboard::paste(), "another client's copy");
+    auto contents = std::make_unique<QMimeData>();
+    contents->setText("the chosen item");
+    pasteboard->write(contents.release());
+    ASSERT_TRUE(WaylandConnection::shared()->roundtrip());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(readers.empty());
+    EXPECT_EQ(WlClipboard::paste(), "the chosen item");
+    EXPECT_TRUE(waitUntil([&] { return !readers.empty(); }));
+    EXPECT_EQ(readers, std::vector<uint32_t>{0});
+}
+
 TEST_F(PasteboardWaylandTest, TheEarlierClipboardComesBackAfterAWrite)
 {
     startMonitor(pasteboard.get());
