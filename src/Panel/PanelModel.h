@@ -92,6 +92,9 @@ public:
     void setNotice(const std::optional<QString>& text);
     static QString needsAccessibilityNotice();
     static QString copiedOnlyNotice();
+    static QString focusNotTakenNotice();
+    static QString keysHeldNotice();
+    static QString keysNotTypedNotice();
     static QString notCopiedNotice();
     static QString noPasteKeyNotice();
     static QString openFailedNotice();

@@ -86,7 +86,22 @@ QString PanelModel::openFailedNotice()
 
 QString PanelModel::copiedOnlyNotice()
 {
-    return tr("Copied — press Ctrl+V where you want it");
+    return tr("Copied — there's no window to paste into; press Ctrl+V where you want it");
+}
+
+QString PanelModel::focusNotTakenNotice()
+{
+    return tr("Copied — the window didn't take the keyboard in time; press Ctrl+V in it");
+}
+
+QString PanelModel::keysHeldNotice()
+{
+    return tr("Copied — keys were still held down; press Ctrl+V where you want it");
+}
+
+QString PanelModel::keysNotTypedNotice()
+{
+    return tr("Copied — the paste keys couldn't be typed; press Ctrl+V where you want it");
 }
 
 QString PanelModel::noPasteKeyNotice()
@@ -105,6 +120,9 @@ QString PanelModel::noticeFor(PanelActions::PasteOutcome outcome)
     case PanelActions::PasteOutcome::needsAccessibility: return needsAccessibilityNotice();
     case PanelActions::PasteOutcome::notCopied: return notCopiedNotice();
     case PanelActions::PasteOutcome::noPasteKey: return noPasteKeyNotice();
+    case PanelActions::PasteOutcome::focusNotTaken: return focusNotTakenNotice();
+    case PanelActions::PasteOutcome::keysHeld: return keysHeldNotice();
+    case PanelActions::PasteOutcome::keysNotTyped: return keysNotTypedNotice();
     case PanelActions::PasteOutcome::pasted:
     case PanelActions::PasteOutcome::copiedOnly: break;
     }

@@ -17,6 +17,9 @@ void PasterPanelActions::paste(const ClipItem& item, std::optional<WindowId> tar
         case Paster::Outcome::pasted: completion(PasteOutcome::pasted); break;
         case Paster::Outcome::needsAccessibility: completion(PasteOutcome::needsAccessibility); break;
         case Paster::Outcome::copiedOnly: completion(PasteOutcome::copiedOnly); break;
+        case Paster::Outcome::focusNotTaken: completion(PasteOutcome::focusNotTaken); break;
+        case Paster::Outcome::keysHeld: completion(PasteOutcome::keysHeld); break;
+        case Paster::Outcome::keysNotTyped: completion(PasteOutcome::keysNotTyped); break;
         case Paster::Outcome::noPasteKey: completion(PasteOutcome::noPasteKey); break;
         case Paster::Outcome::notCopied: completion(PasteOutcome::notCopied); break;
         }

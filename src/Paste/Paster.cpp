@@ -24,7 +24,7 @@ struct Paster::Job {
     qint64 ownChange = 0; // the clipboard's change count right after our write
     std::function<void(Outcome)> completion;
     double focusAskedAt = 0;
-    double focusDeadline = 0;
+    double focusDeadline = 0; // set when the wait for the focus begins
     std::optional<double> modifierDeadline; // set when the wait for released modifiers begins
     QMetaObject::Connection notice;
     QMetaObject::Connection readNotice; // while the target has not yet read the item
@@ -203,13 +203,15 @@ void Paster::handOver(const std::shared_ptr<Job>& job)
 
 void Paster::waitForFocus(const std::shared_ptr<Job>& job)
 {
+    if (!job->focusDeadline) { // a focus lost before the keystroke is waited for again, to the same end
+        job->focusAskedAt = services().clock->now();
+        job->focusDeadline = job->focusAskedAt + activationWait;
+    }
     if (services().focus->hasFocus(job->window)) {
         waitForModifiers(job);
         return;
     }
     job->waitingForFocus = true;
-    job->focusAskedAt = services().clock->now();
-    job->focusDeadline = job->focusAskedAt + activationWait;
     std::weak_ptr<Job> weak = job;
     job->notice = connect(services().focus.get(), &WindowFocus::activeWindowChanged, this, [this, weak] {
         if (auto job = weak.lock())
@@ -238,7 +240,7 @@ void Paster::checkFocus(const std::shared_ptr<Job>& job, bool fromPoll)
         job->waitingForFocus = false;
         disconnect(job->notice);
         Log::info(Log::ui(), "the window to paste into never took the focus; the item stays on the clipboard");
-        finish(job, Outcome::copiedOnly);
+        finish(job, Outcome::focusNotTaken);
         return;
     }
     services().clock->after(pollInterval, this, [this, job] { checkFocus(job, true); });
@@ -255,7 +257,7 @@ void Paster::waitForModifiers(const std::shared_ptr<Job>& job)
     // A held key would turn Ctrl+V into another shortcut (Ctrl+Shift+V, Ctrl+Alt+V).
     if (services().clock->now() >= *job->modifierDeadline) {
         Log::info(Log::ui(), "modifier keys stayed down; the item stays on the clipboard");
-        finish(job, Outcome::copiedOnly);
+        finish(job, Outcome::keysHeld);
         return;
     }
     services().clock->after(pollInterval, this, [this, job] { waitForModifiers(job); });
@@ -264,12 +266,17 @@ void Paster::waitForModifiers(const std::shared_ptr<Job>& job)
 void Paster::typeKeystroke(const std::shared_ptr<Job>& job)
 {
     if (!services().focus->hasFocus(job->window)) {
+        if (services().clock->now() < job->focusDeadline) {
+            waitForFocus(job); // taken away while modifiers were held: it may come back in time
+            return;
+        }
         Log::info(Log::ui(), "the window to paste into lost the focus; the item stays on the clipboard");
-        finish(job, Outcome::copiedOnly);
+        finish(job, Outcome::focusNotTaken);
         return;
     }
     if (!services().keys->sendPaste(job->key)) {
-        finish(job, Outcome::copiedOnly);
+        Log::info(Log::ui(), "the paste keys could not be typed; the item stays on the clipboard");
+        finish(job, Outcome::keysNotTyped);
         return;
     }
     finish(job, Outcome::pasted);

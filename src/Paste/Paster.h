@@ -35,7 +35,10 @@ public:
         pasted,             // the keystroke was typed into the window (or is on its way, see `paste`)
         needsAccessibility, // copied only: this desktop cannot be typed into (an X server without XTEST, a
                             // Wayland compositor that gives no program a keyboard)
-        copiedOnly,         // copied only: no window to return to, or it never took the focus in time
+        copiedOnly,         // copied only: no window to return to, or it closed
+        focusNotTaken,      // copied only: the window did not take the focus in time (or lost it again)
+        keysHeld,           // copied only: modifier keys stayed down, so the paste key would be another
+        keysNotTyped,       // copied only: the paste keys could not be typed
         noPasteKey,         // copied only: the window is a terminal with no key that pastes the clipboard
         notCopied,          // nothing changed: the clipboard did not take the item (another program holds it)
     };

@@ -244,7 +244,7 @@ TEST_F(PasterTest, WindowThatNeverTakesTheFocusGetsNoKeystroke)
     clock->advance(Paster::activationWait - 0.01);
     EXPECT_TRUE(completions.empty());
     clock->advance(0.02);
-    EXPECT_EQ(completions, std::vector{Outcome::copiedOnly});
+    EXPECT_EQ(completions, std::vector{Outcome::focusNotTaken});
     focus->focusAndNotify(target); // a late notice changes nothing
     clock->advance(2);
     EXPECT_EQ(keys->pastes, 0);
@@ -257,7 +257,7 @@ TEST_F(PasterTest, HeldModifiersDelayTheKeystrokeUntilReleasedOrGiveUp)
     const struct {
         double release;
         Outcome expected;
-    } cases[] = {{0.3, Outcome::pasted}, {1.2, Outcome::copiedOnly}};
+    } cases[] = {{0.3, Outcome::pasted}, {1.2, Outcome::keysHeld}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.release);
         completions.clear();
@@ -280,22 +280,37 @@ TEST_F(PasterTest, HeldModifiersDelayTheKeystrokeUntilReleasedOrGiveUp)
     }
 }
 
-TEST_F(PasterTest, FocusLostWhileModifiersAreHeldGetsNoKeystroke)
+// A focus lost while modifiers are held is waited for again, until the same deadline: a busy window
+// manager may pass it through a window of its own first.
+TEST_F(PasterTest, FocusLostWhileModifiersAreHeldIsWaitedForAgain)
 {
-    keys->held = true;
-    clock->at(100.1, [this] { focus->focused = panel; });
-    clock->at(100.2, [this] { keys->held = false; });
-    paste();
-    clock->advance(2);
-    EXPECT_EQ(keys->pastes, 0);
-    EXPECT_EQ(completions, std::vector{Outcome::copiedOnly});
+    const struct {
+        std::optional<double> back;
+        Outcome expected;
+    } cases[] = {{0.5, Outcome::pasted}, {std::nullopt, Outcome::focusNotTaken}};
+    for (const auto& c : cases) {
+        completions.clear();
+        keys->pastes = 0;
+        focus->focused = target;
+        keys->held = true;
+        const double start = clock->now();
+        clock->at(start + 0.1, [this] { focus->focused = panel; });
+        clock->at(start + 0.2, [this] { keys->held = false; });
+        if (c.back)
+            clock->at(start + *c.back, [this] { focus->focused = target; });
+        paste();
+        clock->advance(Paster::activationWait + 0.1);
+        EXPECT_EQ(keys->pastes, c.expected == Outcome::pasted ? 1 : 0);
+        EXPECT_EQ(completions, std::vector{c.expected});
+        clock->advance(Paster::unreadWait);
+    }
 }
 
 TEST_F(PasterTest, AKeystrokeThatCannotBeMadeIsNotAPaste)
 {
     keys->sendSucceeds = false;
-    EXPECT_EQ(paste(), Outcome::copiedOnly);
-    EXPECT_EQ(completions, std::vector{Outcome::copiedOnly});
+    EXPECT_EQ(paste(), Outcome::keysNotTyped);
+    EXPECT_EQ(completions, std::vector{Outcome::keysNotTyped});
     clock->advance(1);
     EXPECT_TRUE(holdsItem());
 }

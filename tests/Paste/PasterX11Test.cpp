@@ -119,7 +119,7 @@ protected:
         if (beforePaste)
             beforePaste();
         const auto outcome = pasteAndWait();
-        if (outcome == Outcome::copiedOnly) {
+        if (outcome == Outcome::focusNotTaken || outcome == Outcome::keysHeld) {
             EXPECT_EQ(clipboardAs("text/plain"), "the item");
             EXPECT_EQ(target->nextText(500), std::nullopt);
             return false;
@@ -213,7 +213,7 @@ TEST_F(PasterX11Test, HeldShiftDelaysTheKeystrokeUntilItIsReleased)
 TEST_F(PasterX11Test, ShiftHeldTooLongMeansCopiedOnlyAndNothingTyped)
 {
     run({"xdotool", "keydown", "shift"});
-    EXPECT_EQ(pasteAndWait(), Outcome::copiedOnly);
+    EXPECT_EQ(pasteAndWait(), Outcome::keysHeld);
     run({"xdotool", "keyup", "shift"});
     QTest::qWait(500); // nothing is put back, now or later
     EXPECT_EQ(target->nextText(500), std::nullopt); // not even as Ctrl+Shift+V

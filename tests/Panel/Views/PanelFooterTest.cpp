@@ -130,6 +130,8 @@ TEST(PanelFooter, RendersForPeopleToLookAt)
         {"side-colour", state(P::side, false, false, 1)},
         {"notice", state(P::side, false, true, 1234, QString("Copied — allow pasting to paste automatically"))},
         {"long-notice", state(P::closed, true, false, 9, QString(300, 'w'))},
+        {"paste-notice", state(P::side, false, true, 3, PanelModel::keysNotTypedNotice())},
+        {"paste-notice-closed", state(P::closed, false, true, 3, PanelModel::focusNotTakenNotice())},
     };
     for (const Appearance& a : {Appearance::light(), Appearance::dark()})
         for (const auto& s : states) {
