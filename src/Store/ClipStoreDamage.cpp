@@ -284,7 +284,11 @@ void DamageRepair::swapIn(ClipStore& store, LibraryRecovery::Outcome& outcome, d
     const bool interim = store.interim_;
     bool deletedMeanwhile = false;
     const auto deletions = [&](LibraryRecovery::Meanwhile&& changes) {
-        deletedMeanwhile = deletedMeanwhile || !changes.deleted.isEmpty() || !changes.clearings.empty();
+        // The launch's prune of expired history is no deletion of the user's: the copy set aside stays
+        // for it, to be removed from Settings.
+        const bool cleared = std::any_of(changes.clearings.begin(), changes.clearings.end(),
+            [](const HistoryClearing& clearing) { return !clearing.expiry; });
+        deletedMeanwhile = deletedMeanwhile || !changes.deleted.isEmpty() || cleared;
         return std::move(changes);
     };
     try {

@@ -74,7 +74,7 @@ qint64 ClipStore::pruneHistory(qint64 olderThanDays)
     if (olderThanDays < 1)
         return 0;
     const double cutoff = now() - double(olderThanDays) * 86400.0;
-    noteClearedDuringRepair({false, cutoff});
+    noteClearedDuringRepair({false, cutoff, true});
     qint64 selected = 0;
     try {
         selected = deleteInSteps(QStringLiteral("is_saved=0 AND created_at < ?1"), {cutoff});

@@ -56,7 +56,8 @@ std::optional<RecoveryJournal> RecoveryJournal::read(const LibraryPaths& paths)
         journal.deleted << id.toString();
     for (const QJsonValue clearing : object.value(QStringLiteral("clearings")).toArray())
         journal.clearings.push_back({clearing.toObject().value(QStringLiteral("includingPinned")).toBool(),
-            clearing.toObject().value(QStringLiteral("copiedBefore")).toDouble()});
+            clearing.toObject().value(QStringLiteral("copiedBefore")).toDouble(),
+            clearing.toObject().value(QStringLiteral("expiry")).toBool()});
     return journal;
 }
 
@@ -73,7 +74,7 @@ void RecoveryJournal::write(const LibraryPaths& paths) const
     QJsonArray cleared;
     for (const HistoryClearing& clearing : clearings)
         cleared.append(QJsonObject{{QStringLiteral("includingPinned"), clearing.includingPinned},
-            {QStringLiteral("copiedBefore"), clearing.copiedBefore}});
+            {QStringLiteral("copiedBefore"), clearing.copiedBefore}, {QStringLiteral("expiry"), clearing.expiry}});
     object.insert(QStringLiteral("clearings"), cleared);
     QSaveFile file(path(paths));
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0 || !file.commit())

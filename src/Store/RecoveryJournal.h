@@ -13,6 +13,7 @@
 struct HistoryClearing {
     bool includingPinned = false;
     double copiedBefore = 0;
+    bool expiry = false; // the prune of expired history, not a clearing the user asked for
     bool operator==(const HistoryClearing&) const = default;
 };
 
