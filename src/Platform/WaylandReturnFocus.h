@@ -14,8 +14,10 @@ class WaylandReturnFocus final : public WindowFocus {
 public:
     // No X11 window id has its top bits set (resource ids are 29 bits wide).
     static constexpr WindowId returnWindow = 0xFFFFFFFFu;
-    // sway hands the keyboard on as soon as it sees the panel's surface go, which is well within this.
-    static constexpr double settleDelay = 0.15;
+    // Nothing tells when the compositor has handed the keyboard on. Measured on headless sway 1.7, from
+    // unmapping a focused XWayland window to sway's focus event for the native window it returns to
+    // (xdotool's start included): 0.08-0.24 s idle, up to 0.37 s with 64 spinning processes on 8 cores.
+    static constexpr double settleDelay = 0.5;
     // A return asked longer ago than this belongs to an earlier paste (a paste waits at most 2 s).
     static constexpr double returnLifetime = 2.5;
 
