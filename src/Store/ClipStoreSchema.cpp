@@ -255,8 +255,8 @@ void ClipStore::tieFullTextRows(bool readingEveryRow)
     if (db_.userVersion() > schemaVersion)
         return;
     try {
-        // Libraries made before the current full-text table get a new one, tied or not (the schema is
-        // already read: this costs no page of the file).
+        // Libraries made before the current full-text table get a new one, whether their rows were found
+        // tied or not.
         const auto table = db_.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'items_fts'"));
         const QString sql = table.empty() ? QString() : table.front().value("sql").textValue().value_or(QString());
         const bool current = sql.contains(QLatin1String(kPrefixOption)) && sql.contains(QLatin1String(kUnspacedColumn));
