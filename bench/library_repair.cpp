@@ -5,7 +5,8 @@
 // thread's longest stall meanwhile (a 10 ms timer's widest gap, the opening included) and the longest
 // one after the opening, the items kept and the peak memory added (VmHWM at the end less VmRSS before
 // the opening). At each tick the main thread reads the panel's first page (20 items) as a summon does,
-// so a stall includes any wait for the store (the swap's). Run it in a new process on a fresh copy of
+// so a stall includes any wait for the store (the swap's); with COPIES set in the environment it also
+// copies an item every tenth tick while the repair runs, as a user copying meanwhile would. Run it in a new process on a fresh copy of
 // a damaged library each time: bench/library-repair does.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -58,6 +59,14 @@ int main(int argc, char** argv)
             ClipStore::Filter firstPage;
             firstPage.limit = 20;
             store->items(firstPage);
+            static int ticks = 0;
+            if (qEnvironmentVariableIsSet("COPIES") && ++ticks % 10 == 0) {
+                ClipItem item;
+                item.id = ClipItem::makeID();
+                item.text = QStringLiteral("copied during the repair %1").arg(ticks);
+                item.createdAt = item.updatedAt = store->now();
+                store->insert(item);
+            }
         }
     });
     tick.start();

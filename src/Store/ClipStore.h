@@ -123,8 +123,8 @@ public:
                                           const std::function<std::optional<ClipItem>(const ClipItem& stored)>& merge);
     void touch(const QString& id);
     void setSaved(bool saved, const QStringList& ids);
-    // Deletes the items, their full-text rows and the content files nothing else refers to; answers
-    // how many rows were deleted.
+    // Deletes the items, their full-text rows and the content files nothing else refers to, and the
+    // damaged files a repair set aside (which hold them too); answers how many rows were deleted.
     // `writing`, when given, gets how long the deletion's transaction took.
     qint64 deleteItems(const QStringList& ids, std::chrono::steady_clock::duration* writing = nullptr);
     // The prune and the clearing delete in short steps, each a transaction of its own (see

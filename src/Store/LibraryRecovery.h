@@ -43,9 +43,11 @@ public:
     // the library's own file opens, takes in what an interim library (below) still holds and answers a
     // store on it; when the opening finds it damaged, answers a store on an interim library at once,
     // and the repair begins on a thread of its own when recoverFromDamage is called (`progress` hears
-    // its steps there, and those of a repair of damage found later). `toTell` is the outcome of a repair the user has not been told of yet: tell
-    // them, then call `told`. Throws what opening throws otherwise (an I/O error among them, which is
-    // never taken for damage, and a file that never was a library).
+    // its steps there, and those of a repair of damage found later). `toTell` is the outcome of a
+    // repair the user has not been told of yet, or of one given up after RecoveryJournal::kMostAttempts
+    // tries (then none is begun again): tell them, then call `told`. Throws what opening throws
+    // otherwise (an I/O error among them, which is never taken for damage, and a file that never was a
+    // library).
     static std::shared_ptr<ClipStore> open(const LibraryPaths& paths, std::optional<Outcome>& toTell,
         const Progress& progress = {});
     // The user has been told of the last repair's outcome.
