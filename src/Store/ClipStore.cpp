@@ -319,7 +319,17 @@ void ClipStore::setSaved(bool saved, const QStringList& ids)
 
 qint64 ClipStore::deleteItems(const QStringList& ids, std::chrono::steady_clock::duration* writing)
 {
-    return deleteItems(ids, writing, true);
+    const qint64 deleted = deleteItems(ids, writing, true);
+    removeDamagedCopiesAfter(deleted);
+    return deleted;
+}
+
+void ClipStore::removeDamagedCopiesAfter(qint64 deleted)
+{
+    // A damaged file set aside by a repair still holds what was just deleted (a repair under way
+    // removes it once it is done, DamageRepair).
+    if (deleted > 0 && !isRecovering())
+        LibraryRecovery::removeDamagedCopies(*paths_);
 }
 
 qint64 ClipStore::deleteItems(const QStringList& ids, std::chrono::steady_clock::duration* writing, bool noteEach)
@@ -348,10 +358,6 @@ qint64 ClipStore::deleteItems(const QStringList& ids, std::chrono::steady_clock:
     });
     candidates.removeDuplicates();
     removeUnreferencedFiles(candidates);
-    // A damaged file set aside by a repair still holds what was just deleted (a repair under way
-    // removes it once it is done, DamageRepair).
-    if (deleted > 0 && !isRecovering())
-        LibraryRecovery::removeDamagedCopies(*paths_);
     std::vector<Change> changes;
     changes.reserve(size_t(ids.size()));
     for (const QString& id : ids)

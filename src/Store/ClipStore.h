@@ -124,7 +124,8 @@ public:
     void touch(const QString& id);
     void setSaved(bool saved, const QStringList& ids);
     // Deletes the items, their full-text rows and the content files nothing else refers to, and the
-    // damaged files a repair set aside (which hold them too); answers how many rows were deleted.
+    // damaged files a repair set aside (which hold them too; so does deleteHistory, not the prune);
+    // answers how many rows were deleted.
     // `writing`, when given, gets how long the deletion's transaction took.
     qint64 deleteItems(const QStringList& ids, std::chrono::steady_clock::duration* writing = nullptr);
     // The prune and the clearing delete in short steps, each a transaction of its own (see
@@ -240,6 +241,9 @@ private:
     qint64 deleteInSteps(const QString& condition, const Database::Bindings& bindings);
     // The steps of a clearing of the history, then the index merged and the file compacted.
     qint64 clearHistory(bool includingPinned, const QString& condition, const Database::Bindings& bindings);
+    // After a deletion or clearing the user made (the prune of expired items is none): removes the
+    // damaged files a repair set aside, which hold what was deleted.
+    void removeDamagedCopiesAfter(qint64 deleted);
     // deleteItems, with or without each id noted for a repair under way (a clearing is noted whole).
     qint64 deleteItems(const QStringList& ids, std::chrono::steady_clock::duration* writing, bool noteEach);
     // Removes those content files (relative paths) that no item, site-icon record or lease refers to.

@@ -112,7 +112,9 @@ qint64 ClipStore::deleteHistory(bool includingPinned)
     } catch (const SQLiteError& e) {
         Log::error(Log::store(), "could not record the clearing of the history: %s", e.what());
     }
-    return clearHistory(includingPinned, QStringLiteral("rowid <= ?1"), {SQLValue::Int{newest}});
+    const qint64 selected = clearHistory(includingPinned, QStringLiteral("rowid <= ?1"), {SQLValue::Int{newest}});
+    removeDamagedCopiesAfter(selected);
+    return selected;
 }
 
 qint64 ClipStore::deleteHistory(bool includingPinned, double copiedBefore)
@@ -134,7 +136,9 @@ std::optional<qint64> ClipStore::finishClearing()
     const bool includingPinned = record->section(QLatin1Char(' '), 0, 0) == QLatin1String("all");
     const qint64 newest = record->section(QLatin1Char(' '), 1, 1).toLongLong();
     Log::info(Log::store(), "finishing the clearing of the history that was cut short");
-    return clearHistory(includingPinned, QStringLiteral("rowid <= ?1"), {SQLValue::Int{newest}});
+    const qint64 selected = clearHistory(includingPinned, QStringLiteral("rowid <= ?1"), {SQLValue::Int{newest}});
+    removeDamagedCopiesAfter(selected);
+    return selected;
 }
 
 qint64 ClipStore::clearHistory(bool includingPinned, const QString& condition, const Database::Bindings& bindings)

@@ -617,7 +617,7 @@ TEST_F(LibraryRecoveryTest, CollectionsAndSiteIconsAreSalvagedLikeItems)
 }
 
 // The damaged file a repair set aside kept what the user deleted after it, for good and named nowhere.
-// A deletion, a prune or a clearing removes it, and its log with it.
+// A deletion or a clearing removes it, and its log with it.
 TEST_F(LibraryRecoveryTest, ADeletionAfterARepairRemovesTheDamagedFileSetAside)
 {
     DamagedLibrary::make(paths, 300, DamagedLibrary::Page::root);
