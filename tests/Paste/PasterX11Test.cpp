@@ -128,7 +128,7 @@ protected:
         const auto text = target->nextText();
         if (text == QString("the item"))
             return true;
-        EXPECT_EQ(text, QString("earlier")); // read after the restore: the known limit of a 0.4 s restore
+        EXPECT_EQ(text, QString("earlier")); // read only after `unreadWait`, when the earlier contents were back
         return false;
     }
 
