@@ -8,6 +8,8 @@
 #include "App/StatusItem.h"
 #include "Capture/ClipboardMonitor.h"
 #include "Platform/Accessibility.h"
+#include "Platform/SessionSummary.h"
+#include "Platform/WaylandConnectionKeeper.h"
 #include "Store/ClipStore.h"
 #include "Store/ItemCount.h"
 #include "Store/Settings.h"
@@ -23,6 +25,13 @@ void AppDelegate::installStatusItem()
         return state.paused ? state.pauseEnds : std::nullopt;
     });
     connect(&environment_->settings, &Settings::didChange, statusItem_.get(), &StatusItem::scheduleRebuild);
+    // The menu says while the Wayland connection is down: told on the keeper's thread.
+    WaylandConnectionKeeper::shared().addHandler([this, alive] {
+        QMetaObject::invokeMethod(qApp, [this, alive] {
+            if (alive && statusItem_)
+                statusItem_->scheduleRebuild();
+        }, Qt::QueuedConnection);
+    });
     // The menu names how many items there are: read again after each change, off this thread.
     itemCount_ = std::make_unique<ItemCount>(*environment_->store, [this, alive] {
         if (alive && statusItem_)
@@ -42,6 +51,7 @@ StatusItem::State AppDelegate::statusState() const
     state.count = itemCount_ ? itemCount_->value().value_or(0) : 0;
     state.shortcutRegistered = shortcutIsRegistered_;
     state.shortcut = settings.panelShortcut();
+    state.connectionProblem = SessionSummary::currentConnectionProblem();
     return state;
 }
 

@@ -1,8 +1,10 @@
 #include "App/PlatformServices.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include "Platform/DesktopEntryIndex.h"
+#include "Util/LaunchOptions.h"
 #include "Platform/GioMemoryPressure.h"
 #include "Platform/GioOpener.h"
 #include "Platform/NoKeySynth.h"
@@ -12,6 +14,7 @@
 #include "Platform/PortalGlobalShortcuts.h"
 #include "Platform/PortalRemoteDesktop.h"
 #include "Platform/UnavailableHotKeys.h"
+#include "Platform/UserDefaults.h"
 #include "Platform/WaylandConnection.h"
 #include "Platform/WaylandKeySynth.h"
 #include "Platform/WaylandPasteboard.h"
@@ -26,8 +29,10 @@
 #include "Platform/XcbSession.h"
 #include "Util/MonotonicClock.h"
 
-void PlatformServices::installShared()
+void PlatformServices::installShared(const LaunchOptions& options)
 {
+    if (!options.arguments().empty())
+        WaylandToplevels::setProgramName(QFileInfo(QString::fromStdString(options.arguments().front())).fileName());
     Pasteboard::setSystemFactory([]() -> Pasteboard* {
         // A Wayland compositor with data control shows every copy, whichever window has the focus;
         // without it (GNOME) the clipboard is read through XWayland, which sees copies in X windows only.
@@ -101,7 +106,7 @@ std::unique_ptr<HotKeys> PlatformServices::hotKeys()
     // desktop binds the shortcut through its portal, or its own settings must.
     if (Accessibility::isWaylandSession()) {
         if (QDBusConnection::sessionBus().isConnected())
-            return std::make_unique<PortalGlobalShortcuts>();
+            return std::make_unique<PortalGlobalShortcuts>(QDBusConnection::sessionBus(), std::make_shared<UserDefaults>());
         return std::make_unique<UnavailableHotKeys>(HotKeyBinding::Route::none);
     }
     if (auto x11 = X11HotKeys::create())

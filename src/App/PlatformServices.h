@@ -14,13 +14,15 @@
 // in: X11 ones on an X11 display, the compositor's own protocols where a Wayland session offers them,
 // otherwise ones that see and do nothing. Everything above the platform layer takes the interfaces, so
 // tests can hand it their own.
+class LaunchOptions;
 class PortalRemoteDesktop;
 class WaylandToplevels;
 
 struct PlatformServices {
     // Makes the system clipboard and workspace the process-wide ones (`Pasteboard::general()`,
-    // `Workspace::shared()`); each is created on first use. Call once at start, on the main thread.
-    static void installShared();
+    // `Workspace::shared()`); each is created on first use. Call once at start, on the main thread, with
+    // the launch's options (the program's name among them).
+    static void installShared(const LaunchOptions& options);
 
     static std::unique_ptr<HotKeys> hotKeys();
     static std::unique_ptr<WindowFocus> windowFocus();

@@ -29,6 +29,8 @@ public:
         Shortcut shortcut;
         // The end of a timed pause (seconds since 1970), when one runs.
         std::optional<double> pauseEnds;
+        // Why Tavrix's connection to the Wayland compositor is down, while it is.
+        QString connectionProblem;
     };
     // The menu for `state`, each entry's trigger calling `perform`.
     static void fill(QMenu& menu, const State& state, const std::function<void(const StatusMenu::Entry&)>& perform);

@@ -49,7 +49,7 @@ QString StatusMenu::countText(long long count)
 }
 
 std::vector<Entry> StatusMenu::entries(bool trusted, bool paused, long long count, bool shortcutRegistered,
-                                       const Shortcut& shortcut)
+                                       const Shortcut& shortcut, const QString& connectionProblem)
 {
     // The hint names the shortcut in effect: a menu here binds no key of its own, so it is all there is to read.
     std::vector<Entry> menu = {action(text("Open Clipboard"), Command::togglePanel, shortcut.displayString())};
@@ -57,6 +57,11 @@ std::vector<Entry> StatusMenu::entries(bool trusted, bool paused, long long coun
         Entry taken = action(text("The shortcut is taken by another app"), Command::none);
         taken.enabled = false;
         menu.push_back(taken);
+    }
+    if (!connectionProblem.isEmpty()) {
+        Entry down = action(text("Wayland copies and paste not working yet: %1").arg(connectionProblem), Command::none);
+        down.enabled = false;
+        menu.push_back(down);
     }
     if (!trusted) {
         menu.push_back(separator());

@@ -27,9 +27,10 @@ struct Entry {
     bool operator==(const Entry&) const = default;
 };
 
-// With `shortcutRegistered` false, a disabled line under the first item says the shortcut is taken.
+// With `shortcutRegistered` false, a disabled line under the first item says the shortcut is taken; with
+// a `connectionProblem`, one says that Wayland copies and paste do not work yet, and why.
 std::vector<Entry> entries(bool trusted, bool paused, long long count, bool shortcutRegistered = true,
-                           const Shortcut& shortcut = Shortcut::defaultShortcut());
+                           const Shortcut& shortcut = Shortcut::defaultShortcut(), const QString& connectionProblem = {});
 
 // "1 item", else the count in plain digits and " items".
 QString countText(long long count);

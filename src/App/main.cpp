@@ -10,6 +10,7 @@
 #include "App/ShutdownSignals.h"
 #include "App/SingleInstance.h"
 #include "Platform/SessionProbe.h"
+#include "Platform/WaylandConnectionKeeper.h"
 #include "Platform/WaylandSession.h"
 #include "Util/EnglishPlurals.h"
 #include "Util/LaunchOptions.h"
@@ -65,6 +66,10 @@ int main(int argc, char** argv)
         return handOff(instance, options);
     }
 
+    // The compositor may be slow to answer (the whole desktop starts at login): asked now, in the
+    // background, while the rest starts.
+    if (WaylandSession::isSession())
+        WaylandConnectionKeeper::shared().start();
     WaylandSession::chooseWindowPlatform();
     // Qt's platform would abort on a display it cannot open; the application says which and ends.
     if (const std::optional<QString> display = SessionProbe::unopenableDisplay()) {
@@ -82,7 +87,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/app.tavrix.Tavrix.svg")));
     QApplication::setQuitOnLastWindowClosed(false); // the panel and settings come and go; Tavrix stays
     EnglishPlurals::install();
-    PlatformServices::installShared();
+    PlatformServices::installShared(options);
 
     ShutdownSignals signals;
     QObject::connect(&signals, &ShutdownSignals::received, &app, &QCoreApplication::quit);

@@ -38,6 +38,7 @@ QString accessValue(Accessibility::Access access)
     case Accessibility::Access::granted: return QStringLiteral("available (X11, XTEST)");
     case Accessibility::Access::waylandKeyboard: return QStringLiteral("available (Wayland, typed by the compositor)");
     case Accessibility::Access::wayland: return QStringLiteral("NOT available: this Wayland desktop lets no program type (paste degrades to copy)");
+    case Accessibility::Access::waylandConnecting: return QStringLiteral("NOT available yet: Tavrix has no connection to the Wayland compositor (paste degrades to copy)");
     case Accessibility::Access::noXTest: return QStringLiteral("NOT available: no XTEST (paste degrades to copy)");
     case Accessibility::Access::portalGranted: return QStringLiteral("available (Wayland, typed through the desktop portal, allowed by the user)");
     case Accessibility::Access::portal: return QStringLiteral("NOT yet: the desktop portal types once the user allows it (paste degrades to copy until then)");
@@ -188,8 +189,11 @@ int report(const LaunchOptions& options, const LibraryPaths& paths, Settings& se
 
     out << "Tavrix — diagnostics\n\n";
 
+    // Without a session probe (tests of the other lines) the session counts as a desktop where all works.
+    SessionSummary::Summary session;
+    session.hasDisplay = session.shortcutWorks = true;
     if (probes.session) {
-        const SessionSummary::Summary session = probes.session();
+        session = probes.session();
         out << line(QStringLiteral("Session"), session.session, session.capturesEveryCopy);
         const QString indent(4 + labelWidth + 1, QLatin1Char(' '));
         out << indent << "capture: " << session.capture << '\n';
@@ -216,6 +220,8 @@ int report(const LaunchOptions& options, const LibraryPaths& paths, Settings& se
     const bool paused = settings.isPaused();
     if (!captureOn)
         out << line(QStringLiteral("Capture"), QStringLiteral("off in settings"), false);
+    else if (!session.hasDisplay)
+        out << line(QStringLiteral("Capture"), QStringLiteral("none: no display to watch"), false);
     else
         out << line(QStringLiteral("Capture"), paused ? QStringLiteral("paused") : QStringLiteral("running"), !paused);
     out << line(QStringLiteral("Excluded apps"), QString::number(settings.excludedBundleIDs().size()), true);
@@ -289,10 +295,13 @@ int report(const LaunchOptions& options, const LibraryPaths& paths, Settings& se
     out << rest;
 
     out << '\n';
-    if (canPaste && captureOn && !paused)
-        out << "Ready — press " << shortcut << ".\n";
-    else
+    if (!canPaste || !captureOn || paused || !session.hasDisplay)
         out << "Working, with limits. See the lines marked ✗ above.\n";
+    else if (!session.shortcutWorks)
+        out << "Working, with limits: no shortcut opens Tavrix here yet. Bind one in the desktop's settings that "
+               "runs tavrix --open (see “summon” above).\n";
+    else
+        out << "Ready — press " << shortcut << ".\n";
     out.flush();
     return 0;
 }

@@ -43,7 +43,7 @@ int LaunchMode::run(const Mode& mode, const LaunchOptions& options, int argc, ch
     // cannot be opened: none needs to show a window. The self-checks never show one, so they run
     // offscreen unless told otherwise.
     const bool selfTest = std::string(mode.flag) == "--selftest";
-    if (!std::getenv("QT_QPA_PLATFORM") && (selfTest || (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && (selfTest || (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     WaylandSession::chooseWindowPlatform();
     if (const std::optional<QString> display = SessionProbe::unopenableDisplay()) {

@@ -49,6 +49,10 @@ QStringList AccessibilityPermission::paragraphs(Accessibility::Access access)
                  "item copies it and you press Ctrl+V yourself."),
             text("Automatic paste works on Wayland desktops that allow it, such as sway and KDE Plasma, and "
                  "when you log in to an X11 (Xorg) desktop.")};
+    case Accessibility::Access::waylandConnecting:
+        return {how,
+            text("Tavrix isn't connected to this Wayland desktop yet, so for now choosing an item copies it and "
+                 "you press Ctrl+V yourself. It keeps trying, and pastes once the desktop answers.")};
     case Accessibility::Access::noXTest:
         return {how,
             text("This needs the X server's XTEST extension, which this display doesn't offer, so "

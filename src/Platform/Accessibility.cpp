@@ -5,7 +5,7 @@
 
 bool Accessibility::isWaylandSession()
 {
-    return WaylandSession::isLive();
+    return WaylandSession::isSession();
 }
 
 Accessibility::Access Accessibility::waylandAccess(const WaylandSession::Offers& offers)

@@ -4,7 +4,8 @@
 
 // Whether Tavrix may type into other applications' windows: in an X11 session whose server offers the
 // XTEST extension, or in a Wayland session whose compositor gives its clients a keyboard of their own,
-// neither of which changes while the program runs; or, where the compositor gives none (GNOME), once the
+// neither of which changes while the program runs (but for the times Tavrix's connection to the
+// compositor is down); or, where the compositor gives none (GNOME), once the
 // user allows it in the desktop's own dialog, asked through its portal.
 class Accessibility {
 public:
@@ -17,6 +18,7 @@ public:
         portal,          // a Wayland session whose desktop types for a program the user allows: not allowed yet
         portalGranted,   // the same, allowed
         portalRefused,   // the same, and the user said no
+        waylandConnecting, // a Wayland session whose compositor Tavrix has no connection to yet (or again)
     };
 
     virtual ~Accessibility() = default;
@@ -30,7 +32,7 @@ public:
     static bool canAsk(Access access) { return access == Access::portal || access == Access::portalRefused; }
     // Shows the desktop's dialog that asks the user to let Tavrix type, where there is one.
     virtual void request() {}
-    // Whether the desktop session is a Wayland one: WAYLAND_DISPLAY names a compositor that answers.
+    // Whether the desktop session is a Wayland one, as its environment says (WaylandSession::isSession).
     static bool isWaylandSession();
     // What a Wayland compositor offering `offers` allows: typing where it has a keyboard for Tavrix.
     static Access waylandAccess(const WaylandSession::Offers& offers);

@@ -14,11 +14,13 @@ namespace {
 
 const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+const QString registryInterface = QStringLiteral("org.freedesktop.host.portal.Registry");
 
 } // namespace
 
-PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus, QObject* parent)
-    : QObject(parent), bus_(bus), requests_(new PortalRequests(std::move(bus), QStringLiteral("tavrix"), this))
+PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus, std::shared_ptr<UserDefaults> memory, QObject* parent)
+    : QObject(parent), bus_(bus), memory_(std::move(memory)),
+      requests_(new PortalRequests(std::move(bus), QStringLiteral("tavrix"), this))
 {
     registerPortalShortcutTypes();
     // The signals' arguments are read from the message: a portal may send more than this version knows.
@@ -60,7 +62,10 @@ bool PortalGlobalShortcuts::grab(HotKeyID id, std::uint16_t keyCode, ModifierKey
     // A session binds its shortcuts once: a new combination gets a new session.
     closeSession();
     setBinding(HotKeyBinding::Route::desktop, HotKeyBinding::State::asking, {});
-    createSession();
+    if (hostRegistered_)
+        createSession();
+    else
+        registerHost();
     return true;
 }
 
@@ -85,12 +90,42 @@ void PortalGlobalShortcuts::request(const QString& method, QVariantList argument
     requests_->call(shortcutsInterface, method, std::move(arguments), std::move(answer), std::move(failed));
 }
 
+void PortalGlobalShortcuts::registerHost()
+{
+    // The portal tells a program outside a sandbox by its desktop-file id only when told it, and only
+    // before its first portal call; a portal without the registry (before 1.19) answers an error, and
+    // then knows Tavrix by its session token alone.
+    if (registeringHost_)
+        return;
+    registeringHost_ = true;
+    QDBusMessage call = QDBusMessage::createMethodCall(PortalRequests::service, PortalRequests::path, registryInterface, QStringLiteral("Register"));
+    call << QString::fromLatin1(applicationID) << QVariantMap();
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        if (done->isError())
+            Log::info(Log::ui(), "the desktop portal keeps no registry of programs: %s", qPrintable(done->error().message()));
+        registeringHost_ = false;
+        hostRegistered_ = true;
+        if (grabbed_)
+            createSession();
+    });
+}
+
+QString PortalGlobalShortcuts::boundTrigger(const QVariant& shortcuts)
+{
+    for (const PortalShortcut& s : portalShortcuts(shortcuts))
+        if (s.id == QLatin1String(shortcutID))
+            return s.properties.value(QStringLiteral("trigger_description")).toString();
+    return {};
+}
+
 void PortalGlobalShortcuts::createSession()
 {
     if (creatingSession_)
         return;
     creatingSession_ = true;
-    QVariantMap options{{QStringLiteral("session_handle_token"), nextToken()}};
+    QVariantMap options{{QStringLiteral("session_handle_token"), QString::fromLatin1(sessionToken)}};
     request(QStringLiteral("CreateSession"), {options}, [this](uint code, const QVariantMap& results) {
         creatingSession_ = false;
         const QString session = PortalRequests::pathText(results.value(QStringLiteral("session_handle")));
@@ -101,7 +136,7 @@ void PortalGlobalShortcuts::createSession()
         }
         session_ = session;
         if (grabbed_)
-            bindShortcut();
+            listShortcuts();
         else
             closeSession(); // ungrabbed meanwhile
     }, [this] {
@@ -111,8 +146,35 @@ void PortalGlobalShortcuts::createSession()
     });
 }
 
+void PortalGlobalShortcuts::listShortcuts()
+{
+    const QString session = session_;
+    request(QStringLiteral("ListShortcuts"), {QVariant::fromValue(QDBusObjectPath(session)), QVariantMap()},
+        [this, session](uint code, const QVariantMap& results) {
+            if (session != session_)
+                return; // an older session's answer
+            // A combination never proposed (the first start, or one the user recorded since) is proposed.
+            if (!memory_ || memory_->stringForKey(QString::fromLatin1(proposedTriggerKey)) != trigger_) {
+                bindShortcut();
+                return;
+            }
+            // Proposed before: the desktop's entry says what came of it. Proposing it again would only
+            // open the desktop's shortcut settings again, at every start.
+            const QString trigger = code == 0 ? boundTrigger(results.value(QStringLiteral("shortcuts"))) : QString();
+            if (trigger.isEmpty()) {
+                Log::info(Log::ui(), "the desktop has no shortcut for Tavrix, and was asked for one before");
+                setBinding(HotKeyBinding::Route::desktop, HotKeyBinding::State::refused, {});
+                return;
+            }
+            setBinding(HotKeyBinding::Route::desktop, HotKeyBinding::State::bound, trigger);
+        },
+        [this] { bindShortcut(); });
+}
+
 void PortalGlobalShortcuts::bindShortcut()
 {
+    if (memory_)
+        memory_->setValue(QString::fromLatin1(proposedTriggerKey), trigger_);
     const PortalShortcutList shortcuts{{QString::fromLatin1(shortcutID),
         {{QStringLiteral("description"), tr("Open Tavrix")}, {QStringLiteral("preferred_trigger"), trigger_}}}};
     const QString session = session_;
@@ -121,15 +183,14 @@ void PortalGlobalShortcuts::bindShortcut()
         [this, session](uint code, const QVariantMap& results) {
             if (session != session_)
                 return; // an older session's answer
-            if (code != 0) {
+            // Only a shortcut the answer lists with the desktop's trigger is bound: an answer of 0 with an
+            // empty list binds nothing.
+            const QString trigger = code == 0 ? boundTrigger(results.value(QStringLiteral("shortcuts"))) : QString();
+            if (trigger.isEmpty()) {
                 Log::info(Log::ui(), "the desktop did not bind the shortcut (answer %u)", code);
                 setBinding(HotKeyBinding::Route::desktop, HotKeyBinding::State::refused, {});
                 return;
             }
-            QString trigger;
-            for (const PortalShortcut& s : portalShortcuts(results.value(QStringLiteral("shortcuts"))))
-                if (s.id == QLatin1String(shortcutID))
-                    trigger = s.properties.value(QStringLiteral("trigger_description")).toString();
             setBinding(HotKeyBinding::Route::desktop, HotKeyBinding::State::bound, trigger);
         },
         [this] { setBinding(HotKeyBinding::Route::desktop, HotKeyBinding::State::refused, {}); });
@@ -156,10 +217,9 @@ void PortalGlobalShortcuts::shortcutsChanged(const QDBusMessage& message)
 {
     if (message.arguments().size() < 2 || session_.isEmpty() || PortalRequests::pathText(message.arguments().at(0)) != session_)
         return;
-    for (const PortalShortcut& s : portalShortcuts(message.arguments().at(1)))
-        if (s.id == QLatin1String(shortcutID))
-            setBinding(HotKeyBinding::Route::desktop, HotKeyBinding::State::bound,
-                s.properties.value(QStringLiteral("trigger_description")).toString());
+    const QString trigger = boundTrigger(message.arguments().at(1));
+    if (!trigger.isEmpty())
+        setBinding(HotKeyBinding::Route::desktop, HotKeyBinding::State::bound, trigger);
 }
 
 void PortalGlobalShortcuts::setBinding(HotKeyBinding::Route route, HotKeyBinding::State state, QString trigger)

@@ -5,24 +5,37 @@
 #include <QObject>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "Platform/HotKeys.h"
+#include "Platform/UserDefaults.h"
 
 class PortalRequests;
 class QDBusMessage;
 
 // The desktop portal's global shortcuts (org.freedesktop.portal.GlobalShortcuts on the session bus): the
-// desktop binds the shortcut for Tavrix and reports its presses, whatever window has the focus. A grab
-// opens a portal session and asks the desktop to bind the one shortcut in it, proposing the recorded
-// combination; the desktop may ask the user and settle on another. Every answer arrives later, on the
-// main thread: `binding()` says how it stands. A portal without the interface makes the route `none`.
+// desktop binds the shortcut for Tavrix and reports its presses, whatever window has the focus. Tavrix
+// first names itself to the portal by its desktop-file id (the host registry, where the portal has one),
+// and opens its sessions under one fixed token, so the desktop keeps one entry for Tavrix across starts.
+// A grab opens a session and lists the shortcuts the desktop already has for it; only a combination
+// never asked for before is proposed (BindShortcuts, which may open the desktop's shortcut settings), and
+// that is remembered, so no later start asks again. The shortcut counts as bound only when an answer
+// lists it with the trigger the desktop gave it. Every answer arrives later, on the main thread:
+// `binding()` says how it stands. A portal without the interface makes the route `none`.
 class PortalGlobalShortcuts final : public QObject, public HotKeys {
     Q_OBJECT
 public:
     static constexpr const char* shortcutID = "open-panel";
+    // The session token: the desktop's entry for Tavrix is named after it where the portal cannot tell
+    // the program's id.
+    static constexpr const char* sessionToken = "Tavrix";
+    static constexpr const char* applicationID = "app.tavrix.Tavrix";
+    // The user default that remembers the combination last proposed to the desktop.
+    static constexpr const char* proposedTriggerKey = "portalShortcutProposed";
 
-    explicit PortalGlobalShortcuts(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    // `memory` keeps what was proposed, across starts.
+    explicit PortalGlobalShortcuts(QDBusConnection bus, std::shared_ptr<UserDefaults> memory, QObject* parent = nullptr);
     ~PortalGlobalShortcuts() override;
 
     bool grab(HotKeyID id, std::uint16_t keyCode, ModifierKeys modifiers, int* status) override;
@@ -42,13 +55,21 @@ private:
     // Calls a GlobalShortcuts method that answers through a Request object; `failed` runs when the call
     // itself is refused.
     void request(const QString& method, QVariantList arguments, Answer answer, std::function<void()> failed);
+    void registerHost();
     void createSession();
+    void listShortcuts();
     void bindShortcut();
+    // The trigger the desktop gave shortcut `shortcutID` in a list of its answer; empty when not listed
+    // or listed without one.
+    static QString boundTrigger(const QVariant& shortcuts);
     void closeSession();
     void setBinding(HotKeyBinding::Route route, HotKeyBinding::State state, QString trigger);
     QString nextToken();
 
     QDBusConnection bus_;
+    std::shared_ptr<UserDefaults> memory_;
+    bool hostRegistered_ = false;
+    bool registeringHost_ = false;
     HotKeyBinding binding_{HotKeyBinding::Route::desktop, HotKeyBinding::State::idle, {}};
     std::optional<HotKeyID> grabbed_;
     QString trigger_;          // what the last grab proposes

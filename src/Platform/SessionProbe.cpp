@@ -23,6 +23,8 @@ using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
 Accessibility::Access pasteAccess()
 {
     if (Accessibility::isWaylandSession()) {
+        if (!WaylandSession::isLive())
+            return Accessibility::Access::waylandConnecting;
         const Accessibility::Access compositor = Accessibility::waylandAccess(WaylandSession::offers());
         if (compositor != Accessibility::Access::wayland)
             return compositor;

@@ -4,6 +4,7 @@
 #include <xcb/xtest.h>
 
 #include "Platform/SummonHelp.h"
+#include "Platform/WaylandConnectionKeeper.h"
 #include "Platform/WaylandKeySynth.h"
 #include "Platform/XcbSession.h"
 
@@ -95,12 +96,27 @@ QString waylandPaste(const Facts& facts)
     return QStringLiteral("copy only: this desktop lets no program type into other windows");
 }
 
+// GNOME's compositor hands every Wayland selection to XWayland, where Tavrix reads it.
+bool handsClipboardToXWayland(const QString& compositor)
+{
+    return compositor == QLatin1String("mutter") || compositor == QLatin1String("gnome-shell");
+}
+
 } // namespace
+
+QString currentConnectionProblem()
+{
+    if (!WaylandSession::isSession() || WaylandSession::isLive())
+        return {};
+    const QString problem = WaylandConnectionKeeper::shared().status().problem;
+    return problem.isEmpty() ? QStringLiteral("the compositor has not answered yet") : problem;
+}
 
 Facts current()
 {
     Facts facts;
-    facts.wayland = WaylandSession::isLive();
+    facts.wayland = WaylandSession::isSession();
+    facts.connectionProblem = currentConnectionProblem();
     facts.compositor = WaylandSession::compositorName();
     facts.offers = WaylandSession::offers();
     if (facts.wayland) {
@@ -123,35 +139,56 @@ Summary describe(const Facts& facts)
     Summary summary;
     if (!facts.wayland) {
         summary.session = facts.x11Display ? QStringLiteral("X11") : QStringLiteral("no display");
+        summary.hasDisplay = facts.x11Display;
         summary.capture = facts.x11Display ? QStringLiteral("every copy, from the X11 clipboard")
                                            : QStringLiteral("none: no display to watch");
         summary.capturesEveryCopy = facts.x11Display;
         summary.summon = facts.x11Display ? QStringLiteral("the shortcut, grabbed from the X server")
                                           : QStringLiteral("tavrix --open only");
-        summary.paste = facts.xtest ? QStringLiteral("Ctrl+V typed through XTEST")
-                                    : QStringLiteral("copy only: the X server cannot type (no XTEST)");
-        summary.source = QStringLiteral("the active window's application, or the program that holds the clipboard");
+        summary.shortcutWorks = facts.x11Display;
+        if (!facts.x11Display)
+            summary.paste = QStringLiteral("copy only: no display to type into");
+        else
+            summary.paste = facts.xtest ? QStringLiteral("Ctrl+V typed through XTEST")
+                                        : QStringLiteral("copy only: the X server cannot type (no XTEST)");
+        summary.source = facts.x11Display
+            ? QStringLiteral("the active window's application, or the program that holds the clipboard")
+            : QString();
         return summary;
     }
+    summary.hasDisplay = true;
     summary.session = facts.compositor.isEmpty() ? QStringLiteral("Wayland")
                                                  : QStringLiteral("Wayland (%1)").arg(facts.compositor);
+    summary.summon = facts.shortcutsPortal
+        ? QStringLiteral("the shortcut, bound by the desktop through its portal (org.freedesktop.portal.GlobalShortcuts)")
+        : QStringLiteral("no program can bind a shortcut here: have the desktop's own shortcut run tavrix --open");
+    summary.shortcutWorks = facts.shortcutsPortal;
+    if (!facts.shortcutsPortal) {
+        const QString line = SummonHelp::configLine(facts.compositor, 9, ModifierKey::Super | ModifierKey::Shift);
+        if (!line.isEmpty())
+            summary.summon += QStringLiteral(" (%1: %2)").arg(facts.compositor, line);
+    }
+    if (!facts.connectionProblem.isEmpty()) {
+        summary.session += QStringLiteral(", not connected yet");
+        summary.capture = QStringLiteral("copies made in Wayland windows are not recorded yet (%1); Tavrix keeps "
+                                         "trying, and reads copies in X11 windows through XWayland meanwhile")
+                              .arg(facts.connectionProblem);
+        summary.paste = QStringLiteral("copy only until the connection is up (%1)").arg(facts.connectionProblem);
+        summary.source = QStringLiteral("told for X11 windows only until the connection is up");
+        return summary;
+    }
     if (facts.offers.dataControl()) {
         summary.capture = QStringLiteral("every copy, through the compositor's data control (%1)")
                               .arg(facts.offers.extDataControl ? QStringLiteral("ext_data_control_manager_v1")
                                                                : QStringLiteral("zwlr_data_control_manager_v1"));
         summary.capturesEveryCopy = true;
+    } else if (handsClipboardToXWayland(facts.compositor)) {
+        summary.capture = QStringLiteral("every copy, Wayland windows' included (text, images, files), read through "
+                                         "XWayland, to which mutter hands the clipboard");
+        summary.capturesEveryCopy = true;
     } else {
         summary.capture = QStringLiteral("copies made in X11 windows only; copies made in Wayland windows are "
                                          "missed (this compositor offers no data control)");
-        summary.capturesEveryCopy = false;
-    }
-    summary.summon = facts.shortcutsPortal
-        ? QStringLiteral("the shortcut, bound by the desktop through its portal (org.freedesktop.portal.GlobalShortcuts)")
-        : QStringLiteral("no program can bind a shortcut here: have the desktop's own shortcut run tavrix --open");
-    if (!facts.shortcutsPortal) {
-        const QString line = SummonHelp::configLine(facts.compositor, 9, ModifierKey::Super | ModifierKey::Shift);
-        if (!line.isEmpty())
-            summary.summon += QStringLiteral(" (%1: %2)").arg(facts.compositor, line);
     }
     summary.paste = waylandPaste(facts);
     // A Wayland copy does not name the program that made it: the window in front stands for it.
@@ -164,10 +201,28 @@ Summary describe(const Facts& facts)
 
 std::optional<QString> missedCopies(const Facts& facts)
 {
-    if (!facts.wayland || facts.offers.dataControl())
+    if (!facts.wayland || !facts.connectionProblem.isEmpty() || facts.offers.dataControl()
+        || handsClipboardToXWayland(facts.compositor))
         return std::nullopt;
     return QStringLiteral("This desktop shows Tavrix only what is copied in X11 windows: copies made in Wayland "
                           "windows are not recorded.");
+}
+
+std::optional<QString> connectionNotice(const Facts& facts)
+{
+    if (!facts.wayland || facts.connectionProblem.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("Tavrix isn't connected to this Wayland desktop yet (%1), so copies made in Wayland "
+                          "windows aren't recorded and choosing an item only copies it. It keeps trying.")
+        .arg(facts.connectionProblem);
+}
+
+std::optional<QString> currentConnectionNotice()
+{
+    Facts facts;
+    facts.wayland = WaylandSession::isSession();
+    facts.connectionProblem = currentConnectionProblem();
+    return connectionNotice(facts);
 }
 
 } // namespace SessionSummary

@@ -12,7 +12,7 @@
 namespace SessionSummary {
 
 struct Facts {
-    bool wayland = false;     // WAYLAND_DISPLAY names a live compositor
+    bool wayland = false;     // a Wayland session (WAYLAND_DISPLAY, or XDG_SESSION_TYPE=wayland)
     QString compositor;       // its program name, when known
     WaylandSession::Offers offers;
     bool x11Display = false;  // an X server (XWayland in a Wayland session) answers
@@ -22,6 +22,7 @@ struct Facts {
     // the user answered when asked to let Tavrix type through it.
     uint remoteDesktopVersion = 0;
     PortalRemoteDesktop::Answer remoteDesktopAnswer = PortalRemoteDesktop::Answer::none;
+    QString connectionProblem;    // in a Wayland session: why Tavrix's connection to the compositor is down; empty while up
 };
 
 struct Summary {
@@ -30,7 +31,9 @@ struct Summary {
     QString summon;
     QString paste;
     bool capturesEveryCopy = false; // false where copies made in some windows are missed
-    QString source; // how the application a copy came from is told
+    QString source; // how the application a copy came from is told; empty with no display
+    bool hasDisplay = false;    // there is a desktop to capture from and paste into
+    bool shortcutWorks = false; // a shortcut can summon the panel without the user binding one themselves
 };
 
 // The facts of this process's session, asked over connections of their own.
@@ -43,5 +46,13 @@ Summary describe(const Facts& facts);
 // What Settings says where a Wayland compositor keeps other programs' copies from Tavrix (it offers no
 // data control, as GNOME's does not); none where every copy is seen.
 std::optional<QString> missedCopies(const Facts& facts);
+// What Settings and the status menu say while Tavrix's connection to the Wayland compositor is down:
+// what does not work until it is up, and why; none while it is up, and outside a Wayland session.
+std::optional<QString> connectionNotice(const Facts& facts);
+// The same for this process, as its connection stands now (cheap: asks nothing of the session).
+std::optional<QString> currentConnectionNotice();
+// Why this process's Wayland connection is down ("the compositor did not answer within 30 s"); empty while
+// it is up, and outside a Wayland session.
+QString currentConnectionProblem();
 
 } // namespace SessionSummary

@@ -26,6 +26,8 @@ Accessibility::Access SystemAccessibility::access() const
     if (isWaylandSession()) {
         if (!waylandPlatform && platform != QLatin1String("xcb"))
             return Access::wayland;
+        if (!WaylandSession::isLive())
+            return Access::waylandConnecting;
         const Access compositor = waylandAccess(WaylandSession::offers());
         if (compositor != Access::wayland || !portal_)
             return compositor;

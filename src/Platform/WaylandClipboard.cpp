@@ -75,6 +75,7 @@ struct WaylandClipboard::Impl {
     SelectionChanged changed;
     ReadNotice read;
     // The following only on the connection's thread.
+    std::function<void()> ended;
     wl_proxy* manager = nullptr;
     wl_proxy* device = nullptr;
     std::unordered_map<wl_proxy*, Offer::State*> announced; // offers not yet named a selection
@@ -111,6 +112,8 @@ const DeviceListener deviceListener = {
         Log::warning(Log::capture(), "the compositor ended Tavrix's clipboard device");
         destroyProxy(impl->device, EXT_DATA_CONTROL_DEVICE_V1_DESTROY);
         impl->device = nullptr;
+        if (auto ended = std::move(impl->ended))
+            ended();
     },
     // The primary selection is never the clipboard: its offers are let go at once.
     [](void* data, wl_proxy*, wl_proxy* offer) { static_cast<WaylandClipboard::Impl*>(data)->dropOffer(offer); },
@@ -288,6 +291,16 @@ std::shared_ptr<WaylandClipboard> WaylandClipboard::create(std::shared_ptr<Wayla
 }
 
 WaylandClipboard::WaylandClipboard(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+void WaylandClipboard::onEnded(std::function<void()> ended)
+{
+    impl_->connection->run([&, impl = impl_.get()] {
+        if (impl->device)
+            impl->ended = std::move(ended);
+        else
+            ended(); // ended already
+    });
+}
 
 WaylandClipboard::~WaylandClipboard()
 {

@@ -68,6 +68,9 @@ public:
 
     // The global bound: "ext_data_control_manager_v1" or "zwlr_data_control_manager_v1".
     QString protocolName() const;
+    // `ended` runs once, on the connection's thread, when the compositor ends the device (its
+    // `finished`: the seat went, or the compositor let the device go); nothing more is seen after.
+    void onEnded(std::function<void()> ended);
     // True from Tavrix's setting a selection until the compositor hands the selection to another client.
     bool ownsSelection() const;
     // Makes `formats` and `later` the selection (clears it when both are empty) and serves their data to

@@ -1,6 +1,7 @@
 #include "Platform/WaylandConnection.h"
 
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +16,8 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include "Platform/WaylandConnectionKeeper.h"
+#include "Platform/WaylandSession.h"
 #include "Util/Log.h"
 
 struct WaylandConnection::State {
@@ -29,6 +32,7 @@ struct WaylandConnection::State {
     bool stopping = false;
 
     std::atomic<bool> alive{true};
+    std::function<void()> lostHandler; // under the mutex
     std::thread thread;
     std::thread::id threadId;
 
@@ -88,8 +92,16 @@ QString peerProgram(int fd)
 
 void WaylandConnection::State::lost(const char* what)
 {
-    if (alive.exchange(false))
-        Log::warning(Log::capture(), "the Wayland connection is lost (%s: %d)", what, wl_display_get_error(display));
+    if (!alive.exchange(false))
+        return;
+    Log::warning(Log::capture(), "the Wayland connection is lost (%s: %d)", what, wl_display_get_error(display));
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(mutex);
+        handler = std::move(lostHandler);
+    }
+    if (handler)
+        handler();
 }
 
 bool WaylandConnection::State::dispatchUntil(const bool& done, int timeoutMs)
@@ -182,21 +194,31 @@ void WaylandConnection::State::loop()
     }
 }
 
-std::shared_ptr<WaylandConnection> WaylandConnection::open(const char* displayName)
+std::shared_ptr<WaylandConnection> WaylandConnection::open(const char* displayName, QString* failure, int timeoutMs)
 {
     wl_display* display = wl_display_connect(displayName);
-    if (!display)
+    if (!display) {
+        if (failure)
+            *failure = QStringLiteral("no compositor at the socket WAYLAND_DISPLAY names");
         return nullptr;
+    }
     auto state = std::make_unique<State>();
     state->display = display;
     state->registry = wl_display_get_registry(display);
     wl_registry_add_listener(state->registry, &registryListener, state.get());
     // Two round trips: the globals, then the seat bound among them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (int round = 0; round < 2; ++round) {
         bool done = false;
         wl_callback_add_listener(wl_display_sync(display), &syncListener, &done);
-        if (!state->dispatchUntil(done, 2000)) {
-            Log::warning(Log::capture(), "the Wayland compositor did not answer");
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!state->dispatchUntil(done, int(std::max<long>(0, left.count())))) {
+            const bool gone = wl_display_get_error(display) != 0;
+            Log::warning(Log::capture(), gone ? "the Wayland compositor ended the connection while it opened"
+                                              : "the Wayland compositor did not answer within %d s", timeoutMs / 1000);
+            if (failure)
+                *failure = gone ? QStringLiteral("the compositor ended the connection while it opened")
+                                : QStringLiteral("the compositor did not answer within %1 s").arg(timeoutMs / 1000);
             if (state->seat)
                 wl_seat_destroy(state->seat);
             wl_registry_destroy(state->registry);
@@ -204,6 +226,9 @@ std::shared_ptr<WaylandConnection> WaylandConnection::open(const char* displayNa
             return nullptr;
         }
     }
+    Log::info(Log::capture(), "the Wayland compositor answered in %lld ms",
+        (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - deadline
+            + std::chrono::milliseconds(timeoutMs)).count());
     state->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     std::shared_ptr<WaylandConnection> connection(new WaylandConnection(std::move(state)));
     return connection;
@@ -211,9 +236,11 @@ std::shared_ptr<WaylandConnection> WaylandConnection::open(const char* displayNa
 
 std::shared_ptr<WaylandConnection> WaylandConnection::shared()
 {
-    // Never destroyed: protocol objects of services that live as long as the process stay valid at exit.
-    static auto* connection = new std::shared_ptr<WaylandConnection>(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? nullptr : open());
-    return *connection;
+    // The keeper holds it while it is up, for as long as the process runs: protocol objects of services
+    // that live as long as the process stay valid at exit.
+    if (!WaylandSession::isSession())
+        return nullptr;
+    return WaylandConnectionKeeper::shared().connection();
 }
 
 WaylandConnection::WaylandConnection(std::unique_ptr<State> state) : state_(std::move(state))
@@ -265,6 +292,18 @@ bool WaylandConnection::offers(const std::string& interface, uint32_t minimumVer
 bool WaylandConnection::isAlive() const
 {
     return state_->alive;
+}
+
+void WaylandConnection::onLost(std::function<void()> lost)
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->alive) {
+            state_->lostHandler = std::move(lost);
+            return;
+        }
+    }
+    lost(); // lost already
 }
 
 bool WaylandConnection::isConnectionThread() const

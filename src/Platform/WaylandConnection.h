@@ -25,10 +25,17 @@ public:
         uint32_t version = 0;
     };
 
+    // How long opening waits for the compositor's first answers. KWin takes seconds to answer a client its
+    // desktop entry grants privileged interfaces, the more so while the desktop starts everything at once.
+    static constexpr int answerTimeoutMs = 30000;
+
     // Connects to the compositor that `displayName` (else WAYLAND_DISPLAY) names and lists its globals;
-    // none when no compositor answers.
-    static std::shared_ptr<WaylandConnection> open(const char* displayName = nullptr);
-    // The process's connection, opened on first use from any thread; none outside a Wayland session.
+    // none, and why in `failure`, when none can be reached or it does not answer in `timeoutMs`.
+    static std::shared_ptr<WaylandConnection> open(const char* displayName = nullptr, QString* failure = nullptr,
+        int timeoutMs = answerTimeoutMs);
+    // The process's connection while it is up (see WaylandConnectionKeeper); none outside a Wayland
+    // session, and while the compositor has not answered yet or the connection is being made again. The
+    // first call waits for the first try.
     static std::shared_ptr<WaylandConnection> shared();
 
     ~WaylandConnection();
@@ -44,6 +51,8 @@ public:
     QString compositorName() const { return compositorName_; }
     // False once the compositor has gone or ended the connection for a protocol error.
     bool isAlive() const;
+    // `lost` runs once, on the connection's thread, when the connection is lost.
+    void onLost(std::function<void()> lost);
 
     // Runs `work` on the connection's thread, after what was posted before.
     void post(std::function<void()> work);

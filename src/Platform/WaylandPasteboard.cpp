@@ -1,12 +1,17 @@
 #include "Platform/WaylandPasteboard.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTime>
 #include <QImage>
 #include <QMimeData>
 #include <algorithm>
 
 #include "Platform/PipeTransfer.h"
 #include "Platform/WaylandConnection.h"
+#include "Platform/WaylandConnectionKeeper.h"
+#include "Util/Log.h"
 
 namespace {
 
@@ -20,18 +25,30 @@ std::unique_ptr<WaylandPasteboard> WaylandPasteboard::create(std::shared_ptr<Way
     WaylandPasteboard* self = pasteboard.get();
     // Runs on the connection's thread; the clipboard is destroyed first in the destructor, after which
     // it runs no more, and the queued call is dropped once this object is gone.
-    pasteboard->clipboard_ = WaylandClipboard::create(std::move(connection), [self](std::shared_ptr<const WaylandClipboard::Offer> offer) {
+    pasteboard->selectionChanged_ = [self](std::shared_ptr<const WaylandClipboard::Offer> offer) {
         {
             std::lock_guard lock(self->mutex_);
             self->arrived_.push_back(std::move(offer));
         }
         QMetaObject::invokeMethod(self, [self] { self->applyChanges(); }, Qt::QueuedConnection);
-    }, [self] {
+    };
+    pasteboard->ownContentsRead_ = [self] {
         // Nobody names the reader on Wayland.
         QMetaObject::invokeMethod(self, [self] { Q_EMIT self->ownContentsRead(0); }, Qt::QueuedConnection);
-    });
+    };
+    pasteboard->clipboard_ = WaylandClipboard::create(std::move(connection), pasteboard->selectionChanged_,
+        pasteboard->ownContentsRead_);
     if (!pasteboard->clipboard_)
         return nullptr;
+    pasteboard->watchEnd();
+    // A lost connection is made again by the keeper; the device is made again on the new one.
+    QPointer<WaylandPasteboard> guarded(self);
+    pasteboard->connectionHandler_ = WaylandConnectionKeeper::shared().addHandler([guarded] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [guarded] {
+            if (guarded)
+                guarded->remake(QStringLiteral("the connection to the compositor was lost"));
+        }, Qt::QueuedConnection);
+    });
     return pasteboard;
 }
 
@@ -39,7 +56,72 @@ WaylandPasteboard::WaylandPasteboard(QObject* parent) : Pasteboard(parent) {}
 
 WaylandPasteboard::~WaylandPasteboard()
 {
+    WaylandConnectionKeeper::shared().removeHandler(connectionHandler_);
     clipboard_.reset();
+}
+
+namespace {
+
+std::mutex interruptionMutex;
+std::optional<QString> lastInterruption;
+
+void noteInterruption(QString text)
+{
+    std::lock_guard lock(interruptionMutex);
+    lastInterruption = std::move(text);
+}
+
+QString clockTime()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace
+
+std::optional<QString> WaylandPasteboard::interruption()
+{
+    std::lock_guard lock(interruptionMutex);
+    return lastInterruption;
+}
+
+void WaylandPasteboard::watchEnd()
+{
+    QPointer<WaylandPasteboard> guarded(this);
+    clipboard_->onEnded([guarded] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [guarded] {
+            if (guarded)
+                guarded->remake(QStringLiteral("the compositor ended Tavrix's clipboard device"));
+        }, Qt::QueuedConnection);
+    });
+}
+
+void WaylandPasteboard::remake(const QString& why)
+{
+    auto connection = WaylandConnectionKeeper::shared().status().up ? WaylandConnection::shared() : nullptr;
+    // A device of a seat that is gone would only end again.
+    if (connection && !connection->offers("wl_seat"))
+        connection.reset();
+    std::shared_ptr<WaylandClipboard> made = WaylandClipboard::create(connection, selectionChanged_, ownContentsRead_);
+    if (!made) {
+        if (watching_) {
+            Log::warning(Log::capture(), "Wayland copies are not captured: %s", qPrintable(why));
+            stoppedAt_ = clockTime();
+            noteInterruption(QStringLiteral("Capture of Wayland copies stopped at %1 (%2); it starts again once "
+                                            "Tavrix is connected again.").arg(stoppedAt_, why));
+        }
+        watching_ = false;
+        return;
+    }
+    // The old one saw its last change before its end: what it still had queued is applied first.
+    applyChanges();
+    clipboard_ = std::move(made);
+    watchEnd();
+    Log::info(Log::capture(), "the clipboard device is made again (%s)", qPrintable(why));
+    const QString now = clockTime();
+    noteInterruption(QStringLiteral("Capture of Wayland copies stopped at %1 (%2) and started again at %3. Of "
+                                    "what was copied in between, only the last copy was recorded.")
+            .arg(watching_ ? now : stoppedAt_, why, now));
+    watching_ = true;
 }
 
 QString WaylandPasteboard::protocolName() const

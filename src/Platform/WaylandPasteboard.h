@@ -4,6 +4,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "Platform/Pasteboard.h"
 #include "Platform/WaylandClipboard.h"
@@ -17,7 +18,10 @@ class WaylandConnection;
 // window of its own. The primary selection is never used. Used on the main thread; changes come from
 // the connection's thread and are applied here in order, one change each. A write returns without
 // waiting for the compositor: it counts as a change at once, and its announcement, known by Tavrix's
-// marker among its types, is no further change unless another client's came between.
+// marker among its types, is no further change unless another client's came between. When the
+// compositor ends the clipboard device, or the connection is lost and made again, the device is made
+// again, and the selection of that moment is taken as a change: copies made in between, but the last,
+// are missed.
 class WaylandPasteboard : public Pasteboard {
     Q_OBJECT
 public:
@@ -27,6 +31,12 @@ public:
 
     // The data-control global in use.
     QString protocolName() const;
+    // Whether the clipboard is watched now: false from the device's end or the connection's loss until
+    // the device is made again.
+    bool isWatching() const { return watching_; }
+    // What the process's clipboard missed, for Settings: when capture of Wayland copies last stopped,
+    // why, and whether it runs again; none while it never stopped.
+    static std::optional<QString> interruption();
 
     QStringList types() const override;
     PasteboardRead read(const QString& type, qint64 maximumBytes = maximumReadBytes) const override;
@@ -43,6 +53,9 @@ private:
     // Takes the changes the connection's thread announced so far, one after another.
     void applyChanges();
     void apply(std::shared_ptr<const WaylandClipboard::Offer> offer);
+    // Makes the device again, on the connection as it is now; `why` names what ended the last one.
+    void remake(const QString& why);
+    void watchEnd();
     const WaylandClipboardContents& current() const;
 
     // What Tavrix put on the clipboard last, read here while it holds the clipboard: the formats at hand,
@@ -53,6 +66,11 @@ private:
     };
 
     std::shared_ptr<WaylandClipboard> clipboard_;
+    WaylandClipboard::SelectionChanged selectionChanged_;
+    WaylandClipboard::ReadNotice ownContentsRead_;
+    bool watching_ = true;
+    QString stoppedAt_; // the clock time watching stopped, while it is stopped
+    int connectionHandler_ = 0;
     std::mutex mutex_; // guards arrived_, filled on the connection's thread
     std::deque<std::shared_ptr<const WaylandClipboard::Offer>> arrived_;
     std::shared_ptr<WaylandClipboardContents::Change> change_ = std::make_shared<WaylandClipboardContents::Change>(0, nullptr);

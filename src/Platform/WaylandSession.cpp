@@ -1,10 +1,16 @@
 #include "Platform/WaylandSession.h"
 
+#include <QtGlobal>
 #include <cstdlib>
 
 #include "Platform/WaylandConnection.h"
 
 namespace WaylandSession {
+
+bool isSession()
+{
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+}
 
 bool isLive()
 {
@@ -34,7 +40,7 @@ Offers offers()
 
 void chooseWindowPlatform()
 {
-    if (std::getenv("QT_QPA_PLATFORM") || !std::getenv("DISPLAY") || !isLive())
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY") || !isSession())
         return;
     setenv("QT_QPA_PLATFORM", "xcb", 1);
 }

@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// The Wayland session Tavrix may run in: one where WAYLAND_DISPLAY names a compositor that answers.
-// Tavrix's windows stay on XWayland there; what X11 cannot see or do goes over Tavrix's own connection.
+// The Wayland session Tavrix may run in: one that WAYLAND_DISPLAY (or XDG_SESSION_TYPE=wayland) names,
+// however slowly its compositor answers. Tavrix's windows stay on XWayland there; what X11 cannot see or
+// do goes over Tavrix's own connection, which may come up late or go and come back.
 namespace WaylandSession {
 
 // What the compositor offers Tavrix's own connection, by need.
@@ -18,7 +19,10 @@ struct Offers {
     bool dataControl() const { return extDataControl || wlrDataControl; }
 };
 
-// True when WAYLAND_DISPLAY names a live compositor (asked once, then remembered).
+// True in a Wayland session, told by the environment alone: WAYLAND_DISPLAY is set, or
+// XDG_SESSION_TYPE says "wayland".
+bool isSession();
+// True while Tavrix's own connection to the compositor is up.
 bool isLive();
 // The compositor's program name ("sway", "kwin_wayland"); empty outside a Wayland session or when unknown.
 QString compositorName();
@@ -26,7 +30,8 @@ QString compositorName();
 Offers offers();
 
 // Before the application object is made: in a Wayland session with XWayland, Tavrix's windows go on
-// XWayland (they float, stay above and take the keyboard there), unless the user chose a Qt platform.
+// XWayland (they float, stay above and take the keyboard there), unless the user chose a Qt platform
+// (an empty QT_QPA_PLATFORM is no choice: Qt takes it as unset).
 void chooseWindowPlatform();
 
 } // namespace WaylandSession

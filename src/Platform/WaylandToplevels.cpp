@@ -3,7 +3,6 @@
 #include <wayland-client.h>
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <mutex>
 #include <vector>
@@ -235,6 +234,21 @@ void WaylandToplevels::removeActivationHandler(int handler)
     });
 }
 
+namespace {
+
+QString& programName()
+{
+    static QString name;
+    return name;
+}
+
+} // namespace
+
+void WaylandToplevels::setProgramName(const QString& name)
+{
+    programName() = name;
+}
+
 bool WaylandToplevels::isOwnApplication(const QString& appId)
 {
     if (appId.isEmpty())
@@ -242,7 +256,7 @@ bool WaylandToplevels::isOwnApplication(const QString& appId)
     // What Qt names its X11 windows by: the program's name (or RESOURCE_NAME) and the application's.
     QString instance = qEnvironmentVariable("RESOURCE_NAME");
     if (instance.isEmpty())
-        instance = QFileInfo(QCoreApplication::arguments().value(0)).fileName();
+        instance = programName();
     const QStringList own = {QGuiApplication::desktopFileName(), QCoreApplication::applicationName(), instance};
     return own.contains(appId);
 }

@@ -43,6 +43,9 @@ public:
     // Whether an application id is one this process's own windows carry: the desktop-file id, or the
     // window class and instance Qt gives its X11 windows (the application's name and program's name).
     static bool isOwnApplication(const QString& appId);
+    // The program's name as it was started (the file name of the launch's first argument), which Qt
+    // names its X11 windows' instance by; set once at start.
+    static void setProgramName(const QString& name);
 
     struct State;
 

@@ -163,7 +163,7 @@ TEST_F(DoctorReport, SessionLineSaysHowEachPartWorks)
     EXPECT_FALSE(reported().contains("Session"));
     probes.session = [] {
         return SessionSummary::Summary{"Wayland (gnome-shell)", "copies made in X11 windows only", "by the desktop", "copy only", false,
-            "told for X11 windows only"};
+            "told for X11 windows only", true, true};
     };
     const QString text = reported();
     EXPECT_TRUE(text.contains("  ✗ Session              Wayland (gnome-shell)\n"
@@ -173,6 +173,40 @@ TEST_F(DoctorReport, SessionLineSaysHowEachPartWorks)
                               "                         source: told for X11 windows only\n")) << text.toStdString();
     // The session's limits are said; they do not change the verdict, which paste and capture make.
     EXPECT_TRUE(text.endsWith("\nReady — press Super+Shift+V.\n")) << text.toStdString();
+}
+
+// Where no shortcut can be bound (sway, whose config binds none for Tavrix) or there is no display at all,
+// the report does not end by telling the user to press one; with no display it claims no capture.
+TEST_F(DoctorReport, SaysNoShortcutOrDisplayWhereThereIsNone)
+{
+    WaylandSession::Offers sway;
+    sway.wlrDataControl = true;
+    sway.virtualKeyboard = true;
+    const struct {
+        const char* label;
+        SessionSummary::Facts facts;
+        Accessibility::Access access;
+        const char* captureLine;
+        const char* verdict;
+    } cases[] = {
+        {"sway without a binding", {true, "sway", sway, true, true}, Accessibility::Access::waylandKeyboard,
+            "  ✓ Capture              running\n",
+            "\nWorking, with limits: no shortcut opens Tavrix here yet. Bind one in the desktop's settings that runs "
+            "tavrix --open (see “summon” above).\n"},
+        {"no display", {}, Accessibility::Access::otherDisplay, "  ✗ Capture              none: no display to watch\n",
+            "\nWorking, with limits. See the lines marked ✗ above.\n"},
+    };
+    for (const auto& c : cases) {
+        probes.pasteAccess = [&] { return c.access; };
+        probes.session = [&] { return SessionSummary::describe(c.facts); };
+        const QString text = reported();
+        EXPECT_TRUE(text.contains(c.captureLine)) << c.label << ":\n" << text.toStdString();
+        EXPECT_TRUE(text.endsWith(c.verdict)) << c.label << ":\n" << text.toStdString();
+        EXPECT_FALSE(text.contains("Ready")) << c.label;
+    }
+    probes.session = [] { return SessionSummary::describe({}); };
+    probes.pasteAccess = [] { return Accessibility::Access::otherDisplay; };
+    EXPECT_FALSE(reported().contains("XTEST"));
 }
 
 TEST_F(DoctorReport, UnopenableLibraryEndsAfterItsLine)

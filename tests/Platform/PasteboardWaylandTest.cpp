@@ -12,10 +12,12 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <wayland-client.h>
 
 #include "Capture/ClipboardMonitorFixture.h"
 #include "Platform/WaylandClipboard.h"
 #include "Platform/WaylandConnection.h"
+#include "Platform/WaylandConnectionKeeper.h"
 #include "Platform/WaylandPasteboard.h"
 #include "Platform/WaylandSession.h"
 #include "Support/ImageBytes.h"
@@ -330,6 +332,37 @@ TEST_F(PasteboardWaylandTest, ACopyBeingReadWhenTheNextComesIsKeptWhole)
     EXPECT_EQ(stored.front().text, "copied second");
     const QString whole = stored.back().text.value_or("");
     EXPECT_TRUE(whole.startsWith("copied first.") && whole.endsWith("\nread to the end")) << whole.toStdString();
+}
+
+// The compositor ends Tavrix's connection (here for a protocol error of its own making): the connection
+// is made again, the clipboard device with it, and copies are recorded again; Settings is told what was
+// missed meanwhile.
+TEST_F(PasteboardWaylandTest, CapturesAgainOnceALostConnectionIsMadeAgain)
+{
+    startMonitor(pasteboard.get());
+    ASSERT_TRUE(copyAndWaitFor("copied before the loss", 1));
+    const std::shared_ptr<WaylandConnection> lost = WaylandConnection::shared();
+    ASSERT_TRUE(lost);
+    const int losses = WaylandConnectionKeeper::shared().status().losses;
+    // Binding a global the compositor never offered is a protocol error: it ends the connection.
+    lost->post([c = lost.get()] { wl_registry_bind(c->registry(), 0xFFFFFF, &wl_seat_interface, 1); });
+    ASSERT_TRUE(waitUntil([&] { return !lost->isAlive(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto interruption = WaylandPasteboard::interruption();
+        return interruption && interruption->contains("started again");
+    }, 60000));
+    EXPECT_TRUE(pasteboard->isWatching());
+    const std::shared_ptr<WaylandConnection> again = WaylandConnection::shared();
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, lost);
+    EXPECT_EQ(WaylandConnectionKeeper::shared().status().losses, losses + 1);
+    EXPECT_TRUE(WaylandPasteboard::interruption()->contains("the connection to the compositor was lost"));
+
+    ASSERT_TRUE(WlClipboard::copy("copied once the connection was made again"));
+    EXPECT_TRUE(waitUntil([&] {
+        const std::vector<ClipItem> found = items();
+        return !found.empty() && found.front().text == "copied once the connection was made again";
+    }));
 }
 
 TEST_F(PasteboardWaylandTest, AWriteWaitsNeitherForTheCompositorNorForAnImagesEncoding)

@@ -1,3 +1,5 @@
+#include <QFile>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include "Capture/HotKeyCenter.h"
@@ -20,14 +22,20 @@ protected:
         ASSERT_TRUE(portal.isValid());
     }
 
-    // The centre over a portal client, as the application makes it in a Wayland session.
+    void TearDown() override { QFile::remove(memory->path()); }
+
+    // The centre over a portal client, as the application makes it in a Wayland session; each one is a
+    // start of Tavrix of its own, on a connection of its own, with the same settings.
     std::unique_ptr<HotKeyCenter> makeCenter()
     {
-        auto made = std::make_unique<PortalGlobalShortcuts>(bus.connect("client"));
+        auto made = std::make_unique<PortalGlobalShortcuts>(bus.connect(QStringLiteral("client%1").arg(++clients)), memory);
         client = made.get();
         return std::make_unique<HotKeyCenter>(std::move(made));
     }
 
+    std::shared_ptr<UserDefaults> memory =
+        std::make_shared<UserDefaults>("portal." + QUuid::createUuid().toString(QUuid::Id128));
+    int clients = 0;
     PrivateSessionBus bus;
     FakeShortcutsPortal portal{bus.connect("portal")};
     PortalGlobalShortcuts* client = nullptr;
@@ -79,9 +87,10 @@ TEST_F(PortalGlobalShortcutsTest, ANewShortcutIsBoundInASessionOfItsOwn)
     int presses = 0;
     ASSERT_TRUE(center->registerShortcut(Shortcut{49, Shortcut::control | Shortcut::option}, [&] { ++presses; }));
     ASSERT_TRUE(waitUntil([&] { return portal.sessions.size() == 2 && center->binding().state == State::bound; }));
+    EXPECT_EQ(portal.closedSessions, QStringList{portal.sessions[0]});
     EXPECT_EQ(portal.boundSession, portal.sessions[1]);
+    EXPECT_EQ(portal.bindCalls, 2);
     EXPECT_EQ(portal.bound[0].properties.value("preferred_trigger").toString(), "CTRL+ALT+space");
-    portal.activate(portal.sessions[0], "open-panel"); // the old session is gone
     portal.activate(portal.sessions[1], "open-panel");
     EXPECT_TRUE(waitUntil([&] { return presses == 1; }));
     waitUntil([] { return false; }, 200);
@@ -114,6 +123,59 @@ TEST_F(PortalGlobalShortcutsTest, WhatTheDesktopMakesOfTheRequestIsKept)
     ASSERT_TRUE(waitUntil([&] { return center->binding().route == Route::none; }));
     center->unregisterAll();
     EXPECT_FALSE(center->registerShortcut(Shortcut::defaultShortcut(), [] {}));
+}
+
+// KDE's portal answers 0 with an empty list when it binds nothing (and it cannot tell the program): that
+// is no binding, whatever the code, and Settings says what to do in the desktop's own settings.
+TEST_F(PortalGlobalShortcutsTest, AnAnswerThatListsNoShortcutIsNoBinding)
+{
+    portal.bindLists = false;
+    auto center = makeCenter();
+    ASSERT_TRUE(center->registerShortcut(Shortcut::defaultShortcut(), [] {}));
+    ASSERT_TRUE(waitUntil([&] { return portal.bindCalls == 1 && center->binding().state != State::asking; }));
+    EXPECT_EQ(center->binding(), (HotKeyBinding{Route::desktop, State::refused, {}}));
+}
+
+// Tavrix names itself to the portal by its desktop-file id before anything else, and opens its sessions
+// under one token, so the desktop keeps one entry for it. The shortcut is proposed once; later starts
+// only read what the desktop made of it, bound or not, and never propose it again (which would open the
+// desktop's shortcut settings at every start); a combination the user records later is proposed.
+TEST_F(PortalGlobalShortcutsTest, TheShortcutIsProposedOnceAndWhatCameOfItIsReadAtLaterStarts)
+{
+    {
+        auto first = makeCenter();
+        ASSERT_TRUE(first->registerShortcut(Shortcut::defaultShortcut(), [] {}));
+        ASSERT_TRUE(waitUntil([&] { return first->binding().state == State::bound; }));
+    }
+    ASSERT_FALSE(portal.calls.isEmpty());
+    EXPECT_EQ(portal.calls.front(), "Register");
+    EXPECT_EQ(portal.registeredIDs, QStringList{"app.tavrix.Tavrix"});
+    EXPECT_EQ(portal.sessionTokens, QStringList{"Tavrix"});
+    EXPECT_EQ(portal.bindCalls, 1);
+
+    auto later = makeCenter();
+    ASSERT_TRUE(later->registerShortcut(Shortcut::defaultShortcut(), [] {}));
+    ASSERT_TRUE(waitUntil([&] { return later->binding().state == State::bound; }));
+    EXPECT_EQ(later->binding().trigger, "Meta+Shift+V");
+    EXPECT_EQ(portal.sessionTokens, (QStringList{"Tavrix", "Tavrix"}));
+    EXPECT_EQ(portal.bindCalls, 1);
+    later->unregisterAll();
+    ASSERT_TRUE(later->registerShortcut(Shortcut{49, Shortcut::control | Shortcut::option}, [] {}));
+    ASSERT_TRUE(waitUntil([&] { return portal.bindCalls == 2 && later->binding().state == State::bound; }));
+}
+
+// A desktop that bound nothing when asked is not asked again at the next start: Settings says so.
+TEST_F(PortalGlobalShortcutsTest, ADesktopThatBoundNothingIsNotAskedAgain)
+{
+    portal.bindLists = false;
+    portal.offersRegistry = false; // as on KDE's portal 1.16
+    for (int start = 0; start < 2; ++start) {
+        auto center = makeCenter();
+        ASSERT_TRUE(center->registerShortcut(Shortcut::defaultShortcut(), [] {}));
+        ASSERT_TRUE(waitUntil([&] { return center->binding().state == State::refused; })) << start;
+    }
+    EXPECT_EQ(portal.bindCalls, 1);
+    EXPECT_EQ(portal.sessions.size(), 2);
 }
 
 TEST(PortalTriggerTest, TheRecordedCombinationIsWrittenInThePortalsShortcutFormat)

@@ -60,9 +60,15 @@ TEST(SessionSummary, DescribesEachKindOfSession)
             "zwlr_data_control_manager_v1", "Ctrl+V typed through KWin's fake input (org_kde_kwin_fake_input)"},
         {"KWin, not as installed", {true, "kwin_wayland", kwin, true, true}, "Wayland (kwin_wayland)", true,
             "zwlr_data_control_manager_v1", "copy only: KWin lets Tavrix type only when it runs as installed"},
-        {"GNOME", {true, "gnome-shell", gnome, true, true}, "Wayland (gnome-shell)", false,
+        {"GNOME", {true, "gnome-shell", gnome, true, true}, "Wayland (gnome-shell)", true,
+            "Wayland windows' included (text, images, files), read through XWayland", "copy only"},
+        {"mutter", {true, "mutter", gnome, true, true}, "Wayland (mutter)", true, "read through XWayland", "copy only"},
+        {"another compositor without data control", {true, "weston", gnome, true, true}, "Wayland (weston)", false,
             "copies made in Wayland windows are missed", "copy only"},
         {"unknown compositor", {true, "", gnome, false, false}, "Wayland", false, "X11 windows only", "copy only"},
+        {"KWin, not connected yet", {true, "", {}, true, true, true, 0, PortalRemoteDesktop::Answer::none, "the compositor did not answer within 30 s"},
+            "Wayland, not connected yet", false, "not recorded yet (the compositor did not answer within 30 s)",
+            "copy only until the connection is up"},
     };
     for (const auto& c : cases) {
         const SessionSummary::Summary summary = SessionSummary::describe(c.facts);
@@ -154,4 +160,19 @@ TEST(SessionSummary, ThePortalsAnswerIsThePastePermission)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SessionSummary::portalAccess(c.version, c.answer), c.access) << c.version << " " << int(c.answer);
+// While Tavrix's connection to the compositor is down, Settings and the status menu say what does not work
+// and why; once it is up, or outside a Wayland session, nothing.
+TEST(SessionSummary, SaysWhatDoesNotWorkWhileTheConnectionIsDown)
+{
+    WaylandSession::Offers kwin;
+    kwin.wlrDataControl = true;
+    const SessionSummary::Facts down{true, "", {}, true, true, true, 0, PortalRemoteDesktop::Answer::none, "the compositor did not answer within 30 s"};
+    const std::optional<QString> notice = SessionSummary::connectionNotice(down);
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->contains("the compositor did not answer within 30 s")) << notice->toStdString();
+    EXPECT_TRUE(notice->contains("copies made in Wayland windows aren't recorded")) << notice->toStdString();
+    EXPECT_TRUE(notice->contains("only copies it")) << notice->toStdString();
+    EXPECT_FALSE(SessionSummary::missedCopies(down));
+    EXPECT_FALSE(SessionSummary::connectionNotice({true, "kwin_wayland", kwin, true, true, true}));
+    EXPECT_FALSE(SessionSummary::connectionNotice({false, {}, {}, true, true}));
 }

@@ -6,6 +6,7 @@
 namespace {
 
 const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString registryInterface = QStringLiteral("org.freedesktop.host.portal.Registry");
 
 } // namespace
 
@@ -14,16 +15,44 @@ FakeShortcutsPortal::FakeShortcutsPortal(QDBusConnection connection) : FakePorta
     registerPortalShortcutTypes();
 }
 
+QString FakeShortcutsPortal::tokenOf(const QString& session) const
+{
+    return session.section(QLatin1Char('/'), -1);
+}
+
+bool FakeShortcutsPortal::handleRegistry(const QDBusMessage& message)
+{
+    calls << message.member();
+    if (!offersRegistry || message.member() != QLatin1String("Register") || message.arguments().size() != 2)
+        return refuseUnknown(message);
+    registeredIDs << message.arguments().constFirst().toString();
+    connection_.send(message.createReply());
+    return true;
+}
+
 bool FakeShortcutsPortal::handlePortalMessage(const QDBusMessage& message)
 {
-    if (message.interface() != shortcutsInterface || message.path() != desktopPath)
+    if (message.path() != desktopPath)
         return false;
+    if (message.interface() == registryInterface)
+        return handleRegistry(message);
+    if (message.interface() != shortcutsInterface)
+        return false;
+    calls << message.member();
     if (!offersShortcuts)
         return refuseUnknown(message);
-    if (createSession(message))
+    if (createSession(message)) {
+        sessionTokens << tokenOf(sessions.back());
         return true;
+    }
     const QVariantList args = message.arguments();
+    if (message.member() == QLatin1String("ListShortcuts") && args.size() == 2) {
+        const QString token = tokenOf(qdbus_cast<QDBusObjectPath>(args[0]).path());
+        answer(message, qdbus_cast<QVariantMap>(args[1]), 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(kept_[token])}});
+        return true;
+    }
     if (message.member() == QLatin1String("BindShortcuts") && args.size() == 4) {
+        ++bindCalls;
         boundSession = qdbus_cast<QDBusObjectPath>(args[0]).path();
         bound = portalShortcuts(args[1]);
         PortalShortcutList answered;
@@ -31,8 +60,10 @@ bool FakeShortcutsPortal::handlePortalMessage(const QDBusMessage& message)
             answered.push_back({s.id, {{QStringLiteral("description"), s.properties.value("description")},
                                           {QStringLiteral("trigger_description"), triggerDescription}}});
         QVariantMap results;
+        if (bindAnswer == 0 && bindLists)
+            kept_[tokenOf(boundSession)] = answered;
         if (bindAnswer == 0)
-            results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(answered));
+            results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(bindLists ? answered : PortalShortcutList()));
         answer(message, qdbus_cast<QVariantMap>(args[3]), bindAnswer, results);
         return true;
     }

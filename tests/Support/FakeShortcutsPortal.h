@@ -1,19 +1,30 @@
 #pragma once
 
+#include <map>
+
 #include "Platform/PortalShortcut.h"
 #include "Support/FakePortal.h"
 
-// The portal's GlobalShortcuts interface (CreateSession, BindShortcuts, the Activated signal).
+// The portal's GlobalShortcuts interface (CreateSession, ListShortcuts, BindShortcuts, the Activated
+// signal), and the host registry (org.freedesktop.host.portal.Registry) that names a program outside a
+// sandbox. Like a desktop, it keeps what it bound under the session's token and lists it in later
+// sessions of that token.
 class FakeShortcutsPortal final : public FakePortal {
     Q_OBJECT
 public:
     explicit FakeShortcutsPortal(QDBusConnection connection);
 
     bool offersShortcuts = true; // false: the methods are unknown, as on a portal without the interface
+    bool offersRegistry = true;  // false: Register is unknown, as on portals before 1.19
     uint bindAnswer = 0;         // 0 bound, 1 the user cancelled
+    bool bindLists = true;       // false: a binding answers 0 with an empty list and binds nothing
     QString triggerDescription = QStringLiteral("Meta+Shift+V"); // what a binding answers
 
     // What the client asked.
+    QStringList calls;          // every method of the two interfaces called, by name, in order
+    QStringList registeredIDs;  // the application ids the client registered
+    QStringList sessionTokens;  // the token each session was asked under
+    int bindCalls = 0;
     PortalShortcutList bound;   // the shortcuts of the last BindShortcuts
     QString boundSession;       // and its session
 
@@ -22,4 +33,10 @@ public:
 
 protected:
     bool handlePortalMessage(const QDBusMessage& message) override;
+
+private:
+    bool handleRegistry(const QDBusMessage& message);
+    QString tokenOf(const QString& session) const;
+
+    std::map<QString, PortalShortcutList> kept_; // by session token
 };

@@ -9,6 +9,7 @@
 #include "App/PlatformServices.h"
 #include "Store/Settings.h"
 #include "Util/EnglishPlurals.h"
+#include "Util/LaunchOptions.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setDesktopFileName("app.tavrix.Tavrix");
     EnglishPlurals::install();
-    PlatformServices::installShared();
+    PlatformServices::installShared(LaunchOptions(std::vector<std::string>(argv, argv + argc)));
     // The shared settings take their file from the settings folder of the moment they are first used:
     // made here, in this process's own folder, not in the temporary one of whichever test came first.
     Settings::shared();

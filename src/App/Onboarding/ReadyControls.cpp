@@ -34,6 +34,9 @@ ReadyControls::PasteTexts ReadyControls::pasteTexts(Accessibility::Access access
                                "then, choosing an item copies it and you press Ctrl+V."), false};
         return {copies, tr("This desktop lets no app type into other apps' windows, so choosing an item copies it "
                            "and you press Ctrl+V."), false};
+    case Access::waylandConnecting:
+        return {copies, tr("Tavrix isn't connected to this Wayland desktop yet, so for now choosing an item copies "
+                           "it and you press Ctrl+V. It keeps trying."), false};
     case Access::noXTest:
         return {copies, tr("This display can't type for apps (its X server has no XTEST), so choosing an item "
                            "copies it and you press Ctrl+V."), false};

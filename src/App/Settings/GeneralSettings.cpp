@@ -1,5 +1,6 @@
 #include "App/Settings/GeneralSettings.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -14,6 +15,7 @@
 #include "App/Onboarding/ToggleSwitch.h"
 #include "Platform/Accessibility.h"
 #include "Platform/SummonHelp.h"
+#include "Platform/WaylandConnectionKeeper.h"
 
 namespace {
 
@@ -44,6 +46,10 @@ QString GeneralSettings::shortcutDescription(const Shortcut& shortcut, bool regi
         case State::asking:
             return tr("Your desktop sets this shortcut for Tavrix; it may ask you to confirm it.");
         case State::refused:
+            if (compositor == QLatin1String("KDE") || compositor == QLatin1String("kwin_wayland"))
+                return tr("Your desktop didn't set this shortcut. In System Settings > Shortcuts, give the entry "
+                          "for Tavrix a shortcut, or add a custom shortcut there that runs “%1”.")
+                    .arg(SummonHelp::openCommand());
             return tr("Your desktop didn't set this shortcut. Tavrix still opens from its status menu, or from a "
                       "shortcut in the desktop's settings that runs “%1”.").arg(SummonHelp::openCommand());
         case State::bound:
@@ -61,7 +67,10 @@ QString GeneralSettings::shortcutDescription(const Shortcut& shortcut, bool regi
 
 QString GeneralSettings::shortcutDescription() const
 {
-    return shortcutDescription(shortcut_, shortcutRegistered_, binding_, SummonHelp::compositorFromEnvironment());
+    QString compositor = SummonHelp::compositorFromEnvironment();
+    if (compositor.isEmpty())
+        compositor = WaylandSession::compositorName();
+    return shortcutDescription(shortcut_, shortcutRegistered_, binding_, compositor);
 }
 
 bool GeneralSettings::shortcutNeedsAttention(bool registered, const HotKeyBinding& binding)
@@ -140,10 +149,34 @@ GeneralSettings::GeneralSettings(Settings& settings, SettingsDelegate* delegate,
     showShortcut();
     showLogin();
     showPaste();
+    // Told on the keeper's thread; shown here.
+    connectionHandler_ = WaylandConnectionKeeper::shared().addHandler([self = QPointer<GeneralSettings>(this)] {
+        QMetaObject::invokeMethod(qApp, [self] {
+            if (self)
+                self->refresh();
+        }, Qt::QueuedConnection);
+    });
+}
+
+GeneralSettings::~GeneralSettings()
+{
+    WaylandConnectionKeeper::shared().removeHandler(connectionHandler_);
 }
 
 void GeneralSettings::setMissedCopies(const std::optional<QString>& text)
 {
+    setMissedCopies([text] { return text; });
+}
+
+void GeneralSettings::setMissedCopies(std::function<std::optional<QString>()> text)
+{
+    missedCopies_ = std::move(text);
+    showMissedCopies();
+}
+
+void GeneralSettings::showMissedCopies()
+{
+    const std::optional<QString> text = missedCopies_ ? missedCopies_() : std::nullopt;
     captureRow_->setVisible(text.has_value());
     if (text)
         captureRow_->setDescription(*text);
@@ -172,6 +205,7 @@ void GeneralSettings::refresh()
     loginState_ = LoginItem::status();
     showLogin();
     showPaste();
+    showMissedCopies();
 }
 
 void GeneralSettings::showShortcut()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,10 +29,13 @@ class GeneralSettings final : public SettingsForm {
 public:
     GeneralSettings(Settings& settings, SettingsDelegate* delegate, std::shared_ptr<Accessibility> accessibility,
                     QWidget* parent = nullptr);
+    ~GeneralSettings() override;
 
     // Where the desktop keeps some copies from Tavrix, the pane says which; set before it is shown
-    // (the window asks the session once).
+    // (the window asks the session once). `text` is asked again whenever the pane refreshes and when
+    // Tavrix's connection to the Wayland compositor comes or goes.
     void setMissedCopies(const std::optional<QString>& text);
+    void setMissedCopies(std::function<std::optional<QString>()> text);
     SettingRow* captureRow() const { return captureRow_; }
 
     // The shortcut row's description: the conflict, the default's caveat, or what the shortcut does;
@@ -67,6 +71,7 @@ private:
     void showShortcut();
     void showLogin();
     void showPaste();
+    void showMissedCopies();
 
     Settings& settings_;
     QPointer<SettingsDelegate> delegate_;
@@ -85,4 +90,6 @@ private:
     QPushButton* allowButton_;
     SettingRow* pasteRow_;
     SettingRow* captureRow_;
+    std::function<std::optional<QString>()> missedCopies_;
+    int connectionHandler_ = 0;
 };

@@ -21,6 +21,7 @@
 #include "App/Settings/HistorySettings.h"
 #include "App/Settings/PaneLabel.h"
 #include "Platform/SessionSummary.h"
+#include "Platform/WaylandPasteboard.h"
 #include "App/Settings/PrivacySettings.h"
 #include "Store/Settings.h"
 #include "App/Settings/SettingsLabel.h"
@@ -161,9 +162,17 @@ SettingsForm* SettingsWindow::buildPane(SettingsPane pane)
         break;
     }
     auto* general = new GeneralSettings(settings_, delegate_, accessibility_);
-    // The session cannot change while Tavrix runs.
-    static const std::optional<QString> missedCopies = SessionSummary::missedCopies(SessionSummary::current());
-    general->setMissedCopies(missedCopies);
+    general->setMissedCopies([] {
+        // While the Wayland connection is down, that is what is missed; once it is up, the compositor's
+        // offers say, and they do not change while Tavrix runs.
+        if (std::optional<QString> notice = SessionSummary::currentConnectionNotice())
+            return notice;
+        static const std::optional<QString> missedCopies = SessionSummary::missedCopies(SessionSummary::current());
+        const std::optional<QString> interruption = WaylandPasteboard::interruption();
+        if (interruption && missedCopies)
+            return std::optional<QString>(*interruption + QLatin1Char(' ') + *missedCopies);
+        return interruption ? interruption : missedCopies;
+    });
     return general;
 }
 

@@ -76,7 +76,13 @@ TEST(GeneralSettingsTest, TheShortcutDescriptionSaysHowThisDesktopBindsIt)
             "Your desktop set it as Meta+Shift+V. Change it in the desktop's shortcut settings.", false},
         {"the desktop bound it silently", {Route::desktop, State::bound}, "KDE",
             "Your desktop set this shortcut for Tavrix. Change it in the desktop's shortcut settings.", false},
-        {"the desktop refused", {Route::desktop, State::refused}, "KDE",
+        {"KDE bound nothing", {Route::desktop, State::refused}, "KDE",
+            "Your desktop didn't set this shortcut. In System Settings > Shortcuts, give the entry for Tavrix a "
+            "shortcut, or add a custom shortcut there that runs “tavrix --open”.", true},
+        {"KWin bound nothing", {Route::desktop, State::refused}, "kwin_wayland",
+            "Your desktop didn't set this shortcut. In System Settings > Shortcuts, give the entry for Tavrix a "
+            "shortcut, or add a custom shortcut there that runs “tavrix --open”.", true},
+        {"another desktop refused", {Route::desktop, State::refused}, "Hyprland",
             "Your desktop didn't set this shortcut. Tavrix still opens from its status menu, or from a shortcut in "
             "the desktop's settings that runs “tavrix --open”.", true},
     };
