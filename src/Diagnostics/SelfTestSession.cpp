@@ -48,9 +48,14 @@ void summaryChecks()
     gnome.wayland = true;
     gnome.compositor = QStringLiteral("gnome-shell");
     gnome.x11Display = true;
-    const SessionSummary::Summary withoutDataControl = SessionSummary::describe(gnome);
+    const SessionSummary::Summary onGnome = SessionSummary::describe(gnome);
+    expect(onGnome.capturesEveryCopy && onGnome.capture.contains(QStringLiteral("XWayland")),
+        QStringLiteral("GNOME: every copy is read through XWayland, which mutter hands the clipboard"));
+    SessionSummary::Facts other = gnome;
+    other.compositor = QStringLiteral("weston");
+    const SessionSummary::Summary withoutDataControl = SessionSummary::describe(other);
     expect(!withoutDataControl.capturesEveryCopy && withoutDataControl.capture.contains(QStringLiteral("missed")),
-        QStringLiteral("a compositor without data control: the report names the copies missed"));
+        QStringLiteral("another compositor without data control: the report names the copies missed"));
     SessionSummary::Facts sway = gnome;
     sway.compositor = QStringLiteral("sway");
     sway.offers.wlrDataControl = true;

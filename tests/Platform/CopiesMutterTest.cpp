@@ -19,11 +19,20 @@ namespace {
 // The clipboard changed to hold `type` (and, for text, `text`), within a while.
 bool seen(Pasteboard& pasteboard, qint64 before, const QString& type, const QByteArray& text = {})
 {
-    return waitUntil([&] {
+    const bool found = waitUntil([&] {
         if (pasteboard.changeCount() == before || !pasteboard.types().contains(type))
             return false;
-        return text.isEmpty() || pasteboard.read(type).data == text;
+        return text.isEmpty() || pasteboard.read(type).bytes == text;
     }, 5000);
+    if (!found) {
+        QProcess xclip;
+        xclip.start("xclip", {"-o", "-selection", "clipboard", "-t", "TARGETS"});
+        xclip.waitForFinished(3000);
+        ADD_FAILURE() << "changes " << before << " -> " << pasteboard.changeCount() << "; types "
+                      << pasteboard.types().join(',').toStdString() << "; xclip: "
+                      << (xclip.readAllStandardOutput() + xclip.readAllStandardError()).toStdString();
+    }
+    return found;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -11,37 +12,35 @@
 // trying, each pause twice the one before up to the longest, which then repeats.
 TEST(WaylandConnectionKeeperTest, TriesAgainWithGrowingPausesWhileTheCompositorDoesNotAnswer)
 {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<double> pauses;
-    int tries = 0;
-    bool stop = false;
-    auto* keeper = new WaylandConnectionKeeper( // left running: its thread ends with the process
-        [&](QString* failure) -> std::shared_ptr<WaylandConnection> {
-            std::lock_guard lock(mutex);
-            ++tries;
+    // Shared with the keeper's thread, which stays (paused for good) after the test.
+    struct Tries {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<double> pauses;
+        int count = 0;
+    };
+    auto tries = std::make_shared<Tries>();
+    auto* keeper = new WaylandConnectionKeeper( // never destroyed: its thread ends with the process
+        [tries](QString* failure) -> std::shared_ptr<WaylandConnection> {
+            std::lock_guard lock(tries->mutex);
+            ++tries->count;
             *failure = QStringLiteral("the compositor did not answer within 30 s");
             return nullptr;
         },
-        [&](double seconds) {
-            std::unique_lock lock(mutex);
-            pauses.push_back(seconds);
-            changed.notify_all();
-            changed.wait(lock, [&] { return stop || pauses.size() < 8; });
-            if (stop)
-                changed.wait(lock, [] { return false; }); // the test is over: wait for good
+        [tries](double seconds) {
+            std::unique_lock lock(tries->mutex);
+            tries->pauses.push_back(seconds);
+            tries->changed.notify_all();
+            if (tries->pauses.size() >= 8)
+                tries->changed.wait(lock, [] { return false; });
         });
     EXPECT_EQ(keeper->connection(), nullptr);
     const WaylandConnectionKeeper::Status status = keeper->status();
     EXPECT_FALSE(status.up);
     EXPECT_TRUE(status.tried);
     EXPECT_EQ(status.problem, "the compositor did not answer within 30 s");
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return pauses.size() >= 8; }));
-        stop = true;
-        changed.notify_all();
-        EXPECT_EQ(pauses, (std::vector<double>{1, 2, 4, 8, 16, 30, 30, 30}));
-        EXPECT_EQ(tries, 8);
-    }
+    std::unique_lock lock(tries->mutex);
+    ASSERT_TRUE(tries->changed.wait_for(lock, std::chrono::seconds(60), [&] { return tries->pauses.size() >= 8; }));
+    EXPECT_EQ(tries->pauses, (std::vector<double>{1, 2, 4, 8, 16, 30, 30, 30}));
+    EXPECT_EQ(tries->count, 8);
 }
