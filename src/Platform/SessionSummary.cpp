@@ -171,8 +171,7 @@ Summary describe(const Facts& facts)
     if (!facts.connectionProblem.isEmpty()) {
         summary.session += QStringLiteral(", not connected yet");
         summary.capture = QStringLiteral("copies made in Wayland windows are not recorded yet (%1); Tavrix keeps "
-                                         "trying, and reads copies in X11 windows through XWayland meanwhile")
-                              .arg(facts.connectionProblem);
+                                         "trying").arg(facts.connectionProblem);
         summary.paste = QStringLiteral("copy only until the connection is up (%1)").arg(facts.connectionProblem);
         summary.source = QStringLiteral("told for X11 windows only until the connection is up");
         return summary;

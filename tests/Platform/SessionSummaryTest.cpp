@@ -160,6 +160,8 @@ TEST(SessionSummary, ThePortalsAnswerIsThePastePermission)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SessionSummary::portalAccess(c.version, c.answer), c.access) << c.version << " " << int(c.answer);
+}
+
 // While Tavrix's connection to the compositor is down, Settings and the status menu say what does not work
 // and why; once it is up, or outside a Wayland session, nothing.
 TEST(SessionSummary, SaysWhatDoesNotWorkWhileTheConnectionIsDown)
