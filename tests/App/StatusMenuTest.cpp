@@ -87,6 +87,16 @@ TEST(StatusMenuTest, ATakenShortcutIsSaidUnderTheFirstItem)
     EXPECT_EQ(lines[1], "(The shortcut is taken by another app)");
 }
 
+// While Tavrix's Wayland connection is down, a line under the first item says what does not work, and why.
+TEST(StatusMenuTest, AConnectionThatIsDownIsSaidUnderTheFirstItem)
+{
+    const QStringList lines = describe(StatusMenu::entries(false, false, 3, true, Shortcut::defaultShortcut(),
+        "the compositor did not answer within 30 s"));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[1], "(Wayland copies and paste not working yet: the compositor did not answer within 30 s)");
+    EXPECT_FALSE(describe(StatusMenu::entries(false, false, 3)).join('\n').contains("not working yet"));
+}
+
 TEST(StatusMenuTest, CountsAreWrittenInPlainDigits)
 {
     const struct { long long count; const char* text; } cases[] = {

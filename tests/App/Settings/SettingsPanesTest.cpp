@@ -304,6 +304,24 @@ TEST_F(SettingsPanesTest, ADesktopThatKeepsCopiesFromTavrixIsNamed)
     }
 }
 
+// While the Wayland connection is down, the row says what is not recorded and why; asked again on refresh.
+TEST_F(SettingsPanesTest, AConnectionThatIsDownIsSaidInTheCopiesRow)
+{
+    const SessionSummary::Facts down{true, "", {}, true, true, true, 0, PortalRemoteDesktop::Answer::none,
+        "the compositor did not answer within 30 s"};
+    std::optional<QString> notice = SessionSummary::connectionNotice(down);
+    GeneralSettings general(*settings, delegate.get(), accessibility);
+    general.setMissedCopies([&] { return notice; });
+    general.show();
+    ASSERT_TRUE(general.captureRow()->isVisible());
+    EXPECT_TRUE(general.captureRow()->description().value_or("").contains("the compositor did not answer within 30 s"));
+    general.resize(general.sizeHint().expandedTo(QSize(500, 400)));
+    ViewTesting::dump(general.grab().toImage(), "settings", "general-not-connected");
+    notice.reset(); // connected
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(general.captureRow()->isVisible());
+}
+
 TEST_F(SettingsPanesTest, TheLoginSwitchShowsTheEntryAndWritesItOnlyWhenFlipped)
 {
     GeneralSettings general(*settings, delegate.get(), accessibility);
