@@ -37,7 +37,8 @@ static_assert(waitedBefore(12) == 328 && waitedBefore(13) == 428);
 
 } // namespace
 
-Checkpointer::Checkpointer(const QString& databasePath) : db_(databasePath)
+Checkpointer::Checkpointer(const QString& databasePath, const std::atomic<int>& withoutWaiting)
+    : db_(databasePath), withoutWaiting_(withoutWaiting)
 {
     // Its own one-page writes never run a checkpoint inside them.
     db_.locked([this] { sqlite3_wal_autocheckpoint(db_.rawHandle(), 0); });
@@ -66,18 +67,6 @@ void Checkpointer::detach(Database& writer)
     sqlite3_busy_timeout(writer.rawHandle(), Database::busyTimeoutMs);
     const QByteArray limit = "PRAGMA journal_size_limit=" + QByteArray::number(Database::walSizeLimit) + ";";
     sqlite3_exec(writer.rawHandle(), limit.constData(), nullptr, nullptr, nullptr);
-}
-
-Checkpointer::WithoutWaiting::WithoutWaiting(Checkpointer* checkpointer) : checkpointer_(checkpointer)
-{
-    if (checkpointer_)
-        ++checkpointer_->withoutWaiting_;
-}
-
-Checkpointer::WithoutWaiting::~WithoutWaiting()
-{
-    if (checkpointer_)
-        --checkpointer_->withoutWaiting_;
 }
 
 bool Checkpointer::cutBackUnlessRead()

@@ -30,8 +30,10 @@ public:
     // The log's length in pages at which a checkpoint starts: SQLite's own default.
     static constexpr int kPages = 1000;
 
-    // throws SQLiteError::Open.
-    explicit Checkpointer(const QString& databasePath);
+    // `withoutWaiting` counts the work alive that no cut back may wait for (WithoutWaiting). It belongs
+    // to the checkpointer's owner and outlives it: an owner replaces its checkpointer (a repair, a
+    // replaced file) while such work runs. throws SQLiteError::Open.
+    Checkpointer(const QString& databasePath, const std::atomic<int>& withoutWaiting);
     // Runs a checkpoint still queued, then stops.
     ~Checkpointer();
     Checkpointer(const Checkpointer&) = delete;
@@ -44,18 +46,18 @@ public:
     // Checkpoints run so far, each counted once the log it emptied has been started afresh, for tests.
     int checkpoints() const { return done_.load(); }
 
-    // While one lives, no cut back waits for another connection's reader, also not the one a bulk write
-    // asks for: a log that a reader still needs is cut back after a later commit instead. For work that
-    // must not wait on other processes (clearing the history).
+    // While one lives, no cut back of a checkpointer made with its count waits for another connection's
+    // reader, also not the one a bulk write asks for: a log that a reader still needs is cut back after
+    // a later commit instead. For work that must not wait on other processes (clearing the history).
     class WithoutWaiting {
     public:
-        explicit WithoutWaiting(Checkpointer* checkpointer);
-        ~WithoutWaiting();
+        explicit WithoutWaiting(std::atomic<int>& count) : count_(count) { ++count_; }
+        ~WithoutWaiting() { --count_; }
         WithoutWaiting(const WithoutWaiting&) = delete;
         WithoutWaiting& operator=(const WithoutWaiting&) = delete;
 
     private:
-        Checkpointer* checkpointer_;
+        std::atomic<int>& count_;
     };
 
     // Empties the log and cuts it back to nothing now, unless a reader still needs it (then after a
@@ -78,7 +80,7 @@ private:
     Database db_;
     int pagesBefore_ = 0; // the log's length after the writer's previous commit; only on its queue
     std::atomic<bool> queued_{false};
-    std::atomic<int> withoutWaiting_{0}; // WithoutWaiting scopes alive
+    const std::atomic<int>& withoutWaiting_; // WithoutWaiting scopes alive
     std::atomic<bool> cutBackDue_{false}; // a cut back failed and is tried after the next commit
     std::atomic<int> done_{0};
     std::mutex writing_;

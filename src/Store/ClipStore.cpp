@@ -97,6 +97,7 @@ ClipStore::ClipStore(const LibraryPaths& libraryPaths, const QString& databaseFi
     if (!rankingInstalled_)
         Log::warning(Log::store(), "search ranks with plain bm25: the ranking function could not be installed");
     watchForReplacement();
+    mergeFullTextWhenDue(); // one a quit or a kill cut short
 }
 
 bool ClipStore::installRanking()
@@ -108,12 +109,14 @@ bool ClipStore::installRanking()
         });
     };
     stopCheckpoints(); // an earlier one's, detached before it goes
-    try {
-        checkpointer_ = std::make_unique<Checkpointer>(databaseFile());
-        db_.locked([&] { checkpointer_->attach(db_); });
-    } catch (const SQLiteError& e) {
-        Log::warning(Log::store(), "checkpoints run inside the writes: %s", e.what());
-    }
+    db_.locked([&] {
+        try {
+            checkpointer_ = std::make_unique<Checkpointer>(databaseFile(), withoutWaiting_);
+            checkpointer_->attach(db_);
+        } catch (const SQLiteError& e) {
+            Log::warning(Log::store(), "checkpoints run inside the writes: %s", e.what());
+        }
+    });
     bool installed = install(db_);
     if (searchDB_)
         installed = install(*searchDB_);
@@ -135,8 +138,12 @@ ClipStore::~ClipStore()
     closing_ = true;
     DamageRepair::stop(*this);
     stopReadingAside();
-    if (checkpointer_)
-        db_.locked([&] { Checkpointer::detach(db_); });
+    awaitFullTextMerge(); // their steps see closing_ and end
+    awaitContentFileSweep();
+    db_.locked([&] {
+        if (checkpointer_)
+            Checkpointer::detach(db_);
+    });
     if (db_.fileReplaced()) {
         // Another program put a file of its own where the library was. The log beside it is still this
         // connection's: folded into the file this connection has open and emptied, it is never replayed
@@ -350,12 +357,16 @@ qint64 ClipStore::deleteItems(const QStringList& ids, std::chrono::steady_clock:
             db_.run("DELETE FROM items_fts WHERE rowid IN (SELECT rowid FROM items WHERE id IN (" + list + "))", texts(batch));
             rows += db_.run("DELETE FROM items WHERE id IN (" + list + ")", texts(batch));
         }
+        if (rows > 0)
+            noteFullTextMergeDue();
         if (writing)
             *writing = std::chrono::steady_clock::now() - start;
         if (noteEach)
             noteDeletedDuringRepair(unique); // on the queue, so the end of a repair never misses it
         return rows;
     });
+    if (deleted > 0)
+        mergeFullTextSoon();
     candidates.removeDuplicates();
     removeUnreferencedFiles(candidates);
     std::vector<Change> changes;
@@ -371,11 +382,13 @@ void ClipStore::abandonFiles(BlobStore::Lease& lease)
     removeUnreferencedFiles(lease.release());
 }
 
-void ClipStore::removeUnreferencedFiles(const QStringList& candidates)
+qint64 ClipStore::removeUnreferencedFiles(const QStringList& candidates)
 {
-    // The items of a library under repair may refer to them too, and are not here to be asked.
+    // The items of a library under repair may refer to them too, and are not here to be asked: the
+    // sweep after the swap removes them (sweepContentFiles).
     if (interim_)
-        return;
+        return 0;
+    qint64 removed = 0;
     // Under the lock that content-file reuse also takes, so a file is never removed between a capture
     // finding it present and that capture's row being written (the capture holds a lease meanwhile).
     db_.locked([&] {
@@ -401,9 +414,10 @@ void ClipStore::removeUnreferencedFiles(const QStringList& candidates)
             for (const QString& path : batch) {
                 if (referenced.contains(path) || blobs_->isLeased(path))
                     continue;
-                if (auto file = paths_->resolve(path))
-                    QFile::remove(*file);
+                if (auto file = paths_->resolve(path); file && QFile::remove(*file))
+                    ++removed;
             }
         }
     });
+    return removed;
 }

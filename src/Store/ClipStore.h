@@ -22,6 +22,7 @@
 #include "Util/HeapReserve.h"
 
 class Checkpointer;
+struct ContentFileSweep;
 
 // Which items a listing, search or count covers (ClipStore::Filter).
 struct ClipStoreFilter {
@@ -187,6 +188,10 @@ public:
     // Damage goes to the recovery of recoverFromDamage (set that up first); rows out of step are tied
     // again on the library's connection. It stops early when the store goes or replaces its file.
     void readEveryRowAside();
+    // Removes, in short steps on the library's queue without waiting, the files of Blobs/ and
+    // Thumbnails/ that no item or site-icon record names (left by a kill between a deletion and the
+    // removal of its files): what the application does once it is up.
+    void sweepContentFiles();
     // The first problem SQLite's quick integrity check finds in the database file's tables (see
     // IntegrityCheck); none when they are sound. Reads every page, on read-only connections of its own
     // (any thread, nothing waits for it): for diagnostics, not for launching. Throws the SQLiteError
@@ -246,8 +251,9 @@ private:
     void removeDamagedCopiesAfter(qint64 deleted);
     // deleteItems, with or without each id noted for a repair under way (a clearing is noted whole).
     qint64 deleteItems(const QStringList& ids, std::chrono::steady_clock::duration* writing, bool noteEach);
-    // Removes those content files (relative paths) that no item, site-icon record or lease refers to.
-    void removeUnreferencedFiles(const QStringList& candidates);
+    // Removes those content files (relative paths) that no item, site-icon record or lease refers to;
+    // answers how many it removed.
+    qint64 removeUnreferencedFiles(const QStringList& candidates);
     void migrate();
     // Registers the ranking function on the connections and starts the checkpoints of the file the
     // store has open; answers whether it could register the function.
@@ -287,6 +293,25 @@ private:
     bool newestRowsTied();
     // Drops the record, inside the caller's transaction, for a write that leaves the rows apart.
     void forgetFullTextTie();
+    bool hasLibraryState(); // the table of the library's own records is there
+    // After a deletion: merges the full-text index, which keeps the deleted rows' words until then, in
+    // short steps on the library's queue, without waiting (ClipStoreFullTextMerge.cpp). The deletion
+    // records inside its transaction that a merge is due; the opening merges when one is recorded.
+    void noteFullTextMergeDue();
+    void noteFullTextMerged(); // the index is one segment again
+    void mergeFullTextSoon();
+    void mergeFullTextWhenDue();
+    bool mergeFullTextStep(); // answers whether there is more to merge
+    void awaitFullTextMerge() { awaitSteps(merging_); }
+    // Removes the content files of Blobs/ and Thumbnails/ written before now that no row names, a few at
+    // a time on the library's queue (ClipStoreFileSweep.cpp); not on an interim library nor during a
+    // repair, after which it runs again.
+    void sweepContentFilesStep(ContentFileSweep& sweep);
+    void awaitContentFileSweep() { awaitSteps(sweeping_); }
+    // Runs `step` on the library's queue, and again after what was asked for meanwhile, until it answers
+    // false or the store closes; `running` stays true until then.
+    void inSteps(std::atomic<bool>& running, std::function<bool()> step);
+    void awaitSteps(const std::atomic<bool>& running);
     // The values of an item's full-text row, in the order of kFullTextInsert.
     static Database::Bindings fullTextValues(const SQLValue& rowid, const ClipItem& item);
     static const QString kFullTextInsert;
@@ -306,7 +331,12 @@ private:
     std::atomic<bool> closing_{false}; // stops the work left on the search connection (prepareSearch)
     HeapReserve searchHeap_;            // memory ready for the search connection's thread
     std::unique_ptr<Database> searchDB_;
-    std::unique_ptr<Checkpointer> checkpointer_; // none: SQLite checkpoints inside the commits
+    // Work on any thread that no cut back of the log may wait for (clearing the history): counted here,
+    // not on a checkpointer, which a repair replaces meanwhile.
+    std::atomic<int> withoutWaiting_{0};
+    // None: SQLite checkpoints inside the commits. Set, reset and used only on the library's queue
+    // (db_.locked): a repair replaces it on its own thread while other threads write.
+    std::unique_ptr<Checkpointer> checkpointer_;
     // Shared with the deliveries on their way, which reach only observers still registered and only
     // while the store exists.
     struct Observers;
@@ -317,4 +347,7 @@ private:
     LibraryRecovery::Progress repairProgress_; // hears the steps of a repair (LibraryRecovery::open's)
     std::thread asideReader_;                // readEveryRowAside
     std::atomic<bool> stopAsideRead_{false};
+    std::atomic<bool> merging_{false};   // a merge step is queued or running
+    std::atomic<bool> sweeping_{false};  // a step of the content files' sweep is queued or running
+    std::atomic<int> holdingMerge_{0};   // deletions in steps under way: they merge once, at their end
 };

@@ -330,8 +330,11 @@ void DamageRepair::end(ClipStore& store, const LibraryRecovery::Outcome& outcome
     watch->lastFailure = outcome.failure;
     watch->failedAt = std::chrono::steady_clock::now();
     watch->pending = false;
-    if (!outcome.failure)
+    if (!outcome.failure) {
+        store.mergeFullTextSoon(); // what was deleted meanwhile left its words in the new index
+        store.sweepContentFiles(); // and its files, which the library under repair could still name
         store.notify({ClipStore::Change::Bulk{}});
+    }
     if (!told && watch->done)
         watch->done(outcome);
 }

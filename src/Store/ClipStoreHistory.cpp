@@ -4,6 +4,7 @@
 // behind the whole deletion.
 #include "Store/ClipStore.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -55,6 +56,12 @@ qint64 ClipStore::deleteInSteps(const QString& condition, const Database::Bindin
 {
     // Each step reads the ids it deletes, so no read of them all holds the connection either (at
     // 100,000 items, reading the 66,000 expired ids took 0.47 s with the file not yet in memory).
+    // One merge of the full-text index after the last step, not one beside every step.
+    ++holdingMerge_;
+    const auto mergeAfter = qScopeGuard([this] {
+        --holdingMerge_;
+        mergeFullTextSoon();
+    });
     StepSize step;
     qint64 selected = 0;
     for (;;) {
@@ -145,7 +152,10 @@ qint64 ClipStore::clearHistory(bool includingPinned, const QString& condition, c
 {
     // Another process reading the library (a backup, a shell) never holds this up: the log it still
     // reads is cut back after it lets go.
-    const Checkpointer::WithoutWaiting withoutWaiting(checkpointer_.get());
+    const Checkpointer::WithoutWaiting withoutWaiting(withoutWaiting_);
+    // Its 'optimize' below merges the full-text index at once: no merge in steps meanwhile.
+    ++holdingMerge_;
+    const auto mergeHeld = qScopeGuard([this] { --holdingMerge_; });
     qint64 selected = 0;
     try {
         selected = deleteInSteps(includingPinned ? condition : QStringLiteral("is_saved = 0 AND ") + condition, bindings);
@@ -160,7 +170,13 @@ qint64 ClipStore::clearHistory(bool includingPinned, const QString& condition, c
         } catch (const SQLiteError&) {
         }
     };
-    execute([&] { db_.execute(QStringLiteral("INSERT INTO items_fts(items_fts) VALUES('optimize');")); });
+    try {
+        db_.execute(QStringLiteral("INSERT INTO items_fts(items_fts) VALUES('optimize');"));
+        noteFullTextMerged();
+    } catch (const SQLiteError& e) {
+        // Still recorded as due: the next deletion or opening merges it.
+        Log::warning(Log::store(), "could not merge the full-text index after clearing the history: %s", e.what());
+    }
     // Done: what is left, the compaction, renumbers the rows the record names.
     execute([&] { db_.run(QStringLiteral("DELETE FROM library_state WHERE key = ?1"), {kClearingKey}); });
     execute([&] { db_.execute(QStringLiteral("VACUUM;")); });
@@ -169,7 +185,9 @@ qint64 ClipStore::clearHistory(bool includingPinned, const QString& condition, c
     } catch (const SQLiteError& e) {
         Log::error(Log::store(), "could not check the full-text rows: %s", e.what());
     }
-    if (checkpointer_)
-        checkpointer_->cutBackUnlessRead();
+    db_.locked([&] {
+        if (checkpointer_)
+            checkpointer_->cutBackUnlessRead();
+    });
     return selected;
 }

@@ -71,6 +71,24 @@ void ClipStore::awaitLater()
     db_.locked([] {});
 }
 
+void ClipStore::inSteps(std::atomic<bool>& running, std::function<bool()> step)
+{
+    // Each step queues the next behind what was asked for meanwhile. `running` goes false only once no
+    // step is queued: the store's end waits for that (awaitSteps).
+    db_.later([this, &running, step = std::move(step)]() mutable {
+        if (!closing_ && step() && !closing_)
+            inSteps(running, std::move(step));
+        else
+            running = false;
+    });
+}
+
+void ClipStore::awaitSteps(const std::atomic<bool>& running)
+{
+    while (running)
+        awaitLater();
+}
+
 std::optional<ClipItem> ClipStore::item(const QString& id)
 {
     try {

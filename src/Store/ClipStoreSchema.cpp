@@ -169,10 +169,15 @@ bool ClipStore::newestRowsTied()
         && rows.front().value("item_id") == rows.front().value("text_item");
 }
 
+bool ClipStore::hasLibraryState()
+{
+    return db_.scalarInt(QStringLiteral("SELECT COUNT(*) AS count FROM sqlite_master WHERE name = 'library_state'")).value_or(0) > 0;
+}
+
 void ClipStore::forgetFullTextTie()
 {
     // Inside the caller's transaction, so the record goes exactly when what parted the rows commits.
-    if (db_.scalarInt(QStringLiteral("SELECT COUNT(*) AS count FROM sqlite_master WHERE name = 'library_state'")).value_or(0) > 0)
+    if (hasLibraryState())
         db_.run(QStringLiteral("DELETE FROM library_state WHERE key = ?1"), {kTieKey});
 }
 

@@ -265,3 +265,85 @@ TEST_F(ClipStoreDeletion, AClearingCutShortByAKillIsFinishedAtTheNextStart)
     open();
     EXPECT_EQ(store->finishClearing(), std::nullopt); // finished once
 }
+
+TEST_F(ClipStoreDeletion, DeletedWordsAreNotLeftInTheLibraryFileOnceCheckpointed)
+{
+    // Words no other item has, each stored whole somewhere in the file while its item exists: the
+    // full-text index keeps a word's last letters literally whatever the word before it shares.
+    const QStringList secrets{"SECRETquixotrynda", "SECRETvorpelzandu", "SECRETmirthwexolb"};
+    const QString secretText = (secrets.join(' ') + " hunter2 password ").repeated(200);
+    const double day = 86400;
+    struct Case {
+        const char* name;
+        std::function<void(ClipStore&, const ClipItem& secret)> remove;
+    };
+    const Case cases[] = {
+        {"deleted", [](ClipStore& s, const ClipItem& secret) { s.deleteItems({secret.id}); }},
+        {"pruned", [](ClipStore& s, const ClipItem&) { s.pruneHistory(30); }},
+        {"history cleared", [](ClipStore& s, const ClipItem&) { s.deleteHistory(false); }},
+    };
+    const auto filesHolding = [&](const QString& word) {
+        int holding = 0;
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            QFile file(paths.databaseFile() + suffix);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().toLower().contains(word.toLower().right(10).toUtf8()))
+                ++holding;
+        }
+        return holding;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        store->deleteHistory(true);
+        // Items before and after it, each written on its own, so that the index has several segments.
+        ClipItem pinned = makeItem("pinned words");
+        pinned.isSaved = true;
+        store->insert(pinned);
+        for (int i = 0; i < 60; ++i)
+            inserted(QString("filler paragraph number %1 with common words").arg(i));
+        const ClipItem secret = inserted(secretText, ItemKind::text, clock - 40 * day);
+        for (int i = 0; i < 60; ++i)
+            inserted(QString("later paragraph number %1 with common words").arg(i));
+        for (const QString& word : secrets)
+            ASSERT_GT(filesHolding(word), 0) << qPrintable(word);
+
+        c.remove(*store, secret);
+        ClipStoreInternals::awaitFullTextMerge(*store);
+        store.reset(); // the log is folded into the file
+        for (const QString& word : secrets)
+            EXPECT_EQ(filesHolding(word), 0) << qPrintable(word);
+    }
+}
+
+TEST_F(ClipStoreDeletion, ClearingHistoryOutlivesTheCheckpointerItBeganWith)
+{
+    // A repair replaces the checkpointer while a clearing runs on another thread (AddressSanitizer
+    // sees a clearing that kept the one it began with).
+    db().write([&] {
+        for (int i = 0; i < 300; ++i)
+            inserted(QString("item %1").arg(i));
+    });
+    struct Trace {
+        ClipStore* store;
+        bool replaced = false;
+    } trace{store.get()};
+    db().locked([&] {
+        sqlite3_trace_v2(db().rawHandle(), SQLITE_TRACE_STMT,
+            [](unsigned, void* context, void* statement, void*) {
+                auto* t = static_cast<Trace*>(context);
+                const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+                if (!t->replaced && sql && QByteArray(sql).startsWith("DELETE FROM items WHERE")) {
+                    t->replaced = true;
+                    // Next on the library's queue, between two steps of the clearing.
+                    ClipStoreInternals::database(*t->store).later([s = t->store] { ClipStoreInternals::replaceCheckpointer(*s); });
+                }
+                return 0;
+            },
+            &trace);
+    });
+    std::thread clearing([&] { EXPECT_EQ(store->deleteHistory(true), 300); });
+    clearing.join();
+    db().locked([&] { sqlite3_trace_v2(db().rawHandle(), 0, nullptr, nullptr); });
+    EXPECT_TRUE(trace.replaced);
+    EXPECT_EQ(store->count(), 0);
+}

@@ -12,6 +12,17 @@ struct ClipStoreInternals {
     static Database& searchDatabase(ClipStore& store) { return store.searchDatabase(); }
     // The checkpointer the store's writes hand their checkpoints to; null when it could not open.
     static Checkpointer* checkpointer(ClipStore& store) { return store.checkpointer_.get(); }
+    // What a repair does to the checkpointer: the one of the file the store had open goes, and one of
+    // the file it has open now comes. On the store's queue or off it.
+    static void replaceCheckpointer(ClipStore& store)
+    {
+        store.stopCheckpoints();
+        store.installRanking();
+    }
+    // Waits until the full-text merge that follows a deletion is done.
+    static void awaitFullTextMerge(ClipStore& store) { store.awaitFullTextMerge(); }
+    // Waits until the sweep of the content files is done.
+    static void awaitContentFileSweep(ClipStore& store) { store.awaitContentFileSweep(); }
     // Pages the store's own connection read from the file since it opened.
     static int pagesReadSinceOpening(ClipStore& store)
     {
