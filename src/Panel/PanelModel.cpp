@@ -75,7 +75,12 @@ std::optional<QString> PanelModel::repairNotice() const
 {
     if (!repairing_)
         return std::nullopt;
-    return *repairing_ > 0 ? repairingTitle() + QLatin1Char(' ') + repairedSoFar(*repairing_) : repairingTitle();
+    return repairLine(*repairing_);
+}
+
+QString PanelModel::repairLine(qint64 items)
+{
+    return items > 0 ? repairingTitle() + QLatin1Char(' ') + repairedSoFar(items) : repairingTitle();
 }
 
 QString PanelModel::repairingTitle()

@@ -106,6 +106,8 @@ public:
     static QString repairingTitle();
     // "1,500 items kept so far"; for none, that copies made meanwhile are kept.
     static QString repairedSoFar(qint64 items);
+    // The footer's line for a repair that has kept `items` so far.
+    static QString repairLine(qint64 items);
 
     // Preview.
     PreviewPresentation presentation() const { return presentation_; }

@@ -129,6 +129,7 @@ std::vector<PanelModel::Section> PanelModel::browseSections(const BrowsePage& pa
 
 void PanelModel::apply(const std::vector<Section>& sections)
 {
+    followRepair(); // a search that met damage has just handed it to the repair
     std::vector<ClipItem> all;
     for (const Section& s : sections)
         all.insert(all.end(), s.items.begin(), s.items.end());

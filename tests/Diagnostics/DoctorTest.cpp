@@ -280,29 +280,37 @@ TEST(DoctorLines, ComposedListNamesTheLatestRowOfARepeatedID)
 } // namespace
 
 // A disk that fails the read of one page used to crash the doctor before it printed anything (SIGBUS
-// in a memory-mapped read), and a failed read of the full-text index was called damage.
+// in a memory-mapped read), and a failed read of the full-text index was called damage ("malformed").
 TEST_F(DoctorReport, APageTheDiskCannotReadIsReportedAsAReadError)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    DamagedLibrary::fill(paths, 36);
-    const DamagedLibrary::Place place = DamagedLibrary::place(paths, DamagedLibrary::Page::leaf);
-    const qint64 offset = qint64(place.page - 1) * place.pageSize;
-    EXPECT_EXIT(
-        {
-            FaultyDisk disk;
-            disk.failReads(paths.databaseFile(), offset, place.pageSize);
-            QString text;
-            QTextStream out(&text);
-            Doctor::report(LaunchOptions({"tavrix", "--doctor"}), paths, *settings, probes, out);
-            out.flush();
-            const QString line = text.mid(text.indexOf("Library") - 4).section('\n', 0, 0);
-            std::fprintf(stderr, "%s\n", qUtf8Printable(line));
-            const bool named = line.startsWith("  ✗ Library") && !line.contains("damaged")
-                && line.contains(QStringLiteral("could not read the library: I/O error at byte %1 (page %2) of %3")
-                                     .arg(offset).arg(place.page).arg(paths.databaseFile()));
-            std::_Exit(named ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const struct { const char* name; DamagedLibrary::Page page; } cases[] = {
+        {"a page of the items", DamagedLibrary::Page::leaf},
+        {"a page of the search index", DamagedLibrary::Page::fullText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(paths.root).removeRecursively();
+        DamagedLibrary::fill(paths, 36);
+        const DamagedLibrary::Place place = DamagedLibrary::place(paths, c.page);
+        const qint64 offset = qint64(place.page - 1) * place.pageSize;
+        EXPECT_EXIT(
+            {
+                FaultyDisk disk;
+                disk.failReads(paths.databaseFile(), offset, place.pageSize);
+                QString text;
+                QTextStream out(&text);
+                Doctor::report(LaunchOptions({"tavrix", "--doctor"}), paths, *settings, probes, out);
+                out.flush();
+                const QString line = text.mid(text.indexOf("Library") - 4).section('\n', 0, 0);
+                std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+                const bool named = line.startsWith("  ✗ Library") && !line.contains("damaged") && !line.contains("malformed")
+                    && line.contains(QStringLiteral("could not read the library: I/O error at byte %1 (page %2) of %3")
+                                         .arg(offset).arg(place.page).arg(paths.databaseFile()));
+                std::_Exit(named ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 // With few file handles left (12 allowed in all), the doctor used to call a sound library "damaged,

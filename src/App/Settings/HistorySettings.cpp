@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include "Store/Settings.h"
 #include "App/Settings/SettingRow.h"
@@ -47,6 +48,13 @@ std::optional<int> HistorySettings::retentionRow(qint64 days)
 QString HistorySettings::itemCountText(qint64 count)
 {
     return QLocale().toString(count);
+}
+
+QString HistorySettings::repairingText(qint64 keptSoFar)
+{
+    if (keptSoFar <= 0)
+        return tr("Repairing your library…");
+    return tr("Repairing your library… %Ln item(s) kept so far", nullptr, int(keptSoFar));
 }
 
 QString HistorySettings::storageText(qint64 bytes)
@@ -105,6 +113,9 @@ HistorySettings::HistorySettings(ClipStore& store, Settings& settings, QWidget* 
     damagedRow_ = new SettingRow(tr("Damaged library"), {}, {}, removeDamaged_);
     damaged_ = addSection(tr("Kept after a repair"));
     damaged_->addRow(damagedRow_);
+    repairTimer_ = new QTimer(this);
+    repairTimer_->setInterval(500);
+    connect(repairTimer_, &QTimer::timeout, this, &HistorySettings::readCounts);
     readCounts();
 }
 
@@ -141,6 +152,15 @@ void HistorySettings::refresh()
 
 void HistorySettings::readCounts()
 {
+    // The items of a library under repair are not countable yet (the store may be on an interim library).
+    if (store_.isRecovering()) {
+        items_->setText(repairingText(store_.recoveredSoFar()));
+        storage_->setText(storageText(store_.databaseSizeBytes()));
+        repairTimer_->start();
+        readDamagedCopies();
+        return;
+    }
+    repairTimer_->stop();
     itemCount_ = store_.count();
     storedBytes_ = store_.databaseSizeBytes();
     items_->setText(itemCountText(itemCount_));

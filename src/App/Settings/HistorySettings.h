@@ -9,6 +9,7 @@
 class ClipStore;
 class QComboBox;
 class QPushButton;
+class QTimer;
 class Settings;
 class SettingRow;
 class SettingsLabel;
@@ -30,6 +31,8 @@ public:
     static std::optional<int> retentionRow(qint64 days);
 
     static QString itemCountText(qint64 count);
+    // The "Items" row while a repair of the library runs: what the store holds then is not the library.
+    static QString repairingText(qint64 keptSoFar);
     static QString storageText(qint64 bytes);
 
     HistorySettings(ClipStore& store, Settings& settings, QWidget* parent = nullptr);
@@ -76,5 +79,6 @@ private:
     SettingsSection* damaged_;
     SettingRow* damagedRow_;
     QPushButton* removeDamaged_;
+    QTimer* repairTimer_; // reads the counts again while a repair runs, and once it has ended
     Lifetime lifetime_; // watched across the confirmation's own event loop
 };

@@ -38,8 +38,9 @@ QString title(bool isSearching, std::optional<qint64> repairing)
 
 std::optional<QString> hint(bool isSearching, std::optional<qint64> repairing)
 {
+    // The footer, which says so otherwise, is not shown with an empty list.
     if (isSearching)
-        return std::nullopt;
+        return repairing ? std::optional<QString>(PanelModel::repairLine(*repairing)) : std::nullopt;
     if (repairing)
         return PanelModel::repairedSoFar(*repairing);
     return QCoreApplication::translate("PanelEmptyState", "Copy something and it will appear here.");

@@ -9,7 +9,8 @@
 
 // What the list card shows instead of the list when there are no items: the product mark, "Nothing yet"
 // and a hint while browsing; only "No results" while searching. Centred in the list area. While the
-// library is being repaired (`repairing`: the items kept so far), browsing says that instead.
+// library is being repaired (`repairing`: the items kept so far), browsing says that instead, and a
+// search says so under "No results" (a search that meets damage starts the repair).
 namespace PanelEmptyState {
 
 inline constexpr double markHeight = 30;
@@ -17,7 +18,7 @@ inline constexpr double spacing = 12;
 inline constexpr double textSpacing = 4;
 
 QString title(bool isSearching, std::optional<qint64> repairing = std::nullopt);
-// The hint under the title; none while searching.
+// The hint under the title; none while searching, unless a repair runs.
 std::optional<QString> hint(bool isSearching, std::optional<qint64> repairing = std::nullopt);
 
 struct Layout {

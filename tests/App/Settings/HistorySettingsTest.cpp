@@ -16,10 +16,16 @@
 #include "App/Settings/SettingRow.h"
 #include "App/Settings/SettingsSection.h"
 #include "Support/ViewTesting.h"
+#include "Store/LibraryRecovery.h"
 #include "Support/ClipStoreInternals.h"
+#include "Support/DamagedLibrary.h"
 #include "Support/HeldReader.h"
 #include "Support/MainThreadStallMeter.h"
 #include "Support/QtPrinters.h"
+#include "Support/Xclip.h" // waitUntil
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -231,4 +237,42 @@ TEST_F(HistorySettingsTest, TheDamagedLibraryARepairKeptIsNamedWithItsSizeAndCan
     EXPECT_FALSE(QFileInfo::exists(aside));
     EXPECT_FALSE(QFileInfo::exists(aside + "-wal"));
     EXPECT_TRUE(pane.damagedSection()->isHidden());
+}
+
+// While a repair found at opening ran, the pane counted the interim library: "Items 0", and nothing
+// said a repair was under way. It says so until the repair ends, then counts the repaired library.
+TEST_F(HistorySettingsTest, ThePaneSaysARepairIsRunningAndCountsTheLibraryOnceItEnds)
+{
+    QTemporaryDir folder;
+    const LibraryPaths paths{folder.filePath("library")};
+    DamagedLibrary::make(paths, 36, DamagedLibrary::Page::root);
+    std::mutex lock;
+    std::condition_variable resumed;
+    bool held = false, resume = false;
+    std::optional<LibraryRecovery::Outcome> recovered;
+    const std::shared_ptr<ClipStore> damaged = LibraryRecovery::open(paths, recovered, [&](LibraryRecovery::Step step, qint64) {
+        if (step != LibraryRecovery::Step::built)
+            return;
+        std::unique_lock guard(lock);
+        held = true;
+        resumed.notify_all();
+        resumed.wait(guard, [&] { return resume; }); // the repair waits here until the pane was read
+    });
+    ASSERT_TRUE(damaged->isOnInterimLibrary());
+    damaged->recoverFromDamage([&](const LibraryRecovery::Outcome& outcome) { recovered = outcome; });
+    {
+        std::unique_lock guard(lock);
+        resumed.wait(guard, [&] { return held; });
+    }
+    HistorySettings pane(*damaged, *settings);
+    EXPECT_TRUE(pane.itemsText().startsWith("Repairing your library…")) << qPrintable(pane.itemsText());
+    {
+        std::lock_guard guard(lock);
+        resume = true;
+    }
+    resumed.notify_all();
+    ASSERT_TRUE(waitUntil([&] { return recovered.has_value(); }, 60000));
+    EXPECT_TRUE(waitUntil([&] { return pane.itemsText() == HistorySettings::itemCountText(damaged->count()); }, 5000))
+        << qPrintable(pane.itemsText());
+    EXPECT_GT(damaged->count(), 0);
 }

@@ -319,6 +319,13 @@ TEST_F(PanelViewFixture, SaysWhileTheLibraryIsRepairedForPeopleToLookAt)
         EXPECT_EQ(PanelEmptyState::title(false, model->repairing()), "Repairing your library…");
         EXPECT_EQ(PanelEmptyState::hint(false, model->repairing()), "500 items kept so far");
         ViewTesting::dump(render(*view, appearance), "panel", "repairing-empty-" + scheme);
+        // A search finds nothing meanwhile, and says why (the footer is not shown with no rows).
+        model->setQuery("pd");
+        settle();
+        EXPECT_TRUE(view->listCard().isSearching());
+        EXPECT_EQ(PanelEmptyState::title(true, model->repairing()), "No results");
+        EXPECT_EQ(PanelEmptyState::hint(true, model->repairing()), line);
+        ViewTesting::dump(render(*view, appearance), "panel", "repairing-search-" + scheme);
         TearDown();
     }
     add("copied during the repair", now - 10);
