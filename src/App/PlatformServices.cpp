@@ -12,6 +12,7 @@
 #include "Platform/SystemAccessibility.h"
 #include "Platform/SystemPasteboard.h"
 #include "Platform/PortalGlobalShortcuts.h"
+#include "Platform/ReconnectingKeySynth.h"
 #include "Platform/PortalRemoteDesktop.h"
 #include "Platform/UnavailableHotKeys.h"
 #include "Platform/UserDefaults.h"
@@ -134,12 +135,15 @@ std::unique_ptr<WindowFocus> PlatformServices::windowFocus()
 std::unique_ptr<KeySynth> PlatformServices::keySynth()
 {
     // XTest through XWayland would reach X11 windows only.
+    // The compositor's keyboard is made on the connection that is up when a paste is typed.
     if (waylandDesktopProcess()) {
-        if (auto wayland = WaylandKeySynth::create(WaylandConnection::shared()))
-            return wayland;
-        if (auto portal = remoteDesktop())
-            return std::make_unique<PortalKeySynth>(std::move(portal));
-        return std::make_unique<NoKeySynth>();
+        return std::make_unique<ReconnectingKeySynth>([](std::shared_ptr<WaylandConnection> connection) -> std::unique_ptr<KeySynth> {
+            if (auto wayland = WaylandKeySynth::create(std::move(connection)))
+                return wayland;
+            if (auto portal = remoteDesktop())
+                return std::make_unique<PortalKeySynth>(std::move(portal));
+            return std::make_unique<NoKeySynth>();
+        });
     }
     if (xcb_connection_t* c = XcbSession::connection())
         return std::make_unique<XTestKeySynth>(c);

@@ -3,6 +3,7 @@
 #include <wayland-client.h>
 
 #include "Platform/WaylandConnection.h"
+#include "App/PlatformServices.h"
 #include "Platform/WaylandKeySynth.h"
 #include "Support/Xclip.h"
 
@@ -26,4 +27,22 @@ TEST(KeySynthWayland, AKeyboardOnAConnectionTheCompositorEndedIsLetGoOnce)
     EXPECT_FALSE(keys->sendPaste(PasteKey::controlV));
     keys.reset(); // its devices are destroyed once, on the connection's thread
     connection->run([refused] { wl_proxy_destroy(static_cast<wl_proxy*>(refused)); });
+}
+
+// The process's own connection is lost and made again: the paste is typed through a keyboard made on the
+// new connection, not through the one that went with the old.
+TEST(KeySynthWayland, APasteAfterTheConnectionWasMadeAgainIsTypedOnTheNewOne)
+{
+    const std::unique_ptr<KeySynth> keys = PlatformServices::keySynth();
+    ASSERT_TRUE(keys->sendPaste(PasteKey::controlV));
+    const std::shared_ptr<WaylandConnection> lost = WaylandConnection::shared();
+    ASSERT_TRUE(lost);
+    // Binding a global the compositor never offered is a protocol error: it ends the connection.
+    lost->post([c = lost.get()] { wl_registry_bind(c->registry(), 0xFFFFFF, &wl_seat_interface, 1); });
+    ASSERT_TRUE(waitUntil([&] { return !lost->isAlive(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto again = WaylandConnection::shared();
+        return again && again != lost;
+    }, 60000));
+    EXPECT_TRUE(keys->sendPaste(PasteKey::controlV));
 }
