@@ -13,7 +13,10 @@
 // it in the application; tests put a fake here.
 class PanelActions {
 public:
-    enum class PasteOutcome { pasted, needsAccessibility, copiedOnly, focusNotTaken, keysHeld, keysNotTyped, noPasteKey, notCopied };
+    enum class PasteOutcome {
+        pasted, needsAccessibility, needsPermission, copiedOnly, focusNotTaken, keysHeld, keysNotTyped, noPasteKey,
+        notCopied
+    };
     using WindowId = uint32_t; // the window that was in front at the summon
 
     virtual ~PanelActions() = default;

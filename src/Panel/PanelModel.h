@@ -91,6 +91,8 @@ public:
     const std::optional<QString>& notice() const { return notice_; }
     void setNotice(const std::optional<QString>& text);
     static QString needsAccessibilityNotice();
+    // The desktop would type once the user allows it (its dialog, from Settings).
+    static QString needsPermissionNotice();
     static QString copiedOnlyNotice();
     static QString focusNotTakenNotice();
     static QString keysHeldNotice();

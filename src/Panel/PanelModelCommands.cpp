@@ -79,6 +79,11 @@ QString PanelModel::needsAccessibilityNotice()
     return tr("Copied — automatic paste isn't available here; press Ctrl+V");
 }
 
+QString PanelModel::needsPermissionNotice()
+{
+    return tr("Copied — allow automatic paste in Settings; press Ctrl+V");
+}
+
 QString PanelModel::openFailedNotice()
 {
     return tr("Couldn't open — no application took this item");
@@ -118,6 +123,7 @@ QString PanelModel::noticeFor(PanelActions::PasteOutcome outcome)
 {
     switch (outcome) {
     case PanelActions::PasteOutcome::needsAccessibility: return needsAccessibilityNotice();
+    case PanelActions::PasteOutcome::needsPermission: return needsPermissionNotice();
     case PanelActions::PasteOutcome::notCopied: return notCopiedNotice();
     case PanelActions::PasteOutcome::noPasteKey: return noPasteKeyNotice();
     case PanelActions::PasteOutcome::focusNotTaken: return focusNotTakenNotice();

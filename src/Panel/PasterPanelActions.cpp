@@ -16,6 +16,7 @@ void PasterPanelActions::paste(const ClipItem& item, std::optional<WindowId> tar
         switch (outcome) {
         case Paster::Outcome::pasted: completion(PasteOutcome::pasted); break;
         case Paster::Outcome::needsAccessibility: completion(PasteOutcome::needsAccessibility); break;
+        case Paster::Outcome::needsPermission: completion(PasteOutcome::needsPermission); break;
         case Paster::Outcome::copiedOnly: completion(PasteOutcome::copiedOnly); break;
         case Paster::Outcome::focusNotTaken: completion(PasteOutcome::focusNotTaken); break;
         case Paster::Outcome::keysHeld: completion(PasteOutcome::keysHeld); break;

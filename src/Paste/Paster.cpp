@@ -128,10 +128,12 @@ Paster::Outcome Paster::paste(const ClipItem& item, std::optional<WindowFocus::W
         break;
     case Accessibility::Access::noXTest:
     case Accessibility::Access::wayland: // the desktop lets no program type into other windows
-    case Accessibility::Access::portal:  // not allowed (yet) in the desktop's dialog
-    case Accessibility::Access::portalRefused:
     case Accessibility::Access::waylandConnecting:
         job->copiedOnly = Outcome::needsAccessibility;
+        break;
+    case Accessibility::Access::portal: // not allowed (yet) in the desktop's dialog
+    case Accessibility::Access::portalRefused:
+        job->copiedOnly = Outcome::needsPermission;
         break;
     case Accessibility::Access::otherDisplay:
         job->copiedOnly = Outcome::copiedOnly;

@@ -35,6 +35,7 @@ public:
         pasted,             // the keystroke was typed into the window (or is on its way, see `paste`)
         needsAccessibility, // copied only: this desktop cannot be typed into (an X server without XTEST, a
                             // Wayland compositor that gives no program a keyboard)
+        needsPermission,    // copied only: the desktop types once the user allows it, which they have not
         copiedOnly,         // copied only: no window to return to, or it closed
         focusNotTaken,      // copied only: the window did not take the focus in time (or lost it again)
         keysHeld,           // copied only: modifier keys stayed down, so the paste key would be another

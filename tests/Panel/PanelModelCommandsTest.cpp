@@ -62,6 +62,8 @@ TEST_F(PanelModelFixture, PasteOutcomesSetTheirNotices)
         {PanelActions::PasteOutcome::pasted, true, std::nullopt},
         {PanelActions::PasteOutcome::needsAccessibility, false,
             QString::fromUtf8("Copied — automatic paste isn't available here; press Ctrl+V")},
+        {PanelActions::PasteOutcome::needsPermission, false,
+            QString::fromUtf8("Copied — allow automatic paste in Settings; press Ctrl+V")},
         {PanelActions::PasteOutcome::copiedOnly, false,
             QString::fromUtf8("Copied — there's no window to paste into; press Ctrl+V where you want it")},
         {PanelActions::PasteOutcome::focusNotTaken, false,

@@ -48,6 +48,7 @@ TEST_F(PasterPanelActionsTest, PasteOutcomesArriveAsThePanelsOwn)
     const struct { Accessibility::Access access; Outcome expected; } cases[] = {
         {Accessibility::Access::wayland, Outcome::needsAccessibility},
         {Accessibility::Access::noXTest, Outcome::needsAccessibility},
+        {Accessibility::Access::portal, Outcome::needsPermission},
     };
     for (const auto& c : cases) {
         accessibility->value = c.access;

@@ -73,6 +73,9 @@ TEST_F(PasterTest, WhenTypingIsNotPossibleTheItemIsOnlyCopied)
         {Accessibility::Access::wayland, Outcome::needsAccessibility}, // a compositor that lets no program type
         {Accessibility::Access::otherDisplay, Outcome::copiedOnly},
         {Accessibility::Access::noXTest, Outcome::needsAccessibility},
+        // The desktop types once the user allows it in its dialog (GNOME), not yet or not at all.
+        {Accessibility::Access::portal, Outcome::needsPermission},
+        {Accessibility::Access::portalRefused, Outcome::needsPermission},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.access));
@@ -85,7 +88,7 @@ TEST_F(PasterTest, WhenTypingIsNotPossibleTheItemIsOnlyCopied)
         EXPECT_TRUE(holdsItem());
         EXPECT_EQ(keys->pastes, 0);
     }
-    EXPECT_EQ(store->touched.size(), 3);
+    EXPECT_EQ(store->touched.size(), std::size(cases));
 }
 
 TEST_F(PasterTest, NoWindowOrAClosedOneIsCopiedOnly)
