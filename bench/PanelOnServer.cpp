@@ -27,6 +27,7 @@
 #include "Platform/XcbSession.h"
 #include "Store/ClipStore.h"
 #include "Store/Settings.h"
+#include "Util/LaunchOptions.h"
 #include "Util/NotificationHub.h"
 
 namespace {
@@ -298,7 +299,7 @@ void BM_KeystrokeRepaint(benchmark::State& state)
 void registerPanelOnServer(std::shared_ptr<ClipStore> store, const std::string& size)
 {
     library = std::move(store);
-    PlatformServices::installShared();
+    PlatformServices::installShared(LaunchOptions());
     Settings::shared(); // made at launch, as the application makes it
     // The first of each is the process's first summon: run them in processes of their own to compare.
     benchmark::RegisterBenchmark(("PanelShortcutToFirstFrame/" + size).c_str(), [](benchmark::State& s) { shortcutSummon(s, true); })
