@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -26,18 +27,21 @@ bool WaylandReturnFocus::ownWindowHasKeyboard()
     // Qt reports a lost focus only a while later (it waits for the focus to come to another of its
     // windows), so a hidden window that still counts as focused holds no keyboard.
     const QWindow* window = QGuiApplication::focusWindow();
-    const bool has = window && window->isVisible();
+    return window && window->isVisible();
+}
+
+void WaylandReturnFocus::endEarlierReturn()
+{
     // Whatever was asked before belongs to an earlier paste: the panel had the keyboard again since.
-    if (has)
+    if (ownWindowHasKeyboard())
         returnAskedAt_.reset();
-    return has;
 }
 
 bool WaylandReturnFocus::exists(WindowId window)
 {
     if (window != returnWindow)
         return x11_->exists(window);
-    ownWindowHasKeyboard(); // a paste asks while the panel still has the keyboard
+    endEarlierReturn(); // a paste asks while the panel still has the keyboard
     return true;
 }
 
@@ -45,10 +49,17 @@ bool WaylandReturnFocus::hasFocus(WindowId window)
 {
     if (window != returnWindow)
         return x11_->hasFocus(window);
-    if (ownWindowHasKeyboard())
+    // The panel still holding the keyboard while the paste waits delays the return; it does not undo
+    // the return asked, which is asked once per paste.
+    if (ownWindowHasKeyboard()) {
+        ownKeyboardSeenAt_ = now_();
         return false;
+    }
     const std::optional<double> since = sinceReturnAsked();
-    return since && *since >= settleDelay;
+    if (!since)
+        return false;
+    const double settled = ownKeyboardSeenAt_ ? std::min(*since, now_() - *ownKeyboardSeenAt_) : *since;
+    return settled >= settleDelay;
 }
 
 std::optional<double> WaylandReturnFocus::sinceReturnAsked() const
@@ -79,6 +90,7 @@ std::optional<WindowFocus::WindowId> WaylandReturnFocus::frontmostWindow()
 {
     if (const std::optional<WindowId> x11 = x11_->frontmostWindow())
         return x11;
+    endEarlierReturn();
     if (ownWindowHasKeyboard())
         return std::nullopt;
     return returnWindow;

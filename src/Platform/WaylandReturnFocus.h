@@ -37,12 +37,16 @@ public:
     bool sameProgram(WindowId window, uint32_t other) override;
 
 private:
-    // Whether one of Tavrix's windows holds the keyboard; when one does, any return asked before is over.
+    // Whether one of Tavrix's windows holds the keyboard.
     bool ownWindowHasKeyboard();
+    // When one does as a paste or a summon begins, any return asked before is over.
+    void endEarlierReturn();
     std::optional<double> sinceReturnAsked() const;
 
     std::unique_ptr<WindowFocus> x11_;
     std::function<double()> now_;
     // When the return was asked, since one of Tavrix's windows was last seen with the keyboard.
     std::optional<double> returnAskedAt_;
+    // When one of Tavrix's windows was last seen with the keyboard while a paste waited.
+    std::optional<double> ownKeyboardSeenAt_;
 };

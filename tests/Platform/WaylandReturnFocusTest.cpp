@@ -92,3 +92,22 @@ TEST(WaylandReturnFocus, NotWhileATavrixWindowHasTheKeyboard)
     f.now += WaylandReturnFocus::settleDelay;
     EXPECT_TRUE(f.focus.hasFocus(back));
 }
+
+TEST(WaylandReturnFocus, APanelStillHoldingTheKeyboardDelaysTheReturnWithoutUndoingIt)
+{
+    // The return is asked once per paste; the panel may let the keyboard go only after that.
+    ReturnFocus f;
+    QWidget window;
+    window.resize(200, 100);
+    showActive(window);
+    EXPECT_TRUE(f.focus.exists(back));
+    f.focus.activate(back);
+    EXPECT_FALSE(f.focus.hasFocus(back));
+    f.now += 0.2;
+    EXPECT_FALSE(f.focus.hasFocus(back));
+    window.hide();
+    f.now += WaylandReturnFocus::settleDelay / 2;
+    EXPECT_FALSE(f.focus.hasFocus(back)) << "settling counts from the panel letting the keyboard go";
+    f.now += WaylandReturnFocus::settleDelay / 2;
+    EXPECT_TRUE(f.focus.hasFocus(back));
+}
