@@ -275,13 +275,8 @@ int report(const LaunchOptions& options, const LibraryPaths& paths, Settings& se
     after.flush();
 
     const IntegrityAnswer answer = library.problem.get();
-    // A page the disk cannot read shows as malformed where the full-text index reads it (its own reads
-    // of the file): the read error is named, wherever the check met it.
-    const bool unread = (answer.failure || answer.damage) && ReadError::find(paths.databaseFile());
-    if (answer.failure && (answer.failure->isIOError() || unread)) {
+    if (answer.failure && (answer.failure->isIOError() || ReadError::find(paths.databaseFile()))) {
         out << line(QStringLiteral("Library"), size + QStringLiteral("; ") + printable(unreadable(paths, *answer.failure)), false);
-    } else if (unread) {
-        out << line(QStringLiteral("Library"), size + QStringLiteral("; ") + printable(unreadable(paths, SQLiteError::Step(*answer.damage))), false);
     } else if (answer.failure) {
         out << line(QStringLiteral("Library"), size + QStringLiteral("; its integrity could not be checked: ")
             + printable(QString::fromUtf8(answer.failure->what())), false);

@@ -245,13 +245,14 @@ TEST_F(HistorySettingsTest, ThePaneSaysARepairIsRunningAndCountsTheLibraryOnceIt
 {
     QTemporaryDir folder;
     const LibraryPaths paths{folder.filePath("library")};
-    DamagedLibrary::make(paths, 36, DamagedLibrary::Page::root);
+    DamagedLibrary::make(paths, 1200, DamagedLibrary::Page::root);
     std::mutex lock;
     std::condition_variable resumed;
     bool held = false, resume = false;
     std::optional<LibraryRecovery::Outcome> recovered;
-    const std::shared_ptr<ClipStore> damaged = LibraryRecovery::open(paths, recovered, [&](LibraryRecovery::Step step, qint64) {
-        if (step != LibraryRecovery::Step::built)
+    // Held while it copies, before the swap takes the store's lock.
+    const std::shared_ptr<ClipStore> damaged = LibraryRecovery::open(paths, recovered, [&](LibraryRecovery::Step step, qint64 items) {
+        if (step != LibraryRecovery::Step::copying || items < 500)
             return;
         std::unique_lock guard(lock);
         held = true;
@@ -265,7 +266,8 @@ TEST_F(HistorySettingsTest, ThePaneSaysARepairIsRunningAndCountsTheLibraryOnceIt
         resumed.wait(guard, [&] { return held; });
     }
     HistorySettings pane(*damaged, *settings);
-    EXPECT_TRUE(pane.itemsText().startsWith("Repairing your library…")) << qPrintable(pane.itemsText());
+    EXPECT_TRUE(pane.itemsText().startsWith("Repairing your library… ")) << qPrintable(pane.itemsText());
+    EXPECT_TRUE(pane.itemsText().endsWith(" items kept so far")) << qPrintable(pane.itemsText());
     {
         std::lock_guard guard(lock);
         resume = true;
