@@ -160,7 +160,18 @@ std::optional<WindowFocus::WindowId> X11WindowFocus::frontmostWindow()
     const uint32_t top = clientWindowOf(focused);
     if (top == 0 || top == root_ || isOwnWindow(focused) || isOwnWindow(top))
         return std::nullopt;
+    // Under a window manager that names the active window, a focus it names no client for is in a window
+    // of its own: KWin 5.27 keeps XWayland's focus in such a window while a Wayland window is active.
+    if (windowManagerSupportsActivation() && !isClient(top))
+        return std::nullopt;
     return top;
+}
+
+bool X11WindowFocus::isClient(uint32_t window)
+{
+    const XcbReply<xcb_get_property_reply_t> state(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atoms_.atom("WM_STATE"), XCB_ATOM_ANY, 0, 0), nullptr));
+    return state && state->type != XCB_ATOM_NONE;
 }
 
 WindowApplication X11WindowFocus::applicationOf(WindowId window)
@@ -185,13 +196,10 @@ uint32_t X11WindowFocus::clientWindowOf(uint32_t window)
 {
     // The application's own top-level carries WM_STATE; a reparenting window manager's frame around it
     // does not, and activation requests must name the application's window.
-    const uint32_t wmState = atoms_.atom("WM_STATE");
     uint32_t client = 0;
     uint32_t current = window;
     for (int depth = 0; depth < 64 && current != XCB_WINDOW_NONE && current != root_; ++depth) {
-        const XcbReply<xcb_get_property_reply_t> state(xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, current, wmState, XCB_ATOM_ANY, 0, 0), nullptr));
-        if (state && state->type != XCB_ATOM_NONE)
+        if (isClient(current))
             client = current;
         const XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, current), nullptr));
         if (!tree)

@@ -31,6 +31,8 @@ private:
     // The window the window manager names active (`_NET_ACTIVE_WINDOW`), or 0.
     uint32_t activeWindow();
     bool isOwnWindow(WindowId window);
+    // Whether the window manager manages the window (it carries WM_STATE).
+    bool isClient(uint32_t window);
     uint32_t clientWindowOf(uint32_t window);
 
     xcb_connection_t* connection_;

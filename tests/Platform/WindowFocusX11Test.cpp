@@ -49,3 +49,23 @@ TEST(WindowFocusX11, WindowsOfOneProgram)
     EXPECT_FALSE(focus->sameProgram(target.id(), other.id()));
     EXPECT_TRUE(focus->sameProgram(target.id(), 0)); // no reader named
 }
+
+// Fixed: on KWin the window manager names no window active while a Wayland window is, and XWayland's
+// focus stays in a window of the manager's own; that window was taken for the one to paste into, which
+// never became active, so no paste was typed. A focused window the manager does not manage is nobody's.
+TEST(WindowFocusX11, AFocusedWindowTheManagerDoesNotManageIsNotTheOneInFront)
+{
+    auto focus = PlatformServices::windowFocus();
+    xcb_connection_t* c = XcbSession::connection();
+    const uint32_t own = xcb_generate_id(c);
+    const uint32_t values[] = {1}; // override-redirect: the window manager leaves it alone, as its own
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, own, XcbSession::rootWindow(), 0, 0, 10, 10, 0,
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, own);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, own, XCB_CURRENT_TIME);
+    nameActive(XCB_WINDOW_NONE);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // the requests above are done
+    EXPECT_EQ(focus->frontmostWindow(), std::nullopt);
+    xcb_destroy_window(c, own);
+    xcb_flush(c);
+}
