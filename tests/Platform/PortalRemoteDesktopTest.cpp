@@ -86,7 +86,8 @@ TEST_F(PortalRemoteDesktopTest, AskedOnceForTheKeyboardItTypesCtrlVAndStartsWith
     first.reset();
     EXPECT_TRUE(waitUntil([&] { return portal.closedSessions == QStringList{portal.sessions[0]}; }));
     auto second = start();
-    EXPECT_EQ(second->grant(), Grant::asking);
+    // Being restored, or already restored: the test's portal may answer before start() returns.
+    EXPECT_TRUE(second->grant() == Grant::asking || second->grant() == Grant::granted) << int(second->grant());
     ASSERT_TRUE(waitUntil([&] { return second->grant() == Grant::granted; }));
     ASSERT_EQ(portal.selected.size(), 2u);
     EXPECT_EQ(portal.selected[1].value("restore_token").toString(), "token-from-the-desktop");
