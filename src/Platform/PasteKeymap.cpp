@@ -11,7 +11,7 @@ constexpr std::uint32_t controlKey = 29, shiftKey = 42, vKey = 47;
 // Self-contained, with no includes from the system's keyboard data, which a minimal machine may lack.
 // The last key code, 255, gives no symbol: GTK 3 looks for the keys that give a symbol among all key
 // codes but the map's highest, so with V the highest it finds no key for "v" and no Ctrl+V shortcut
-// matches the key when it comes.
+// matches the key when it comes (GTK 3.24.38 on sway 1.7: no paste without the spare code, paste with it).
 const char* const keymapText = R"(xkb_keymap {
 xkb_keycodes "tavrix" {
     minimum = 8;
