@@ -57,3 +57,16 @@ PasteKey choosePasteKey(const WindowApplication& application, const DesktopEntry
         return PasteKey::controlShiftV;
     return PasteKey::controlV;
 }
+
+std::vector<std::uint32_t> pasteChord(PasteKey key, const PasteChordKeys& keys)
+{
+    switch (key) {
+    case PasteKey::controlV:
+        return {keys.control, keys.v};
+    case PasteKey::controlShiftV:
+        return {keys.control, keys.shift, keys.v};
+    case PasteKey::none:
+        break;
+    }
+    return {};
+}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <vector>
 
 class DesktopEntryIndex;
 
@@ -21,3 +23,12 @@ struct WindowApplication {
 // The paste key of the application: by the names a few terminals are known by, else by its desktop
 // entry's TerminalEmulator category (when `entries` is given). Ctrl+V when nothing names it.
 PasteKey choosePasteKey(const WindowApplication& application, const DesktopEntryIndex* entries);
+
+// The key codes of a paste key in the order they go down (they come up in reverse): Control, then Shift
+// for Ctrl+Shift+V, then V; none for `PasteKey::none`. Each key synthesiser gives its own codes.
+struct PasteChordKeys {
+    std::uint32_t control = 0;
+    std::uint32_t shift = 0;
+    std::uint32_t v = 0;
+};
+std::vector<std::uint32_t> pasteChord(PasteKey key, const PasteChordKeys& keys);

@@ -189,14 +189,10 @@ bool PortalRemoteDesktop::sendPaste(PasteKey key)
 {
     if (grant_ != Grant::granted || key == PasteKey::none)
         return false;
-    const bool shifted = key == PasteKey::controlShiftV;
-    notifyKey(controlKeysym, true);
-    if (shifted)
-        notifyKey(shiftKeysym, true);
-    notifyKey(vKeysym, true);
-    notifyKey(vKeysym, false);
-    if (shifted)
-        notifyKey(shiftKeysym, false);
-    notifyKey(controlKeysym, false);
+    const std::vector<std::uint32_t> chord = pasteChord(key, {controlKeysym, shiftKeysym, vKeysym});
+    for (const std::uint32_t keysym : chord)
+        notifyKey(int(keysym), true);
+    for (auto keysym = chord.rbegin(); keysym != chord.rend(); ++keysym)
+        notifyKey(int(*keysym), false);
     return true;
 }

@@ -132,40 +132,31 @@ bool WaylandKeySynth::sendPaste(PasteKey key)
     const bool shifted = key == PasteKey::controlShiftV;
     Devices* devices = devices_.get();
     const Kind kind = kind_;
-    const bool posted = connection_->run([devices, kind, shifted] {
+    const bool posted = connection_->run([devices, kind, key, shifted] {
         if (kind == Kind::virtualKeyboard) {
             // The keyboard's modifiers are its own, told apart from its keys: they are down for the V alone.
             const PasteKeymap& keymap = *PasteKeymap::shared();
             zwp_virtual_keyboard_v1* keyboard = devices->keyboard;
+            const std::vector<std::uint32_t> chord = pasteChord(key, {keymap.control, keymap.shift, keymap.v});
             const auto press = [&](std::uint32_t code, bool down) {
                 zwp_virtual_keyboard_v1_key(keyboard, milliseconds(), code,
                     down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
             };
-            press(keymap.control, true);
-            if (shifted)
-                press(keymap.shift, true);
+            for (auto code = chord.begin(); code != chord.end() - 1; ++code)
+                press(*code, true);
             zwp_virtual_keyboard_v1_modifiers(keyboard, keymap.controlMask | (shifted ? keymap.shiftMask : 0), 0, 0, 0);
-            press(keymap.v, true);
-            press(keymap.v, false);
-            if (shifted)
-                press(keymap.shift, false);
-            press(keymap.control, false);
+            press(chord.back(), true);
+            for (auto code = chord.rbegin(); code != chord.rend(); ++code)
+                press(*code, false);
             zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, 0, 0);
         } else {
             // Fake input takes no keymap: KWin reads these codes in the user's layout (V on most of them).
             org_kde_kwin_fake_input* input = devices->fakeInput;
-            const auto press = [&](std::uint32_t code, bool down) {
-                org_kde_kwin_fake_input_keyboard_key(input, code,
-                    down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
-            };
-            press(KEY_LEFTCTRL, true);
-            if (shifted)
-                press(KEY_LEFTSHIFT, true);
-            press(KEY_V, true);
-            press(KEY_V, false);
-            if (shifted)
-                press(KEY_LEFTSHIFT, false);
-            press(KEY_LEFTCTRL, false);
+            const std::vector<std::uint32_t> chord = pasteChord(key, {KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_V});
+            for (const std::uint32_t code : chord)
+                org_kde_kwin_fake_input_keyboard_key(input, code, WL_KEYBOARD_KEY_STATE_PRESSED);
+            for (auto code = chord.rbegin(); code != chord.rend(); ++code)
+                org_kde_kwin_fake_input_keyboard_key(input, *code, WL_KEYBOARD_KEY_STATE_RELEASED);
         }
     });
     if (!posted || !connection_->roundtrip() || !connection_->isAlive()) {

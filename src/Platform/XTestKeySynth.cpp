@@ -48,21 +48,20 @@ bool XTestKeySynth::sendPaste(PasteKey key)
 {
     if (key == PasteKey::none)
         return false;
-    std::vector<xcb_keycode_t> keys = {keycodeFor(connection_, XK_Control_L)};
-    if (key == PasteKey::controlShiftV)
-        keys.push_back(keycodeFor(connection_, XK_Shift_L));
-    xcb_keycode_t v = keycodeFor(connection_, XK_v);
-    keys.push_back(v ? v : keycodeFor(connection_, XK_V));
-    if (std::find(keys.begin(), keys.end(), 0) != keys.end()) {
+    const xcb_keycode_t v = keycodeFor(connection_, XK_v);
+    const std::vector<std::uint32_t> keys = pasteChord(key, {keycodeFor(connection_, XK_Control_L),
+        key == PasteKey::controlShiftV ? keycodeFor(connection_, XK_Shift_L) : xcb_keycode_t(0),
+        v ? v : keycodeFor(connection_, XK_V)});
+    if (std::find(keys.begin(), keys.end(), 0u) != keys.end()) {
         Log::warning(Log::ui(), "no key code for the paste key in the current keymap; nothing typed");
         return false;
     }
     bool sent = true;
-    for (const xcb_keycode_t code : keys)
-        sent = sent && fakeKey(connection_, XCB_KEY_PRESS, code);
+    for (const std::uint32_t code : keys)
+        sent = sent && fakeKey(connection_, XCB_KEY_PRESS, xcb_keycode_t(code));
     // Keys pressed are always released, even after a refusal, so no key is left held.
     for (auto code = keys.rbegin(); code != keys.rend(); ++code)
-        sent = fakeKey(connection_, XCB_KEY_RELEASE, *code) && sent;
+        sent = fakeKey(connection_, XCB_KEY_RELEASE, xcb_keycode_t(*code)) && sent;
     xcb_flush(connection_);
     return sent;
 }
