@@ -67,6 +67,16 @@ struct OtherClient {
     std::shared_ptr<WaylandClipboard> clipboard = connection ? WaylandClipboard::create(connection, [](auto) {}) : nullptr;
 };
 
+// Shows `window` (on XWayland, like every X11 program's window) and waits until it has the focus.
+bool showFocusedX11Window(QWidget& window)
+{
+    window.setWindowTitle("An X11 program");
+    window.resize(300, 120);
+    window.show();
+    window.activateWindow();
+    return waitUntil([&] { return window.isActiveWindow(); }, 20000);
+}
+
 } // namespace
 
 TEST_F(PasteboardWaylandTest, TheSessionOffersDataControl)
@@ -111,11 +121,7 @@ TEST_F(PasteboardWaylandTest, RecordsCopiesMadeInAnX11Window)
     // A window of this process, on XWayland like every X11 program's: while it has the focus, XWayland
     // hands the X11 clipboard to the compositor, and data control shows it like any other selection.
     QWidget window;
-    window.setWindowTitle("An X11 program");
-    window.resize(300, 120);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }, 20000)) << WlClipboard::focusedApplication().toStdString();
+    ASSERT_TRUE(showFocusedX11Window(window)) << WlClipboard::focusedApplication().toStdString();
     startMonitor(pasteboard.get());
     ASSERT_TRUE(Xclip::copy("copied in an X11 program"));
     const std::optional<ClipItem> item = waitForItems(1);
@@ -241,11 +247,7 @@ TEST_F(PasteboardWaylandTest, ItsOwnTextIsLatin1UnderTheX11NamesThatMeanIt)
     // An X11 program asking XWayland for STRING reads it as Latin-1, as Tavrix's own X11 reader does.
     // The compositor hands the clipboard to XWayland while an X11 window has the focus.
     QWidget window;
-    window.setWindowTitle("An X11 program");
-    window.resize(300, 120);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }, 20000)) << WlClipboard::focusedApplication().toStdString();
+    ASSERT_TRUE(showFocusedX11Window(window)) << WlClipboard::focusedApplication().toStdString();
     QProcess xclip;
     xclip.start("xclip", {"-selection", "clipboard", "-o", "-t", "STRING"});
     ASSERT_TRUE(xclip.waitForFinished(10000));
