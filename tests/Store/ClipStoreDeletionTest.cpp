@@ -6,6 +6,7 @@
 #include <thread>
 #include <csignal>
 
+#include "Support/DeathTestChild.h"
 #include "Support/HeldReader.h"
 
 namespace {
@@ -212,12 +213,8 @@ TEST_F(ClipStoreDeletion, ClearingNeverWaitsForAnotherConnectionsReaderAndTheLog
 TEST_F(ClipStoreDeletion, AClearingCutShortByAKillIsFinishedAtTheNextStart)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
     constexpr const char* kShared = "TAVRIX_TEST_CLEARING_CUT_SHORT_LIBRARY";
-    if (child)
-        paths = LibraryPaths{QString::fromLocal8Bit(qgetenv(kShared))};
-    else
-        qputenv(kShared, QFile::encodeName(paths.root));
+    const bool child = shareLibraryWithDeathTestChild(paths, kShared);
     QStringList pinned;
     if (!child) {
         std::vector<ClipItem> items;

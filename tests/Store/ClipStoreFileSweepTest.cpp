@@ -12,6 +12,7 @@
 #include "Store/LibraryRecovery.h"
 #include "Support/ClipStoreInternals.h"
 #include "Support/DamagedLibrary.h"
+#include "Support/DeathTestChild.h"
 #include "Support/Xclip.h" // waitUntil
 #include "Util/WallClock.h"
 
@@ -98,12 +99,8 @@ TEST_F(ClipStoreFileSweepTest, FilesLeftByADeletionCutShortByAKillGoAtTheNextLau
         {"clearing the history", [](ClipStore& s) { s.deleteHistory(false); }},
     };
     // The child runs this body afresh: it is handed the parent's folder.
-    const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
     constexpr const char* kShared = "TAVRIX_TEST_SWEPT_LIBRARY";
-    if (child)
-        paths = LibraryPaths{QString::fromLocal8Bit(qgetenv(kShared))};
-    else
-        qputenv(kShared, QFile::encodeName(paths.root));
+    const bool child = shareLibraryWithDeathTestChild(paths, kShared);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!child) {

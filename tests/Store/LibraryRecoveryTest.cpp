@@ -16,6 +16,7 @@
 #include "Support/MainThreadStallMeter.h"
 #include "Support/QtPrinters.h"
 #include "Support/LogCapture.h"
+#include "Support/DeathTestChild.h"
 #include "Support/Xclip.h" // waitUntil
 
 #include <sqlite3.h>
@@ -225,12 +226,8 @@ TEST_F(LibraryRecoveryTest, ARepairCutShortAnywhereIsFinishedAtTheNextStart)
     };
     // The child runs this body afresh, with a temporary folder of its own: it is handed the parent's, and
     // only the death test's statement runs there.
-    const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
     constexpr const char* kShared = "TAVRIX_TEST_CUT_SHORT_LIBRARY";
-    if (child)
-        paths = LibraryPaths{QString::fromLocal8Bit(qgetenv(kShared))};
-    else
-        qputenv(kShared, QFile::encodeName(paths.root));
+    const bool child = shareLibraryWithDeathTestChild(paths, kShared);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DamagedLibrary::Made made;
@@ -283,12 +280,8 @@ TEST_F(LibraryRecoveryTest, AClearingMadeDuringARepairStaysClearedAfterAKill)
 {
     using Step = LibraryRecovery::Step;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
     constexpr const char* kShared = "TAVRIX_TEST_CLEARED_DURING_REPAIR_LIBRARY";
-    if (child)
-        paths = LibraryPaths{QString::fromLocal8Bit(qgetenv(kShared))};
-    else
-        qputenv(kShared, QFile::encodeName(paths.root));
+    const bool child = shareLibraryWithDeathTestChild(paths, kShared);
     if (!child)
         DamagedLibrary::make(paths, 1200, DamagedLibrary::Page::root);
     EXPECT_EXIT(
@@ -329,12 +322,8 @@ TEST_F(LibraryRecoveryTest, ARepairCutShortTwiceIsNotBegunAgainAtEveryLaunch)
 {
     using Step = LibraryRecovery::Step;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
     constexpr const char* kShared = "TAVRIX_TEST_CRASHING_REPAIR_LIBRARY";
-    if (child)
-        paths = LibraryPaths{QString::fromLocal8Bit(qgetenv(kShared))};
-    else
-        qputenv(kShared, QFile::encodeName(paths.root));
+    const bool child = shareLibraryWithDeathTestChild(paths, kShared);
     DamagedLibrary::Made made;
     if (!child)
         made = DamagedLibrary::make(paths, 1200, DamagedLibrary::Page::root);
