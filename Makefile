@@ -1,4 +1,4 @@
-# make run   - install what is missing, build, start Tavrix
+# make run   - install what is missing, build Tavrix alone (no tests or benchmarks), start it
 # make test  - install what is missing, build, check the include graph of src/, run every test
 # make bench - build and run the benchmarks
 # make asan  - build in build-asan with AddressSanitizer and UndefinedBehaviorSanitizer, run the unit tests
@@ -6,7 +6,7 @@ PRESET ?= default
 BUILD  := build
 JOBS   ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench asan clean
+.PHONY: deps configure build build-app run test bench asan clean
 
 deps:
 	@bash scripts/install-deps
@@ -20,7 +20,12 @@ build: configure
 	@rm -f $(BUILD)/tavrix_core_autogen/timestamp $(BUILD)/tests/*_autogen/timestamp
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what the program itself needs: about a third of the whole build.
+build-app: configure
+	@rm -f $(BUILD)/tavrix_core_autogen/timestamp
+	@cmake --build $(BUILD) -j $(JOBS) --target tavrix
+
+run: build-app
 	./$(BUILD)/tavrix $(ARGS)
 
 # Tests fetch only from loopback and get fresh home, config, data, cache and runtime folders.
