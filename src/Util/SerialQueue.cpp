@@ -84,6 +84,9 @@ void SerialQueue::run()
             blocks_.pop_front();
         }
         block();
+        // Its captures may hold the queue's last owner: they go here, where a queue they destroy is
+        // noticed before the loop touches its members again.
+        block = nullptr;
         if (ownQueueDestroyed)
             return;
     }

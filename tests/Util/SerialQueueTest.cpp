@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -78,5 +79,32 @@ TEST(SerialQueue, DestroyedByItsOwnBlockEndsItsThreadWithoutTouchingIt)
     secondQueued.set_value();
     EXPECT_EQ(ended.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_FALSE(secondRan);
+    queueThreadEnded = nullptr;
+}
+
+TEST(SerialQueue, DestroyedWhenItsLastBlockLetsGoOfItsOnlyOwner)
+{
+    // The block holds the only owner of its queue, so the queue goes when the block is let go, on the
+    // queue's own thread, after the block has run. Its memory is overwritten and freed then: a thread
+    // that went on reading the queue finds garbage (and AddressSanitizer reports the read).
+    void* memory = ::operator new(sizeof(SerialQueue));
+    std::shared_ptr<SerialQueue> queue(new (memory) SerialQueue("app.tavrix.test"), [memory](SerialQueue* gone) {
+        gone->~SerialQueue();
+        std::memset(memory, 0xA5, sizeof(SerialQueue));
+        ::operator delete(memory);
+    });
+    std::promise<void> ended;
+    queueThreadEnded = &ended;
+    std::promise<void> released;
+    std::atomic<bool> ran{false};
+    queue->async([queue, released = released.get_future().share(), &ran] {
+        thread_local ThreadEndSignal signal;
+        released.wait();
+        ran = true;
+    });
+    queue.reset();
+    released.set_value();
+    EXPECT_EQ(ended.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(ran);
     queueThreadEnded = nullptr;
 }
