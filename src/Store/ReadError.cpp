@@ -16,10 +16,10 @@ public:
     explicit RawFile(const QString& path)
         : vfs_(sqlite3_vfs_find(nullptr))
         , storage_(new char[size_t(vfs_->szOsFile)]())
+        , name_(QFile::encodeName(path))
     {
-        const QByteArray name = QFile::encodeName(path);
         int flags = 0;
-        open_ = vfs_->xOpen(vfs_, name.constData(), file(), SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags) == SQLITE_OK
+        open_ = vfs_->xOpen(vfs_, name_.constData(), file(), SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags) == SQLITE_OK
             && file()->pMethods;
     }
     ~RawFile()
@@ -48,6 +48,8 @@ private:
 
     sqlite3_vfs* vfs_;
     std::unique_ptr<char[]> storage_;
+    // The file layer keeps this pointer and reads the name again until xClose.
+    const QByteArray name_;
     bool open_ = false;
 };
 
