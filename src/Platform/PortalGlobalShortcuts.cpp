@@ -62,10 +62,8 @@ bool PortalGlobalShortcuts::grab(HotKeyID id, std::uint16_t keyCode, ModifierKey
     // A session binds its shortcuts once: a new combination gets a new session.
     closeSession();
     setBinding(HotKeyBinding::Route::desktop, HotKeyBinding::State::asking, {});
-    if (hostRegistered_)
-        createSession();
-    else
-        registerHost();
+    registerHost();
+    createSession();
     return true;
 }
 
@@ -93,22 +91,20 @@ void PortalGlobalShortcuts::request(const QString& method, QVariantList argument
 void PortalGlobalShortcuts::registerHost()
 {
     // The portal tells a program outside a sandbox by its desktop-file id only when told it, and only
-    // before its first portal call; a portal without the registry (before 1.19) answers an error, and
-    // then knows Tavrix by its session token alone.
-    if (registeringHost_)
+    // before its first portal call. The bus keeps one sender's messages in order, so the session asked for
+    // right after is asked for after it: nothing waits for the answer, which a portal before 1.19 (no
+    // registry) may give late or never while the desktop starts. Such a portal knows Tavrix by its
+    // session token alone.
+    if (hostRegistered_)
         return;
-    registeringHost_ = true;
+    hostRegistered_ = true;
     QDBusMessage call = QDBusMessage::createMethodCall(PortalRequests::service, PortalRequests::path, registryInterface, QStringLiteral("Register"));
     call << QString::fromLatin1(applicationID) << QVariantMap();
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* done) {
         done->deleteLater();
         if (done->isError())
             Log::info(Log::ui(), "the desktop portal keeps no registry of programs: %s", qPrintable(done->error().message()));
-        registeringHost_ = false;
-        hostRegistered_ = true;
-        if (grabbed_)
-            createSession();
     });
 }
 

@@ -16,8 +16,8 @@ class QDBusMessage;
 
 // The desktop portal's global shortcuts (org.freedesktop.portal.GlobalShortcuts on the session bus): the
 // desktop binds the shortcut for Tavrix and reports its presses, whatever window has the focus. Tavrix
-// first names itself to the portal by its desktop-file id (the host registry, where the portal has one),
-// and opens its sessions under one fixed token, so the desktop keeps one entry for Tavrix across starts.
+// first names itself to the portal by its desktop-file id (the host registry, where the portal has one,
+// never waited for), and opens its sessions under one fixed token, so the desktop keeps one entry for Tavrix across starts.
 // A grab opens a session and lists the shortcuts the desktop already has for it; only a combination
 // never asked for before is proposed (BindShortcuts, which may open the desktop's shortcut settings), and
 // that is remembered, so no later start asks again. The shortcut counts as bound only when an answer
@@ -68,8 +68,7 @@ private:
 
     QDBusConnection bus_;
     std::shared_ptr<UserDefaults> memory_;
-    bool hostRegistered_ = false;
-    bool registeringHost_ = false;
+    bool hostRegistered_ = false; // Register sent
     HotKeyBinding binding_{HotKeyBinding::Route::desktop, HotKeyBinding::State::idle, {}};
     std::optional<HotKeyID> grabbed_;
     QString trigger_;          // what the last grab proposes

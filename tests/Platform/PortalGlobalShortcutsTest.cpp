@@ -164,6 +164,22 @@ TEST_F(PortalGlobalShortcutsTest, TheShortcutIsProposedOnceAndWhatCameOfItIsRead
     ASSERT_TRUE(waitUntil([&] { return portal.bindCalls == 2 && later->binding().state == State::bound; }));
 }
 
+// A portal that never answers Register (as one busy at login may not, or one that lacks the registry)
+// holds nothing back: the session is opened beside it, after it, and the shortcut is bound.
+TEST_F(PortalGlobalShortcutsTest, ARegistrationThatIsNeverAnsweredHoldsNothingBack)
+{
+    portal.registryAnswers = false;
+    auto center = makeCenter();
+    int presses = 0;
+    ASSERT_TRUE(center->registerShortcut(Shortcut::defaultShortcut(), [&] { ++presses; }));
+    ASSERT_TRUE(waitUntil([&] { return center->binding().state == State::bound; }, 5000));
+    EXPECT_EQ(portal.calls.mid(0, 2), (QStringList{"Register", "CreateSession"}));
+    EXPECT_EQ(portal.registeredIDs, QStringList{"app.tavrix.Tavrix"});
+    ASSERT_EQ(portal.sessions.size(), 1);
+    portal.activate(portal.sessions[0], "open-panel");
+    EXPECT_TRUE(waitUntil([&] { return presses == 1; }));
+}
+
 // A desktop that bound nothing when asked is not asked again at the next start: Settings says so.
 TEST_F(PortalGlobalShortcutsTest, ADesktopThatBoundNothingIsNotAskedAgain)
 {

@@ -26,7 +26,8 @@ bool FakeShortcutsPortal::handleRegistry(const QDBusMessage& message)
     if (!offersRegistry || message.member() != QLatin1String("Register") || message.arguments().size() != 2)
         return refuseUnknown(message);
     registeredIDs << message.arguments().constFirst().toString();
-    connection_.send(message.createReply());
+    if (registryAnswers)
+        connection_.send(message.createReply());
     return true;
 }
 

@@ -16,6 +16,7 @@ public:
 
     bool offersShortcuts = true; // false: the methods are unknown, as on a portal without the interface
     bool offersRegistry = true;  // false: Register is unknown, as on portals before 1.19
+    bool registryAnswers = true; // false: Register is never answered, as by a portal busy at login
     uint bindAnswer = 0;         // 0 bound, 1 the user cancelled
     bool bindLists = true;       // false: a binding answers 0 with an empty list and binds nothing
     QString triggerDescription = QStringLiteral("Meta+Shift+V"); // what a binding answers
