@@ -49,7 +49,10 @@ StatusItem::State AppDelegate::statusState() const
     state.paused = settings.isPaused();
     state.pauseEnds = settings.defaults().doubleForKey(QString::fromLatin1(Settings::pausedUntilKey));
     state.count = itemCount_ ? itemCount_->value().value_or(0) : 0;
-    state.shortcutRegistered = shortcutIsRegistered_;
+    // Only a key grab can be taken by another program; the desktop's binding says for itself.
+    const HotKeyBinding binding = shortcutBinding();
+    state.shortcutRegistered = binding.route != HotKeyBinding::Route::keyGrab || shortcutIsRegistered_;
+    state.shortcutOpensPanel = binding.opensPanel(shortcutIsRegistered_);
     state.shortcut = settings.panelShortcut();
     state.connectionProblem = SessionSummary::currentConnectionProblem();
     return state;

@@ -121,7 +121,8 @@ void StatusItem::rebuild()
 
 void StatusItem::fill(QMenu& menu, const State& state, const std::function<void(const StatusMenu::Entry&)>& perform)
 {
-    StatusMenu::fill(menu, StatusMenu::entries(state.trusted, state.paused, state.count, state.shortcutRegistered, state.shortcut,
+    StatusMenu::fill(menu, StatusMenu::entries(state.trusted, state.paused, state.count, state.shortcutRegistered,
+        state.shortcutOpensPanel ? std::optional<Shortcut>(state.shortcut) : std::nullopt,
         state.connectionProblem), perform);
 }
 

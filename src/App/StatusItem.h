@@ -25,7 +25,8 @@ public:
         bool trusted = false;
         bool paused = false;
         long long count = 0;
-        bool shortcutRegistered = true;
+        bool shortcutRegistered = true; // false: another program holds the keys
+        bool shortcutOpensPanel = true; // false: the keys do nothing here (not bound, or held elsewhere)
         Shortcut shortcut;
         // The end of a timed pause (seconds since 1970), when one runs.
         std::optional<double> pauseEnds;

@@ -49,10 +49,10 @@ QString StatusMenu::countText(long long count)
 }
 
 std::vector<Entry> StatusMenu::entries(bool trusted, bool paused, long long count, bool shortcutRegistered,
-                                       const Shortcut& shortcut, const QString& connectionProblem)
+                                       const std::optional<Shortcut>& shortcut, const QString& connectionProblem)
 {
     // The hint names the shortcut in effect: a menu here binds no key of its own, so it is all there is to read.
-    std::vector<Entry> menu = {action(text("Open Clipboard"), Command::togglePanel, shortcut.displayString())};
+    std::vector<Entry> menu = {action(text("Open Clipboard"), Command::togglePanel, shortcut ? shortcut->displayString() : QString())};
     if (!shortcutRegistered) {
         Entry taken = action(text("The shortcut is taken by another app"), Command::none);
         taken.enabled = false;

@@ -28,9 +28,11 @@ struct Entry {
 };
 
 // With `shortcutRegistered` false, a disabled line under the first item says the shortcut is taken; with
-// a `connectionProblem`, one says that Wayland copies and paste do not work yet, and why.
+// a `connectionProblem`, one says that Wayland copies and paste do not work yet, and why. The first item
+// names `shortcut` only where its keys open the panel (none: they do not).
 std::vector<Entry> entries(bool trusted, bool paused, long long count, bool shortcutRegistered = true,
-                           const Shortcut& shortcut = Shortcut::defaultShortcut(), const QString& connectionProblem = {});
+                           const std::optional<Shortcut>& shortcut = Shortcut::defaultShortcut(),
+                           const QString& connectionProblem = {});
 
 // "1 item", else the count in plain digits and " items".
 QString countText(long long count);

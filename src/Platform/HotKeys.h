@@ -20,12 +20,30 @@ struct HotKeyBinding {
         desktop,  // the desktop binds the shortcut and reports its presses (the desktop portal)
         none,     // nothing here can bind one: the desktop's own shortcut settings must run Tavrix
     };
-    enum class State { idle, asking, bound, refused };
+    enum class State {
+        idle,
+        asking,
+        bound,   // the desktop gave it keys (`trigger`)
+        refused, // the user said no, or the desktop could not bind it
+        unset,   // the desktop answered but gave it no keys
+        removed, // bound, then taken away in the desktop's settings
+    };
 
     Route route = Route::keyGrab;
     State state = State::idle; // for the desktop route: what the desktop made of the last request
     QString trigger;           // for the desktop route: the shortcut as the desktop describes it, if it said
     friend bool operator==(const HotKeyBinding&, const HotKeyBinding&) = default;
+
+    // Whether a press of the shortcut opens the panel now; `grabbed`: the key grab was had (X11).
+    bool opensPanel(bool grabbed) const
+    {
+        switch (route) {
+        case Route::keyGrab: return grabbed;
+        case Route::desktop: return state == State::bound;
+        case Route::none: return false;
+        }
+        return false;
+    }
 };
 
 // Desktop-wide key grabs. A press of a grabbed combination is reported once through the press handler,

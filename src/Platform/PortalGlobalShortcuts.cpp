@@ -159,7 +159,10 @@ void PortalGlobalShortcuts::listShortcuts()
             const QString trigger = code == 0 ? boundTrigger(results.value(QStringLiteral("shortcuts"))) : QString();
             if (trigger.isEmpty()) {
                 Log::info(Log::ui(), "the desktop has no shortcut for Tavrix, and was asked for one before");
-                setBinding(HotKeyBinding::Route::desktop, HotKeyBinding::State::refused, {});
+                // What came of it last time still says why: refused, or taken away since.
+                const HotKeyBinding::State before = memory_ ? remembered(*memory_).state : HotKeyBinding::State::idle;
+                const bool told = before == HotKeyBinding::State::refused || before == HotKeyBinding::State::removed;
+                setBinding(HotKeyBinding::Route::desktop, told ? before : HotKeyBinding::State::unset, {});
                 return;
             }
             setBinding(HotKeyBinding::Route::desktop, HotKeyBinding::State::bound, trigger);
@@ -180,11 +183,12 @@ void PortalGlobalShortcuts::bindShortcut()
             if (session != session_)
                 return; // an older session's answer
             // Only a shortcut the answer lists with the desktop's trigger is bound: an answer of 0 with an
-            // empty list binds nothing.
+            // empty list binds nothing, and leaves the shortcut without keys.
             const QString trigger = code == 0 ? boundTrigger(results.value(QStringLiteral("shortcuts"))) : QString();
             if (trigger.isEmpty()) {
                 Log::info(Log::ui(), "the desktop did not bind the shortcut (answer %u)", code);
-                setBinding(HotKeyBinding::Route::desktop, HotKeyBinding::State::refused, {});
+                setBinding(HotKeyBinding::Route::desktop,
+                    code == 0 ? HotKeyBinding::State::unset : HotKeyBinding::State::refused, {});
                 return;
             }
             setBinding(HotKeyBinding::Route::desktop, HotKeyBinding::State::bound, trigger);
@@ -213,9 +217,12 @@ void PortalGlobalShortcuts::shortcutsChanged(const QDBusMessage& message)
 {
     if (message.arguments().size() < 2 || session_.isEmpty() || PortalRequests::pathText(message.arguments().at(0)) != session_)
         return;
+    // The whole list as it now stands: ours missing, or left without keys, was taken away.
     const QString trigger = boundTrigger(message.arguments().at(1));
     if (!trigger.isEmpty())
         setBinding(HotKeyBinding::Route::desktop, HotKeyBinding::State::bound, trigger);
+    else
+        setBinding(HotKeyBinding::Route::desktop, HotKeyBinding::State::removed, {});
 }
 
 void PortalGlobalShortcuts::setBinding(HotKeyBinding::Route route, HotKeyBinding::State state, QString trigger)
@@ -224,5 +231,36 @@ void PortalGlobalShortcuts::setBinding(HotKeyBinding::Route route, HotKeyBinding
     if (next == binding_)
         return;
     binding_ = next;
+    // Kept for `tavrix --doctor`, which asks no portal itself; a wait is no outcome.
+    if (memory_ && route == HotKeyBinding::Route::desktop && state != HotKeyBinding::State::asking
+        && state != HotKeyBinding::State::idle) {
+        memory_->setValue(QString::fromLatin1(stateKey), stateName(state));
+        memory_->setValue(QString::fromLatin1(triggerKey), binding_.trigger);
+    }
     reportBindingChange();
+}
+
+namespace {
+
+const std::pair<HotKeyBinding::State, const char*> stateNames[] = {{HotKeyBinding::State::bound, "bound"},
+    {HotKeyBinding::State::refused, "refused"}, {HotKeyBinding::State::unset, "unset"},
+    {HotKeyBinding::State::removed, "removed"}};
+
+} // namespace
+
+QString PortalGlobalShortcuts::stateName(HotKeyBinding::State state)
+{
+    for (const auto& [known, name] : stateNames)
+        if (known == state)
+            return QString::fromLatin1(name);
+    return {};
+}
+
+HotKeyBinding PortalGlobalShortcuts::remembered(const UserDefaults& memory)
+{
+    const QString name = memory.stringForKey(QString::fromLatin1(stateKey)).value_or(QString());
+    for (const auto& [state, known] : stateNames)
+        if (name == QLatin1String(known))
+            return {HotKeyBinding::Route::desktop, state, memory.stringForKey(QString::fromLatin1(triggerKey)).value_or(QString())};
+    return {HotKeyBinding::Route::desktop, HotKeyBinding::State::idle, {}};
 }

@@ -33,6 +33,13 @@ public:
     static constexpr const char* applicationID = "app.tavrix.Tavrix";
     // The user default that remembers the combination last proposed to the desktop.
     static constexpr const char* proposedTriggerKey = "portalShortcutProposed";
+    // The user defaults that keep what the desktop last made of the shortcut, and its keys.
+    static constexpr const char* stateKey = "portalShortcutState";
+    static constexpr const char* triggerKey = "portalShortcutTrigger";
+
+    // What the desktop last made of the shortcut, as a running Tavrix kept it in `memory`; idle when
+    // nothing is known.
+    static HotKeyBinding remembered(const UserDefaults& memory);
 
     // `memory` keeps what was proposed, across starts.
     explicit PortalGlobalShortcuts(QDBusConnection bus, std::shared_ptr<UserDefaults> memory, QObject* parent = nullptr);
@@ -65,6 +72,7 @@ private:
     void closeSession();
     void setBinding(HotKeyBinding::Route route, HotKeyBinding::State state, QString trigger);
     QString nextToken();
+    static QString stateName(HotKeyBinding::State state);
 
     QDBusConnection bus_;
     std::shared_ptr<UserDefaults> memory_;

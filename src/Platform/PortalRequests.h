@@ -11,7 +11,8 @@ class QDBusMessage;
 
 // Calls on the desktop portal (org.freedesktop.portal.Desktop on the session bus) that answer later,
 // through a Request object's Response. The Request's path is known before the call, so its Response is
-// awaited from before it and cannot be missed. Main thread only.
+// awaited from before it and cannot be missed; where the call returns another path, that one's Response
+// answers it, and no other. Main thread only.
 class PortalRequests final : public QObject {
     Q_OBJECT
 public:
@@ -40,5 +41,6 @@ private:
     QDBusConnection bus_;
     QString tokenPrefix_;
     std::map<QString, Answer> pending_; // by the Request object's path
+    std::map<QString, std::pair<uint, QVariantMap>> unclaimed_; // Responses no call awaits (yet), by path
     int tokens_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include "Platform/PortalGlobalShortcuts.h"
 #include "Platform/SummonHelp.h"
 #include "Platform/WaylandConnectionKeeper.h"
 #include "Platform/WaylandKeySynth.h"
@@ -123,6 +124,7 @@ Facts current()
         facts.shortcutsPortal = offersShortcutsPortal();
         facts.remoteDesktopVersion = remoteDesktopVersion();
         facts.remoteDesktopAnswer = PortalRemoteDesktop::storedAnswer(UserDefaults());
+        facts.portalShortcut = PortalGlobalShortcuts::remembered(UserDefaults());
     }
     const XcbSession::PrivateConnection display = XcbSession::openPrivateConnection();
     if (display.connection) {
@@ -163,7 +165,23 @@ Summary describe(const Facts& facts)
         ? QStringLiteral("the shortcut, bound by the desktop through its portal (org.freedesktop.portal.GlobalShortcuts)")
         : QStringLiteral("no program can bind a shortcut here: have the desktop's own shortcut run tavrix --open");
     summary.shortcutWorks = facts.shortcutsPortal;
-    if (!facts.shortcutsPortal) {
+    if (facts.shortcutsPortal) {
+        using State = HotKeyBinding::State;
+        const HotKeyBinding& shortcut = facts.portalShortcut;
+        const char* why = shortcut.state == State::refused ? "the desktop did not set it"
+            : shortcut.state == State::unset                ? "the desktop left it without keys"
+            : shortcut.state == State::removed              ? "it was removed in the desktop's settings"
+                                                            : nullptr;
+        if (why) {
+            summary.shortcutWorks = false;
+            summary.summon = QStringLiteral("no shortcut yet: the desktop's portal (org.freedesktop.portal.GlobalShortcuts) "
+                                            "was asked, but %1; give the entry for Tavrix keys in the desktop's shortcut "
+                                            "settings, or have one run tavrix --open").arg(QString::fromLatin1(why));
+        } else if (shortcut.state == State::bound && !shortcut.trigger.isEmpty()) {
+            summary.summon = QStringLiteral("the shortcut %1, bound by the desktop through its portal "
+                                            "(org.freedesktop.portal.GlobalShortcuts)").arg(shortcut.trigger);
+        }
+    } else {
         const QString line = SummonHelp::configLine(facts.compositor, 9, ModifierKey::Super | ModifierKey::Shift);
         if (!line.isEmpty())
             summary.summon += QStringLiteral(" (%1: %2)").arg(facts.compositor, line);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "Platform/Accessibility.h"
+#include "Platform/HotKeys.h"
 #include "Platform/PortalRemoteDesktop.h"
 #include "Platform/WaylandSession.h"
 
@@ -23,6 +24,9 @@ struct Facts {
     uint remoteDesktopVersion = 0;
     PortalRemoteDesktop::Answer remoteDesktopAnswer = PortalRemoteDesktop::Answer::none;
     QString connectionProblem;    // in a Wayland session: why Tavrix's connection to the compositor is down; empty while up
+    // What the desktop last made of the shortcut proposed through its portal, as the running Tavrix kept
+    // it; idle when never told.
+    HotKeyBinding portalShortcut{HotKeyBinding::Route::desktop, HotKeyBinding::State::idle, {}};
 };
 
 struct Summary {

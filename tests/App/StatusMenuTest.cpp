@@ -87,6 +87,22 @@ TEST(StatusMenuTest, ATakenShortcutIsSaidUnderTheFirstItem)
     EXPECT_EQ(lines[1], "(The shortcut is taken by another app)");
 }
 
+// Keys the desktop left unbound (or another program holds) open nothing: the menu does not name them.
+TEST(StatusMenuTest, KeysThatDoNotOpenThePanelAreNotNamed)
+{
+    EXPECT_EQ(StatusMenu::entries(true, false, 3, true, std::nullopt)[0].keyHint, QString());
+    StatusItem::State state;
+    state.shortcut = Shortcut::defaultShortcut();
+    state.shortcutOpensPanel = false;
+    QMenu menu;
+    StatusItem::fill(menu, state, [](const StatusMenu::Entry&) {});
+    ASSERT_FALSE(menu.actions().isEmpty());
+    EXPECT_FALSE(menu.actions().front()->text().contains("Super+Shift+V")) << menu.actions().front()->text().toStdString();
+    state.shortcutOpensPanel = true;
+    StatusItem::fill(menu, state, [](const StatusMenu::Entry&) {});
+    EXPECT_TRUE(menu.actions().front()->text().contains("Super+Shift+V")) << menu.actions().front()->text().toStdString();
+}
+
 // While Tavrix's Wayland connection is down, a line under the first item says what does not work, and why.
 TEST(StatusMenuTest, AConnectionThatIsDownIsSaidUnderTheFirstItem)
 {

@@ -133,7 +133,48 @@ TEST_F(PortalGlobalShortcutsTest, AnAnswerThatListsNoShortcutIsNoBinding)
     auto center = makeCenter();
     ASSERT_TRUE(center->registerShortcut(Shortcut::defaultShortcut(), [] {}));
     ASSERT_TRUE(waitUntil([&] { return portal.bindCalls == 1 && center->binding().state != State::asking; }));
-    EXPECT_EQ(center->binding(), (HotKeyBinding{Route::desktop, State::refused, {}}));
+    EXPECT_EQ(center->binding(), (HotKeyBinding{Route::desktop, State::unset, {}}));
+    EXPECT_FALSE(center->binding().opensPanel(true));
+    // Kept for the doctor, which asks no portal.
+    EXPECT_EQ(PortalGlobalShortcuts::remembered(*memory), center->binding());
+}
+
+// The user changes the keys in the desktop's settings, then removes them: the change is taken, and so is
+// the removal, at this start and the next.
+TEST_F(PortalGlobalShortcutsTest, AShortcutRemovedInTheDesktopsSettingsIsNoLongerBound)
+{
+    auto center = makeCenter();
+    ASSERT_TRUE(center->registerShortcut(Shortcut::defaultShortcut(), [] {}));
+    ASSERT_TRUE(waitUntil([&] { return center->binding().state == State::bound; }));
+    const QString session = portal.sessions.back();
+    portal.changeShortcuts(session, {{"open-panel", {{"trigger_description", QString("Meta+Alt+V")}}}});
+    ASSERT_TRUE(waitUntil([&] { return center->binding().trigger == "Meta+Alt+V"; }));
+    EXPECT_EQ(PortalGlobalShortcuts::remembered(*memory), (HotKeyBinding{Route::desktop, State::bound, "Meta+Alt+V"}));
+
+    portal.changeShortcuts(session, {});
+    ASSERT_TRUE(waitUntil([&] { return center->binding().state != State::bound; }));
+    EXPECT_EQ(center->binding(), (HotKeyBinding{Route::desktop, State::removed, {}}));
+    EXPECT_EQ(PortalGlobalShortcuts::remembered(*memory).state, State::removed);
+    center.reset();
+
+    auto later = makeCenter();
+    ASSERT_TRUE(later->registerShortcut(Shortcut::defaultShortcut(), [] {}));
+    ASSERT_TRUE(waitUntil([&] { return later->binding().state != State::asking; }));
+    EXPECT_EQ(later->binding(), (HotKeyBinding{Route::desktop, State::removed, {}}));
+    EXPECT_EQ(portal.bindCalls, 1);
+}
+
+// A portal that names its Requests itself (as before 0.9): the Response on the path the call returned
+// answers it; one on the path the caller expected, after the call named another, is not its answer.
+TEST_F(PortalGlobalShortcutsTest, AResponseCountsOnlyOnThePathTheCallReturned)
+{
+    portal.ownRequestPaths = true;
+    auto center = makeCenter();
+    ASSERT_TRUE(center->registerShortcut(Shortcut::defaultShortcut(), [] {}));
+    ASSERT_TRUE(waitUntil([&] { return center->binding().state == State::bound; }));
+    EXPECT_EQ(center->binding(), (HotKeyBinding{Route::desktop, State::bound, "Meta+Shift+V"}));
+    waitUntil([] { return false; }, 400);
+    EXPECT_EQ(center->binding().state, State::bound);
 }
 
 // Tavrix names itself to the portal by its desktop-file id before anything else, and opens its sessions
@@ -188,7 +229,7 @@ TEST_F(PortalGlobalShortcutsTest, ADesktopThatBoundNothingIsNotAskedAgain)
     for (int start = 0; start < 2; ++start) {
         auto center = makeCenter();
         ASSERT_TRUE(center->registerShortcut(Shortcut::defaultShortcut(), [] {}));
-        ASSERT_TRUE(waitUntil([&] { return center->binding().state == State::refused; })) << start;
+        ASSERT_TRUE(waitUntil([&] { return center->binding().state == State::unset; })) << start;
     }
     EXPECT_EQ(portal.bindCalls, 1);
     EXPECT_EQ(portal.sessions.size(), 2);

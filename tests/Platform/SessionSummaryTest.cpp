@@ -104,6 +104,34 @@ TEST(SessionSummary, SaysHowTheShortcutIsBoundOnAWaylandDesktop)
     }, &SessionSummary::Summary::summon);
 }
 
+// What the desktop made of the shortcut, as the running Tavrix kept it: only one it gave keys to summons
+// the panel (KDE's portal answers 0 with an empty list and binds nothing).
+TEST(SessionSummary, SaysWhatTheDesktopMadeOfTheShortcut)
+{
+    using State = HotKeyBinding::State;
+    const struct {
+        const char* name;
+        HotKeyBinding shortcut;
+        const char* says;
+        bool works;
+    } cases[] = {
+        {"never told", {HotKeyBinding::Route::desktop, State::idle, {}}, "the shortcut, bound by the desktop", true},
+        {"bound", {HotKeyBinding::Route::desktop, State::bound, "Meta+Shift+V"}, "the shortcut Meta+Shift+V, bound", true},
+        {"no keys", {HotKeyBinding::Route::desktop, State::unset, {}}, "but the desktop left it without keys", false},
+        {"refused", {HotKeyBinding::Route::desktop, State::refused, {}}, "but the desktop did not set it", false},
+        {"removed", {HotKeyBinding::Route::desktop, State::removed, {}}, "but it was removed in the desktop's settings", false},
+    };
+    for (const auto& c : cases) {
+        SessionSummary::Facts facts;
+        facts.wayland = facts.x11Display = facts.shortcutsPortal = true;
+        facts.compositor = "kwin_wayland";
+        facts.portalShortcut = c.shortcut;
+        const SessionSummary::Summary summary = SessionSummary::describe(facts);
+        EXPECT_TRUE(summary.summon.contains(c.says)) << c.name << ": " << summary.summon.toStdString();
+        EXPECT_EQ(summary.shortcutWorks, c.works) << c.name;
+    }
+}
+
 // Where a copy's application comes from: the X11 window manager, a Wayland compositor's list of windows,
 // or, where the compositor keeps that list to itself (GNOME; KWin grants its own only on request), only
 // from X11 windows.

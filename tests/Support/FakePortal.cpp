@@ -3,6 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QTimer>
 
 const QString FakePortal::desktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
 
@@ -27,13 +28,24 @@ void FakePortal::answer(const QDBusMessage& message, const QVariantMap& options,
 {
     QString sender = message.service().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString request =
+    const QString expected =
         QStringLiteral("%1/request/%2/%3").arg(desktopPath, sender, options.value("handle_token").toString());
+    const QString request =
+        ownRequestPaths ? QStringLiteral("%1/request/%2/own%3").arg(desktopPath, sender).arg(++ownPaths_) : expected;
     connection_.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
-    QDBusMessage response =
-        QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
-    response << code << results;
-    connection_.send(response);
+    const auto respond = [this](const QString& path, uint code, const QVariantMap& results) {
+        QDBusMessage response =
+            QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+        response << code << results;
+        connection_.send(response);
+    };
+    if (!ownRequestPaths) {
+        respond(request, code, results);
+        return;
+    }
+    // Later, so that the caller has the returned path by then.
+    QTimer::singleShot(100, this, [respond, expected] { respond(expected, 2, {}); });
+    QTimer::singleShot(200, this, [respond, request, code, results] { respond(request, code, results); });
 }
 
 bool FakePortal::handleMessage(const QDBusMessage& message, const QDBusConnection&)

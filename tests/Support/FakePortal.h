@@ -18,6 +18,11 @@ public:
 
     bool isValid() const { return registered_; }
 
+    // True: as an old portal, each Request gets a path of the portal's own, not the one made from the
+    // caller's name and token; a Response that ends the call with answer 2 comes first on the path the
+    // caller expected, then the real one on the path returned.
+    bool ownRequestPaths = false;
+
     QStringList sessions;       // every session the client created, by path
     QStringList closedSessions; // every session the client closed, by path
 
@@ -38,4 +43,5 @@ protected:
 
 private:
     bool registered_ = false;
+    int ownPaths_ = 0;
 };

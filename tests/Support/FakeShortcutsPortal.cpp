@@ -77,3 +77,11 @@ void FakeShortcutsPortal::activate(const QString& session, const QString& id)
     signal << QVariant::fromValue(QDBusObjectPath(session)) << id << qulonglong(1234) << QVariantMap();
     connection_.send(signal);
 }
+
+void FakeShortcutsPortal::changeShortcuts(const QString& session, const PortalShortcutList& shortcuts)
+{
+    kept_[tokenOf(session)] = shortcuts;
+    QDBusMessage signal = QDBusMessage::createSignal(desktopPath, shortcutsInterface, QStringLiteral("ShortcutsChanged"));
+    signal << QVariant::fromValue(QDBusObjectPath(session)) << QVariant::fromValue(shortcuts);
+    connection_.send(signal);
+}

@@ -31,6 +31,8 @@ public:
 
     // The desktop reports a press of shortcut `id` in `session`.
     void activate(const QString& session, const QString& id);
+    // The user changes the shortcuts of `session` in the desktop's settings: `shortcuts` is all it now has.
+    void changeShortcuts(const QString& session, const PortalShortcutList& shortcuts);
 
 protected:
     bool handlePortalMessage(const QDBusMessage& message) override;

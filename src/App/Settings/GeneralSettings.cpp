@@ -46,12 +46,18 @@ QString GeneralSettings::shortcutDescription(const Shortcut& shortcut, bool regi
         case State::asking:
             return tr("Your desktop sets this shortcut for Tavrix; it may ask you to confirm it.");
         case State::refused:
+        case State::unset:
+        case State::removed: {
+            const QString what = binding.state == State::refused ? tr("Your desktop didn't set this shortcut.")
+                : binding.state == State::unset ? tr("Your desktop left this shortcut without keys.")
+                                                : tr("This shortcut was removed in the desktop's settings.");
             if (compositor == QLatin1String("KDE") || compositor == QLatin1String("kwin_wayland"))
-                return tr("Your desktop didn't set this shortcut. In System Settings > Shortcuts, give the entry "
-                          "for Tavrix a shortcut, or add a custom shortcut there that runs “%1”.")
+                return what + QLatin1Char(' ') + tr("In System Settings > Shortcuts, give the entry for Tavrix a "
+                          "shortcut, or add a custom shortcut there that runs “%1”.")
                     .arg(SummonHelp::openCommand());
-            return tr("Your desktop didn't set this shortcut. Tavrix still opens from its status menu, or from a "
-                      "shortcut in the desktop's settings that runs “%1”.").arg(SummonHelp::openCommand());
+            return what + QLatin1Char(' ') + tr("Tavrix still opens from its status menu, or from a shortcut in "
+                      "the desktop's settings that runs “%1”.").arg(SummonHelp::openCommand());
+        }
         case State::bound:
             if (binding.trigger.isEmpty())
                 return tr("Your desktop set this shortcut for Tavrix. Change it in the desktop's shortcut settings.");
@@ -77,7 +83,9 @@ bool GeneralSettings::shortcutNeedsAttention(bool registered, const HotKeyBindin
 {
     switch (binding.route) {
     case HotKeyBinding::Route::none: return true;
-    case HotKeyBinding::Route::desktop: return binding.state == HotKeyBinding::State::refused;
+    case HotKeyBinding::Route::desktop:
+        return binding.state != HotKeyBinding::State::bound && binding.state != HotKeyBinding::State::asking
+            && binding.state != HotKeyBinding::State::idle;
     case HotKeyBinding::Route::keyGrab: break;
     }
     return !registered;

@@ -82,6 +82,12 @@ TEST(GeneralSettingsTest, TheShortcutDescriptionSaysHowThisDesktopBindsIt)
         {"KWin bound nothing", {Route::desktop, State::refused}, "kwin_wayland",
             "Your desktop didn't set this shortcut. In System Settings > Shortcuts, give the entry for Tavrix a "
             "shortcut, or add a custom shortcut there that runs “tavrix --open”.", true},
+        {"KDE answered with no keys", {Route::desktop, State::unset}, "KDE",
+            "Your desktop left this shortcut without keys. In System Settings > Shortcuts, give the entry for Tavrix "
+            "a shortcut, or add a custom shortcut there that runs “tavrix --open”.", true},
+        {"removed in the desktop's settings", {Route::desktop, State::removed}, "GNOME",
+            "This shortcut was removed in the desktop's settings. Tavrix still opens from its status menu, or from "
+            "a shortcut in the desktop's settings that runs “tavrix --open”.", true},
         {"another desktop refused", {Route::desktop, State::refused}, "Hyprland",
             "Your desktop didn't set this shortcut. Tavrix still opens from its status menu, or from a shortcut in "
             "the desktop's settings that runs “tavrix --open”.", true},
