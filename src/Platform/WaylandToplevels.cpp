@@ -4,11 +4,39 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
 #include "Platform/WaylandConnection.h"
+#include "Platform/WaylandConnectionKeeper.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
+
+// Who is told of a change of the active window; they outlast each connection's list.
+struct WaylandToplevels::Handlers {
+    std::mutex mutex;
+    std::vector<std::pair<int, std::function<void()>>> handlers;
+    int next = 1;
+
+    void announce()
+    {
+        // A handler may remove itself: run a copy.
+        std::vector<std::pair<int, std::function<void()>>> current;
+        {
+            std::lock_guard lock(mutex);
+            current = handlers;
+        }
+        for (const auto& handler : current)
+            handler.second();
+    }
+};
+
+namespace {
+
+// Ids are never reused, whichever connection's list gives them.
+std::atomic<std::uint32_t> nextToplevelID{1};
+
+} // namespace
 
 // The protocol objects and the pending changes live on the connection's thread; what was last made
 // whole by a "done" is kept under the mutex for readers on other threads.
@@ -23,9 +51,7 @@ struct WaylandToplevels::State {
     zwlr_foreign_toplevel_manager_v1* manager = nullptr;
     wl_seat* seat = nullptr;
     std::vector<std::unique_ptr<Handle>> handles; // changed on the connection's thread, under the mutex
-    std::uint32_t nextID = 1;
-    std::vector<std::pair<int, std::function<void()>>> handlers; // the connection's thread only
-    int nextHandler = 1;
+    std::shared_ptr<Handlers> handlers; // none once let go
     // Set once the list is let go: keeps this alive until the compositor's "finished", since events
     // for the manager and its windows may still come until then.
     std::shared_ptr<State> stopping;
@@ -33,10 +59,8 @@ struct WaylandToplevels::State {
 
     void announce()
     {
-        // A handler may remove itself: run a copy.
-        const auto current = handlers;
-        for (const auto& handler : current)
-            handler.second();
+        if (handlers)
+            handlers->announce();
     }
 
     void done(Handle& handle)
@@ -120,7 +144,7 @@ void toplevel(void* data, zwlr_foreign_toplevel_manager_v1*, zwlr_foreign_toplev
     auto handle = std::make_unique<Handle>();
     handle->proxy = proxy;
     handle->state = state;
-    handle->pending.id = handle->shown.id = state->nextID++;
+    handle->pending.id = handle->shown.id = nextToplevelID++;
     zwlr_foreign_toplevel_handle_v1_add_listener(proxy, &handleListener, handle.get());
     std::lock_guard lock(state->mutex);
     state->handles.push_back(std::move(handle));
@@ -141,43 +165,60 @@ const zwlr_foreign_toplevel_manager_v1_listener managerListener = {toplevel, fin
 
 } // namespace
 
-WaylandToplevels::WaylandToplevels(std::shared_ptr<WaylandConnection> connection)
-    : connection_(std::move(connection)), state_(std::make_shared<State>())
-{
-}
+WaylandToplevels::WaylandToplevels() : handlers_(std::make_shared<Handlers>()) {}
 
 std::shared_ptr<WaylandToplevels> WaylandToplevels::create(std::shared_ptr<WaylandConnection> connection)
 {
-    if (!connection || !connection->offers("zwlr_foreign_toplevel_manager_v1"))
+    std::shared_ptr<WaylandToplevels> toplevels(new WaylandToplevels());
+    if (!toplevels->remake(std::move(connection)))
         return nullptr;
-    std::shared_ptr<WaylandToplevels> toplevels(new WaylandToplevels(connection));
-    State* state = toplevels->state_.get();
-    connection->run([&] {
-        state->seat = connection->seat();
-        state->manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(
-            connection->bind(&zwlr_foreign_toplevel_manager_v1_interface, 3));
-        if (state->manager)
-            zwlr_foreign_toplevel_manager_v1_add_listener(state->manager, &managerListener, state);
-    });
-    if (!state->manager)
-        return nullptr;
-    // The windows there now: each arrives in one round trip, its title, id and state in the next.
-    connection->roundtrip(2.0);
-    connection->roundtrip(2.0);
     return toplevels;
 }
 
-std::shared_ptr<WaylandToplevels> WaylandToplevels::shared()
+bool WaylandToplevels::remake(std::shared_ptr<WaylandConnection> connection)
 {
-    // Never destroyed: it outlasts whatever asks at exit.
-    static const auto* toplevels = new std::shared_ptr<WaylandToplevels>(create(WaylandConnection::shared()));
-    return *toplevels;
+    std::shared_ptr<State> made;
+    if (connection && connection->offers("zwlr_foreign_toplevel_manager_v1")) {
+        made = std::make_shared<State>();
+        made->handlers = handlers_;
+        State* state = made.get();
+        connection->run([&] {
+            state->seat = connection->seat();
+            state->manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(
+                connection->bind(&zwlr_foreign_toplevel_manager_v1_interface, 3));
+            if (state->manager)
+                zwlr_foreign_toplevel_manager_v1_add_listener(state->manager, &managerListener, state);
+        });
+        if (!state->manager)
+            made.reset();
+    }
+    std::shared_ptr<WaylandConnection> oldConnection;
+    std::shared_ptr<State> oldState;
+    {
+        std::lock_guard lock(mutex_);
+        oldConnection = std::exchange(connection_, made ? connection : nullptr);
+        oldState = std::exchange(state_, made);
+    }
+    const bool hadList = oldState != nullptr;
+    release(std::move(oldConnection), std::move(oldState));
+    if (!made) {
+        if (hadList)
+            handlers_->announce(); // no window is the active one now
+        return false;
+    }
+    // The windows there now: each arrives in one round trip, its title, id and state in the next.
+    connection->roundtrip(2.0);
+    connection->roundtrip(2.0);
+    handlers_->announce();
+    return true;
 }
 
-WaylandToplevels::~WaylandToplevels()
+void WaylandToplevels::release(std::shared_ptr<WaylandConnection> connection, std::shared_ptr<State> state)
 {
-    connection_->run([state = state_] {
-        state->handlers.clear();
+    if (!connection || !state)
+        return;
+    connection->run([state] {
+        state->handlers.reset();
         state->destroyAll();
         if (state->manager) {
             state->stopping = state;
@@ -186,12 +227,45 @@ WaylandToplevels::~WaylandToplevels()
     });
 }
 
+std::shared_ptr<WaylandToplevels> WaylandToplevels::shared()
+{
+    // Never destroyed: it outlasts whatever asks at exit.
+    static const auto* toplevels = new std::shared_ptr<WaylandToplevels>([]() -> std::shared_ptr<WaylandToplevels> {
+        std::shared_ptr<WaylandConnection> connection = WaylandConnection::shared();
+        if (!connection && !WaylandConnectionKeeper::shared().status().tried)
+            return nullptr; // no Wayland session
+        std::shared_ptr<WaylandToplevels> made(new WaylandToplevels());
+        // A compositor that answered and lists no windows will not list them later.
+        if (!made->remake(connection) && connection)
+            return nullptr;
+        // Made again on each new connection, and emptied at each loss; told on the keeper's thread.
+        WaylandConnectionKeeper::shared().addHandler([list = std::weak_ptr<WaylandToplevels>(made)] {
+            if (const auto toplevels = list.lock())
+                toplevels->remake(WaylandConnectionKeeper::shared().status().up ? WaylandConnection::shared() : nullptr);
+        });
+        return made;
+    }());
+    return *toplevels;
+}
+
+WaylandToplevels::~WaylandToplevels()
+{
+    release(std::move(connection_), std::move(state_));
+}
+
+std::pair<std::shared_ptr<WaylandConnection>, std::shared_ptr<WaylandToplevels::State>> WaylandToplevels::current() const
+{
+    std::lock_guard lock(mutex_);
+    return {connection_, state_};
+}
+
 std::optional<WaylandToplevels::Toplevel> WaylandToplevels::activated() const
 {
-    if (!connection_->isAlive())
+    const auto [connection, state] = current();
+    if (!connection || !connection->isAlive())
         return std::nullopt;
-    std::lock_guard lock(state_->mutex);
-    for (const auto& handle : state_->handles)
+    std::lock_guard lock(state->mutex);
+    for (const auto& handle : state->handles)
         if (handle->shown.activated)
             return handle->shown;
     return std::nullopt;
@@ -199,8 +273,11 @@ std::optional<WaylandToplevels::Toplevel> WaylandToplevels::activated() const
 
 std::optional<WaylandToplevels::Toplevel> WaylandToplevels::find(std::uint32_t id) const
 {
-    std::lock_guard lock(state_->mutex);
-    for (const auto& handle : state_->handles)
+    const auto [connection, state] = current();
+    if (!state)
+        return std::nullopt;
+    std::lock_guard lock(state->mutex);
+    for (const auto& handle : state->handles)
         if (handle->shown.id == id)
             return handle->shown;
     return std::nullopt;
@@ -208,7 +285,10 @@ std::optional<WaylandToplevels::Toplevel> WaylandToplevels::find(std::uint32_t i
 
 void WaylandToplevels::activate(std::uint32_t id)
 {
-    connection_->post([state = state_, id] {
+    const auto [connection, state] = current();
+    if (!connection)
+        return;
+    connection->post([state, id] {
         if (!state->seat)
             return;
         for (const auto& handle : state->handles)
@@ -219,19 +299,16 @@ void WaylandToplevels::activate(std::uint32_t id)
 
 int WaylandToplevels::addActivationHandler(std::function<void()> changed)
 {
-    int number = 0;
-    connection_->run([&, state = state_] {
-        number = state->nextHandler++;
-        state->handlers.emplace_back(number, std::move(changed));
-    });
+    std::lock_guard lock(handlers_->mutex);
+    const int number = handlers_->next++;
+    handlers_->handlers.emplace_back(number, std::move(changed));
     return number;
 }
 
 void WaylandToplevels::removeActivationHandler(int handler)
 {
-    connection_->run([&, state = state_] {
-        std::erase_if(state->handlers, [&](const auto& entry) { return entry.first == handler; });
-    });
+    std::lock_guard lock(handlers_->mutex);
+    std::erase_if(handlers_->handlers, [&](const auto& entry) { return entry.first == handler; });
 }
 
 namespace {

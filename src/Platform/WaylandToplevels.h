@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class WaylandConnection;
@@ -11,7 +12,7 @@ class WaylandConnection;
 // The top-level windows the compositor lists to its clients (zwlr_foreign_toplevel_manager_v1, wlroots
 // compositors): each one's application id, title and whether it is the active one, Wayland-native and
 // XWayland windows alike. Kept up to date on the connection's thread; read from any thread. Ids are
-// Tavrix's own, never reused.
+// Tavrix's own, never reused. The process's list follows its connection: made again on each new one.
 class WaylandToplevels {
 public:
     struct Toplevel {
@@ -21,11 +22,15 @@ public:
         bool activated = false;
     };
 
-    // None when the compositor lists no top-level windows to its clients.
+    // The list on one connection; none when the compositor lists no top-level windows to its clients.
     static std::shared_ptr<WaylandToplevels> create(std::shared_ptr<WaylandConnection> connection);
-    // The process's list, over the shared connection, made on first use; none outside a Wayland session
-    // or where the compositor offers no list. Not on the connection's thread.
+    // The process's list, made on first use over the shared connection and again on each connection the
+    // keeper makes after a loss or a failed try; none outside a Wayland session, or where the first
+    // connection came up and its compositor offers no list. Not on the connection's thread.
     static std::shared_ptr<WaylandToplevels> shared();
+    // Makes the list again on `connection` (none: the connection is down, and the list is empty); false
+    // when that compositor offers no list. Not on the connection's thread.
+    bool remake(std::shared_ptr<WaylandConnection> connection);
     ~WaylandToplevels();
     WaylandToplevels(const WaylandToplevels&) = delete;
     WaylandToplevels& operator=(const WaylandToplevels&) = delete;
@@ -36,7 +41,8 @@ public:
     // Asks the compositor to activate the window (it gets the keyboard focus). Returns at once.
     void activate(std::uint32_t id);
     // `changed` runs on the connection's thread whenever another window becomes the active one, or the
-    // active one closes, until it is removed with the number answered.
+    // active one closes, and on the keeper's when the list is made again or emptied, until it is removed
+    // with the number answered.
     int addActivationHandler(std::function<void()> changed);
     void removeActivationHandler(int handler);
 
@@ -48,10 +54,16 @@ public:
     static void setProgramName(const QString& name);
 
     struct State;
+    struct Handlers;
 
 private:
-    explicit WaylandToplevels(std::shared_ptr<WaylandConnection> connection);
+    WaylandToplevels();
+    // The list as it stands: its connection and state, both none while down.
+    std::pair<std::shared_ptr<WaylandConnection>, std::shared_ptr<State>> current() const;
+    static void release(std::shared_ptr<WaylandConnection> connection, std::shared_ptr<State> state);
 
+    mutable std::mutex mutex_;
     std::shared_ptr<WaylandConnection> connection_;
     std::shared_ptr<State> state_;
+    std::shared_ptr<Handlers> handlers_;
 };

@@ -12,7 +12,6 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
-#include <wayland-client.h>
 
 #include "Capture/ClipboardMonitorFixture.h"
 #include "Platform/WaylandClipboard.h"
@@ -21,6 +20,7 @@
 #include "Platform/WaylandPasteboard.h"
 #include "Platform/WaylandSession.h"
 #include "Support/ImageBytes.h"
+#include "Support/LostConnection.h"
 #include "Support/WlClipboard.h"
 
 // The clipboard of a Wayland session on a real compositor (headless sway): other clients copy with
@@ -343,12 +343,9 @@ TEST_F(PasteboardWaylandTest, CapturesAgainOnceALostConnectionIsMadeAgain)
 {
     startMonitor(pasteboard.get());
     ASSERT_TRUE(copyAndWaitFor("copied before the loss", 1));
-    const std::shared_ptr<WaylandConnection> lost = WaylandConnection::shared();
+    const LostConnection loss = LostConnection::lose();
+    const std::shared_ptr<WaylandConnection>& lost = loss.connection;
     ASSERT_TRUE(lost);
-    const int losses = WaylandConnectionKeeper::shared().status().losses;
-    // Binding a global the compositor never offered is a protocol error: it ends the connection.
-    lost->post([c = lost.get()] { wl_registry_bind(c->registry(), 0xFFFFFF, &wl_seat_interface, 1); });
-    ASSERT_TRUE(waitUntil([&] { return !lost->isAlive(); }));
     ASSERT_TRUE(waitUntil([&] {
         const auto interruption = WaylandPasteboard::interruption();
         return interruption && interruption->contains("started again");
@@ -357,7 +354,7 @@ TEST_F(PasteboardWaylandTest, CapturesAgainOnceALostConnectionIsMadeAgain)
     const std::shared_ptr<WaylandConnection> again = WaylandConnection::shared();
     ASSERT_TRUE(again);
     EXPECT_NE(again, lost);
-    EXPECT_EQ(WaylandConnectionKeeper::shared().status().losses, losses + 1);
+    EXPECT_EQ(WaylandConnectionKeeper::shared().status().losses, loss.lossesBefore + 1);
     EXPECT_TRUE(WaylandPasteboard::interruption()->contains("the connection to the compositor was lost"));
 
     ASSERT_TRUE(WlClipboard::copy("copied once the connection was made again"));

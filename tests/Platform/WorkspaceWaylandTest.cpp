@@ -11,6 +11,7 @@
 #include "Platform/WaylandToplevels.h"
 #include "Platform/WaylandWindowFocus.h"
 #include "Platform/WaylandWorkspace.h"
+#include "Support/LostConnection.h"
 #include "Support/TestApplications.h"
 #include "Support/WlClipboard.h"
 #include "Support/X11TestWindow.h"
@@ -207,4 +208,26 @@ TEST_F(WorkspaceWaylandTest, TheWindowToPasteIntoIsTheCompositorsActiveOne)
     ASSERT_TRUE(waitUntil([&] { return own.isActiveWindow(); }, 20000));
     EXPECT_TRUE(waitUntil([&] { return !focus.frontmostWindow(); }));
     own.hide();
+}
+
+// The compositor ends Tavrix's connection: the window list is made again on the new one, so the window
+// in front is told again, and the window focus can name and find it.
+TEST_F(WorkspaceWaylandTest, TheWindowListIsMadeAgainOnceALostConnectionIsMadeAgain)
+{
+    const WaylandWorkspace& front = useTestApplications();
+    WlClipboard::NativeWindow terminal;
+    ASSERT_TRUE(terminal.isFocused());
+    ASSERT_EQ(frontOnceItIs(front, "org.tavrix.TestTerminal").identity, QString("org.tavrix.TestTerminal"));
+    WaylandWindowFocus focus(toplevels);
+
+    const LostConnection lost = LostConnection::lose();
+    ASSERT_TRUE(lost.connection);
+    ASSERT_TRUE(lost.waitForNew());
+
+    EXPECT_EQ(frontOnceItIs(front, "org.tavrix.TestTerminal").name, QString("Test Terminal"));
+    std::optional<WindowFocus::WindowId> window;
+    EXPECT_TRUE(waitUntil([&] { return (window = focus.frontmostWindow()).has_value(); }));
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(focus.exists(*window));
+    EXPECT_EQ(focus.applicationOf(*window).appId, QString("tavrix.test.foot"));
 }
