@@ -194,7 +194,8 @@ void WaylandConnection::State::loop()
     }
 }
 
-std::shared_ptr<WaylandConnection> WaylandConnection::open(const char* displayName, QString* failure, int timeoutMs)
+std::shared_ptr<WaylandConnection> WaylandConnection::open(const char* displayName, QString* failure, int timeoutMs,
+    const std::function<void()>& stillWaiting)
 {
     wl_display* display = wl_display_connect(displayName);
     if (!display) {
@@ -207,12 +208,24 @@ std::shared_ptr<WaylandConnection> WaylandConnection::open(const char* displayNa
     state->registry = wl_display_get_registry(display);
     wl_registry_add_listener(state->registry, &registryListener, state.get());
     // Two round trips: the globals, then the seat bound among them.
+    bool toldWaiting = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (int round = 0; round < 2; ++round) {
         bool done = false;
         wl_callback_add_listener(wl_display_sync(display), &syncListener, &done);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (!state->dispatchUntil(done, int(std::max<long>(0, left.count())))) {
+        bool answered = state->dispatchUntil(done, int(std::max<long>(0, left.count())));
+        // A busy compositor (KWin at login) answers a live connection later; a new one would only start
+        // its slow first answer again.
+        if (!answered && stillWaiting && wl_display_get_error(display) == 0) {
+            if (!toldWaiting) {
+                toldWaiting = true;
+                stillWaiting();
+            }
+            while (!answered && wl_display_get_error(display) == 0)
+                answered = state->dispatchUntil(done, timeoutMs);
+        }
+        if (!answered) {
             const bool gone = wl_display_get_error(display) != 0;
             Log::warning(Log::capture(), gone ? "the Wayland compositor ended the connection while it opened"
                                               : "the Wayland compositor did not answer within %d s", timeoutMs / 1000);

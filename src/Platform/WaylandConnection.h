@@ -30,9 +30,11 @@ public:
     static constexpr int answerTimeoutMs = 30000;
 
     // Connects to the compositor that `displayName` (else WAYLAND_DISPLAY) names and lists its globals;
-    // none, and why in `failure`, when none can be reached or it does not answer in `timeoutMs`.
+    // none, and why in `failure`, when none can be reached or it does not answer in `timeoutMs`. With
+    // `stillWaiting`, a connection the compositor has not answered in `timeoutMs` is not given up: that
+    // runs once, and the wait goes on for as long as the connection lives.
     static std::shared_ptr<WaylandConnection> open(const char* displayName = nullptr, QString* failure = nullptr,
-        int timeoutMs = answerTimeoutMs);
+        int timeoutMs = answerTimeoutMs, const std::function<void()>& stillWaiting = {});
     // The process's connection while it is up (see WaylandConnectionKeeper); none outside a Wayland
     // session, and while the compositor has not answered yet or the connection is being made again. The
     // first call waits for the first try.

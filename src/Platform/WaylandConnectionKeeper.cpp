@@ -8,7 +8,9 @@
 
 WaylandConnectionKeeper& WaylandConnectionKeeper::shared()
 {
-    static auto* keeper = new WaylandConnectionKeeper([](QString* failure) { return WaylandConnection::open(nullptr, failure); });
+    static auto* keeper = new WaylandConnectionKeeper([](QString* failure, const std::function<void()>& stillWaiting) {
+        return WaylandConnection::open(nullptr, failure, WaylandConnection::answerTimeoutMs, stillWaiting);
+    });
     return *keeper;
 }
 
@@ -73,7 +75,15 @@ void WaylandConnectionKeeper::run()
     bool announceNext = false; // the first connection is no change: everything is made on it at start
     for (;;) {
         QString failure;
-        std::shared_ptr<WaylandConnection> made = open_(&failure);
+        std::shared_ptr<WaylandConnection> made = open_(&failure, [&] {
+            {
+                std::lock_guard lock(mutex_);
+                status_.tried = true;
+                status_.problem = QStringLiteral("the compositor has not answered yet; Tavrix waits for it");
+            }
+            changed_.notify_all();
+            announceNext = true; // whoever asked meanwhile got none: told when it comes up
+        });
         if (!made) {
             {
                 std::lock_guard lock(mutex_);

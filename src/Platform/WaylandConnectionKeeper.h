@@ -12,8 +12,10 @@
 class WaylandConnection;
 
 // The process's own connection to the compositor of a Wayland session, kept up on a thread of its own:
-// opened once at start (waiting as long as a compositor busy at login may take), opened again with a
-// growing pause between tries while it cannot be had, and again whenever it is lost. Whoever holds
+// opened once at start, opened again with a growing pause between tries while it cannot be had, and again
+// whenever it is lost. A connection the compositor has not answered yet is waited on as long as it lives
+// (a compositor busy at login may take a minute), never dropped for a new one; the first try counts as
+// ended once the usual wait has passed, so that nobody waits on it longer. Whoever holds
 // protocol objects on it learns of each change through a handler and makes them again.
 class WaylandConnectionKeeper {
 public:
@@ -33,8 +35,9 @@ public:
     // still wait on the compositor at exit.
     static WaylandConnectionKeeper& shared();
 
-    // `open` makes one try, answering none and why on failure.
-    using Opener = std::function<std::shared_ptr<WaylandConnection>(QString* failure)>;
+    // `open` makes one try, answering none and why on failure; it runs `stillWaiting` once when the
+    // compositor has not answered in the usual time and it waits on.
+    using Opener = std::function<std::shared_ptr<WaylandConnection>(QString* failure, const std::function<void()>& stillWaiting)>;
     explicit WaylandConnectionKeeper(Opener open, std::function<void(double seconds)> pause = {});
 
     // Starts the first try in the background; later calls do nothing.

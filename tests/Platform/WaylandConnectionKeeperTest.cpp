@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Platform/WaylandConnection.h"
@@ -21,7 +22,7 @@ TEST(WaylandConnectionKeeperTest, TriesAgainWithGrowingPausesWhileTheCompositorD
     };
     auto tries = std::make_shared<Tries>();
     auto* keeper = new WaylandConnectionKeeper( // never destroyed: its thread ends with the process
-        [tries](QString* failure) -> std::shared_ptr<WaylandConnection> {
+        [tries](QString* failure, const std::function<void()>&) -> std::shared_ptr<WaylandConnection> {
             std::lock_guard lock(tries->mutex);
             ++tries->count;
             *failure = QStringLiteral("the compositor did not answer within 30 s");
@@ -43,4 +44,43 @@ TEST(WaylandConnectionKeeperTest, TriesAgainWithGrowingPausesWhileTheCompositorD
     ASSERT_TRUE(tries->changed.wait_for(lock, std::chrono::seconds(60), [&] { return tries->pauses.size() >= 8; }));
     EXPECT_EQ(tries->pauses, (std::vector<double>{1, 2, 4, 8, 16, 30, 30, 30}));
     EXPECT_EQ(tries->count, 8);
+}
+
+// A connection the compositor has not answered yet is waited on, not dropped for a new one; the first try
+// counts as ended once the usual wait has passed, and says why nothing is up yet.
+TEST(WaylandConnectionKeeperTest, AConnectionNotAnsweredYetIsWaitedOnNotOpenedAgain)
+{
+    struct Tries {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int count = 0;
+        bool answer = false;
+    };
+    auto tries = std::make_shared<Tries>();
+    auto* keeper = new WaylandConnectionKeeper( // never destroyed: its thread ends with the process
+        [tries](QString* failure, const std::function<void()>& stillWaiting) -> std::shared_ptr<WaylandConnection> {
+            {
+                std::lock_guard lock(tries->mutex);
+                ++tries->count;
+            }
+            stillWaiting();
+            std::unique_lock lock(tries->mutex);
+            tries->changed.wait(lock, [&] { return tries->answer; });
+            *failure = QStringLiteral("gone");
+            return nullptr;
+        },
+        [tries](double) {
+            std::unique_lock lock(tries->mutex);
+            tries->changed.wait(lock, [] { return false; }); // one try is all this test needs
+        });
+    EXPECT_EQ(keeper->connection(), nullptr); // not kept waiting for the compositor's answer
+    const WaylandConnectionKeeper::Status status = keeper->status();
+    EXPECT_TRUE(status.tried);
+    EXPECT_FALSE(status.up);
+    EXPECT_EQ(status.problem, "the compositor has not answered yet; Tavrix waits for it");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::lock_guard lock(tries->mutex);
+    EXPECT_EQ(tries->count, 1);
+    tries->answer = true;
+    tries->changed.notify_all();
 }
