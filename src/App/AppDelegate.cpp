@@ -33,6 +33,7 @@
 #include "Paste/AccessibilityPermission.h"
 #include "Paste/Paster.h"
 #include "Platform/Accessibility.h"
+#include "Platform/PortalRemoteDesktop.h"
 #include "Platform/WaylandSession.h"
 #include "Store/ClipStore.h"
 #include "Store/ItemCount.h"
@@ -133,6 +134,13 @@ bool AppDelegate::applicationDidFinishLaunching()
             statusItem_->scheduleRebuild();
     });
     installStatusItem();
+    // The desktop's answer to its typing dialog comes later: what shows the permission is told.
+    if (const std::shared_ptr<PortalRemoteDesktop> portal = PlatformServices::remoteDesktop())
+        connect(portal.get(), &PortalRemoteDesktop::grantChanged, this, [this] {
+            Q_EMIT accessibilityChanged();
+            if (statusItem_)
+                statusItem_->scheduleRebuild();
+        });
     if (const std::optional<LibraryRecovery::Outcome>& recovery = environment_->recovery())
         tellAboutRecovery(*recovery);
     store.recoverFromDamage([this](const LibraryRecovery::Outcome& recovery) { tellAboutRecovery(recovery); });

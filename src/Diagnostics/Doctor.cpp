@@ -43,6 +43,7 @@ QString accessValue(Accessibility::Access access)
     case Accessibility::Access::portalGranted: return QStringLiteral("available (Wayland, typed through the desktop portal, allowed by the user)");
     case Accessibility::Access::portal: return QStringLiteral("NOT yet: the desktop portal types once the user allows it (paste degrades to copy until then)");
     case Accessibility::Access::portalRefused: return QStringLiteral("NOT available: the user did not allow typing through the desktop portal (paste degrades to copy)");
+    case Accessibility::Access::portalFailed: return QStringLiteral("NOT available: typing through the desktop portal failed (see “paste” above; paste degrades to copy)");
     case Accessibility::Access::otherDisplay: break;
     }
     return QStringLiteral("NOT available: no display (paste degrades to copy)");

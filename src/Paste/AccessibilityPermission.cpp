@@ -42,6 +42,7 @@ QStringList AccessibilityPermission::paragraphs(Accessibility::Access access)
     case Accessibility::Access::portalGranted:
     case Accessibility::Access::portal: // the desktop's own dialog asks instead
     case Accessibility::Access::portalRefused:
+    case Accessibility::Access::portalFailed:
         return {};
     case Accessibility::Access::wayland:
         return {how,

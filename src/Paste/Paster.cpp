@@ -133,6 +133,7 @@ Paster::Outcome Paster::paste(const ClipItem& item, std::optional<WindowFocus::W
         break;
     case Accessibility::Access::portal: // not allowed (yet) in the desktop's dialog
     case Accessibility::Access::portalRefused:
+    case Accessibility::Access::portalFailed:
         job->copiedOnly = Outcome::needsPermission;
         break;
     case Accessibility::Access::otherDisplay:

@@ -18,6 +18,7 @@ public:
         portal,          // a Wayland session whose desktop types for a program the user allows: not allowed yet
         portalGranted,   // the same, allowed
         portalRefused,   // the same, and the user said no
+        portalFailed,    // the same, and the desktop could not start typing (the user refused nothing)
         waylandConnecting, // a Wayland session whose compositor Tavrix has no connection to yet (or again)
     };
 
@@ -29,7 +30,15 @@ public:
         return access == Access::granted || access == Access::waylandKeyboard || access == Access::portalGranted;
     }
     // Whether the user can allow typing here, in the desktop's own dialog (`request`).
-    static bool canAsk(Access access) { return access == Access::portal || access == Access::portalRefused; }
+    static bool canAsk(Access access)
+    {
+        return access == Access::portal || access == Access::portalRefused || access == Access::portalFailed;
+    }
+    // Where it is `portalFailed`: what failed, in words.
+    virtual QString failure() const { return {}; }
+    // Where typing goes through the desktop's dialog: whether it asks again at each start (its portal
+    // keeps no permission: RemoteDesktop version 1, without `persist_mode`).
+    virtual bool asksAtEachStart() const { return false; }
     // Shows the desktop's dialog that asks the user to let Tavrix type, where there is one.
     virtual void request() {}
     // Whether the desktop session is a Wayland one, as its environment says (WaylandSession::isSession).

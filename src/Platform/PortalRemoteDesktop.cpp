@@ -18,6 +18,7 @@ QString answerText(PortalRemoteDesktop::Answer answer)
     switch (answer) {
     case PortalRemoteDesktop::Answer::allowed: return QStringLiteral("allowed");
     case PortalRemoteDesktop::Answer::refused: return QStringLiteral("refused");
+    case PortalRemoteDesktop::Answer::failed: return QStringLiteral("failed");
     case PortalRemoteDesktop::Answer::none: break;
     }
     return {};
@@ -69,12 +70,19 @@ PortalRemoteDesktop::Answer PortalRemoteDesktop::storedAnswer(const UserDefaults
         return Answer::allowed;
     if (stored == answerText(Answer::refused))
         return Answer::refused;
+    if (stored == answerText(Answer::failed))
+        return Answer::failed;
     return Answer::none;
+}
+
+QString PortalRemoteDesktop::storedFailure(const UserDefaults& defaults)
+{
+    return defaults.stringForKey(QString::fromLatin1(failureKey)).value_or(QString());
 }
 
 void PortalRemoteDesktop::ask()
 {
-    if (grant_ != Grant::unasked && grant_ != Grant::refused)
+    if (grant_ != Grant::unasked && grant_ != Grant::refused && grant_ != Grant::failed)
         return;
     setGrant(Grant::asking);
     closeSession();
@@ -82,13 +90,15 @@ void PortalRemoteDesktop::ask()
     requests_->call(remoteDesktopInterface, QStringLiteral("CreateSession"), {options},
         [this](uint code, const QVariantMap& results) {
             session_ = PortalRequests::pathText(results.value(QStringLiteral("session_handle")));
-            if (code != 0 || session_.isEmpty()) {
-                refuse("opened no session");
+            if (ended(code, QStringLiteral("the desktop could not open a session")))
+                return;
+            if (session_.isEmpty()) {
+                fail(QStringLiteral("the desktop opened a session without a name"));
                 return;
             }
             selectDevices();
         },
-        [this] { refuse("refused to open a session"); });
+        [this] { fail(QStringLiteral("the desktop portal refused to open a session")); });
 }
 
 void PortalRemoteDesktop::selectDevices()
@@ -107,13 +117,11 @@ void PortalRemoteDesktop::selectDevices()
         [this, session](uint code, const QVariantMap&) {
             if (session != session_)
                 return;
-            if (code != 0) {
-                refuse("took no keyboard");
+            if (ended(code, QStringLiteral("the desktop could not give the session a keyboard")))
                 return;
-            }
             start();
         },
-        [this] { refuse("refused the keyboard"); });
+        [this] { fail(QStringLiteral("the desktop portal refused to give the session a keyboard")); });
 }
 
 void PortalRemoteDesktop::start()
@@ -124,19 +132,21 @@ void PortalRemoteDesktop::start()
         [this, session](uint code, const QVariantMap& results) {
             if (session != session_)
                 return;
-            if (code != 0 || !(results.value(QStringLiteral("devices")).toUInt() & keyboardDevice)) {
-                // 1: the user said no in the dialog; 2: the desktop could not start it.
-                refuse(code == 1 ? "was refused by the user" : "could not start");
+            if (ended(code, QStringLiteral("the desktop could not start the session")))
+                return;
+            if (!(results.value(QStringLiteral("devices")).toUInt() & keyboardDevice)) {
+                fail(QStringLiteral("the desktop started the session without a keyboard"));
                 return;
             }
             const QString token = results.value(QStringLiteral("restore_token")).toString();
             if (!token.isEmpty())
                 defaults_.setValue(QString::fromLatin1(restoreTokenKey), token);
             defaults_.setValue(QString::fromLatin1(answerKey), answerText(Answer::allowed));
+            defaults_.remove(QString::fromLatin1(failureKey));
             Log::info(Log::ui(), "the desktop lets Tavrix type the paste through its remote desktop portal");
             setGrant(Grant::granted);
         },
-        [this] { refuse("refused to start"); });
+        [this] { fail(QStringLiteral("the desktop portal refused to start the session")); });
 }
 
 void PortalRemoteDesktop::refuse(const char* why)
@@ -144,9 +154,34 @@ void PortalRemoteDesktop::refuse(const char* why)
     Log::info(Log::ui(), "the desktop's remote desktop portal %s; choosing an item copies it only", why);
     closeSession();
     defaults_.setValue(QString::fromLatin1(answerKey), answerText(Answer::refused));
+    defaults_.remove(QString::fromLatin1(failureKey));
     // A kept permission that no longer holds is not offered again.
     defaults_.remove(QString::fromLatin1(restoreTokenKey));
     setGrant(Grant::refused);
+}
+
+bool PortalRemoteDesktop::ended(uint code, const QString& failure)
+{
+    // 1: the user said no in the desktop's dialog; 2: the desktop could not do it.
+    if (code == 0)
+        return false;
+    if (code == 1)
+        refuse("was refused by the user");
+    else
+        fail(failure);
+    return true;
+}
+
+void PortalRemoteDesktop::fail(const QString& what)
+{
+    Log::warning(Log::ui(), "typing through the desktop's remote desktop portal failed: %s; choosing an item copies it only",
+        qPrintable(what));
+    closeSession();
+    failure_ = what;
+    defaults_.setValue(QString::fromLatin1(answerKey), answerText(Answer::failed));
+    defaults_.setValue(QString::fromLatin1(failureKey), what);
+    // The user refused nothing: a kept permission may still hold at the next try.
+    setGrant(Grant::failed);
 }
 
 void PortalRemoteDesktop::closeSession()

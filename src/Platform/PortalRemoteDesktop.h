@@ -25,10 +25,11 @@ public:
         unasked,     // never asked, or the last session ended
         asking,      // the desktop's dialog is up (or the kept permission is being restored)
         granted,     // a session with the keyboard is running
-        refused,     // the user said no, or the desktop could not start the session
+        refused,     // the user said no
+        failed,      // the desktop could not start the session (`failure()` says what failed)
     };
-    // What the user last answered, kept between runs.
-    enum class Answer { none, allowed, refused };
+    // What came of the last request, kept between runs.
+    enum class Answer { none, allowed, refused, failed };
 
     static constexpr uint keyboardDevice = 1;
     static constexpr uint persistUntilRevoked = 2;
@@ -37,6 +38,7 @@ public:
     static constexpr int vKeysym = 0x0076;       // v
     static constexpr const char* answerKey = "remoteDesktopAnswer";
     static constexpr const char* restoreTokenKey = "remoteDesktopRestoreToken";
+    static constexpr const char* failureKey = "remoteDesktopFailure";
 
     // Asks the portal what it offers; once it answers, and when the user allowed typing before, the
     // session is started again.
@@ -48,6 +50,8 @@ public:
     Grant grant() const { return grant_; }
     // The portal's interface version (2 and up keep a permission between sessions); 0 when unavailable.
     uint version() const { return version_; }
+    // What failed, in words, when the grant is `failed` ("the desktop could not start the session").
+    QString failure() const { return failure_; }
     // Asks the desktop for the keyboard (its dialog), unless a session holds it or is being asked for.
     void ask();
 
@@ -56,8 +60,9 @@ public:
     // The portal tells no client which keys are down.
     bool modifiersHeld() override { return false; }
 
-    // What the user answered last time, as kept in `defaults`.
+    // What came of it last time, as kept in `defaults`; and what failed, when it failed.
     static Answer storedAnswer(const UserDefaults& defaults);
+    static QString storedFailure(const UserDefaults& defaults);
 
 Q_SIGNALS:
     void grantChanged(PortalRemoteDesktop::Grant grant);
@@ -72,6 +77,10 @@ private:
     void start();
     void setGrant(Grant grant);
     void refuse(const char* why);
+    // The desktop, not the user, ended the request: `what` failed.
+    void fail(const QString& what);
+    // Ends the request for an answer other than 0, as refused (1) or failed (`failure`); false for 0.
+    bool ended(uint code, const QString& failure);
     void closeSession();
     void notifyKey(int keysym, bool pressed);
 
@@ -79,5 +88,6 @@ private:
     UserDefaults defaults_;
     Grant grant_ = Grant::unknown;
     uint version_ = 0;
+    QString failure_;
     QString session_; // the session's object path, once created
 };

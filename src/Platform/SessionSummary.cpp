@@ -56,6 +56,7 @@ Accessibility::Access portalAccess(uint version, PortalRemoteDesktop::Answer ans
     switch (answer) {
     case PortalRemoteDesktop::Answer::allowed: return Accessibility::Access::portalGranted;
     case PortalRemoteDesktop::Answer::refused: return Accessibility::Access::portalRefused;
+    case PortalRemoteDesktop::Answer::failed: return Accessibility::Access::portalFailed;
     case PortalRemoteDesktop::Answer::none: break;
     }
     return Accessibility::Access::portal;
@@ -75,6 +76,10 @@ QString portalPaste(const Facts& facts)
                              "keeps no permission)").arg(portal);
     case PortalRemoteDesktop::Answer::refused:
         return QStringLiteral("copy only: the user did not allow typing through %1 (%2 asks again)").arg(portal, allow);
+    case PortalRemoteDesktop::Answer::failed:
+        return QStringLiteral("copy only: typing through %1 failed: %2 (%3 tries again)")
+            .arg(portal, facts.remoteDesktopFailure.isEmpty() ? QStringLiteral("the desktop could not start it")
+                                                              : facts.remoteDesktopFailure, allow);
     case PortalRemoteDesktop::Answer::none:
         break;
     }
@@ -124,6 +129,7 @@ Facts current()
         facts.shortcutsPortal = offersShortcutsPortal();
         facts.remoteDesktopVersion = remoteDesktopVersion();
         facts.remoteDesktopAnswer = PortalRemoteDesktop::storedAnswer(UserDefaults());
+        facts.remoteDesktopFailure = PortalRemoteDesktop::storedFailure(UserDefaults());
         facts.portalShortcut = PortalGlobalShortcuts::remembered(UserDefaults());
     }
     const XcbSession::PrivateConnection display = XcbSession::openPrivateConnection();

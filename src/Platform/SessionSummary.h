@@ -27,6 +27,7 @@ struct Facts {
     // What the desktop last made of the shortcut proposed through its portal, as the running Tavrix kept
     // it; idle when never told.
     HotKeyBinding portalShortcut{HotKeyBinding::Route::desktop, HotKeyBinding::State::idle, {}};
+    QString remoteDesktopFailure; // what failed, where the remote desktop's answer is `failed`
 };
 
 struct Summary {

@@ -15,6 +15,16 @@ void SystemAccessibility::request()
         portal_->ask();
 }
 
+QString SystemAccessibility::failure() const
+{
+    return portal_ ? portal_->failure() : QString();
+}
+
+bool SystemAccessibility::asksAtEachStart() const
+{
+    return portal_ && portal_->version() > 0 && portal_->version() < 2;
+}
+
 Accessibility::Access SystemAccessibility::access() const
 {
     // A Wayland session stays one even when Tavrix itself runs through XWayland: XTest there reaches only
@@ -36,6 +46,7 @@ Accessibility::Access SystemAccessibility::access() const
         case PortalRemoteDesktop::Grant::asking: return Access::portal;
         case PortalRemoteDesktop::Grant::granted: return Access::portalGranted;
         case PortalRemoteDesktop::Grant::refused: return Access::portalRefused;
+        case PortalRemoteDesktop::Grant::failed: return Access::portalFailed;
         case PortalRemoteDesktop::Grant::unknown:
         case PortalRemoteDesktop::Grant::unavailable: break;
         }

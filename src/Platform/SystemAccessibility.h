@@ -13,6 +13,8 @@ public:
     explicit SystemAccessibility(std::shared_ptr<PortalRemoteDesktop> portal = nullptr);
     Access access() const override;
     void request() override;
+    QString failure() const override;
+    bool asksAtEachStart() const override;
 
 private:
     std::shared_ptr<PortalRemoteDesktop> portal_;

@@ -131,6 +131,25 @@ TEST_F(PortalRemoteDesktopTest, RefusedInTheDialogItCopiesOnlyAndIsNotAskedAgain
     EXPECT_TRUE(portal.keysyms.empty());
 }
 
+// The desktop's backend fails to start the session (answer 2): that is no refusal of the user's, and what
+// failed is said and kept; asked again, it may start.
+TEST_F(PortalRemoteDesktopTest, ABackendThatFailsIsNoRefusal)
+{
+    portal.startAnswer = 2;
+    auto first = start();
+    first->ask();
+    ASSERT_TRUE(waitUntil([&] { return first->grant() != Grant::asking; }));
+    EXPECT_EQ(first->grant(), Grant::failed);
+    EXPECT_EQ(first->failure(), "the desktop could not start the session");
+    EXPECT_EQ(stored(), Answer::failed);
+    EXPECT_EQ(PortalRemoteDesktop::storedFailure(UserDefaults(domain)), "the desktop could not start the session");
+    portal.startAnswer = 0;
+    first->ask();
+    ASSERT_TRUE(waitUntil([&] { return first->grant() == Grant::granted; }));
+    EXPECT_EQ(stored(), Answer::allowed);
+    EXPECT_EQ(PortalRemoteDesktop::storedFailure(UserDefaults(domain)), QString());
+}
+
 TEST_F(PortalRemoteDesktopTest, TheDesktopEndingTheSessionEndsTyping)
 {
     auto client = start();

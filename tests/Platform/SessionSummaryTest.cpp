@@ -165,6 +165,10 @@ TEST(SessionSummary, SaysWhetherTheUserLetsTavrixTypeThroughThePortal)
             "asked again at each start"},
         {"refused", {true, "gnome-shell", gnome, true, true, true, 2, Answer::refused},
             "copy only: the user did not allow typing"},
+        {"the backend failed", {true, "gnome-shell", gnome, true, true, true, 1, Answer::failed, {}, {},
+                                   "the desktop could not start the session"},
+            "copy only: typing through the desktop portal (org.freedesktop.portal.RemoteDesktop) failed: the desktop "
+            "could not start the session"},
         {"no remote desktop", {true, "gnome-shell", gnome, true, true, true, 0, Answer::allowed},
             "copy only: this desktop lets no program type"},
     }, &SessionSummary::Summary::paste);
@@ -185,6 +189,7 @@ TEST(SessionSummary, ThePortalsAnswerIsThePastePermission)
         {2, Answer::allowed, Access::portalGranted},
         {1, Answer::allowed, Access::portalGranted},
         {2, Answer::refused, Access::portalRefused},
+        {1, Answer::failed, Access::portalFailed},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SessionSummary::portalAccess(c.version, c.answer), c.access) << c.version << " " << int(c.answer);

@@ -28,6 +28,9 @@ ReadyControls::PasteTexts ReadyControls::pasteTexts(Accessibility::Access access
     case Access::portalRefused:
         return {copies, tr("You didn't let Tavrix type, so choosing an item copies it and you press Ctrl+V. "
                            "Allow it here to be asked again."), false};
+    case Access::portalFailed:
+        return {copies, tr("The desktop couldn't start typing for Tavrix, so choosing an item copies it and you "
+                           "press Ctrl+V. Allow it here to try again."), false};
     case Access::wayland:
         if (compositor == QLatin1String("kwin_wayland"))
             return {copies, tr("KWin lets Tavrix type only when it is started from its installed app entry. Until "

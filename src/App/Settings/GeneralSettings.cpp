@@ -112,6 +112,8 @@ GeneralSettings::GeneralSettings(Settings& settings, SettingsDelegate* delegate,
     });
     connect(recorder_, &ShortcutRecorder::shortcutChanged, this, &GeneralSettings::shortcutChanged);
     if (delegate_)
+        connect(delegate_, &SettingsDelegate::accessibilityChanged, this, &GeneralSettings::refresh);
+    if (delegate_)
         connect(delegate_, &SettingsDelegate::shortcutBindingChanged, this, [this] {
             binding_ = delegate_->shortcutBinding();
             showShortcut();
@@ -236,17 +238,30 @@ void GeneralSettings::showLogin()
     loginRow_->setDescription(loginDescription(loginState_));
 }
 
-QString GeneralSettings::pasteDescription(Accessibility::Access access)
+QString GeneralSettings::pasteDescription(Accessibility::Access access, const QString& failure, bool asksAtEachStart)
 {
+    // A portal without `persist_mode` keeps no answer: its dialog comes back at every start.
+    const QString eachStart = asksAtEachStart
+        ? QLatin1Char(' ') + tr("This desktop keeps no permission, so it asks again each time Tavrix starts.")
+        : QString();
+    if (access == Accessibility::Access::portalGranted)
+        return tr("Choosing an item pastes it straight into whatever you were typing in.") + eachStart;
     if (Accessibility::canType(access))
         return tr("Choosing an item pastes it straight into whatever you were typing in.");
     switch (access) {
     case Accessibility::Access::portal:
+        if (asksAtEachStart)
+            return tr("The desktop asks you whether Tavrix may type. Until then, choosing an item copies it "
+                      "and you press Ctrl+V.") + eachStart;
         return tr("The desktop asks you once whether Tavrix may type. Until then, choosing an item copies it "
                   "and you press Ctrl+V.");
     case Accessibility::Access::portalRefused:
         return tr("You didn't let Tavrix type, so choosing an item copies it and you press Ctrl+V yourself. "
                   "Allow… asks again.");
+    case Accessibility::Access::portalFailed:
+        return tr("The desktop couldn't start typing for Tavrix (%1), so choosing an item copies it and you "
+                  "press Ctrl+V yourself. Allow… tries again.")
+            .arg(failure.isEmpty() ? tr("its portal gave no reason") : failure);
     default:
         break;
     }
@@ -257,5 +272,9 @@ void GeneralSettings::showPaste()
 {
     allowedLabel_->setVisible(accessibilityGranted_);
     allowButton_->setVisible(!accessibilityGranted_);
-    pasteRow_->setDescription(pasteDescription(accessibility_ ? accessibility_->access() : Accessibility::Access::otherDisplay));
+    if (!accessibility_) {
+        pasteRow_->setDescription(pasteDescription(Accessibility::Access::otherDisplay));
+        return;
+    }
+    pasteRow_->setDescription(pasteDescription(accessibility_->access(), accessibility_->failure(), accessibility_->asksAtEachStart()));
 }

@@ -31,4 +31,6 @@ public:
 
 Q_SIGNALS:
     void shortcutBindingChanged();
+    // The paste permission changed (the desktop answered its dialog, or failed).
+    void accessibilityChanged();
 };

@@ -285,6 +285,32 @@ TEST_F(SettingsPanesTest, PastingShowsAllowedOrTheExplainerButton)
     EXPECT_FALSE(trusted.allowButton()->isVisible());
 }
 
+// The desktop's answer comes while the pane is open: the pane says it at once. A desktop whose portal
+// keeps no permission (RemoteDesktop 1) says it asks at each start; one whose backend failed says what
+// failed, never that the user refused.
+TEST_F(SettingsPanesTest, ThePasteRowFollowsTheDesktopsAnswerAndSaysWhatFailed)
+{
+    accessibility->value = Accessibility::Access::portal;
+    accessibility->eachStart = true;
+    GeneralSettings general(*settings, delegate.get(), accessibility);
+    general.show();
+    EXPECT_EQ(general.pasteRow()->description(), "The desktop asks you whether Tavrix may type. Until then, choosing an "
+                                                 "item copies it and you press Ctrl+V. This desktop keeps no permission, "
+                                                 "so it asks again each time Tavrix starts.");
+    accessibility->value = Accessibility::Access::portalFailed;
+    accessibility->failed = "the desktop could not start the session";
+    Q_EMIT delegate->accessibilityChanged();
+    EXPECT_EQ(general.pasteRow()->description(), "The desktop couldn't start typing for Tavrix (the desktop could not "
+                                                 "start the session), so choosing an item copies it and you press Ctrl+V "
+                                                 "yourself. Allow… tries again.");
+    EXPECT_TRUE(general.allowButton()->isVisible());
+    accessibility->value = Accessibility::Access::portalGranted;
+    Q_EMIT delegate->accessibilityChanged();
+    EXPECT_FALSE(general.allowButton()->isVisible());
+    EXPECT_EQ(general.pasteRow()->description(), "Choosing an item pastes it straight into whatever you were typing in. "
+                                                 "This desktop keeps no permission, so it asks again each time Tavrix starts.");
+}
+
 TEST_F(SettingsPanesTest, ADesktopThatKeepsCopiesFromTavrixIsNamed)
 {
     SessionSummary::Facts gnome;
