@@ -130,6 +130,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     hotKeys_ = std::make_unique<HotKeyCenter>(PlatformServices::hotKeys());
     connect(hotKeys_.get(), &HotKeyCenter::bindingChanged, this, [this] {
         Q_EMIT shortcutBindingChanged();
+        // The first-run screens read it afresh at each visit.
+        if (onboarding_)
+            onboarding_->model().setShortcut(shortcutBinding());
         if (statusItem_)
             statusItem_->scheduleRebuild();
     });
@@ -211,7 +214,7 @@ void AppDelegate::presentOnboarding()
     }
     const Lifetime::Watch alive = lifetime_.watch();
     OnboardingModel::Desktop desktop;
-    desktop.shortcutRoute = shortcutBinding().route;
+    desktop.shortcut = shortcutBinding();
     desktop.trayPlace = statusItem_ ? statusItem_->trayPlace() : TrayPlace::none;
     desktop.compositor = WaylandSession::compositorName();
     onboarding_ = new OnboardingWindowController(environment_->settings, trust_, options_, desktop, [this, alive] {

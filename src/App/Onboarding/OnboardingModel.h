@@ -28,7 +28,7 @@ public:
 
     // What the screens tell of the desktop in use; set before the first screen is built.
     struct Desktop {
-        HotKeyBinding::Route shortcutRoute = HotKeyBinding::Route::keyGrab;
+        HotKeyBinding shortcut; // how the panel shortcut reaches Tavrix here, and what the desktop made of it
         TrayPlace trayPlace = TrayPlace::bottomPanel;
         QString compositor; // the Wayland compositor's program name, empty elsewhere
     };
@@ -51,10 +51,12 @@ public:
     Settings& settings() const { return settings_; }
     const std::shared_ptr<Accessibility>& accessibility() const { return accessibility_; }
     bool isPolling() const { return permissionPoll_ != nullptr; }
-    // How the panel shortcut reaches Tavrix here; the summon screen tells how to set it up where
-    // nothing in Tavrix can.
-    HotKeyBinding::Route shortcutRoute() const { return desktop_.shortcutRoute; }
-    void setShortcutRoute(HotKeyBinding::Route route) { desktop_.shortcutRoute = route; }
+    // How the panel shortcut reaches Tavrix here, as the application's hot keys last told; the summon
+    // screen tells how to set it up where nothing in Tavrix can, or the desktop left it without keys.
+    HotKeyBinding shortcut() const { return desktop_.shortcut; }
+    HotKeyBinding::Route shortcutRoute() const { return desktop_.shortcut.route; }
+    void setShortcut(const HotKeyBinding& binding) { desktop_.shortcut = binding; }
+    void setShortcutRoute(HotKeyBinding::Route route) { desktop_.shortcut = {route, HotKeyBinding::State::idle, {}}; }
     // Where Tavrix's status icon shows here; the last screen draws it and, without a tray, says how to
     // get back in.
     TrayPlace trayPlace() const { return desktop_.trayPlace; }

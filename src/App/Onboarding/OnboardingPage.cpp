@@ -55,6 +55,16 @@ QString OnboardingPage::desktopShortcutBody(const Shortcut& shortcut, const QStr
     return line.isEmpty() ? how : how + QLatin1Char(' ') + tr("For %1: %2").arg(compositor, line);
 }
 
+std::optional<QString> OnboardingPage::unboundBody(const HotKeyBinding& binding)
+{
+    using State = HotKeyBinding::State;
+    if (binding.route != HotKeyBinding::Route::desktop
+        || (binding.state != State::refused && binding.state != State::unset && binding.state != State::removed))
+        return std::nullopt;
+    return tr("Your desktop hasn't given Tavrix's shortcut any keys. In its shortcut settings, give the entry for "
+              "Tavrix keys, or add a shortcut that runs “%1”.").arg(SummonHelp::openCommand());
+}
+
 OnboardingPage::OnboardingPage(OnboardingStep step, OnboardingModel& model, const Appearance& appearance,
                                std::function<void()> explainPaste, QWidget* parent)
     : QWidget(parent), step_(step), appearance_(appearance)
@@ -62,6 +72,8 @@ OnboardingPage::OnboardingPage(OnboardingStep step, OnboardingModel& model, cons
     Texts words = texts(step);
     if (step == OnboardingStep::summon && model.shortcutRoute() == HotKeyBinding::Route::none)
         words.body = desktopShortcutBody(model.settings().panelShortcut(), SummonHelp::compositorFromEnvironment());
+    else if (step == OnboardingStep::summon && unboundBody(model.shortcut()))
+        words.body = *unboundBody(model.shortcut());
     if (step == OnboardingStep::ready)
         words.body = readyBody(model.trayPlace());
     hero_ = makeHero(model);

@@ -4,9 +4,11 @@
 #include "App/Onboarding/TrayPlace.h"
 #include "Model/Shortcut.h"
 #include "Platform/Appearance.h"
+#include "Platform/HotKeys.h"
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class OnboardingModel;
 class OnboardingText;
@@ -36,6 +38,9 @@ public:
     // The summon screen's words where the desktop's own settings must bind the shortcut: what to run, and
     // the configuration line for `compositor` where it is known.
     static QString desktopShortcutBody(const Shortcut& shortcut, const QString& compositor);
+    // The summon screen's words where the desktop was asked for the shortcut and gave it no keys (or took
+    // them away); none elsewhere.
+    static std::optional<QString> unboundBody(const HotKeyBinding& binding);
 
     OnboardingPage(OnboardingStep step, OnboardingModel& model, const Appearance& appearance,
                    std::function<void()> explainPaste, QWidget* parent = nullptr);

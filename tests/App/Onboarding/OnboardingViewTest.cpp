@@ -106,6 +106,32 @@ TEST_F(OnboardingViewTest, TheSummonScreenTellsHowToBindTheShortcutWhereTavrixCa
     EXPECT_LE(last->geometry().bottom(), view.page()->height() - OnboardingPage::minimumSpacer);
 }
 
+// Where the desktop was asked and gave the shortcut no keys, the summon screen says so, as Settings and the
+// doctor do; while it is being asked, or once bound, it shows the usual words.
+TEST_F(OnboardingViewTest, TheSummonScreenSaysWhenTheDesktopGaveTheShortcutNoKeys)
+{
+    using State = HotKeyBinding::State;
+    const QString usual = OnboardingPage::texts(Step::summon).body;
+    const QString unbound = "Your desktop hasn't given Tavrix's shortcut any keys. In its shortcut settings, give the "
+                            "entry for Tavrix keys, or add a shortcut that runs “tavrix --open”.";
+    const struct {
+        HotKeyBinding binding;
+        QString body;
+    } cases[] = {
+        {{HotKeyBinding::Route::desktop, State::asking, {}}, usual},
+        {{HotKeyBinding::Route::desktop, State::bound, "Meta+Shift+V"}, usual},
+        {{HotKeyBinding::Route::desktop, State::unset, {}}, unbound},
+        {{HotKeyBinding::Route::desktop, State::removed, {}}, unbound},
+        {{HotKeyBinding::Route::desktop, State::refused, {}}, unbound},
+    };
+    for (const auto& c : cases) {
+        auto model = makeModel(Step::summon);
+        model->setShortcut(c.binding);
+        OnboardingView view(*model, Appearance::light(), {});
+        EXPECT_EQ(view.page()->body()->text(), c.body) << int(c.binding.state);
+    }
+}
+
 TEST_F(OnboardingViewTest, WelcomeTitleTakesTwoLinesOthersWrapOnlyWhenLong)
 {
     auto model = makeModel();
