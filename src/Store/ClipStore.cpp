@@ -98,6 +98,7 @@ ClipStore::ClipStore(const LibraryPaths& libraryPaths, const QString& databaseFi
         Log::warning(Log::store(), "search ranks with plain bm25: the ranking function could not be installed");
     watchForReplacement();
     mergeFullTextWhenDue(); // one a quit or a kill cut short
+    rewriteLettersWhenDue();
 }
 
 bool ClipStore::installRanking()
@@ -140,6 +141,7 @@ ClipStore::~ClipStore()
     stopReadingAside();
     awaitFullTextMerge(); // their steps see closing_ and end
     awaitContentFileSweep();
+    awaitLettersRewrite();
     db_.locked([&] {
         if (checkpointer_)
             Checkpointer::detach(db_);

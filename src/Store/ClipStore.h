@@ -308,6 +308,12 @@ private:
     // repair, after which it runs again.
     void sweepContentFilesStep(ContentFileSweep& sweep);
     void awaitContentFileSweep() { awaitSteps(sweeping_); }
+    // Brings the full-text letters of rows indexed by an earlier build to the current form, a few rows
+    // at a time on the library's queue, once per library (ClipStoreLettersRewrite.cpp).
+    void rewriteLettersWhenDue();
+    bool rewriteLettersStep(); // answers whether there are more rows to walk
+    void noteLettersCurrent();  // every full-text row was just written in the current form
+    void awaitLettersRewrite() { awaitSteps(rewritingLetters_); }
     // Runs `step` on the library's queue, and again after what was asked for meanwhile, until it answers
     // false or the store closes; `running` stays true until then.
     void inSteps(std::atomic<bool>& running, std::function<bool()> step);
@@ -349,5 +355,6 @@ private:
     std::atomic<bool> stopAsideRead_{false};
     std::atomic<bool> merging_{false};   // a merge step is queued or running
     std::atomic<bool> sweeping_{false};  // a step of the content files' sweep is queued or running
+    std::atomic<bool> rewritingLetters_{false}; // a step of the letters' rewrite is queued or running
     std::atomic<int> holdingMerge_{0};   // deletions in steps under way: they merge once, at their end
 };

@@ -288,6 +288,8 @@ void ClipStore::tieFullTextRows(bool readingEveryRow)
             }
             // Recorded after every schema statement, under the cookie they leave.
             db_.execute(QString::fromLatin1(kStateTable));
+            if (!tied || !db_.scalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM items) AS value")).value_or(1))
+                noteLettersCurrent(); // rows written just now, or none
             db_.run(QStringLiteral("INSERT OR REPLACE INTO library_state (key, value) VALUES (?1, ?2)"),
                 {kTieKey, schemaCookie()});
         });

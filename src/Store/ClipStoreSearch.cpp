@@ -42,7 +42,8 @@ QString ClipStore::ftsQuery(const QString& query)
     // The words are the index's own (its tokenizer splits the query), each a quoted prefix phrase, so
     // nothing typed can form FTS5 syntax. A word holding letters of a script written without spaces is
     // a phrase of those letters instead, which the index's column of letters matches wherever it
-    // stands in a longer run. A word that folds to nothing holds nothing the index keeps and as a phrase of no
+    // stands in a longer run, and only there: its other columns may hold the same letters apart, as
+    // separate words. A word that folds to nothing holds nothing the index keeps and as a phrase of no
     // words would match nothing: it is dropped. A repeated one adds nothing to what matches and counts
     // once; and since the ranking's cost grows with the square of the word count, a query keeps only
     // its first kMaxSearchWords.
@@ -58,7 +59,7 @@ QString ClipStore::ftsQuery(const QString& query)
         for (const SearchTokenizer::Word& word : SearchTokenizer::words(text))
             add(QLatin1Char('"') + word.text + QStringLiteral("\"*"), word.folded);
     };
-    for (const UnspacedRuns::Piece& piece : UnspacedRuns::pieces(query)) {
+    for (const UnspacedRuns::Piece& piece : UnspacedRuns::pieces(UnspacedRuns::withoutSeparator(query))) {
         if (!piece.unspaced) {
             addWords(piece.text);
             continue;
@@ -68,7 +69,7 @@ QString ClipStore::ftsQuery(const QString& query)
         QStringList folded;
         for (const SearchTokenizer::Word& word : SearchTokenizer::words(letters))
             folded << word.folded;
-        add(QLatin1Char('"') + letters + QStringLiteral("\"*"), folded.join(QLatin1Char(' ')));
+        add(QStringLiteral("unspaced : \"") + letters + QStringLiteral("\"*"), folded.join(QLatin1Char(' ')));
     }
     return phrases.join(QStringLiteral(" AND "));
 }

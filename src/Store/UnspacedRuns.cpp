@@ -99,6 +99,11 @@ QString UnspacedRuns::spacedOut(const QString& word)
     return out;
 }
 
+QString UnspacedRuns::withoutSeparator(const QString& query)
+{
+    return QString(query).replace(QChar(kRunSeparator), QLatin1Char(' '));
+}
+
 QString UnspacedRuns::indexText(const QString& text)
 {
     // Most texts hold none of those letters: they are passed over without being split.
@@ -112,5 +117,5 @@ QString UnspacedRuns::indexText(const QString& text)
     for (const Piece& piece : pieces(text))
         if (piece.unspaced)
             words << spacedOut(piece.text);
-    return words.join(QLatin1Char('\n'));
+    return words.join(QStringLiteral(" ") + QChar(kRunSeparator) + QLatin1Char(' '));
 }

@@ -26,7 +26,16 @@ std::vector<Piece> pieces(const QString& text);
 // The letters of those scripts in `word` set one apart by spaces, its other letters kept together.
 QString spacedOut(const QString& word);
 
-// Every unspaced word of `text`, spaced out, one a line: the text of the index's column of letters.
+// The word the index's column of letters keeps between two runs, so that no phrase of letters matches
+// across them: a letter (SQLite's tokenizer keeps it as a word) that the search never asks for, since
+// it turns the letter into a space in what is typed (withoutSeparator).
+inline constexpr char16_t kRunSeparator = u'\u01C2';
+
+// `query` with the separator letter as a space.
+QString withoutSeparator(const QString& query);
+
+// Every unspaced word of `text`, spaced out, the separator between two of them: the text of the
+// index's column of letters.
 QString indexText(const QString& text);
 
 } // namespace UnspacedRuns

@@ -32,10 +32,12 @@ TEST(ClipStoreFtsQuery, WordsBecomeQuotedPrefixesJoinedByAnd)
         {"!?-", ""},
         {"", ""},
         // Runs in scripts written without spaces become phrases of their letters.
-        {QString::fromUcs4(U"\U00020000"), QString::fromUcs4(U"\"\U00020000\"*")},
-        {"東京タワー", "\"東 京 タ ワ ー\"*"},
-        {"Tokyo タワー2024", R"("Tokyo"* AND "タ ワ ー 2024"*)"},
-        {"ไทย ภาษาไทย ไทย", R"("ไ ท ย"* AND "ภ า ษ า ไ ท ย"*)"},
+        {QString::fromUcs4(U"\U00020000"), QString::fromUcs4(U"unspaced : \"\U00020000\"*")},
+        {"東京タワー", "unspaced : \"東 京 タ ワ ー\"*"},
+        {"Tokyo タワー2024", R"("Tokyo"* AND unspaced : "タ ワ ー 2024"*)"},
+        {"ไทย ภาษาไทย ไทย", R"(unspaced : "ไ ท ย"* AND unspaced : "ภ า ษ า ไ ท ย"*)"},
+        // The letter the index keeps between runs is never asked for.
+        {QString::fromUtf8("北\u01C2京"), R"(unspaced : "北"* AND unspaced : "京"*)"},
         {QString::fromUtf8("e\xCC\x81"), QString::fromUtf8("\"e\xCC\x81\"*")},
         {"Café 42", QString::fromUtf8("\"Café\"* AND \"42\"*")},
         {"OR", R"("OR"*)"},

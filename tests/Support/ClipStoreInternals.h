@@ -23,6 +23,8 @@ struct ClipStoreInternals {
     static void awaitFullTextMerge(ClipStore& store) { store.awaitFullTextMerge(); }
     // Waits until the sweep of the content files is done.
     static void awaitContentFileSweep(ClipStore& store) { store.awaitContentFileSweep(); }
+    // Waits until the full-text letters of an earlier build's rows are rewritten.
+    static void awaitLettersRewrite(ClipStore& store) { store.awaitLettersRewrite(); }
     // Pages the store's own connection read from the file since it opened.
     static int pagesReadSinceOpening(ClipStore& store)
     {

@@ -1,0 +1,107 @@
+// Words of the scripts written without spaces are found where they stand, and only there: what a search
+// finds equals what a scan of the texts for the query finds.
+#include "Store/ClipStoreFixture.h"
+
+#include <QSet>
+
+#include "Store/UnspacedRuns.h"
+
+namespace {
+
+// Texts whose runs stand side by side in every way the index must keep apart: a space, a line break,
+// punctuation, and a title (the text's first line) beside its own text.
+const char* const kTexts[] = {
+    "北京烤鸭",
+    "南北 京都",
+    "南北\n京都",
+    "南北、京都",
+    "京都 南北",
+    "京都は南北に長い",
+    "東京タワーへ行く",
+    "東京タワ ー",
+    "タワ\nー",
+    "ภาษาไทย",
+    "ไท ย",
+    "ไท\nยอด",
+    "ยอด ไท",
+    "我 こんにちは",
+    "我こそ",
+    "こんにちは 我",
+    "plain text, no such letters",
+};
+
+const char* const kQueries[] = {"北京", "京都", "南北", "タワー", "ไทย", "我こ", "こ我"};
+
+} // namespace
+
+class ClipStoreLetters : public ClipStoreFixture {
+protected:
+    void insertTexts()
+    {
+        for (const char* text : kTexts)
+            byText[QString::fromUtf8(text)] = inserted(QString::fromUtf8(text)).id;
+    }
+
+    QSet<QString> found(const QString& query)
+    {
+        ClipStore::Filter filter;
+        filter.limit = 500;
+        QSet<QString> texts;
+        for (const ClipItem& item : store->search(query, filter))
+            texts.insert(item.text.value_or(QString()));
+        return texts;
+    }
+
+    static QSet<QString> scanned(const QString& query)
+    {
+        QSet<QString> texts;
+        for (const char* text : kTexts)
+            if (QString::fromUtf8(text).contains(query))
+                texts.insert(QString::fromUtf8(text));
+        return texts;
+    }
+
+    void expectFoundAsScanned()
+    {
+        for (const char* query : kQueries)
+            EXPECT_EQ(found(QString::fromUtf8(query)), scanned(QString::fromUtf8(query))) << query;
+    }
+
+    std::map<QString, QString> byText;
+};
+
+TEST_F(ClipStoreLetters, AWordIsFoundWhereItIsAndOnlyThere)
+{
+    insertTexts();
+    expectFoundAsScanned();
+}
+
+TEST_F(ClipStoreLetters, AnEarlierBuildsLettersAreRewrittenAtTheNextOpening)
+{
+    insertTexts();
+    // The form an earlier build stored: the runs one a line, which a phrase reads across.
+    db().write([&] {
+        for (const Row& row : db().query("SELECT rowid AS r, unspaced FROM items_fts WHERE unspaced IS NOT NULL")) {
+            QString earlier = row.value("unspaced").textValue().value_or(QString());
+            earlier.replace(QStringLiteral(" ") + QChar(UnspacedRuns::kRunSeparator) + QLatin1Char(' '), QStringLiteral("\n"));
+            db().run("UPDATE items_fts SET unspaced = ?1 WHERE rowid = ?2", {earlier, row.value("r")});
+        }
+        db().run("DELETE FROM library_state WHERE key = 'lettersForm'");
+    });
+    ASSERT_TRUE(found(QString::fromUtf8("北京")).contains(QString::fromUtf8("南北 京都"))) << "the earlier form reads across runs";
+
+    open();
+    ClipStoreInternals::awaitLettersRewrite(*store);
+    expectFoundAsScanned();
+    EXPECT_EQ(db().scalarInt("SELECT value FROM library_state WHERE key = 'lettersForm'"), 2);
+    EXPECT_EQ(db().scalarInt("SELECT COUNT(*) AS count FROM library_state WHERE key = 'lettersRewrittenTo'"), 0);
+    // Once rewritten, the next opening walks nothing again.
+    open();
+    ClipStoreInternals::awaitLettersRewrite(*store);
+    expectFoundAsScanned();
+}
+
+TEST_F(ClipStoreLetters, ANewLibraryNeedsNoRewrite)
+{
+    EXPECT_EQ(db().scalarInt("SELECT value FROM library_state WHERE key = 'lettersForm'"), 2);
+}
