@@ -211,7 +211,8 @@ void summonChecks(const std::shared_ptr<ClipStore>& store)
     PanelUnderTest panel(store);
     PanelModel& model = *panel.model;
     model.prepare();
-    expect(!model.items().empty(), QStringLiteral("the list is loaded before the panel is shown"));
+    countedWait(100, 0.01, [&] { return !model.items().empty(); });
+    expect(!model.items().empty(), QStringLiteral("the list is loaded as the panel is shown"));
     expect(model.selectedID().has_value(), QStringLiteral("and something is already selected"));
     const double height = currentPanelHeight(model);
     model.setQuery(QStringLiteral("zzzznothingmatchesthis"));

@@ -43,12 +43,18 @@ void PanelModel::prepare()
 {
     setNotice(std::nullopt);
     cancelPendingReload();
+    summonUntilFresh_.reset();
     if (!query_.isEmpty())
         setQuery(QString());
     else
         restoreBrowse();
     presentedListCardHeight_ = PanelMetrics::listCardHeight(listHeight(), !items_.empty());
     setSelectedID(items_.empty() ? std::nullopt : std::optional<QString>(items_.front().id));
+    // The page shown may be older than the library, or not read yet: the fresh page sizes the card once
+    // more and, while the selection has not moved, gets its first row selected, so that Return pastes the
+    // newest copy.
+    if (reloadWork_)
+        summonUntilFresh_ = SummonUntilFresh{selectedID_};
 }
 
 void PanelModel::setPanelShown(bool shown)

@@ -69,6 +69,8 @@ public:
     void setQuery(const QString& text);
     const std::vector<Row>& rows() const { return rows_; }
     const std::vector<ClipItem>& items() const { return items_; }
+    // The summon: clears the query and notice and shows the browse list kept last at once, read again in
+    // the background when the library was written since; the first row is selected.
     void prepare();
     // Whether the panel is on screen. Only then are a list's images made ready for drawing: a copy made
     // while the panel is closed must not cost the memory of its decoded picture.
@@ -215,6 +217,11 @@ private:
     std::vector<Row> rows_;
     std::vector<ClipItem> items_;
     std::optional<QString> selectedID_;
+    // A summon that showed a page older than the library: the fresh page takes its place as if summoned.
+    struct SummonUntilFresh {
+        std::optional<QString> selection; // moved to the fresh page's first row while it stays put
+    };
+    std::optional<SummonUntilFresh> summonUntilFresh_;
     std::optional<QString> notice_;
     std::optional<qint64> repairing_;
     QTimer* repairTimer_ = nullptr; // while shown and a repair runs

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QSet>
 #include <QStringList>
+#include <utility>
 
 #include "Panel/FaviconIndex.h"
 #include "Panel/PanelMetrics.h"
@@ -168,8 +169,12 @@ void PanelModel::apply(const std::vector<Section>& sections)
     if (panelShown_)
         prefetchThumbnails();
 
+    const std::optional<SummonUntilFresh> summon = std::exchange(summonUntilFresh_, std::nullopt);
+    if (summon)
+        presentedListCardHeight_ = PanelMetrics::listCardHeight(listHeight(), !items_.empty());
     const bool stillListed = selectedID_ && row(*selectedID_);
-    if (!stillListed)
+    const bool toFront = summon && selectedID_ == summon->selection;
+    if (!stillListed || toFront)
         setSelectedID(items_.empty() ? std::nullopt : std::optional<QString>(items_.front().id));
 
     if (previewRequestedWhenReady_ && selectedItem())

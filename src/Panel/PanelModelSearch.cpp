@@ -101,15 +101,15 @@ void PanelModel::restoreBrowse()
 {
     cancelPendingReload();
     ++generation_;
-    // The page read last still stands for the library when nothing was written since; else it is read
-    // now, on this thread.
-    if (const BrowsePage* kept = browsePage_.at(store_->writeCount())) {
+    // The page read last is shown at once, even when the library was written since: reading it here
+    // would wait behind whatever the library's queue is doing (a prune, a clearing, a repair), and the
+    // summon would be late. A page older than the library is read again on the search queue; the
+    // write-count stamp lets the newer page win.
+    const BrowsePage* kept = browsePage_.latest();
+    if (kept)
         apply(browseSections(*kept, *store_));
-        return;
-    }
-    Load loaded = load(QString(), *store_, nullptr);
-    keep(std::move(loaded.page)); // before the list is out: an observer that clears the query again finds it
-    apply(loaded.sections);
+    if (!kept || !browsePage_.at(store_->writeCount()))
+        scheduleReload();
 }
 
 void PanelModel::setQuery(const QString& text)
@@ -126,8 +126,10 @@ void PanelModel::onQueryChanged()
 {
     if (presentation_ == PreviewPresentation::expanded)
         setPresentation(PreviewPresentation::side);
-    if (!trimmed(query_).isEmpty())
+    if (!trimmed(query_).isEmpty()) {
+        summonUntilFresh_.reset(); // the list is the query's now, and the card stays as it was presented
         scheduleReload();
-    else
+    } else {
         restoreBrowse();
+    }
 }

@@ -118,13 +118,19 @@ QString currentConnectionProblem()
     return problem.isEmpty() ? QStringLiteral("the compositor has not answered yet") : problem;
 }
 
-Facts current()
+Facts desktopFacts()
 {
     Facts facts;
     facts.wayland = WaylandSession::isSession();
     facts.connectionProblem = currentConnectionProblem();
     facts.compositor = WaylandSession::compositorName();
     facts.offers = WaylandSession::offers();
+    return facts;
+}
+
+Facts current()
+{
+    Facts facts = desktopFacts();
     if (facts.wayland) {
         facts.shortcutsPortal = offersShortcutsPortal();
         facts.remoteDesktopVersion = remoteDesktopVersion();

@@ -41,8 +41,12 @@ struct Summary {
     bool shortcutWorks = false; // a shortcut can summon the panel without the user binding one themselves
 };
 
-// The facts of this process's session, asked over connections of their own.
+// The facts of this process's session, asked over connections of their own: the desktop portal's answers
+// among them, which a slow portal can hold up for seconds. Not for the main thread of the application.
 Facts current();
+// What this process already knows of its session (the Wayland session, its compositor and offers, the
+// connection's problem), asking nobody: cheap on any thread.
+Facts desktopFacts();
 // The version of the desktop portal's RemoteDesktop where it offers a keyboard; 0 where it does not.
 uint remoteDesktopVersion();
 // What a session whose compositor types for nobody allows, by the portal's version and the user's answer.

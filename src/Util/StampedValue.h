@@ -18,6 +18,8 @@ public:
 
     // The kept value, when nothing was written since it was read.
     const T* at(uint64_t count) const { return kept_ && kept_->first == count ? &kept_->second : nullptr; }
+    // The kept value, however old.
+    const T* latest() const { return kept_ ? &kept_->second : nullptr; }
 
 private:
     std::optional<std::pair<uint64_t, T>> kept_;

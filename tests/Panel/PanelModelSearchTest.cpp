@@ -88,6 +88,42 @@ TEST_F(PanelModelFixture, ClearingTheQueryOrASummonWithNothingWrittenSinceNeverW
     hold.join();
 }
 
+// The summon used to read the browse page on the main thread whenever the library had been written since
+// the page was kept, and so waited behind whatever the library's queue was doing (a prune, a clearing, a
+// merge of the index): the panel opened late and the tray menu froze meanwhile.
+TEST_F(PanelModelFixture, ASummonAfterAWriteShowsTheKeptPageAtOnceAndTheFreshOneWithoutWaiting)
+{
+    add("apple pie", now - 10);
+    auto model = makeModel();
+    add("cherry", now - 1); // its change event is not delivered: the kept page is older than the library
+    Latch<bool> holding;
+    Latch<bool> done;
+    std::thread hold([&] {
+        ClipStoreInternals::database(*store).locked([&] {
+            holding.set(true);
+            done.wait();
+        });
+    });
+    holding.wait();
+    // Were the summon to read, it would wait for the hold, which ends only after it: a minute, then a failure.
+    model->prepare();
+    EXPECT_EQ(texts(*model), QStringList({"apple pie"}));
+    EXPECT_EQ(model->selectedID(), model->rows().front().id);
+    done.set(true);
+    hold.join();
+    model->flushPendingWork();
+    EXPECT_EQ(texts(*model), QStringList({"cherry", "apple pie"}));
+    EXPECT_EQ(model->selectedID(), model->rows().front().id) << "Return pastes the newest copy";
+
+    // A selection moved before the fresh page came stays where the user put it.
+    add("damson", now);
+    model->prepare();
+    model->setSelectedID(model->rows().back().id);
+    model->flushPendingWork();
+    EXPECT_EQ(texts(*model), QStringList({"damson", "cherry", "apple pie"}));
+    EXPECT_EQ(model->selectedID(), model->rows().back().id);
+}
+
 TEST_F(PanelModelFixture, ClearingTheQueryShowsEveryWriteMadeMeanwhileEvenBeforeItsChangeArrives)
 {
     const ClipItem apple = add("apple pie", now - 10);
@@ -100,6 +136,7 @@ TEST_F(PanelModelFixture, ClearingTheQueryShowsEveryWriteMadeMeanwhileEvenBefore
     add("cherry", now - 1);  // its change event is not delivered yet
     store->touch(banana.id); // a write that announces nothing
     model->setQuery("");
+    model->flushPendingWork(); // the page kept before those writes is shown first, then read again
     EXPECT_EQ(texts(*model), QStringList({"cherry", "apple pie", "banana"}));
     EXPECT_EQ(model->rows().back().item.lastAccessedAt, now);
 

@@ -167,7 +167,8 @@ SettingsForm* SettingsWindow::buildPane(SettingsPane pane)
         // offers say, and they do not change while Tavrix runs.
         if (std::optional<QString> notice = SessionSummary::currentConnectionNotice())
             return notice;
-        static const std::optional<QString> missedCopies = SessionSummary::missedCopies(SessionSummary::current());
+        // Not `current()`: its portal questions could hold the pane up for seconds.
+        static const std::optional<QString> missedCopies = SessionSummary::missedCopies(SessionSummary::desktopFacts());
         const std::optional<QString> interruption = WaylandPasteboard::interruption();
         if (interruption && missedCopies)
             return std::optional<QString>(*interruption + QLatin1Char(' ') + *missedCopies);
