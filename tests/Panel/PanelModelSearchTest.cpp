@@ -2,11 +2,9 @@
 
 #include <QSignalSpy>
 #include <algorithm>
-#include <thread>
 
 #include "Support/ClipStoreInternals.h"
 #include "Support/ConnectionHold.h"
-#include "Support/Latch.h"
 
 TEST_F(PanelModelFixture, FastTypingAppliesOnlyTheNewestQuerysList)
 {
@@ -71,21 +69,12 @@ TEST_F(PanelModelFixture, ClearingTheQueryOrASummonWithNothingWrittenSinceNeverW
     auto model = modelSearching("apple");
     // The library's own connection is busy until the clear and the summon are done: were either to read,
     // it would wait, and the hold would give up after a minute and fail the test.
-    Latch<bool> holding;
-    Latch<bool> done;
-    std::thread hold([&] {
-        ClipStoreInternals::database(*store).locked([&] {
-            holding.set(true);
-            done.wait();
-        });
-    });
-    holding.wait();
+    ConnectionHold library(ClipStoreInternals::database(*store));
     model->setQuery("");
     EXPECT_EQ(texts(*model), QStringList({"apple pie", "banana"}));
     model->prepare();
     EXPECT_EQ(texts(*model), QStringList({"apple pie", "banana"}));
-    done.set(true);
-    hold.join();
+    library.release();
 }
 
 // The summon used to read the browse page on the main thread whenever the library had been written since
@@ -96,21 +85,12 @@ TEST_F(PanelModelFixture, ASummonAfterAWriteShowsTheKeptPageAtOnceAndTheFreshOne
     add("apple pie", now - 10);
     auto model = makeModel();
     add("cherry", now - 1); // its change event is not delivered: the kept page is older than the library
-    Latch<bool> holding;
-    Latch<bool> done;
-    std::thread hold([&] {
-        ClipStoreInternals::database(*store).locked([&] {
-            holding.set(true);
-            done.wait();
-        });
-    });
-    holding.wait();
+    ConnectionHold library(ClipStoreInternals::database(*store));
     // Were the summon to read, it would wait for the hold, which ends only after it: a minute, then a failure.
     model->prepare();
     EXPECT_EQ(texts(*model), QStringList({"apple pie"}));
     EXPECT_EQ(model->selectedID(), model->rows().front().id);
-    done.set(true);
-    hold.join();
+    library.release();
     model->flushPendingWork();
     EXPECT_EQ(texts(*model), QStringList({"cherry", "apple pie"}));
     EXPECT_EQ(model->selectedID(), model->rows().front().id) << "Return pastes the newest copy";
