@@ -311,20 +311,22 @@ bool AppDelegate::applyShortcut()
     return shortcutIsRegistered_;
 }
 
-QStringList AppDelegate::handleLaterLaunch(const QStringList& arguments)
+QStringList AppDelegate::refusedLaterLaunch(const QStringList& arguments)
 {
     QStringList refused;
-    bool onboarding = false, open = false, settings = false;
-    for (const QString& argument : arguments) {
-        if (argument == QLatin1String("--onboarding"))
-            onboarding = true;
-        else if (argument == QLatin1String("--open"))
-            open = true;
-        else if (argument == QLatin1String("--settings"))
-            settings = true;
-        else
+    for (const QString& argument : arguments)
+        if (argument != QLatin1String("--onboarding") && argument != QLatin1String("--open")
+            && argument != QLatin1String("--settings"))
             refused << argument;
-    }
+    return refused;
+}
+
+QStringList AppDelegate::handleLaterLaunch(const QStringList& arguments)
+{
+    const QStringList refused = refusedLaterLaunch(arguments);
+    const bool onboarding = arguments.contains(QLatin1String("--onboarding"));
+    const bool open = arguments.contains(QLatin1String("--open"));
+    const bool settings = arguments.contains(QLatin1String("--settings"));
     if (!environment_)
         return arguments;
     if (onboarding)

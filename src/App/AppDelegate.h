@@ -66,6 +66,8 @@ public:
 
     // A later launch's arguments; answers the ones not acted on.
     QStringList handleLaterLaunch(const QStringList& arguments);
+    // The arguments of a later launch that it does not act on (any thread).
+    static QStringList refusedLaterLaunch(const QStringList& arguments);
 
     // Status menu and shortcut actions.
     void togglePanel();

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,8 +58,11 @@ SingleInstance::SingleInstance(const QString& folder, QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
-    if (server_)
-        server_->close();
+    if (!thread_)
+        return;
+    stopping_ = true;
+    thread_->wait();
+    delete thread_;
 }
 
 bool SingleInstance::acquire()
@@ -66,49 +70,72 @@ bool SingleInstance::acquire()
     return lock_.tryLock(0);
 }
 
-bool SingleInstance::listen(Handler handler)
+bool SingleInstance::listen(Handler handler, Refusal refusal)
 {
     handler_ = std::move(handler);
-    QLocalServer::removeServer(serverPath(folder_));
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
-    if (!server_->listen(serverPath(folder_))) {
-        Log::error(Log::ui(), "could not listen for later launches: %s", qPrintable(server_->errorString()));
-        return false;
-    }
-    return true;
+    const QString path = serverPath(folder_);
+    QLocalServer::removeServer(path);
+    auto listening = std::make_shared<std::promise<bool>>();
+    std::future<bool> listened = listening->get_future();
+    thread_ = QThread::create([this, path, listening, refusal = std::move(refusal)] {
+        QLocalServer server;
+        server.setSocketOptions(QLocalServer::UserAccessOption);
+        const bool ok = server.listen(path);
+        if (!ok)
+            Log::error(Log::ui(), "could not listen for later launches: %s", qPrintable(server.errorString()));
+        listening->set_value(ok);
+        if (ok)
+            answer(server, refusal);
+    });
+    thread_->start();
+    return listened.get();
 }
 
-void SingleInstance::accept()
+void SingleInstance::answer(QLocalServer& server, const Refusal& refusal)
 {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-        // A sender that says nothing (or too little) is dropped.
-        QTimer::singleShot(clientIdleMilliseconds, socket, [socket] { socket->abort(); });
+    while (!stopping_) {
+        if (!server.waitForNewConnection(200))
+            continue;
+        while (QLocalSocket* socket = server.nextPendingConnection()) {
+            answer(*socket, refusal);
+            delete socket;
+        }
     }
 }
 
-void SingleInstance::read(QLocalSocket* socket)
+void SingleInstance::answer(QLocalSocket& socket, const Refusal& refusal)
 {
-    QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
-    bool rejected = false;
-    const std::optional<QStringList> arguments = unframe(buffer, &rejected);
-    if (rejected) {
-        Log::warning(Log::ui(), "dropped a hand-off message that is malformed or over %lld bytes", maximumMessageBytes);
-        socket->abort();
-        return;
+    // A sender that says nothing (or too little) is dropped.
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray buffer;
+    std::optional<QStringList> arguments;
+    while (!arguments && clock.elapsed() < clientIdleMilliseconds && !stopping_) {
+        if (!socket.bytesAvailable() && !socket.waitForReadyRead(100)) {
+            if (socket.state() != QLocalSocket::ConnectedState)
+                return;
+            continue;
+        }
+        buffer += socket.readAll();
+        bool rejected = false;
+        arguments = unframe(buffer, &rejected);
+        if (rejected) {
+            Log::warning(Log::ui(), "dropped a hand-off message that is malformed or over %lld bytes", maximumMessageBytes);
+            socket.abort();
+            return;
+        }
     }
     if (!arguments) {
-        socket->setProperty("buffer", buffer);
+        socket.abort();
         return;
     }
-    socket->setProperty("buffer", QByteArray());
-    const QStringList refused = handler_ ? handler_(*arguments) : *arguments;
-    socket->write(frame(refused));
-    socket->flush();
-    socket->disconnectFromServer();
+    socket.write(frame(refusal ? refusal(*arguments) : *arguments));
+    socket.waitForBytesWritten(1000);
+    socket.disconnectFromServer();
+    QMetaObject::invokeMethod(this, [this, taken = *arguments] {
+        if (handler_)
+            handler_(taken);
+    }, Qt::QueuedConnection);
 }
 
 std::optional<QStringList> SingleInstance::handOff(const QStringList& arguments, int timeoutMs) const

@@ -3,23 +3,29 @@
 #include <QLockFile>
 #include <QObject>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QLocalServer;
 class QLocalSocket;
+class QThread;
 
 // One running Tavrix per user: a lock file and a local socket in the user's runtime folder. The first
 // process holds the lock and listens; a later one hands its arguments over and takes the answer back.
-// A lock left behind by a process that is gone does not count. Main thread.
+// The answer is given on a thread of its own, so a later launch is answered at once even while the
+// main thread is busy (waiting on a compositor at login); what it asks is done on the main thread once
+// that is free. A lock left behind by a process that is gone does not count. Main thread.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 maximumMessageBytes = 64 * 1024;
 
-    // Answers the arguments of a later launch with the ones it did not act on.
-    using Handler = std::function<QStringList(const QStringList& arguments)>;
+    // Acts on the arguments of a later launch (main thread).
+    using Handler = std::function<void(const QStringList& arguments)>;
+    // The arguments of a later launch that will not be acted on (any thread).
+    using Refusal = std::function<QStringList(const QStringList& arguments)>;
 
     // `$XDG_RUNTIME_DIR/Tavrix`, else a private folder in the temporary folder; created with mode 0700.
     // None when no such folder can be had (or one exists that belongs to someone else).
@@ -30,8 +36,9 @@ public:
 
     // True when this process is now the running instance.
     bool acquire();
-    // The running instance starts answering later launches.
-    bool listen(Handler handler);
+    // The running instance starts answering later launches, each with what `refusal` makes of it, and
+    // queues `handler` with its arguments.
+    bool listen(Handler handler, Refusal refusal);
     // A later launch: sends `arguments` to the running instance and waits for its answer (the arguments
     // it refused); none when it does not answer within `timeoutMs`.
     std::optional<QStringList> handOff(const QStringList& arguments, int timeoutMs = 3000) const;
@@ -43,11 +50,13 @@ public:
     static std::optional<QStringList> unframe(QByteArray& buffer, bool* rejected);
 
 private:
-    void accept();
-    void read(QLocalSocket* socket);
+    // The answering thread's loop, on `server`, until `stopping_`.
+    void answer(QLocalServer& server, const Refusal& refusal);
+    void answer(QLocalSocket& socket, const Refusal& refusal);
 
     QString folder_;
     QLockFile lock_;
-    QLocalServer* server_ = nullptr;
     Handler handler_;
+    std::atomic<bool> stopping_{false};
+    QThread* thread_ = nullptr;
 };

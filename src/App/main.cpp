@@ -95,11 +95,12 @@ int main(int argc, char** argv)
     AppDelegate delegate(options);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, &delegate, [&] {
-        if (!delegate.applicationDidFinishLaunching()) {
+        if (!delegate.applicationDidFinishLaunching())
             QCoreApplication::exit(1);
-            return;
-        }
-        instance.listen([&delegate](const QStringList& arguments) { return delegate.handleLaterLaunch(arguments); });
     });
+    // Answered at once from now on, however long the launch takes (a compositor slow at login); what a
+    // later launch asks is done once the launch has finished.
+    instance.listen([&delegate](const QStringList& arguments) { delegate.handleLaterLaunch(arguments); },
+        &AppDelegate::refusedLaterLaunch);
     return app.exec();
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <future>
 
 #include "App/SingleInstance.h"
 #include "Support/QtPrinters.h"
+#include "Support/Xclip.h"
 
 TEST(SingleInstanceTest, MessagesComeBackWholeAndOnlyWhenComplete)
 {
@@ -67,4 +69,30 @@ TEST(SingleInstanceTest, AFolderThatIsALinkIsNotUsed)
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.path()));
     EXPECT_FALSE(SingleInstance::defaultFolder().has_value());
     qputenv("XDG_RUNTIME_DIR", previous);
+}
+
+// The running instance answers a later launch at once, even while its main thread is busy (as it is
+// while a compositor busy at login keeps the launch waiting); what was asked is done once it is free.
+TEST(SingleInstanceTest, ALaterLaunchIsAnsweredWhileTheMainThreadIsBusy)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SingleInstance running(folder.path());
+    ASSERT_TRUE(running.acquire());
+    QStringList handled;
+    ASSERT_TRUE(running.listen([&](const QStringList& arguments) { handled = arguments; },
+        [](const QStringList& arguments) {
+            QStringList refused = arguments;
+            refused.removeAll("--settings");
+            return refused;
+        }));
+    SingleInstance later(folder.path());
+    EXPECT_FALSE(later.acquire());
+    // This thread runs no events until the later launch has its answer.
+    auto answer = std::async(std::launch::async, [&] { return later.handOff({"--settings", "--unknown"}); });
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(answer.get(), QStringList{"--unknown"});
+    EXPECT_TRUE(handled.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !handled.isEmpty(); }));
+    EXPECT_EQ(handled, (QStringList{"--settings", "--unknown"}));
 }
