@@ -12,6 +12,7 @@ AppearanceMonitor& AppearanceMonitor::shared()
         auto* m = new AppearanceMonitor(MotionPreference::desktopReducesMotion, qApp);
         m->setCompositing(Compositor::isRunning());
         m->setBlurBehind(Compositor::offersBlurBehind());
+        MotionPreference::askDesktop(QDBusConnection::sessionBus(), [m] { m->refresh(); });
         return m;
     }();
     return *monitor;

@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QCoreApplication>
 #include <QDBusVariant>
 #include <QDir>
 #include <QSettings>
@@ -9,30 +11,8 @@
 
 namespace {
 
-// The portal answers at once when it runs; a missing portal must not hold up the first paint.
-constexpr int portalTimeoutMs = 250;
-
-std::optional<bool> gnomeAnimationsEnabled()
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-        QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.Settings"),
-        QStringLiteral("Read"));
-    call << QStringLiteral("org.gnome.desktop.interface") << QStringLiteral("enable-animations");
-    call.setAutoStartService(false);
-    const QDBusMessage reply = bus.call(call, QDBus::Block, portalTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    QVariant value = reply.arguments().constFirst();
-    // Read wraps the value in one or two variants.
-    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
-    if (value.typeId() != QMetaType::Bool)
-        return std::nullopt;
-    return value.toBool();
-}
+// GNOME's "enable-animations" as the portal answered it; none until it has (or where it never does).
+std::optional<bool> gnomeAnimations;
 
 std::optional<bool> kdeAnimationsInstant()
 {
@@ -54,7 +34,33 @@ bool MotionPreference::desktopReducesMotion()
 {
     if (const auto instant = kdeAnimationsInstant())
         return *instant;
-    if (const auto enabled = gnomeAnimationsEnabled())
-        return !*enabled;
-    return false;
+    return gnomeAnimations && !*gnomeAnimations;
+}
+
+void MotionPreference::askDesktop(QDBusConnection bus, std::function<void()> answered)
+{
+    if (!bus.isConnected() || !qApp)
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+        QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.Settings"),
+        QStringLiteral("Read"));
+    call << QStringLiteral("org.gnome.desktop.interface") << QStringLiteral("enable-animations");
+    call.setAutoStartService(false);
+    // A portal slow to answer (a desktop still starting) must hold up neither the launch nor a paint.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), qApp);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, answered = std::move(answered)] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return;
+        QVariant value = reply.arguments().constFirst();
+        // Read wraps the value in one or two variants.
+        while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+            value = value.value<QDBusVariant>().variant();
+        if (value.typeId() != QMetaType::Bool || gnomeAnimations == value.toBool())
+            return;
+        gnomeAnimations = value.toBool();
+        if (answered)
+            answered();
+    });
 }
