@@ -321,6 +321,15 @@ TEST_F(DoctorReport, ALibraryThatCannotBeOpenedForItsCheckIsNeverCalledDamaged)
     DamagedLibrary::fill(paths, 36);
     EXPECT_EXIT(
         {
+            // One report first, with file handles to spare. The undefined-behaviour sanitizer checks the type
+            // of an object the first time it meets that type, reading the object's type table through a
+            // pipe; with no file handle left for the pipe it calls a sound object invalid. After the first
+            // report every type met below is one it has already checked.
+            {
+                QString text;
+                QTextStream out(&text);
+                Doctor::report(LaunchOptions({"tavrix", "--doctor"}), paths, *settings, probes, out);
+            }
             const int open = int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
             bool sound = true;
             for (int more = 0; more <= 24 && sound; ++more) {
