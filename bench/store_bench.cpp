@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <QProcess>
 #include <algorithm>
 #include <ctime>
 #include <map>
@@ -326,6 +328,113 @@ BENCHMARK(BM_SearchSign) SIZES;
 BENCHMARK(BM_QueryWords)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// Steps on the library's connection that must stay short on a large library: searches of words in the
+// scripts written without spaces (a long run among them), Korean and Arabic words, and one step of the
+// content files' sweep. On a copy of the library TAVRIX_BENCH_LIBRARY names (made by `tavrix --load-test
+// 100000 --library DIR`), with one item in ten given such text, as a user who writes them has; skipped
+// without it.
+namespace {
+
+const char* const kRuns[] = {"北京烤鸭很好吃", "南北 京都", "東京タワーへ行く", "ภาษาไทย สวัสดี", "서울타워 전망대", "مرحبا بالعالم",
+    "我こそ一番", "中华人民共和国的首都是北京", "タワーマンション", "ไทยแลนด์"};
+
+struct ScratchLibrary {
+    QTemporaryDir dir;
+    std::unique_ptr<ClipStore> store;
+    qint64 items = 0;
+};
+
+ScratchLibrary* scratchLibrary()
+{
+    static std::unique_ptr<ScratchLibrary> lib = [] {
+        auto made = std::make_unique<ScratchLibrary>();
+        const char* source = std::getenv("TAVRIX_BENCH_LIBRARY");
+        if (!source)
+            return std::unique_ptr<ScratchLibrary>();
+        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), QString::fromLocal8Bit(source), made->dir.filePath("library")});
+        made->store = std::make_unique<ClipStore>(LibraryPaths{made->dir.filePath("library")});
+        ClipStoreInternals::awaitLettersRewrite(*made->store);
+        made->items = made->store->count();
+        std::vector<ClipItem> items;
+        for (qint64 i = 0; i < made->items / 10; ++i) {
+            ClipItem item;
+            item.id = ClipItem::makeID();
+            item.createdAt = item.updatedAt = 1'600'000'000.0 + double(i);
+            item.text = QString::fromUtf8(kRuns[i % std::size(kRuns)]) + QStringLiteral(" %1").arg(i);
+            items.push_back(item);
+        }
+        made->store->insertAll(items);
+        made->items = made->store->count();
+        return made;
+    }();
+    return lib.get();
+}
+
+void searchScratch(benchmark::State& state, const QString& query)
+{
+    ScratchLibrary* lib = scratchLibrary();
+    if (!lib) {
+        state.SkipWithError("TAVRIX_BENCH_LIBRARY names no library");
+        return;
+    }
+    ClipStore::Filter filter;
+    filter.limit = 200; // as the panel asks
+    size_t found = 0;
+    for (auto _ : state)
+        found = lib->store->search(query, filter).size();
+    state.counters["items"] = double(lib->items);
+    state.counters["found"] = double(found);
+}
+
+QString ideographs(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QChar(char16_t(0x4E00 + (i * 7919) % 20000));
+    return text;
+}
+
+void BM_SearchBeijing(benchmark::State& state) { searchScratch(state, QString::fromUtf8("北京")); }
+void BM_SearchTower(benchmark::State& state) { searchScratch(state, QString::fromUtf8("タワー")); }
+void BM_SearchThai(benchmark::State& state) { searchScratch(state, QString::fromUtf8("ไทย")); }
+void BM_SearchKorean(benchmark::State& state) { searchScratch(state, QString::fromUtf8("타워")); }
+void BM_SearchArabic(benchmark::State& state) { searchScratch(state, QString::fromUtf8("العالم")); }
+void BM_SearchLongRun(benchmark::State& state) { searchScratch(state, ideographs(int(state.range(0)))); }
+void BM_SearchLongRunOfCommonLetters(benchmark::State& state)
+{
+    QString text;
+    while (text.size() < state.range(0))
+        text += QString::fromUtf8("北京烤鸭很好吃");
+    searchScratch(state, text.left(int(state.range(0))));
+}
+
+// One step's query of the references: 200 files, as a sweep step looks at.
+void BM_SweepStep(benchmark::State& state)
+{
+    ScratchLibrary* lib = scratchLibrary();
+    if (!lib) {
+        state.SkipWithError("TAVRIX_BENCH_LIBRARY names no library");
+        return;
+    }
+    QStringList candidates;
+    for (int i = 0; i < 200; ++i)
+        candidates << QStringLiteral("Blobs/ab/ab%1.png").arg(i, 62, 10, QLatin1Char('0'));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ClipStoreInternals::removeUnreferencedFiles(*lib->store, candidates));
+    state.counters["items"] = double(lib->items);
+}
+
+} // namespace
+
+BENCHMARK(BM_SearchBeijing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchTower)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchThai)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKorean)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchArabic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchLongRun)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchLongRunOfCommonLetters)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweepStep)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -164,6 +164,7 @@ public:
     void awaitSearchReady();
     static QString ftsQuery(const QString& query);
     static constexpr qsizetype kMaxSearchWords = 32;
+    static constexpr size_t kMaxPhraseLetters = 8; // the letters of one phrase of a run without spaces
     qint64 count(const Filter& filter = {});
     // The same count of every item, made on the library's queue without waiting for it: `done` gets it
     // there, after the writes asked for before (0 on a failure).

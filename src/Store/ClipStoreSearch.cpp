@@ -64,12 +64,21 @@ QString ClipStore::ftsQuery(const QString& query)
             addWords(piece.text);
             continue;
         }
-        // A prefix phrase: only its last letter or word may be cut short.
-        const QString letters = UnspacedRuns::spacedOut(piece.text);
-        QStringList folded;
-        for (const SearchTokenizer::Word& word : SearchTokenizer::words(letters))
-            folded << word.folded;
-        add(QStringLiteral("unspaced : \"") + letters + QStringLiteral("\"*"), folded.join(QLatin1Char(' ')));
+        // A prefix phrase: only its last letter or word may be cut short. A phrase costs a walk of every
+        // one of its letters' matches, so a long run is asked for as shorter phrases, all of which the
+        // row must hold.
+        const std::vector<SearchTokenizer::Word> letters = SearchTokenizer::words(UnspacedRuns::spacedOut(piece.text));
+        for (size_t start = 0; start < letters.size(); start += kMaxPhraseLetters) {
+            const size_t end = std::min(letters.size(), start + kMaxPhraseLetters);
+            QStringList texts, folded;
+            for (size_t i = start; i < end; ++i) {
+                texts << letters[i].text;
+                folded << letters[i].folded;
+            }
+            const bool last = end == letters.size();
+            add(QStringLiteral("unspaced : \"") + texts.join(QLatin1Char(' ')) + (last ? QStringLiteral("\"*") : QStringLiteral("\"")),
+                folded.join(QLatin1Char(' ')) + (last ? QStringLiteral("*") : QString()));
+        }
     }
     return phrases.join(QStringLiteral(" AND "));
 }

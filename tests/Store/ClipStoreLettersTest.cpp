@@ -105,3 +105,25 @@ TEST_F(ClipStoreLetters, ANewLibraryNeedsNoRewrite)
 {
     EXPECT_EQ(db().scalarInt("SELECT value FROM library_state WHERE key = 'lettersForm'"), 2);
 }
+
+TEST_F(ClipStoreLetters, ALongRunIsAskedForAsShortPhrasesThatStillFindIt)
+{
+    QString run;
+    for (int i = 0; i < 10000; ++i)
+        run += QChar(char16_t(0x4E00 + (i * 7919) % 20000));
+    const QString match = ClipStore::ftsQuery(run);
+    const QStringList phrases = match.split(" AND ");
+    EXPECT_LE(phrases.size(), ClipStore::kMaxSearchWords);
+    for (const QString& phrase : phrases)
+        EXPECT_LE(qsizetype(phrase.count(' ')) - 2, qsizetype(ClipStore::kMaxPhraseLetters) - 1) << phrase.toStdString();
+
+    // A run longer than one phrase finds the text that holds it, and not one that holds its halves apart.
+    const QString twenty = run.left(20);
+    const QString holding = inserted("x" + twenty + "y").id;
+    inserted(twenty.left(10) + " " + twenty.mid(10));
+    ClipStore::Filter filter;
+    QStringList ids;
+    for (const ClipItem& item : store->search(twenty, filter))
+        ids << item.id;
+    EXPECT_EQ(ids, QStringList{holding});
+}

@@ -25,6 +25,11 @@ struct ClipStoreInternals {
     static void awaitContentFileSweep(ClipStore& store) { store.awaitContentFileSweep(); }
     // Waits until the full-text letters of an earlier build's rows are rewritten.
     static void awaitLettersRewrite(ClipStore& store) { store.awaitLettersRewrite(); }
+    // What one step of the content files' sweep does with the files it looked at.
+    static qint64 removeUnreferencedFiles(ClipStore& store, const QStringList& candidates)
+    {
+        return store.removeUnreferencedFiles(candidates);
+    }
     // Pages the store's own connection read from the file since it opened.
     static int pagesReadSinceOpening(ClipStore& store)
     {
