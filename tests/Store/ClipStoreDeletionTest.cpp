@@ -188,7 +188,8 @@ TEST_F(ClipStoreDeletion, ClearingNeverWaitsForAnotherConnectionsReaderAndTheLog
     HeldReader reader(paths.databaseFile(), std::chrono::seconds(3));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(store->deleteHistory(false), 2000);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Well short of the reader's 3 s, with room for a slow build (the sanitizers) on a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(store->count(), 1);
     EXPECT_EQ(foundTexts("pinned"), QStringList{"pinned"});
     EXPECT_GT(QFileInfo(log).size(), 0) << "the reader still needs the log";

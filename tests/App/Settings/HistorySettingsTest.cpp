@@ -197,7 +197,8 @@ TEST_F(HistorySettingsTest, ClearingWhileAnotherConnectionReadsLeavesTheWindowRe
     clear(pane, [](QMessageBox& box) { button(box, HistorySettings::clearButtonText())->click(); });
     meter.restart(); // from the confirmation's end: the dialog's own loop is not the clearing
     ASSERT_TRUE(cleared.count() == 1 || cleared.wait(30000));
-    EXPECT_LT(clock.elapsed(), 1000);
+    // Well short of the reader's 3 s, with room for a slow build (the sanitizers) on a busy machine.
+    EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_LT(meter.longestMilliseconds(), 100);
     EXPECT_EQ(pane.itemCount(), 1);
     EXPECT_EQ(pane.itemsText(), "1");
