@@ -95,12 +95,15 @@ int main(int argc, char** argv)
     AppDelegate delegate(options);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, &delegate, [&] {
-        if (!delegate.applicationDidFinishLaunching())
+        if (!delegate.applicationDidFinishLaunching()) {
             QCoreApplication::exit(1);
+            return;
+        }
+        // Listening once the launch is done: the socket is what says the instance is up to later
+        // launches and to the programs that start Tavrix and wait for it. Answered from then on on a
+        // thread of its own, however busy the main thread is.
+        instance.listen([&delegate](const QStringList& arguments) { delegate.handleLaterLaunch(arguments); },
+            &AppDelegate::refusedLaterLaunch);
     });
-    // Answered at once from now on, however long the launch takes (a compositor slow at login); what a
-    // later launch asks is done once the launch has finished.
-    instance.listen([&delegate](const QStringList& arguments) { delegate.handleLaterLaunch(arguments); },
-        &AppDelegate::refusedLaterLaunch);
     return app.exec();
 }
