@@ -1,5 +1,7 @@
 // Damage to the library found while it is open, and its repair beside it.
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QSet>
 #include <algorithm>
 #include <chrono>
@@ -11,6 +13,8 @@
 #include <utility>
 
 #include "Store/Checkpointer.h"
+#include <QElapsedTimer>
+
 #include "Store/ClipStore.h"
 #include "Store/DamageRepair.h"
 #include "Store/ReadError.h"
@@ -293,7 +297,9 @@ void DamageRepair::swapIn(ClipStore& store, LibraryRecovery::Outcome& outcome, d
     };
     try {
         LibraryRecovery::addToBuilt(paths, deletions(meanwhile(store, since, true)));
+        QElapsedTimer held;
         store.db_.locked([&] {
+            held.start();
             outcome.kept = LibraryRecovery::addToBuilt(paths, deletions(meanwhile(store, since, false)));
             store.stopCheckpoints();
             const auto moveFiles = [&] { LibraryRecovery::swap(paths, outcome.kept, progress); };
@@ -306,7 +312,9 @@ void DamageRepair::swapIn(ClipStore& store, LibraryRecovery::Outcome& outcome, d
             }, library);
             store.interim_ = false;
             store.migrate();
+            Log::info(Log::store(), "the swap held the library for %lld ms", static_cast<long long>(held.elapsed()));
         });
+        QDir(LibraryRecovery::buildFolder(paths)).removeRecursively(); // empty of the library now
         if (interim)
             LibraryRecovery::removeInterim(paths); // what it held is in the library, on disk
         // The damaged file, and above all its log, hold what was deleted meanwhile.

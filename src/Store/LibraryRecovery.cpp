@@ -408,7 +408,8 @@ void LibraryRecovery::finishSwap(const LibraryPaths& paths, const Progress& prog
         }
     }
     sync(paths.root, O_RDONLY | O_DIRECTORY);
-    QDir(buildPaths(paths).root).removeRecursively();
+    // The folder the new library was built in is removed by the caller, outside the store's lock: its
+    // removal takes tens of milliseconds, and a folder left by a kill is removed at the next opening.
     journal->stage = RecoveryJournal::Stage::done;
     journal->write(paths);
     report(progress, Step::swapped, journal->kept);
@@ -488,6 +489,7 @@ std::shared_ptr<ClipStore> LibraryRecovery::open(const LibraryPaths& paths, std:
         case RecoveryJournal::Stage::built:
             try {
                 finishSwap(paths, progress);
+                QDir(buildFolder(paths)).removeRecursively();
             } catch (const std::exception& e) {
                 fail(paths, QString::fromUtf8(e.what()));
             }
@@ -500,6 +502,7 @@ std::shared_ptr<ClipStore> LibraryRecovery::open(const LibraryPaths& paths, std:
                 toTell = outcomeOf(paths, *journal);
             break;
         case RecoveryJournal::Stage::done:
+            QDir(buildFolder(paths)).removeRecursively(); // left by a kill right after the swap
             if (!journal->told)
                 toTell = outcomeOf(paths, *journal);
             break;
