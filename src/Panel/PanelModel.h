@@ -56,9 +56,10 @@ public:
     ~PanelModel() override;
 
     // Lists.
-    // A search stops early, and answers nothing, once `*cancelled` is true.
+    // A search stops early, and answers nothing, once `*cancelled` is true; one that fails answers
+    // nothing and sets `*searchFailed`.
     static std::vector<Section> build(const QString& query, ClipStore& store,
-        const std::atomic<bool>* cancelled = nullptr);
+        const std::atomic<bool>* cancelled = nullptr, bool* searchFailed = nullptr);
     // Drops later copies of the same content (content hash, else blob path, else text, else id); when
     // `folded` is given, records the dropped items under the kept item's id.
     static std::vector<ClipItem> collapse(const std::vector<ClipItem>& list,
@@ -106,6 +107,8 @@ public:
     // The footer then says so when no other notice is up ("Repairing your library… 1,500 items kept so
     // far"), and the empty state in two lines. Changes emit noticeChanged.
     std::optional<qint64> repairing() const { return repairing_; }
+    // Whether the list shown is that of a search that failed (the library could not answer it).
+    bool searchFailed() const { return searchFailed_; }
     std::optional<QString> repairNotice() const;
     static QString repairingTitle();
     // "1,500 items kept so far"; for none, that copies made meanwhile are kept.
@@ -190,6 +193,7 @@ private:
     struct Load {
         std::vector<Section> sections;
         std::optional<StampedPage> page;
+        bool searchFailed = false;
     };
     static Load load(const QString& query, ClipStore& store, const std::atomic<bool>* cancelled);
     void keep(std::optional<StampedPage> page);
@@ -224,6 +228,7 @@ private:
     std::optional<SummonUntilFresh> summonUntilFresh_;
     std::optional<QString> notice_;
     std::optional<qint64> repairing_;
+    bool searchFailed_ = false;
     QTimer* repairTimer_ = nullptr; // while shown and a repair runs
     PreviewPresentation presentation_ = PreviewPresentation::closed;
     bool isTyping_ = true;

@@ -72,14 +72,14 @@ std::vector<PanelModel::Section> PanelModel::groupedByTime(const std::vector<Cli
 }
 
 std::vector<PanelModel::Section> PanelModel::build(const QString& query, ClipStore& store,
-    const std::atomic<bool>* cancelled)
+    const std::atomic<bool>* cancelled, bool* searchFailed)
 {
     const QString text = trimmed(query);
     if (!text.isEmpty()) {
         ClipStore::Filter filter;
         filter.limit = searchLimit;
         Section results{QStringLiteral("results"), std::nullopt, {}, {}};
-        results.items = collapse(store.search(text, filter, cancelled), &results.collapsed);
+        results.items = collapse(store.search(text, filter, cancelled, searchFailed), &results.collapsed);
         if (results.items.empty())
             return {};
         return {results};

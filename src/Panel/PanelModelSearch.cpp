@@ -16,8 +16,11 @@ void PanelModel::cancelPendingReload()
 
 PanelModel::Load PanelModel::load(const QString& query, ClipStore& store, const std::atomic<bool>* cancelled)
 {
-    if (!trimmed(query).isEmpty())
-        return {build(query, store, cancelled), std::nullopt};
+    if (!trimmed(query).isEmpty()) {
+        Load loaded;
+        loaded.sections = build(query, store, cancelled, &loaded.searchFailed);
+        return loaded;
+    }
     StampedPage page = readBrowsePage(store);
     std::vector<Section> sections = browseSections(page.second, store);
     return {std::move(sections), std::move(page)};
@@ -70,6 +73,7 @@ void PanelModel::startLoad(const SearchRequest& request)
             if (request)
                 reloadWork_.reset();
             const bool again = std::exchange(refreshAfterLoad_, false);
+            searchFailed_ = loaded.searchFailed;
             apply(loaded.sections);
             if (again)
                 scheduleReload();
@@ -105,6 +109,7 @@ void PanelModel::restoreBrowse()
     // would wait behind whatever the library's queue is doing (a prune, a clearing, a repair), and the
     // summon would be late. A page older than the library is read again on the search queue; the
     // write-count stamp lets the newer page win.
+    searchFailed_ = false;
     const BrowsePage* kept = browsePage_.latest();
     if (kept)
         apply(browseSections(*kept, *store_));

@@ -151,9 +151,10 @@ public:
     // Reads. None throws: a failure reads as empty, absent or 0.
     std::vector<ClipItem> items(const Filter& filter = {});
     // Runs on a read-only connection of its own, so it never holds up the other reads and the writes;
-    // once `*cancelled` is true it stops early and answers the empty list.
+    // once `*cancelled` is true it stops early and answers the empty list. A search that could not be
+    // made (an SQLite error, not a cancellation) answers the empty list too, and sets `*failed`.
     std::vector<ClipItem> search(const QString& query, const Filter& filter = {},
-        const std::atomic<bool>* cancelled = nullptr);
+        const std::atomic<bool>* cancelled = nullptr, bool* failed = nullptr);
     // Readies the search connection for the first search, without waiting: one search of a common
     // letter, on that connection's thread and thrown away, brings in what every search needs (the
     // schema, the full-text index's structure, the ranking's room, the upper pages of the index and the
@@ -328,7 +329,9 @@ private:
     // The rowids of the best full-text rows for the search text, best first.
     std::vector<qint64> rankedRowids(Database& reader, const QString& match, const Filter& filter) const;
     // The items whose indexed title, text or address holds every piece of the query, newest first.
-    std::vector<ClipItem> containing(const QStringList& pieces, const Filter& filter, const std::atomic<bool>* cancelled);
+    std::vector<ClipItem> containing(const QStringList& pieces, const Filter& filter, const std::atomic<bool>* cancelled, bool* failed);
+    // Sets `*failed` for a search's error, unless the search was cancelled.
+    static void noteSearchFailure(const SQLiteError& error, const std::atomic<bool>* cancelled, bool* failed);
 
     const std::shared_ptr<const LibraryPaths> paths_;
     Database db_;

@@ -11,7 +11,7 @@
 namespace {
 
 // Raised whenever what the column of letters holds for a text changes.
-constexpr qint64 kLettersForm = 2;
+constexpr qint64 kLettersForm = 3;
 
 // Item rows one step reads (and rewrites, those whose letters differ).
 constexpr int kRewriteRows = 200;

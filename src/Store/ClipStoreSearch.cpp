@@ -3,6 +3,7 @@
 #include "Store/FullTextRanking.h"
 #include "Store/SearchTokenizer.h"
 #include "Store/UnspacedRuns.h"
+#include "Util/Log.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -148,7 +149,16 @@ std::vector<qint64> ClipStore::rankedRowids(Database& reader, const QString& mat
     return ranked;
 }
 
-std::vector<ClipItem> ClipStore::containing(const QStringList& pieces, const Filter& filter, const std::atomic<bool>* cancelled)
+void ClipStore::noteSearchFailure(const SQLiteError& error, const std::atomic<bool>* cancelled, bool* failed)
+{
+    if (cancelled && *cancelled)
+        return;
+    Log::warning(Log::store(), "the search failed: %s", error.what());
+    if (failed)
+        *failed = true;
+}
+
+std::vector<ClipItem> ClipStore::containing(const QStringList& pieces, const Filter& filter, const std::atomic<bool>* cancelled, bool* failed)
 {
     // One pass over the index's stored columns, which read faster than the item rows; the search's
     // progress handler stops it when the query changes.
@@ -171,12 +181,13 @@ std::vector<ClipItem> ClipStore::containing(const QStringList& pieces, const Fil
                 found.push_back(decode(row));
             return found;
         }, cancelled);
-    } catch (const SQLiteError&) {
+    } catch (const SQLiteError& e) {
+        noteSearchFailure(e, cancelled, failed);
         return {};
     }
 }
 
-std::vector<ClipItem> ClipStore::search(const QString& query, const Filter& filter, const std::atomic<bool>* cancelled)
+std::vector<ClipItem> ClipStore::search(const QString& query, const Filter& filter, const std::atomic<bool>* cancelled, bool* failed)
 {
     const QString match = ftsQuery(query);
     if (match.isEmpty()) {
@@ -186,7 +197,7 @@ std::vector<ClipItem> ClipStore::search(const QString& query, const Filter& filt
         if (pieces.isEmpty())
             return items(filter);
         pieces.resize(std::min(pieces.size(), kMaxSearchWords));
-        return containing(pieces, filter, cancelled);
+        return containing(pieces, filter, cancelled, failed);
     }
     try {
         // Both statements in one read transaction, so the rowids still name the rows they were ranked for.
@@ -216,7 +227,8 @@ std::vector<ClipItem> ClipStore::search(const QString& query, const Filter& filt
                     found.push_back(*it);
             return found;
         }, cancelled);
-    } catch (const SQLiteError&) {
+    } catch (const SQLiteError& e) {
+        noteSearchFailure(e, cancelled, failed);
         return {};
     }
 }

@@ -4,7 +4,8 @@
 #include <vector>
 
 // Words that hold letters of the scripts written without spaces between words (Chinese, Japanese,
-// Thai, Lao, Khmer, Burmese). SQLite's tokenizer keeps such a run as one word (or cuts it at its
+// Thai, Lao, Khmer, Burmese), and of Korean, whose words are joined into compounds and to their
+// particles (서울타워). SQLite's tokenizer keeps such a run as one word (or cuts it at its
 // marks), found only by its first letters; the full-text index also keeps every such word with those
 // letters one apart, so that what is typed into the search is matched as a phrase of letters wherever
 // it stands in the run. Safe on any thread.
@@ -34,8 +35,9 @@ inline constexpr char16_t kRunSeparator = u'\u01C2';
 // `query` with the separator letter as a space.
 QString withoutSeparator(const QString& query);
 
-// Every unspaced word of `text`, spaced out, the separator between two of them: the text of the
-// index's column of letters.
+// Every unspaced word of `text`, spaced out, and the forms of its Arabic words without their joined
+// prefixes (ArabicPrefixes), the separator between two of them: the text of the index's column of
+// letters.
 QString indexText(const QString& text);
 
 } // namespace UnspacedRuns

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <algorithm>
 
+#include "Panel/Views/PanelEmptyState.h"
 #include "Support/ClipStoreInternals.h"
 #include "Support/ConnectionHold.h"
 
@@ -169,4 +170,34 @@ TEST_F(PanelModelFixture, ASearchForAnEmojiListsOnlyTheItemsThatHoldIt)
     EXPECT_TRUE(texts(*model).isEmpty());
     EXPECT_EQ(store->search(party).size(), 2u);
     EXPECT_NE(older.id, newest.id);
+}
+
+TEST_F(PanelModelFixture, ASearchThatFailsSaysSoAndNotNoResults)
+{
+    add("apple pie", now - 10);
+    auto model = makeModel();
+    // The search connection refuses to read the full-text table, as a broken index would.
+    Database& search = ClipStoreInternals::searchDatabase(*store);
+    search.locked([&] {
+        sqlite3_set_authorizer(
+            search.rawHandle(),
+            [](void*, int action, const char* table, const char*, const char*, const char*) {
+                return action == SQLITE_READ && table && QByteArray(table).startsWith("items_fts") ? SQLITE_DENY : SQLITE_OK;
+            },
+            nullptr);
+    });
+    model->setQuery("apple");
+    model->flushPendingWork();
+    EXPECT_TRUE(texts(*model).isEmpty());
+    EXPECT_TRUE(model->searchFailed());
+    EXPECT_EQ(PanelEmptyState::title(true, model->repairing(), model->searchFailed()), "The search failed");
+
+    // A search that finds nothing is not one that failed; nor is the browse list.
+    search.locked([&] { sqlite3_set_authorizer(search.rawHandle(), nullptr, nullptr); });
+    model->setQuery("nowhere");
+    model->flushPendingWork();
+    EXPECT_FALSE(model->searchFailed());
+    EXPECT_EQ(PanelEmptyState::title(true, model->repairing(), model->searchFailed()), "No results");
+    model->setQuery("");
+    EXPECT_FALSE(model->searchFailed());
 }

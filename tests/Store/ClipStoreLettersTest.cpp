@@ -1,5 +1,6 @@
-// Words of the scripts written without spaces are found where they stand, and only there: what a search
-// finds equals what a scan of the texts for the query finds.
+// Words of the scripts written without spaces, Korean compounds and Arabic words with joined prefixes
+// are found where they stand, and only there: what a search finds equals what a scan of the texts for
+// the query finds.
 #include "Store/ClipStoreFixture.h"
 
 #include <QSet>
@@ -27,10 +28,18 @@ const char* const kTexts[] = {
     "我 こんにちは",
     "我こそ",
     "こんにちは 我",
+    // Korean compounds, and Arabic words with the prefixes written joined to them.
+    "서울타워 전망대",
+    "타워 브리지",
+    "서울 타 워",
+    "مرحبا بالعالم",
+    "العالم كبير",
+    "وبالعالم",
+    "عالمي",
     "plain text, no such letters",
 };
 
-const char* const kQueries[] = {"北京", "京都", "南北", "タワー", "ไทย", "我こ", "こ我"};
+const char* const kQueries[] = {"北京", "京都", "南北", "タワー", "ไทย", "我こ", "こ我", "타워", "울타", "العالم", "عالم"};
 
 } // namespace
 
@@ -74,6 +83,12 @@ TEST_F(ClipStoreLetters, AWordIsFoundWhereItIsAndOnlyThere)
 {
     insertTexts();
     expectFoundAsScanned();
+    // ل before the article drops its alif, so no scan finds the word in it.
+    const QString lam = inserted(QString::fromUtf8("للعالم")).id;
+    QStringList ids;
+    for (const ClipItem& item : store->search(QString::fromUtf8("العالم")))
+        ids << item.id;
+    EXPECT_TRUE(ids.contains(lam));
 }
 
 TEST_F(ClipStoreLetters, AnEarlierBuildsLettersAreRewrittenAtTheNextOpening)
@@ -93,7 +108,7 @@ TEST_F(ClipStoreLetters, AnEarlierBuildsLettersAreRewrittenAtTheNextOpening)
     open();
     ClipStoreInternals::awaitLettersRewrite(*store);
     expectFoundAsScanned();
-    EXPECT_EQ(db().scalarInt("SELECT value FROM library_state WHERE key = 'lettersForm'"), 2);
+    EXPECT_EQ(db().scalarInt("SELECT value FROM library_state WHERE key = 'lettersForm'"), 3);
     EXPECT_EQ(db().scalarInt("SELECT COUNT(*) AS count FROM library_state WHERE key = 'lettersRewrittenTo'"), 0);
     // Once rewritten, the next opening walks nothing again.
     open();
@@ -103,7 +118,7 @@ TEST_F(ClipStoreLetters, AnEarlierBuildsLettersAreRewrittenAtTheNextOpening)
 
 TEST_F(ClipStoreLetters, ANewLibraryNeedsNoRewrite)
 {
-    EXPECT_EQ(db().scalarInt("SELECT value FROM library_state WHERE key = 'lettersForm'"), 2);
+    EXPECT_EQ(db().scalarInt("SELECT value FROM library_state WHERE key = 'lettersForm'"), 3);
 }
 
 TEST_F(ClipStoreLetters, ALongRunIsAskedForAsShortPhrasesThatStillFindIt)
@@ -126,4 +141,33 @@ TEST_F(ClipStoreLetters, ALongRunIsAskedForAsShortPhrasesThatStillFindIt)
     for (const ClipItem& item : store->search(twenty, filter))
         ids << item.id;
     EXPECT_EQ(ids, QStringList{holding});
+}
+
+TEST_F(ClipStoreLetters, ASearchThatFailsSaysSo)
+{
+    insertTexts();
+    bool failed = false;
+    EXPECT_FALSE(store->search(QString::fromUtf8("北京"), {}, nullptr, &failed).empty());
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(store->search("nowhere", {}, nullptr, &failed).empty());
+    EXPECT_FALSE(failed);
+    Database& search = searchDB();
+    search.locked([&] {
+        sqlite3_set_authorizer(
+            search.rawHandle(),
+            [](void*, int action, const char* table, const char*, const char*, const char*) {
+                return action == SQLITE_READ && table && QByteArray(table).startsWith("items") ? SQLITE_DENY : SQLITE_OK;
+            },
+            nullptr);
+    });
+    for (const char* query : {"plain", "\xF0\x9F\x8E\x89"}) { // a word, and a sign the index keeps no word of
+        failed = false;
+        EXPECT_TRUE(store->search(QString::fromUtf8(query), {}, nullptr, &failed).empty());
+        EXPECT_TRUE(failed) << query;
+    }
+    // A cancelled search is no failure.
+    std::atomic<bool> cancelled{true};
+    failed = false;
+    store->search("plain", {}, &cancelled, &failed);
+    EXPECT_FALSE(failed);
 }

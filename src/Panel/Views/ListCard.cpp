@@ -84,7 +84,7 @@ void ListCard::paintEvent(QPaintEvent*)
     const Layout l = layout();
     paintHairline(painter, l.firstHairline, Hairline{Qt::Horizontal}, appearance_);
     if (showsEmptyState()) {
-        PanelEmptyState::paint(painter, l.listArea, isSearching(), appearance_, model_.repairing());
+        PanelEmptyState::paint(painter, l.listArea, isSearching(), appearance_, model_.repairing(), model_.searchFailed());
         return;
     }
     paintHairline(painter, *l.secondHairline, Hairline{Qt::Horizontal}, appearance_);

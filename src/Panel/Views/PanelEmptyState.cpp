@@ -27,8 +27,10 @@ QSizeF textSize(const QString& text, const QFont& font)
 
 } // namespace
 
-QString title(bool isSearching, std::optional<qint64> repairing)
+QString title(bool isSearching, std::optional<qint64> repairing, bool searchFailed)
 {
+    if (isSearching && searchFailed)
+        return QCoreApplication::translate("PanelEmptyState", "The search failed");
     if (isSearching)
         return QCoreApplication::translate("PanelEmptyState", "No results");
     if (repairing)
@@ -46,11 +48,11 @@ std::optional<QString> hint(bool isSearching, std::optional<qint64> repairing)
     return QCoreApplication::translate("PanelEmptyState", "Copy something and it will appear here.");
 }
 
-Layout layout(const QRectF& area, bool isSearching, std::optional<qint64> repairing)
+Layout layout(const QRectF& area, bool isSearching, std::optional<qint64> repairing, bool searchFailed)
 {
     // A missing product mark takes no room, and no spacing either.
     const QSizeF mark = isSearching ? QSizeF() : BrandMark{markHeight}.size();
-    const QSizeF titleSize = textSize(title(isSearching, repairing), titleFont());
+    const QSizeF titleSize = textSize(title(isSearching, repairing, searchFailed), titleFont());
     const auto hintText = hint(isSearching, repairing);
     const QSizeF hintSize = hintText ? textSize(*hintText, panelCaptionFont()) : QSizeF();
 
@@ -75,16 +77,16 @@ Layout layout(const QRectF& area, bool isSearching, std::optional<qint64> repair
 }
 
 void paint(QPainter& painter, const QRectF& area, bool isSearching, const Appearance& appearance,
-    std::optional<qint64> repairing)
+    std::optional<qint64> repairing, bool searchFailed)
 {
-    const Layout l = layout(area, isSearching, repairing);
+    const Layout l = layout(area, isSearching, repairing, searchFailed);
     painter.save();
     if (l.mark)
         paintBrandMark(painter, *l.mark, BrandMark{markHeight}, brandMarkColor(appearance));
     const QFont font = titleFont();
     painter.setFont(font);
     painter.setPen(appearance.level(Appearance::Level::Secondary));
-    painter.drawText(QPointF(l.title.left(), centredBaseline(font, l.title.center().y())), title(isSearching, repairing));
+    painter.drawText(QPointF(l.title.left(), centredBaseline(font, l.title.center().y())), title(isSearching, repairing, searchFailed));
     if (l.hint) {
         const QFont caption = panelCaptionFont();
         painter.setFont(caption);
