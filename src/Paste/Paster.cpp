@@ -9,6 +9,7 @@
 #include "Util/MainQueue.h"
 
 #include <QMimeData>
+#include <algorithm>
 
 // One paste in progress: what it restores, how far it got, and the one completion it owes.
 struct Paster::Job {
@@ -30,6 +31,9 @@ struct Paster::Job {
     QMetaObject::Connection readNotice; // while the target has not yet read the item
     bool waitingForFocus = false;
     double typedAt = 0;
+    qint64 readsBeforeKeys = 0; // reads of the item begun before the keystroke: none of them is the paste's
+    std::optional<double> lastRead; // the last read of the item that counts as the target's
+    int restoreCheck = 0; // the one scheduled check for the restore that is still due
     bool restoreDone = false;
     std::optional<Outcome> outcome; // set once, when finished
 };
@@ -278,6 +282,10 @@ void Paster::typeKeystroke(const std::shared_ptr<Job>& job)
         finish(job, Outcome::focusNotTaken);
         return;
     }
+    // Taken before the keys go: what began before is a clipboard watcher's or the compositor's bridge to
+    // XWayland, which read each new selection at once, however late their notices arrive. (After them, a
+    // quick target's read may already be counted while the compositor's answer comes back.)
+    job->readsBeforeKeys = services().pasteboard->readsBegun();
     if (!services().keys->sendPaste(job->key)) {
         Log::info(Log::ui(), "the paste keys could not be typed; the item stays on the clipboard");
         finish(job, Outcome::keysNotTyped);
@@ -291,18 +299,38 @@ void Paster::awaitRead(const std::shared_ptr<Job>& job)
 {
     job->typedAt = services().clock->now();
     std::weak_ptr<Job> weak = job;
-    job->readNotice = connect(services().pasteboard, &Pasteboard::ownContentsRead, this, [this, weak](uint32_t reader) {
-        auto job = weak.lock();
-        if (!job || !services().focus->sameProgram(job->window, reader))
-            return; // another program (a clipboard manager) read it; the target may still ask
-        Log::debug(Log::ui(), "the window pasted into read the item %.2f s after the keystroke",
-            services().clock->now() - job->typedAt);
-        restoreEarlier(job);
-    });
-    services().clock->after(unreadWait, this, [this, job] {
-        if (job->restoreDone)
-            return;
-        restoreEarlier(job, "the window pasted into never asked for the item; the earlier clipboard is put back");
+    job->readNotice = connect(services().pasteboard, &Pasteboard::ownContentsRead, this,
+        [this, weak](uint32_t reader, qint64 read) {
+            auto job = weak.lock();
+            if (!job || read <= job->readsBeforeKeys)
+                return;
+            if (!services().focus->sameProgram(job->window, reader))
+                return; // another program (a clipboard manager) read it; the target may still ask
+            job->lastRead = services().clock->now();
+            Log::debug(Log::ui(), "the item was read %.2f s after the keystroke", *job->lastRead - job->typedAt);
+            restoreWhenQuiet(job);
+        });
+    restoreWhenQuiet(job);
+}
+
+void Paster::restoreWhenQuiet(const std::shared_ptr<Job>& job)
+{
+    if (job->restoreDone)
+        return;
+    const double due = job->lastRead
+        ? std::min(std::max(job->typedAt + restoreFloor, *job->lastRead + readQuiet), job->typedAt + readingLimit)
+        : job->typedAt + unreadWait;
+    const double wait = due - services().clock->now();
+    if (wait <= 1e-9) {
+        restoreEarlier(job, job->lastRead ? nullptr
+                                          : "the window pasted into never asked for the item; the earlier clipboard is put back");
+        return;
+    }
+    // Only the latest check counts: a read since moved the time on.
+    const int check = ++job->restoreCheck;
+    services().clock->after(wait, this, [this, job, check] {
+        if (check == job->restoreCheck)
+            restoreWhenQuiet(job);
     });
 }
 

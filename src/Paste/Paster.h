@@ -21,11 +21,13 @@ class MonotonicClock;
 
 // Pastes a stored item into the window that was in front before the panel: writes it to the clipboard,
 // marks it used, brings that window back, types its paste key into it (Ctrl+V, or Ctrl+Shift+V in a
-// terminal; none in a terminal without one, which leaves the item copied only) and, once that window has
-// read the item (or never asked for it in `unreadWait`), puts back what the clipboard held before unless
-// something else has changed it meanwhile. The keystroke is only typed once the window has the keyboard
-// focus and no modifier key is held; when that does not happen in time, or typing is not possible here,
-// the item stays on the clipboard and the outcome says so.
+// terminal; none in a terminal without one, which leaves the item copied only) and, once the paste is
+// over, puts back what the clipboard held before unless something else has changed it meanwhile. The
+// paste is over when the window has read the item and then read nothing more for `readQuiet` (never
+// sooner than `restoreFloor` after the keystroke), or when it never asked for the item in `unreadWait`.
+// The keystroke is only typed once the window has the keyboard focus and no modifier key is held; when
+// that does not happen in time, or typing is not possible here, the item stays on the clipboard and the
+// outcome says so.
 // Main thread only; another application's earlier contents are read on the "app.tavrix.paste" queue, so
 // that however slow or large their owner, the interface never waits for them.
 class Paster : public QObject {
@@ -77,11 +79,22 @@ public:
     static constexpr double activationWait = 2.0;
     static constexpr double modifierWait = 1.0;   // for held modifier keys to be released
     // From the keystroke to putting the earlier contents back when the window pasted into never asks
-    // for the item (it had no text field, or ignored the keys). A window that asks gets them back right
-    // after it was handed the item, however late. Measured with Mousepad and a Qt field on Xvfb: asked
-    // within 0.12 s on an idle machine, up to 1.18 s after the keystroke at load average 180 (0.4 s, the
-    // old fixed delay, gave the earlier contents to 3 of 10 pastes at load 40). Four times the worst.
+    // for the item (it had no text field, or ignored the keys). A window that asks gets them back once it
+    // has finished reading, however late. Measured with Mousepad and a Qt field on Xvfb: asked within
+    // 0.12 s on an idle machine, up to 1.18 s after the keystroke at load average 180 (0.4 s, the old
+    // fixed delay, gave the earlier contents to 3 of 10 pastes at load 40). Four times the worst.
     static constexpr double unreadWait = 5.0;
+    // A window reads the item in steps (which formats there are, then one or more of them, each a round
+    // trip through the display server), so it has finished only once no read came for this long after
+    // its last one. Measured on sway, quiet: a GTK 3 field read once, Mousepad on XWayland two or three
+    // times within 0.07 s. On Wayland, where readers are not named, a clipboard watcher's late read
+    // counts as well: this spell is also what the target's first read may lag behind such a read.
+    static constexpr double readQuiet = 0.5;
+    // The earliest the earlier contents come back after the keystroke, however soon the window read.
+    static constexpr double restoreFloor = 0.4;
+    // The latest, however the reads go on: a program that reads the clipboard over and over must not keep
+    // them away for good.
+    static constexpr double readingLimit = 2 * unreadWait;
     static constexpr double pollInterval = 0.01;
     static constexpr double slowRead = 1.0; // one read of the earlier contents that ends their snapshot
     // The longest a paste waits for the earlier contents read aside; past it the item is pasted and
@@ -122,8 +135,9 @@ private:
     void checkFocus(const std::shared_ptr<Job>& job, bool fromPoll);
     void waitForModifiers(const std::shared_ptr<Job>& job);
     void typeKeystroke(const std::shared_ptr<Job>& job);
-    // Puts the earlier contents back once the target has read the item, or at `unreadWait`.
+    // Puts the earlier contents back once the paste is over (see the class), or at `unreadWait`.
     void awaitRead(const std::shared_ptr<Job>& job);
+    void restoreWhenQuiet(const std::shared_ptr<Job>& job);
     void restoreEarlier(const std::shared_ptr<Job>& job, const char* note = nullptr);
     void finish(const std::shared_ptr<Job>& job, Outcome outcome);
 

@@ -88,17 +88,25 @@ public:
 
     static QMimeData* mimeData(const PasteboardSnapshot& snapshot);
 
+    // How many reads of Tavrix's own contents have begun so far. Counted as each request arrives, on
+    // whichever thread, while its `ownContentsRead` comes later on the main thread: a read that began
+    // before some moment is told by its number, however late its notice.
+    qint64 readsBegun() const { return readsBegun_->load(); }
+
 Q_SIGNALS:
     // Emitted on the main thread after `changeCount` moved.
     void changed();
     // Emitted on the main thread after another program was handed Tavrix's own contents in one of their
     // formats (asking only which formats there are does not count). `reader` is a window of the program
-    // that asked where the platform names one (X11: the requestor), else 0.
-    void ownContentsRead(uint32_t reader);
+    // that asked where the platform names one (X11: the requestor), else 0; `read` is the read's number
+    // (`readsBegun` right after it began).
+    void ownContentsRead(uint32_t reader, qint64 read);
 
 protected:
     // Implementations call this for every change of the contents.
     void noteChange();
+    // Implementations call this, from any thread, as a read of their own contents begins: its number.
+    qint64 noteReadBegun() const { return ++*readsBegun_; }
     virtual void setContents(QMimeData* contents) = 0;
     // The change count, for contents read on other threads that must tell when they are out of date.
     std::shared_ptr<const std::atomic<qint64>> sharedChangeCount() const { return changeCount_; }
@@ -107,6 +115,7 @@ private:
     static ServiceSlot<Pasteboard>& slot();
 
     std::shared_ptr<std::atomic<qint64>> changeCount_ = std::make_shared<std::atomic<qint64>>(0);
+    std::shared_ptr<std::atomic<qint64>> readsBegun_ = std::make_shared<std::atomic<qint64>>(0);
     int selfWriteDepth_ = 0;
     qint64 lastOwnChange_ = -1;
 };

@@ -62,7 +62,8 @@ void SystemPasteboard::noteRequest(uint32_t requestor, const QByteArray& target)
     if (!contents || !qtConverts(*contents, target))
         return;
     // Said once Qt has answered: the request is handled right after this filter, on the same turn.
-    QMetaObject::invokeMethod(this, [this, requestor] { Q_EMIT ownContentsRead(requestor); }, Qt::QueuedConnection);
+    const qint64 read = noteReadBegun();
+    QMetaObject::invokeMethod(this, [this, requestor, read] { Q_EMIT ownContentsRead(requestor, read); }, Qt::QueuedConnection);
 }
 
 bool SystemPasteboard::announcesChanges() const

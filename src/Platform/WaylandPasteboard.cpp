@@ -34,7 +34,8 @@ std::unique_ptr<WaylandPasteboard> WaylandPasteboard::create(std::shared_ptr<Way
     };
     pasteboard->ownContentsRead_ = [self] {
         // Nobody names the reader on Wayland.
-        QMetaObject::invokeMethod(self, [self] { Q_EMIT self->ownContentsRead(0); }, Qt::QueuedConnection);
+        const qint64 read = self->noteReadBegun();
+        QMetaObject::invokeMethod(self, [self, read] { Q_EMIT self->ownContentsRead(0, read); }, Qt::QueuedConnection);
     };
     pasteboard->clipboard_ = WaylandClipboard::create(std::move(connection), pasteboard->selectionChanged_,
         pasteboard->ownContentsRead_);

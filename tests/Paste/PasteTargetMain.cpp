@@ -3,7 +3,8 @@
 //                                 focus, then "text <percent-encoded text>" for every paste into it, after
 //                                 which the field is emptied again
 //   paste_target --field --hold   the same, but a paste key press only prints "held"; the field asks for
-//                                 the clipboard when the line "paste" arrives on standard input
+//                                 the clipboard when the line "paste" arrives on standard input, and
+//                                 twice, 0.15 s apart, at the line "twice" (as a browser reads in steps)
 //   paste_target --offer <text>   owns the clipboard with the text, HTML and two password-manager markers
 //                                 (one of them zero bytes); prints "offered"
 #include <QApplication>
@@ -41,6 +42,10 @@ public:
                 input_.setEnabled(false);
             else if (QByteArray(buffer, int(got)).contains("paste"))
                 field_->paste();
+            else if (QByteArray(buffer, int(got)).contains("twice")) {
+                field_->paste();
+                QTimer::singleShot(150, field_, &QLineEdit::paste);
+            }
         });
     }
 

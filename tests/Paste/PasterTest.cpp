@@ -174,43 +174,79 @@ TEST_F(PasterTest, FocusedWindowGetsTheKeystrokeAtOnceAndTheEarlierContentsComeB
     EXPECT_TRUE(focus->activations.empty());
     EXPECT_TRUE(holdsItem());
     EXPECT_TRUE(pasteboard.isOwnChange()); // the clipboard watcher takes no new clipping from it
-    clock->advance(0.1);
+    clock->advance(0.1 + Paster::readQuiet); // the target read the item and nothing more
     EXPECT_EQ(pasteboard.snapshot(), earlier); // every format, the zero-byte marker included, in order
     EXPECT_TRUE(pasteboard.isOwnChange());
     EXPECT_EQ(store->touched, QStringList{item.id});
 }
 
-// Fixed: the earlier contents came back 0.4 s after the keystroke, and a target that asked for the item
-// later than that (an editor on a busy machine) pasted them instead. They come back once the target has
-// read the item, however late, or, when it never asks, after `unreadWait`; a read by another program
-// (a clipboard manager) is no read by the target.
-TEST_F(PasterTest, TheEarlierContentsComeBackOnlyOnceTheTargetReadTheItem)
+// Fixed: the earlier contents came back at the first read of the item after the keystroke, by anyone: a
+// clipboard watcher or the compositor's bridge to XWayland reads each new selection at once, and its
+// notice could come after the keystroke; a browser reads in steps. The target then pasted the earlier
+// contents. They come back once the paste is over: the target (or, where readers are not named, anyone)
+// read the item after the keystroke and then nothing more for `readQuiet`, never sooner than
+// `restoreFloor`; after `unreadWait` when nobody asked. Reads that began before the keystroke, and reads
+// by another named program, are no part of the paste.
+TEST_F(PasterTest, TheEarlierContentsComeBackOnlyOnceThePasteIsOver)
 {
     constexpr WindowFocus::WindowId manager = 0x800001;
+    struct Read {
+        double began;     // after the keystroke (negative: before it)
+        double announced; // its notice, after the keystroke
+        WindowFocus::WindowId reader;
+    };
+    // A program that reads the clipboard every `gap` seconds until `until`.
+    const auto endlessReads = [](double gap, double until) {
+        std::vector<Read> reads;
+        for (double at = gap; at < until; at += gap)
+            reads.push_back({at, at, 0});
+        return reads;
+    };
+    const double quiet = Paster::readQuiet;
+    const double floor = std::max(Paster::restoreFloor, quiet);
     const struct {
         const char* label;
-        std::optional<double> targetReads;
-        std::optional<double> managerReads;
-        double restoredAt;
+        std::vector<Read> reads;
+        double restoredAt; // after the keystroke
     } cases[] = {
-        {"at once", 0.05, std::nullopt, 0.05},
-        {"seconds late", 3.0, std::nullopt, 3.0},
-        {"never", std::nullopt, std::nullopt, Paster::unreadWait},
-        {"a clipboard manager reads first", 2.0, 0.5, 2.0},
-        {"only a clipboard manager", std::nullopt, 0.5, Paster::unreadWait},
+        {"one read at once", {{0.05, 0.05, target}}, std::max(Paster::restoreFloor, 0.05 + quiet)},
+        {"seconds late", {{3.0, 3.0, target}}, 3.0 + quiet},
+        {"in steps, as browsers read", {{0.1, 0.1, target}, {0.3, 0.3, target}, {0.3 + quiet * 0.9, 0.3 + quiet * 0.9, target}},
+            0.3 + quiet * 1.9},
+        {"never", {}, Paster::unreadWait},
+        {"a clipboard manager reads first", {{0.02, 0.02, manager}, {2.0, 2.0, target}}, 2.0 + quiet},
+        {"only a clipboard manager", {{0.5, 0.5, manager}}, Paster::unreadWait},
+        // The watcher's and the bridge's reads of the new selection, whose notices arrive late.
+        {"a read begun before the keystroke", {{-0.05, 0.01, target}, {1.2, 1.2, target}}, 1.2 + quiet},
+        {"only reads begun before the keystroke", {{-0.05, 0.01, 0}}, Paster::unreadWait},
+        // Wayland names no reader: any read after the keystroke counts, and the last one decides.
+        {"unnamed readers", {{0.05, 0.05, 0}, {0.3, 0.3, 0}}, std::max(floor, 0.3 + quiet)},
+        {"reads without end", endlessReads(quiet * 0.8, Paster::readingLimit + 2), Paster::readingLimit},
     };
     focus->otherPrograms = {manager};
+    readDelay.reset();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         pasteboard.setForeign(earlier);
-        readDelay = c.targetReads;
         const double start = clock->now();
-        if (c.managerReads)
-            clock->at(start + *c.managerReads, [this] { pasteboard.readBy(manager); });
+        // The keystroke is typed at once (the target has the focus); reads begun before it are begun here.
+        std::vector<std::optional<qint64>> begun(c.reads.size());
+        for (size_t i = 0; i < c.reads.size(); ++i) {
+            if (c.reads[i].began < 0)
+                begun[i] = pasteboard.beginRead();
+        }
+        keys->onSend = [&] {
+            for (size_t i = 0; i < c.reads.size(); ++i) {
+                const Read read = c.reads[i];
+                if (!begun[i])
+                    clock->at(start + read.began, [&, i] { begun[i] = pasteboard.beginRead(); });
+                clock->at(start + read.announced, [&, i, read] { pasteboard.announceRead(read.reader, *begun[i]); });
+            }
+        };
         paste();
         clock->advance(c.restoredAt - 0.01);
         EXPECT_TRUE(holdsItem());
-        clock->advance(0.01);
+        clock->advance(0.02);
         EXPECT_EQ(pasteboard.snapshot(), earlier);
         clock->advance(Paster::unreadWait);
     }
@@ -432,7 +468,7 @@ TEST_F(PasterTest, AnotherApplicationsContentsAreReadAsideAndWaitedForOnlySoLong
     EXPECT_EQ(paste(), Outcome::pasted);
     ASSERT_TRUE(QTest::qWaitFor([&] { return keys->pastes == 1; }));
     EXPECT_EQ(completions, std::vector{Outcome::pasted});
-    clock->advance(0.1); // the target reads the item
+    clock->advance(0.1 + Paster::readQuiet); // the target reads the item, and then nothing more
     EXPECT_EQ(pasteboard.snapshot(), earlier);
 
     pasteboard.setForeign(earlier);

@@ -110,12 +110,14 @@ protected:
     }
 
     // Pastes `text` from the panel into the window in front, as `focus` tells and brings it back; the
-    // outcome, none when the paste did not get that far.
+    // outcome, none when the paste did not get that far. The paster lives on until the next paste, to put
+    // the earlier clipboard back.
     std::optional<Outcome> pasteInto(std::shared_ptr<WindowFocus> focus, const QByteArray& text)
     {
         Paster::Services those = services;
         those.focus = focus;
-        Paster paster{ItemActions(store, PlatformServices::opener()), those};
+        paster_ = std::make_unique<Paster>(ItemActions(store, PlatformServices::opener()), those);
+        Paster& paster = *paster_;
         // Chosen as the panel does when it is summoned, though X11 sees no Wayland-native window.
         const std::optional<WindowFocus::WindowId> target = focus->frontmostWindow();
         if (!target || !showPanel() || !waitUntil([&] { return !focus->hasFocus(*target); })) // seen to have gone
@@ -126,6 +128,9 @@ protected:
         waitUntil([&] { return outcome.has_value(); });
         return outcome;
     }
+
+private:
+    std::unique_ptr<Paster> paster_;
 };
 
 std::shared_ptr<WindowFocus> windowList()

@@ -165,23 +165,38 @@ TEST_F(PasterX11Test, PastesIntoTheWindowThatWasInFrontAndPutsTheEarlierClipboar
 }
 
 // Fixed: the earlier clipboard came back 0.4 s after the keystroke, so a window that asked for the item
-// later (an editor on a busy machine) pasted the earlier contents instead. They come back once the window
-// was handed the item, however late; another program reading it meanwhile (xclip here) does not count.
-TEST_F(PasterX11Test, TheEarlierClipboardComesBackOnlyAfterTheWindowReadTheItem)
+// later (an editor on a busy machine) pasted the earlier contents instead; then it came back at the
+// window's first read, so a window that reads in steps (a browser: one format, then another) got the
+// earlier contents at its second read. They come back once the window has read the item, however late,
+// and then read nothing more for a while; another program reading it first (xclip here) does not count.
+TEST_F(PasterX11Test, TheEarlierClipboardComesBackOnlyOnceTheWindowHasReadTheItem)
 {
-    target.reset();
-    target.emplace(QStringList{"--field", "--hold"});
-    const auto id = target->waitForLine("window ");
-    ASSERT_TRUE(id);
-    targetWindow = WindowFocus::WindowId(id->toULongLong());
-    focusPanel();
-    EXPECT_EQ(pasteAndWait(), Outcome::pasted);
-    ASSERT_TRUE(target->waitForLine("held")); // the keystroke is in; the field has not asked yet
-    QTest::qWait(1500);
-    EXPECT_EQ(clipboardAs("text/plain"), "the item");
-    target->process.write("paste\n");
-    EXPECT_EQ(target->nextText(), QString("the item"));
-    expectEarlierClipboardBack();
+    const struct {
+        const char* label;
+        int askAfter;        // milliseconds after the keystroke
+        const char* command; // to the field: read once, or twice 0.15 s apart
+        int reads;
+    } cases[] = {
+        {"late", 1500, "paste\n", 1},
+        {"in steps", 0, "twice\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        target.reset();
+        target.emplace(QStringList{"--field", "--hold"});
+        const auto id = target->waitForLine("window ");
+        ASSERT_TRUE(id);
+        targetWindow = WindowFocus::WindowId(id->toULongLong());
+        focusPanel();
+        EXPECT_EQ(pasteAndWait(), Outcome::pasted);
+        ASSERT_TRUE(target->waitForLine("held")); // the keystroke is in; the field has not asked yet
+        QTest::qWait(c.askAfter);
+        EXPECT_EQ(clipboardAs("text/plain"), "the item");
+        target->process.write(c.command);
+        for (int read = 0; read < c.reads; ++read)
+            EXPECT_EQ(target->nextText(), QString("the item"));
+        expectEarlierClipboardBack();
+    }
 }
 
 TEST_F(PasterX11Test, AClosedWindowIsNotPastedIntoAndTheItemStaysOnTheClipboard)

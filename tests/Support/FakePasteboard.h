@@ -27,7 +27,10 @@ public:
     // a claim older than the selection's last change).
     void refuseWrites() { refusesWrites_ = true; }
     // Another program, through its window `reader`, reads Tavrix's own contents.
-    void readBy(uint32_t reader) { Q_EMIT ownContentsRead(reader); }
+    void readBy(uint32_t reader) { announceRead(reader, beginRead()); }
+    // A read of Tavrix's own contents begins now, and is announced later by `announceRead`.
+    qint64 beginRead() const { return noteReadBegun(); }
+    void announceRead(uint32_t reader, qint64 read) { Q_EMIT ownContentsRead(reader, read); }
     // How many reads of format data were made, for tests that check nothing was read.
     int dataReads() const { return dataReads_; }
     // Whether it announces each change as it happens, as X11 does (not by default).
