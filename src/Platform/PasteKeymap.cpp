@@ -9,6 +9,8 @@ namespace {
 constexpr std::uint32_t controlKey = 29, shiftKey = 42, vKey = 47;
 
 // Self-contained, with no includes from the system's keyboard data, which a minimal machine may lack.
+// The V key has a second level with Shift, as on every ordinary keyboard: terminals built on GTK's VTE
+// widget match Ctrl+Shift+V by the symbol V, and a one-level key gives v there, which they type as ^V.
 // The last key code, 255, gives no symbol: GTK 3 looks for the keys that give a symbol among all key
 // codes but the map's highest, so with V the highest it finds no key for "v" and no Ctrl+V shortcut
 // matches the key when it comes (GTK 3.24.38 on sway 1.7: no paste without the spare code, paste with it).
@@ -26,6 +28,13 @@ xkb_types "tavrix" {
         modifiers = none;
         level_name[Level1] = "Any";
     };
+    type "ALPHABETIC" {
+        modifiers = Shift + Lock;
+        map[Shift] = Level2;
+        map[Lock] = Level2;
+        level_name[Level1] = "Base";
+        level_name[Level2] = "Caps";
+    };
 };
 xkb_compatibility "tavrix" {
     interpret Control_L {
@@ -38,7 +47,7 @@ xkb_compatibility "tavrix" {
 xkb_symbols "tavrix" {
     key <LCTL> { [ Control_L ] };
     key <LFSH> { [ Shift_L ] };
-    key <AB04> { [ v ] };
+    key <AB04> { type = "ALPHABETIC", [ v, V ] };
     modifier_map Control { <LCTL> };
     modifier_map Shift { <LFSH> };
 };

@@ -5,8 +5,9 @@
 #include <optional>
 
 // The keyboard map a synthetic keyboard of Tavrix's own types the paste key with on Wayland: only the
-// keys it needs (Control, Shift and V), so it types the same whatever layout the user's keyboard has. Compiled once with
-// xkbcommon, which also checks it and tells the Control modifier's bit.
+// keys it needs (Control, Shift and V, which gives v, and V with Shift), so it types the same whatever
+// layout the user's keyboard has. Compiled once with xkbcommon, which also checks it and tells the
+// modifiers' bits.
 struct PasteKeymap {
     QByteArray text;          // the map in the xkb text format, as the compositor takes it
     std::uint32_t control = 0; // evdev code of the Control key

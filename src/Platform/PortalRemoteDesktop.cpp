@@ -224,7 +224,8 @@ bool PortalRemoteDesktop::sendPaste(PasteKey key)
 {
     if (grant_ != Grant::granted || key == PasteKey::none)
         return false;
-    const std::vector<std::uint32_t> chord = pasteChord(key, {controlKeysym, shiftKeysym, vKeysym});
+    const std::vector<std::uint32_t> chord = pasteChord(
+        key, {controlKeysym, shiftKeysym, key == PasteKey::controlShiftV ? shiftedVKeysym : vKeysym});
     for (const std::uint32_t keysym : chord)
         notifyKey(int(keysym), true);
     for (auto keysym = chord.rbegin(); keysym != chord.rend(); ++keysym)

@@ -36,6 +36,8 @@ public:
     static constexpr int controlKeysym = 0xffe3; // Control_L
     static constexpr int shiftKeysym = 0xffe1;   // Shift_L
     static constexpr int vKeysym = 0x0076;       // v
+    // V: what the V key gives with Shift held, which terminals on GTK's VTE widget match Ctrl+Shift+V by.
+    static constexpr int shiftedVKeysym = 0x0056;
     static constexpr const char* answerKey = "remoteDesktopAnswer";
     static constexpr const char* restoreTokenKey = "remoteDesktopRestoreToken";
     static constexpr const char* failureKey = "remoteDesktopFailure";

@@ -194,3 +194,27 @@ TEST_F(PasterWaylandTest, APasteLandsInAGtkTextField)
         EXPECT_EQ(field.nextText(20000), QString(text));
     }
 }
+
+// Terminals on GTK's VTE widget paste on Ctrl+Shift+V only when the V key gives V with Shift held; with
+// a one-level V they typed ^V (0x16) into the program inside.
+TEST_F(PasterWaylandTest, AVteTerminalPastesWithCtrlShiftV)
+{
+    const QString typed = folder.path() + QStringLiteral("/typed");
+    QProcess terminal;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("GDK_BACKEND", "wayland");
+    environment.insert("NO_AT_BRIDGE", "1");
+    terminal.setProcessEnvironment(environment);
+    terminal.setStandardOutputFile(QProcess::nullDevice());
+    terminal.setStandardErrorFile(QProcess::nullDevice());
+    terminal.start("xfce4-terminal", {"--disable-server", "-x", "sh", "-c", "stty raw -echo && exec cat > \"$0\"", typed});
+    ASSERT_TRUE(terminal.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return WlClipboard::focusedApplication() == "xfce4-terminal"; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(typed); }, 20000)); // raw from here on
+    const QByteArray text = "pasted into a VTE terminal";
+    EXPECT_EQ(pasteInto(windowList(), text), Outcome::pasted);
+    EXPECT_TRUE(waitUntil([&] { return contents(typed).size() >= text.size(); }, 20000)) << contents(typed).toHex().constData();
+    EXPECT_EQ(contents(typed), text) << contents(typed).toHex().constData();
+    terminal.kill();
+    terminal.waitForFinished(5000);
+}

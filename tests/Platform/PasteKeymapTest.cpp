@@ -28,9 +28,25 @@ TEST(PasteKeymapTest, ItsKeysAreControlShiftAndVWhateverTheUsersLayout)
     EXPECT_EQ(xkb_state_key_get_one_sym(state.get(), keymap->control + 8), xkb_keysym_t(XKB_KEY_Control_L));
     EXPECT_EQ(xkb_state_key_get_one_sym(state.get(), keymap->shift + 8), xkb_keysym_t(XKB_KEY_Shift_L));
     EXPECT_EQ(xkb_state_key_get_one_sym(state.get(), keymap->v + 8), xkb_keysym_t(XKB_KEY_v));
-    // The modifier bits the keyboard announces with the key are the receiver's Control and Shift.
-    xkb_state_update_mask(state.get(), keymap->controlMask | keymap->shiftMask, 0, 0, 0, 0, 0);
-    EXPECT_EQ(xkb_state_mod_name_is_active(state.get(), XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE), 1);
-    EXPECT_EQ(xkb_state_mod_name_is_active(state.get(), XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE), 1);
-    EXPECT_EQ(xkb_state_key_get_one_sym(state.get(), keymap->v + 8), xkb_keysym_t(XKB_KEY_v));
+    // The modifier bits the keyboard announces with the key are the receiver's Control and Shift, and
+    // with Shift the V key gives V, as an ordinary keyboard's does: terminals on GTK's VTE widget paste
+    // on Ctrl+Shift+V only by that symbol.
+    const struct {
+        const char* label;
+        std::uint32_t mods;
+        xkb_keysym_t v;
+    } chords[] = {
+        {"Ctrl+V", keymap->controlMask, XKB_KEY_v},
+        {"Ctrl+Shift+V", keymap->controlMask | keymap->shiftMask, XKB_KEY_V},
+    };
+    for (const auto& chord : chords) {
+        SCOPED_TRACE(chord.label);
+        xkb_state_update_mask(state.get(), chord.mods, 0, 0, 0, 0, 0);
+        EXPECT_EQ(xkb_state_mod_name_is_active(state.get(), XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE), 1);
+        EXPECT_EQ(xkb_state_mod_name_is_active(state.get(), XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE),
+            chord.mods & keymap->shiftMask ? 1 : 0);
+        EXPECT_EQ(xkb_state_key_get_one_sym(state.get(), keymap->v + 8), chord.v);
+        // The key has both levels, as GTK's shortcut matching looks them up.
+        EXPECT_EQ(xkb_keymap_num_levels_for_key(read.get(), keymap->v + 8, 0), 2u);
+    }
 }

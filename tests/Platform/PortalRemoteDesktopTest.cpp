@@ -43,8 +43,9 @@ protected:
 };
 
 const std::vector<std::pair<int, uint>> ctrlV = {{0xffe3, 1}, {0x76, 1}, {0x76, 0}, {0xffe3, 0}};
+// With Shift held the V key gives V, the symbol terminals match Ctrl+Shift+V by.
 const std::vector<std::pair<int, uint>> ctrlShiftV = {
-    {0xffe3, 1}, {0xffe1, 1}, {0x76, 1}, {0x76, 0}, {0xffe1, 0}, {0xffe3, 0}};
+    {0xffe3, 1}, {0xffe1, 1}, {0x56, 1}, {0x56, 0}, {0xffe1, 0}, {0xffe3, 0}};
 
 } // namespace
 
