@@ -29,9 +29,14 @@ xcb_keycode_t keycodeFor(xcb_connection_t* c, xcb_keysym_t keysym)
     return result;
 }
 
-bool fakeKey(xcb_connection_t* c, uint8_t type, xcb_keycode_t code)
+// Queued, not sent: the whole chord goes to the server in one write (see `sendPaste`).
+xcb_void_cookie_t fakeKey(xcb_connection_t* c, uint8_t type, xcb_keycode_t code)
 {
-    xcb_void_cookie_t cookie = xcb_test_fake_input_checked(c, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    return xcb_test_fake_input_checked(c, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+}
+
+bool accepted(xcb_connection_t* c, xcb_void_cookie_t cookie)
+{
     if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
         Log::warning(Log::ui(), "XTest refused a key event (error %d)", int(error->error_code));
         std::free(error);
@@ -56,13 +61,19 @@ bool XTestKeySynth::sendPaste(PasteKey key)
         Log::warning(Log::ui(), "no key code for the paste key in the current keymap; nothing typed");
         return false;
     }
-    bool sent = true;
+    // Every press and release in one flushed batch, which the server handles in one go. Checked one by
+    // one, each key waited a round trip for the last; on a busy machine V was held down long enough for
+    // the server's auto-repeat (0.66 s by default) to type it again, and the window pasted more than once.
+    // Every key pressed is released too, so none is left held whatever the server refuses.
+    std::vector<xcb_void_cookie_t> cookies;
     for (const std::uint32_t code : keys)
-        sent = sent && fakeKey(connection_, XCB_KEY_PRESS, xcb_keycode_t(code));
-    // Keys pressed are always released, even after a refusal, so no key is left held.
+        cookies.push_back(fakeKey(connection_, XCB_KEY_PRESS, xcb_keycode_t(code)));
     for (auto code = keys.rbegin(); code != keys.rend(); ++code)
-        sent = fakeKey(connection_, XCB_KEY_RELEASE, xcb_keycode_t(*code)) && sent;
+        cookies.push_back(fakeKey(connection_, XCB_KEY_RELEASE, xcb_keycode_t(*code)));
     xcb_flush(connection_);
+    bool sent = true;
+    for (const xcb_void_cookie_t cookie : cookies)
+        sent = accepted(connection_, cookie) && sent;
     return sent;
 }
 
