@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Model/ClipItem.h"
+#include "Platform/PasteKey.h"
 
 // What the panel asks of pasting and of the item actions. The paster and the item actions stand behind
 // it in the application; tests put a fake here.
@@ -27,6 +28,9 @@ public:
     virtual void paste(const ClipItem& item, std::optional<WindowId> target, bool plainText,
         std::function<void(PasteOutcome)> completion, std::function<void()> written) = 0;
     // Puts the item on the clipboard and marks it used.
+    // The keys that paste into `target` (Ctrl+Shift+V in a terminal), for the notices that ask the user
+    // to press them; Ctrl+V when nothing tells.
+    virtual PasteKey pasteKeyOf(std::optional<WindowId> target) { (void)target; return PasteKey::controlV; }
     virtual void copy(const ClipItem& item) = 0;
     // Opens the item with its default application or the given one; true when it was handed over.
     virtual bool open(const ClipItem& item, const std::optional<QUrl>& application) = 0;

@@ -93,13 +93,14 @@ public:
     // Notice.
     const std::optional<QString>& notice() const { return notice_; }
     void setNotice(const std::optional<QString>& text);
-    static QString needsAccessibilityNotice();
+    // Those that ask the user to paste name `key`, the keys the window pasted into takes.
+    static QString needsAccessibilityNotice(PasteKey key = PasteKey::controlV);
     // The desktop would type once the user allows it (its dialog, from Settings).
-    static QString needsPermissionNotice();
-    static QString copiedOnlyNotice();
-    static QString focusNotTakenNotice();
-    static QString keysHeldNotice();
-    static QString keysNotTypedNotice();
+    static QString needsPermissionNotice(PasteKey key = PasteKey::controlV);
+    static QString copiedOnlyNotice(PasteKey key = PasteKey::controlV);
+    static QString focusNotTakenNotice(PasteKey key = PasteKey::controlV);
+    static QString keysHeldNotice(PasteKey key = PasteKey::controlV);
+    static QString keysNotTypedNotice(PasteKey key = PasteKey::controlV);
     static QString notCopiedNotice();
     static QString noPasteKeyNotice();
     static QString openFailedNotice();
@@ -175,7 +176,8 @@ Q_SIGNALS:
     void canvasInsetChanged();
 
 private:
-    static QString noticeFor(PanelActions::PasteOutcome outcome); // of a paste that did not go through
+    // Of a paste that did not go through, into a window that pastes with `key`.
+    static QString noticeFor(PanelActions::PasteOutcome outcome, PasteKey key);
     using SearchRequest = std::shared_ptr<std::atomic<bool>>;
 
     // The browse list as read from the library, collapsed, before its recent items are split into time

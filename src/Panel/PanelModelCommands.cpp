@@ -6,7 +6,8 @@ void PanelModel::paste(const ClipItem& item, std::optional<PanelActions::WindowI
     std::function<void(bool pasted)> done, std::function<bool()> isCurrent, std::function<void()> written)
 {
     actions_->paste(item, target, plainText,
-        [this, alive = lifetime_.watch(), done = std::move(done), isCurrent = std::move(isCurrent)](PanelActions::PasteOutcome outcome) {
+        [this, alive = lifetime_.watch(), target, done = std::move(done), isCurrent = std::move(isCurrent)](
+            PanelActions::PasteOutcome outcome) {
         if (isCurrent && !isCurrent())
             return;
         if (outcome == PanelActions::PasteOutcome::pasted) {
@@ -15,7 +16,7 @@ void PanelModel::paste(const ClipItem& item, std::optional<PanelActions::WindowI
             return;
         }
         if (alive)
-            setNotice(noticeFor(outcome));
+            setNotice(noticeFor(outcome, actions_->pasteKeyOf(target)));
         if (done)
             done(false);
     }, std::move(written));
@@ -74,14 +75,14 @@ void PanelModel::setNotice(const std::optional<QString>& text)
     Q_EMIT noticeChanged();
 }
 
-QString PanelModel::needsAccessibilityNotice()
+QString PanelModel::needsAccessibilityNotice(PasteKey key)
 {
-    return tr("Copied — automatic paste isn't available here; press Ctrl+V");
+    return tr("Copied — automatic paste isn't available here; press %1").arg(pasteKeyName(key));
 }
 
-QString PanelModel::needsPermissionNotice()
+QString PanelModel::needsPermissionNotice(PasteKey key)
 {
-    return tr("Copied — allow automatic paste in Settings; press Ctrl+V");
+    return tr("Copied — allow automatic paste in Settings; press %1").arg(pasteKeyName(key));
 }
 
 QString PanelModel::openFailedNotice()
@@ -89,24 +90,24 @@ QString PanelModel::openFailedNotice()
     return tr("Couldn't open — no application took this item");
 }
 
-QString PanelModel::copiedOnlyNotice()
+QString PanelModel::copiedOnlyNotice(PasteKey key)
 {
-    return tr("Copied — there's no window to paste into; press Ctrl+V where you want it");
+    return tr("Copied — there's no window to paste into; press %1 where you want it").arg(pasteKeyName(key));
 }
 
-QString PanelModel::focusNotTakenNotice()
+QString PanelModel::focusNotTakenNotice(PasteKey key)
 {
-    return tr("Copied — the window didn't take the keyboard in time; press Ctrl+V in it");
+    return tr("Copied — the window didn't take the keyboard in time; press %1 in it").arg(pasteKeyName(key));
 }
 
-QString PanelModel::keysHeldNotice()
+QString PanelModel::keysHeldNotice(PasteKey key)
 {
-    return tr("Copied — keys were still held down; press Ctrl+V where you want it");
+    return tr("Copied — keys were still held down; press %1 where you want it").arg(pasteKeyName(key));
 }
 
-QString PanelModel::keysNotTypedNotice()
+QString PanelModel::keysNotTypedNotice(PasteKey key)
 {
-    return tr("Copied — the paste keys couldn't be typed; press Ctrl+V where you want it");
+    return tr("Copied — the paste keys couldn't be typed; press %1 where you want it").arg(pasteKeyName(key));
 }
 
 QString PanelModel::noPasteKeyNotice()
@@ -119,18 +120,18 @@ QString PanelModel::notCopiedNotice()
     return tr("Not copied — another program holds the clipboard; try again");
 }
 
-QString PanelModel::noticeFor(PanelActions::PasteOutcome outcome)
+QString PanelModel::noticeFor(PanelActions::PasteOutcome outcome, PasteKey key)
 {
     switch (outcome) {
-    case PanelActions::PasteOutcome::needsAccessibility: return needsAccessibilityNotice();
-    case PanelActions::PasteOutcome::needsPermission: return needsPermissionNotice();
+    case PanelActions::PasteOutcome::needsAccessibility: return needsAccessibilityNotice(key);
+    case PanelActions::PasteOutcome::needsPermission: return needsPermissionNotice(key);
     case PanelActions::PasteOutcome::notCopied: return notCopiedNotice();
     case PanelActions::PasteOutcome::noPasteKey: return noPasteKeyNotice();
-    case PanelActions::PasteOutcome::focusNotTaken: return focusNotTakenNotice();
-    case PanelActions::PasteOutcome::keysHeld: return keysHeldNotice();
-    case PanelActions::PasteOutcome::keysNotTyped: return keysNotTypedNotice();
+    case PanelActions::PasteOutcome::focusNotTaken: return focusNotTakenNotice(key);
+    case PanelActions::PasteOutcome::keysHeld: return keysHeldNotice(key);
+    case PanelActions::PasteOutcome::keysNotTyped: return keysNotTypedNotice(key);
     case PanelActions::PasteOutcome::pasted:
     case PanelActions::PasteOutcome::copiedOnly: break;
     }
-    return copiedOnlyNotice();
+    return copiedOnlyNotice(key);
 }

@@ -27,6 +27,11 @@ void PasterPanelActions::paste(const ClipItem& item, std::optional<WindowId> tar
     }, std::move(written));
 }
 
+PasteKey PasterPanelActions::pasteKeyOf(std::optional<WindowId> target)
+{
+    return paster_->pasteKeyOf(target);
+}
+
 void PasterPanelActions::copy(const ClipItem& item)
 {
     actions().perform(ItemActions::Primary::copy(), item);

@@ -14,6 +14,7 @@ public:
 
     void paste(const ClipItem& item, std::optional<WindowId> target, bool plainText,
         std::function<void(PasteOutcome)> completion, std::function<void()> written) override;
+    PasteKey pasteKeyOf(std::optional<WindowId> target) override;
     void copy(const ClipItem& item) override;
     bool open(const ClipItem& item, const std::optional<QUrl>& application) override;
     void toggleSaved(const std::vector<ClipItem>& items) override;

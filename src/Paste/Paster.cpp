@@ -96,6 +96,13 @@ Paster::Services& Paster::services()
 
 Paster::~Paster() = default;
 
+PasteKey Paster::pasteKeyOf(std::optional<WindowFocus::WindowId> target)
+{
+    if (!target || !services().focus->exists(*target))
+        return PasteKey::controlV;
+    return choosePasteKey(services().focus->applicationOf(*target), services().desktopEntries);
+}
+
 std::unique_ptr<QMimeData> Paster::objects(const ClipItem& item, bool plainText) const
 {
     if (!plainText)
@@ -126,7 +133,7 @@ Paster::Outcome Paster::paste(const ClipItem& item, std::optional<WindowFocus::W
             break;
         }
         // Never Ctrl+V into a terminal: the program inside would get a ^V.
-        job->key = choosePasteKey(services().focus->applicationOf(*target), services().desktopEntries);
+        job->key = pasteKeyOf(target);
         if (job->key == PasteKey::none)
             job->copiedOnly = Outcome::noPasteKey;
         break;

@@ -118,6 +118,10 @@ public:
     Outcome paste(const ClipItem& item, std::optional<WindowFocus::WindowId> target, bool plainText,
         std::function<void(Outcome)> completion = {}, std::function<void()> written = {});
 
+    // The keys that paste into `target`: its own (Ctrl+Shift+V in a terminal, none in one without), Ctrl+V
+    // when there is none or it is gone.
+    PasteKey pasteKeyOf(std::optional<WindowFocus::WindowId> target);
+
     // The clipboard contents for the item: all its formats, or only its plain text (its text, else its
     // recognised text, else its title).
     std::unique_ptr<QMimeData> objects(const ClipItem& item, bool plainText) const;

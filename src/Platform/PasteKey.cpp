@@ -70,3 +70,13 @@ std::vector<std::uint32_t> pasteChord(PasteKey key, const PasteChordKeys& keys)
     }
     return {};
 }
+
+QString pasteKeyName(PasteKey key)
+{
+    switch (key) {
+    case PasteKey::controlV: return QStringLiteral("Ctrl+V");
+    case PasteKey::controlShiftV: return QStringLiteral("Ctrl+Shift+V");
+    case PasteKey::none: break;
+    }
+    return {};
+}

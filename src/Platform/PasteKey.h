@@ -32,3 +32,6 @@ struct PasteChordKeys {
     std::uint32_t v = 0;
 };
 std::vector<std::uint32_t> pasteChord(PasteKey key, const PasteChordKeys& keys);
+
+// The key as the texts name it: "Ctrl+V", "Ctrl+Shift+V"; empty for none.
+QString pasteKeyName(PasteKey key);

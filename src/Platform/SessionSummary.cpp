@@ -64,6 +64,13 @@ Accessibility::Access portalAccess(uint version, PortalRemoteDesktop::Answer ans
 
 namespace {
 
+// A paste line that types: which keys go where, and when the earlier clipboard comes back.
+QString typedPaste(const QString& how)
+{
+    return QStringLiteral("Ctrl+V typed through %1; Ctrl+Shift+V into terminals, nothing into xterm; the earlier "
+                          "clipboard comes back once the window has finished reading the item").arg(how);
+}
+
 QString portalPaste(const Facts& facts)
 {
     const QString portal = QStringLiteral("the desktop portal (org.freedesktop.portal.RemoteDesktop)");
@@ -71,9 +78,9 @@ QString portalPaste(const Facts& facts)
     switch (facts.remoteDesktopAnswer) {
     case PortalRemoteDesktop::Answer::allowed:
         return facts.remoteDesktopVersion >= 2
-            ? QStringLiteral("Ctrl+V typed through %1: allowed by the user, kept by the portal").arg(portal)
-            : QStringLiteral("Ctrl+V typed through %1: allowed by the user, asked again at each start (this portal "
-                             "keeps no permission)").arg(portal);
+            ? typedPaste(QStringLiteral("%1: allowed by the user, kept by the portal").arg(portal))
+            : typedPaste(QStringLiteral("%1: allowed by the user, asked again at each start (this portal keeps no "
+                                        "permission)").arg(portal));
     case PortalRemoteDesktop::Answer::refused:
         return QStringLiteral("copy only: the user did not allow typing through %1 (%2 asks again)").arg(portal, allow);
     case PortalRemoteDesktop::Answer::failed:
@@ -91,9 +98,9 @@ QString waylandPaste(const Facts& facts)
     // The keymap the virtual keyboard types with is a fixed text of Tavrix's own, which always compiles.
     const std::optional<WaylandKeySynth::Kind> kind = WaylandKeySynth::kindFor(facts.offers, true);
     if (kind == WaylandKeySynth::Kind::virtualKeyboard)
-        return QStringLiteral("Ctrl+V typed through the compositor's virtual keyboard (zwp_virtual_keyboard_manager_v1)");
+        return typedPaste(QStringLiteral("the compositor's virtual keyboard (zwp_virtual_keyboard_manager_v1)"));
     if (kind == WaylandKeySynth::Kind::kdeFakeInput)
-        return QStringLiteral("Ctrl+V typed through KWin's fake input (org_kde_kwin_fake_input)");
+        return typedPaste(QStringLiteral("KWin's fake input (org_kde_kwin_fake_input)"));
     if (facts.remoteDesktopVersion > 0)
         return portalPaste(facts);
     if (facts.compositor == QLatin1String("kwin_wayland"))
@@ -163,7 +170,7 @@ Summary describe(const Facts& facts)
         if (!facts.x11Display)
             summary.paste = QStringLiteral("copy only: no display to type into");
         else
-            summary.paste = facts.xtest ? QStringLiteral("Ctrl+V typed through XTEST")
+            summary.paste = facts.xtest ? typedPaste(QStringLiteral("XTEST"))
                                         : QStringLiteral("copy only: the X server cannot type (no XTEST)");
         summary.source = facts.x11Display
             ? QStringLiteral("the active window's application, or the program that holds the clipboard")

@@ -152,6 +152,30 @@ TEST_F(PanelCommandsTest, APasteThatDidNotGoThroughBringsThePanelBackWithTheNoti
     EXPECT_EQ(model->notice(), PanelModel::copiedOnlyNotice());
 }
 
+// A notice that asks the user to paste names the keys the window takes: a terminal's are Ctrl+Shift+V.
+TEST_F(PanelCommandsTest, APasteNoticeNamesTheKeysTheWindowTakes)
+{
+    using Outcome = PanelActions::PasteOutcome;
+    const struct {
+        Outcome outcome;
+        const char* terminal;
+    } cases[] = {
+        {Outcome::focusNotTaken, "Copied — the window didn't take the keyboard in time; press Ctrl+Shift+V in it"},
+        {Outcome::keysHeld, "Copied — keys were still held down; press Ctrl+Shift+V where you want it"},
+        {Outcome::needsAccessibility, "Copied — automatic paste isn't available here; press Ctrl+Shift+V"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.terminal);
+        actions->nextOutcome = c.outcome;
+        actions->pasteKey = PasteKey::controlV;
+        commands->perform(K::paste);
+        EXPECT_TRUE(model->notice()->contains("press Ctrl+V")) << model->notice()->toStdString();
+        actions->pasteKey = PasteKey::controlShiftV;
+        commands->perform(K::paste);
+        EXPECT_EQ(model->notice(), QString(c.terminal));
+    }
+}
+
 TEST_F(PanelCommandsTest, ThePanelHidesOnlyOnceTheClipboardHoldsTheItem)
 {
     QStringList askedAtHide;

@@ -76,6 +76,12 @@ TEST(SessionSummary, DescribesEachKindOfSession)
         EXPECT_EQ(summary.capturesEveryCopy, c.everyCopy) << c.label;
         EXPECT_TRUE(summary.capture.contains(c.captureSays)) << c.label << ": " << summary.capture.toStdString();
         EXPECT_TRUE(summary.paste.contains(c.pasteSays)) << c.label << ": " << summary.paste.toStdString();
+        // Where it types, it says which keys each window gets and when the earlier clipboard comes back.
+        if (summary.paste.contains("typed through")) {
+            EXPECT_TRUE(summary.paste.contains("Ctrl+Shift+V into terminals, nothing into xterm; the earlier clipboard "
+                                               "comes back once the window has finished reading the item"))
+                << c.label << ": " << summary.paste.toStdString();
+        }
         EXPECT_FALSE(summary.summon.isEmpty()) << c.label;
     }
 }

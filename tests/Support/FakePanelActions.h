@@ -15,6 +15,7 @@ public:
 
     void paste(const ClipItem& item, std::optional<WindowId> target, bool plainText,
         std::function<void(PasteOutcome)> completion, std::function<void()> written) override;
+    PasteKey pasteKeyOf(std::optional<WindowId>) override { return pasteKey; }
     void copy(const ClipItem& item) override;
     bool open(const ClipItem& item, const std::optional<QUrl>& application) override;
     void toggleSaved(const std::vector<ClipItem>& items) override;
@@ -25,6 +26,7 @@ public:
     std::vector<QUrl> alternativeApplications(const ClipItem& item) override;
 
     PasteOutcome nextOutcome = PasteOutcome::pasted;
+    PasteKey pasteKey = PasteKey::controlV; // what the window pasted into takes
     bool holdPastes = false; // keep completions in `heldPastes` instead of answering at once
     std::vector<std::function<void(PasteOutcome)>> heldPastes;
     bool openAnswer = true;
