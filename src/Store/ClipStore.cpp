@@ -99,6 +99,7 @@ ClipStore::ClipStore(const LibraryPaths& libraryPaths, const QString& databaseFi
     watchForReplacement();
     mergeFullTextWhenDue(); // one a quit or a kill cut short
     rewriteLettersWhenDue();
+    indexContentPaths();
 }
 
 bool ClipStore::installRanking()
@@ -384,6 +385,17 @@ void ClipStore::abandonFiles(BlobStore::Lease& lease)
     removeUnreferencedFiles(lease.release());
 }
 
+QString ClipStore::referencesQuery(qsizetype files)
+{
+    // Each part looks its files up by an index (indexContentPaths).
+    const QString list = placeholders(files);
+    return "SELECT blob_path AS path FROM items WHERE blob_path IN (" + list + ")"
+           " UNION SELECT thumb_path FROM items WHERE thumb_path IN (" + list + ")"
+           " UNION SELECT path FROM favicons WHERE path IN (" + list + ")"
+           " UNION SELECT json_extract(metadata_json, '$." + QLatin1String(MetadataKeys::faviconPath) + "') AS p"
+           " FROM items WHERE json_valid(metadata_json) AND p IN (" + list + ")";
+}
+
 qint64 ClipStore::removeUnreferencedFiles(const QStringList& candidates)
 {
     // The items of a library under repair may refer to them too, and are not here to be asked: the
@@ -398,14 +410,7 @@ qint64 ClipStore::removeUnreferencedFiles(const QStringList& candidates)
             const QString list = placeholders(batch.size());
             QSet<QString> referenced;
             try {
-                const auto rows = db_.query(
-                    "SELECT blob_path AS path FROM items WHERE blob_path IN (" + list + ")"
-                    " UNION SELECT thumb_path FROM items WHERE thumb_path IN (" + list + ")"
-                    " UNION SELECT path FROM favicons WHERE path IN (" + list + ")"
-                    " UNION SELECT CASE WHEN json_valid(metadata_json) THEN json_extract(metadata_json, '$."
-                    + QLatin1String(MetadataKeys::faviconPath) + "') END AS p"
-                    " FROM items WHERE p IN (" + list + ")",
-                    texts(batch));
+                const auto rows = db_.query(referencesQuery(batch.size()), texts(batch));
                 for (const Row& row : rows)
                     if (auto path = row.value(QStringLiteral("path")).textValue())
                         referenced.insert(*path);

@@ -256,6 +256,8 @@ private:
     // Removes those content files (relative paths) that no item, site-icon record or lease refers to;
     // answers how many it removed.
     qint64 removeUnreferencedFiles(const QStringList& candidates);
+    // The statement that reads which of `files` paths a row names.
+    static QString referencesQuery(qsizetype files);
     void migrate();
     // Registers the ranking function on the connections and starts the checkpoints of the file the
     // store has open; answers whether it could register the function.
@@ -295,6 +297,8 @@ private:
     bool newestRowsTied();
     // Drops the record, inside the caller's transaction, for a write that leaves the rows apart.
     void forgetFullTextTie();
+    // Records that the rows are tied under the current schema cookie, inside the caller's transaction.
+    void recordFullTextTie();
     bool hasLibraryState(); // the table of the library's own records is there
     // After a deletion: merges the full-text index, which keeps the deleted rows' words until then, in
     // short steps on the library's queue, without waiting (ClipStoreFullTextMerge.cpp). The deletion
@@ -309,6 +313,8 @@ private:
     // a time on the library's queue (ClipStoreFileSweep.cpp); not on an interim library nor during a
     // repair, after which it runs again.
     void sweepContentFilesStep(ContentFileSweep& sweep);
+    // Queues the indexes that step's query looks the files up by, for a library that lacks them.
+    void indexContentPaths();
     void awaitContentFileSweep() { awaitSteps(sweeping_); }
     // Brings the full-text letters of rows indexed by an earlier build to the current form, a few rows
     // at a time on the library's queue, once per library (ClipStoreLettersRewrite.cpp).

@@ -15,6 +15,19 @@ namespace {
 // Files one step looks at: one query of the references, and as many stat calls.
 constexpr qsizetype kSweepFiles = 200;
 
+// What that query looks its files up by, so that it reads the rows that name them and no others. Only
+// rows that name a file are in them. The site icon's expression is the one the query asks for.
+const struct {
+    const char* name;
+    const char* definition;
+} kPathIndexes[] = {
+    {"idx_items_blob_path", "items(blob_path) WHERE blob_path IS NOT NULL"},
+    {"idx_items_thumb_path", "items(thumb_path) WHERE thumb_path IS NOT NULL"},
+    {"idx_items_favicon_path", "items(json_extract(metadata_json, '$.faviconPath'))"
+                               " WHERE json_valid(metadata_json) AND json_extract(metadata_json, '$.faviconPath') IS NOT NULL"},
+    {"idx_favicons_path", "favicons(path)"},
+};
+
 } // namespace
 
 // The walk through the two folders, carried from one step to the next on the library's queue.
@@ -27,6 +40,37 @@ struct ContentFileSweep {
     QDateTime began;
     qint64 removed = 0;
 };
+
+void ClipStore::indexContentPaths()
+{
+    // On the library's queue ahead of any sweep, one index a transaction: an earlier build's library
+    // gets them beside the user (about a tenth of a second each at 100,000 items), and later openings
+    // find them there. A later version's schema is its own.
+    if (db_.userVersion() > schemaVersion)
+        return;
+    db_.later([this] {
+        for (const auto& index : kPathIndexes) {
+            if (closing_)
+                return;
+            try {
+                if (db_.scalarInt(QStringLiteral("SELECT COUNT(*) AS count FROM sqlite_master WHERE type = 'index' AND name = ?1"),
+                        {QString::fromLatin1(index.name)}).value_or(0) > 0)
+                    continue;
+                db_.write([&] {
+                    // The rows stay tied: the record of the tie follows the schema's new cookie.
+                    const bool tied = recordedFullTextTie() == schemaCookie();
+                    db_.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2;")
+                                    .arg(QLatin1String(index.name), QLatin1String(index.definition)));
+                    if (tied)
+                        recordFullTextTie();
+                });
+            } catch (const SQLiteError& e) {
+                Log::warning(Log::store(), "could not index the content files' paths: %s", e.what());
+                return;
+            }
+        }
+    });
+}
 
 void ClipStore::sweepContentFiles()
 {

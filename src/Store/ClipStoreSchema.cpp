@@ -157,6 +157,11 @@ qint64 ClipStore::schemaCookie()
     return db_.query(QStringLiteral("PRAGMA schema_version;")).at(0).value(QStringLiteral("schema_version")).intValue().value_or(-1);
 }
 
+void ClipStore::recordFullTextTie()
+{
+    db_.run(QStringLiteral("INSERT OR REPLACE INTO library_state (key, value) VALUES (?1, ?2)"), {kTieKey, schemaCookie()});
+}
+
 bool ClipStore::newestRowsTied()
 {
     // Both tables' newest rows by rowid: equal rowids and ids, or both tables empty.
@@ -290,8 +295,7 @@ void ClipStore::tieFullTextRows(bool readingEveryRow)
             db_.execute(QString::fromLatin1(kStateTable));
             if (!tied || !db_.scalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM items) AS value")).value_or(1))
                 noteLettersCurrent(); // rows written just now, or none
-            db_.run(QStringLiteral("INSERT OR REPLACE INTO library_state (key, value) VALUES (?1, ?2)"),
-                {kTieKey, schemaCookie()});
+            recordFullTextTie();
         });
     } catch (const SQLiteError& e) {
         if (e.isCorrupt())

@@ -153,3 +153,28 @@ TEST_F(ClipStoreFileSweepTest, FilesDeletedOnAnInterimLibraryGoAfterTheSwap)
     EXPECT_TRUE(QFileInfo::exists(paths.root + "/" + *kept.blobPath));
     EXPECT_TRUE(QFileInfo::exists(paths.root + "/" + *kept.thumbnailPath));
 }
+
+TEST_F(ClipStoreFileSweepTest, AStepLooksItsFilesUpByIndexEvenInALibraryMadeWithoutThem)
+{
+    const auto plan = [](ClipStore& store) {
+        ClipStoreInternals::awaitContentPathIndexes(store);
+        return ClipStoreInternals::referencesQueryPlan(store, 3).join("\n");
+    };
+    {
+        ClipStore store(paths);
+        const QString made = plan(store);
+        EXPECT_FALSE(made.contains("SCAN")) << made.toStdString();
+        // As an earlier build left it.
+        for (const char* index : {"idx_items_blob_path", "idx_items_thumb_path", "idx_items_favicon_path", "idx_favicons_path"})
+            ClipStoreInternals::database(store).execute(QStringLiteral("DROP INDEX %1;").arg(QLatin1String(index)));
+        EXPECT_TRUE(plan(store).contains("SCAN"));
+    }
+    ClipStore store(paths);
+    const QString reopened = plan(store);
+    EXPECT_FALSE(reopened.contains("SCAN")) << reopened.toStdString();
+    for (const char* index : {"idx_items_blob_path", "idx_items_thumb_path", "idx_items_favicon_path", "idx_favicons_path"})
+        EXPECT_TRUE(reopened.contains(QLatin1String(index))) << index;
+    // Its rows are still known to be tied: the next opening need not read them all.
+    EXPECT_EQ(ClipStoreInternals::database(store).scalarInt("SELECT value FROM library_state WHERE key = 'fullTextTied'"),
+        ClipStoreInternals::database(store).scalarInt("SELECT schema_version AS value FROM pragma_schema_version"));
+}

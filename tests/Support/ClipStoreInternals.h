@@ -30,6 +30,19 @@ struct ClipStoreInternals {
     {
         return store.removeUnreferencedFiles(candidates);
     }
+    // Waits until the indexes of the content files' paths are made.
+    static void awaitContentPathIndexes(ClipStore& store) { store.awaitLater(); }
+    // How SQLite runs the sweep's query of the references of `files` paths.
+    static QStringList referencesQueryPlan(ClipStore& store, qsizetype files)
+    {
+        Database::Bindings paths;
+        for (qsizetype i = 0; i < files; ++i)
+            paths.emplace_back(QStringLiteral("Blobs/00/%1.png").arg(i));
+        QStringList plan;
+        for (const Row& row : store.db_.query("EXPLAIN QUERY PLAN " + ClipStore::referencesQuery(files), paths))
+            plan << row.value("detail").textValue().value_or(QString());
+        return plan;
+    }
     // Pages the store's own connection read from the file since it opened.
     static int pagesReadSinceOpening(ClipStore& store)
     {
