@@ -86,6 +86,7 @@ ClipStore::ClipStore(const LibraryPaths& libraryPaths, const QString& databaseFi
     , observers_(std::make_shared<Observers>())
     , interim_(interim)
 {
+    dropEmptyFullTextLevels(); // those of a build that left them, before FTS5 reads the record
     migrate();
     tieFullTextRows();
     try {

@@ -17,6 +17,7 @@
 #include "Model/ClipItem.h"
 #include "Store/BlobStore.h"
 #include "Store/Database.h"
+#include "Store/FullTextStructure.h"
 #include "Store/LibraryPaths.h"
 #include "Store/LibraryRecovery.h"
 #include "Util/HeapReserve.h"
@@ -308,6 +309,11 @@ private:
     void mergeFullTextSoon();
     void mergeFullTextWhenDue();
     bool mergeFullTextStep(); // answers whether there is more to merge
+    // The index's structure record as it stands; none when it cannot be read.
+    std::optional<FullTextStructure> fullTextStructure();
+    // Drops the empty levels every merge of the whole index leaves (ClipStoreFullTextMerge.cpp). Through the
+    // store's connection, outside a transaction.
+    void dropEmptyFullTextLevels();
     void awaitFullTextMerge() { awaitSteps(merging_); }
     // Removes the content files of Blobs/ and Thumbnails/ written before now that no row names, a few at
     // a time on the library's queue (ClipStoreFileSweep.cpp); not on an interim library nor during a
@@ -367,4 +373,8 @@ private:
     std::atomic<bool> sweeping_{false};  // a step of the content files' sweep is queued or running
     std::atomic<bool> rewritingLetters_{false}; // a step of the letters' rewrite is queued or running
     std::atomic<int> holdingMerge_{0};   // deletions in steps under way: they merge once, at their end
+    std::atomic<quint64> fullTextDeletions_{0}; // deletions this session, counted on the queue
+    // The count above when the merge under way gathered its segments; none before its first step.
+    // Only on the queue.
+    std::optional<quint64> mergeGathered_;
 };

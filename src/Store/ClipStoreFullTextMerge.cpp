@@ -3,12 +3,25 @@
 // the two; SQLite 3.40 has no option that removes them at once. So after a deletion the index is merged
 // into one segment, a bounded number of pages a step, each step a transaction of its own on the
 // library's queue: a capture or the panel's read waits for one step at most, never for the merge.
+//
+// The first step of a merge gathers every segment onto one level ('merge' with a negative count); the
+// later steps go on with that merge ('merge' with a positive count), so a copy stored between two steps
+// adds a segment of its own and does not start the merge again. A deletion made after the first step
+// is merged by another merge right after. Each such merge puts the index one level above the highest
+// and leaves the levels below it empty; once it is done the empty levels are dropped from the
+// structure record (FullTextStructure), as they are at the opening, so the levels stay a few whatever
+// the number of deletions (at 2,000, FTS5 reads the index as damaged).
+//
 // secure_delete zeroes the pages the merge lets go, and the log, which still holds their old copies,
-// is cut back once it is done.
+// is cut back once it is done. None of these writes changes an item: none counts as a write
+// (Database::runUncounted), so a page the panel read before still stands.
 #include <sqlite3.h>
+
+#include <algorithm>
 
 #include "Store/Checkpointer.h"
 #include "Store/ClipStore.h"
+#include "Store/FullTextStructure.h"
 #include "Util/Log.h"
 
 namespace {
@@ -16,23 +29,30 @@ namespace {
 // Pages one step writes: at 100,000 items a step takes a few milliseconds (bench/README.md).
 constexpr qint64 kMergePages = 100;
 
+// The lowest levels keep their places, so that new segments still flow up through the levels of their
+// size; the empty ones above them are dropped.
+constexpr std::size_t kKeptLevels = 8;
+
 // Recorded in the deletion's own transaction and dropped once the merge is done, so that a merge cut
 // short by a quit or a kill is finished after the next opening.
 const QString kMergeDueKey = QStringLiteral("fullTextMergeDue");
+
+const QString kStructure = QStringLiteral("SELECT block FROM items_fts_data WHERE id = 10");
 
 } // namespace
 
 void ClipStore::noteFullTextMergeDue()
 {
+    ++fullTextDeletions_; // on the queue, inside the deletion's transaction
     // A library of a later version may have no such table; the merge then runs in this session only.
     if (hasLibraryState())
-        db_.run(QStringLiteral("INSERT OR REPLACE INTO library_state (key, value) VALUES (?1, 1)"), {kMergeDueKey});
+        db_.runUncounted(QStringLiteral("INSERT OR REPLACE INTO library_state (key, value) VALUES (?1, 1)"), {kMergeDueKey});
 }
 
 void ClipStore::noteFullTextMerged()
 {
     if (hasLibraryState())
-        db_.run(QStringLiteral("DELETE FROM library_state WHERE key = ?1"), {kMergeDueKey});
+        db_.runUncounted(QStringLiteral("DELETE FROM library_state WHERE key = ?1"), {kMergeDueKey});
 }
 
 void ClipStore::mergeFullTextWhenDue()
@@ -47,31 +67,96 @@ void ClipStore::mergeFullTextWhenDue()
 
 void ClipStore::mergeFullTextSoon()
 {
-    // A deletion committed before a step is merged by it or a later one; one committed after the last
-    // step finds `merging_` false and starts the merge again.
+    // A deletion committed before the merge's first step is merged by it; one committed later counts
+    // in fullTextDeletions_ and the merge gathers again, or finds `merging_` false and starts one.
     if (holdingMerge_ > 0 || merging_.exchange(true))
         return;
     inSteps(merging_, [this] { return mergeFullTextStep(); });
 }
 
+std::optional<FullTextStructure> ClipStore::fullTextStructure()
+{
+    for (const Row& row : db_.query(kStructure))
+        if (auto block = row.value(QStringLiteral("block")).blobValue())
+            return FullTextStructure::decode(*block);
+    return std::nullopt;
+}
+
 bool ClipStore::mergeFullTextStep()
 {
     // A library under repair is merged once the repaired one has taken its place (DamageRepair::end).
-    if (isRecovering())
+    if (isRecovering()) {
+        mergeGathered_.reset();
         return false;
+    }
     try {
         sqlite3* handle = db_.rawHandle();
         const sqlite3_int64 before = sqlite3_total_changes64(handle);
-        // A negative count merges the segments of every level together, as 'optimize' does at once.
-        db_.run(QStringLiteral("INSERT INTO items_fts(items_fts, rank) VALUES('merge', ?1)"), {SQLValue::Int{-kMergePages}});
-        // A step that found nothing to merge counts fewer than two changes.
-        if (sqlite3_total_changes64(handle) - before >= 2)
+        const bool gathering = !mergeGathered_;
+        if (gathering) {
+            // Deletions that keep coming gather again and again before one merge is done.
+            dropEmptyFullTextLevels();
+            mergeGathered_ = fullTextDeletions_.load();
+            // A positive count goes on with a merge under way once no lower level holds two segments
+            // or more; with FTS5's default of four it could wait behind three.
+            // Written once: each write of FTS5's settings makes every connection read them again.
+            if (db_.scalarInt(QStringLiteral("SELECT v AS value FROM items_fts_config WHERE k = 'usermerge'")) != 2)
+                db_.runUncounted(QStringLiteral("INSERT INTO items_fts(items_fts, rank) VALUES('usermerge', 2)"));
+        }
+        db_.runUncounted(QStringLiteral("INSERT INTO items_fts(items_fts, rank) VALUES('merge', ?1)"),
+            {SQLValue::Int{gathering ? -kMergePages : kMergePages}});
+        const bool wrote = sqlite3_total_changes64(handle) - before >= 2;
+        const std::optional<FullTextStructure> structure = fullTextStructure();
+        const bool underWay = structure
+            ? std::any_of(structure->levels.begin(), structure->levels.end(), [](const auto& level) { return level.merging > 0; })
+            : wrote; // a record this build cannot read: until a step finds nothing to merge
+        if (underWay) {
+            if (!wrote)
+                mergeGathered_.reset(); // a step that could not go on gathers anew
             return true;
+        }
+        if (*mergeGathered_ != fullTextDeletions_.load()) {
+            mergeGathered_.reset(); // deleted after the first step: their words are still in
+            return true;
+        }
+        mergeGathered_.reset();
         noteFullTextMerged();
+        dropEmptyFullTextLevels();
         if (checkpointer_)
             checkpointer_->cutBackUnlessRead();
     } catch (const SQLiteError& e) {
+        mergeGathered_.reset();
         Log::warning(Log::store(), "could not merge the full-text index after a deletion: %s", e.what());
     }
     return false;
+}
+
+void ClipStore::dropEmptyFullTextLevels()
+{
+    // Nothing in a library of a later version is changed.
+    if (db_.userVersion() > schemaVersion)
+        return;
+    try {
+        if (!db_.scalarInt(QStringLiteral("SELECT COUNT(*) AS count FROM sqlite_master WHERE name = 'items_fts_data'")).value_or(0))
+            return; // a new library, before its schema
+        std::optional<FullTextStructure> structure = fullTextStructure();
+        if (!structure || !structure->dropEmptyLevels(kKeptLevels))
+            return;
+        // Written through a connection of its own: FTS5 keeps the record it read last on each
+        // connection and reads it again only once another connection has changed the file.
+        Database other(databaseFile());
+        other.write([&] {
+            // Read again under the write lock: another process may have changed it meanwhile.
+            for (const Row& row : other.query(kStructure)) {
+                const auto block = row.value(QStringLiteral("block")).blobValue();
+                std::optional<FullTextStructure> current = block ? FullTextStructure::decode(*block) : std::nullopt;
+                if (current && current->dropEmptyLevels(kKeptLevels))
+                    other.run(QStringLiteral("UPDATE items_fts_data SET block = ?1 WHERE id = 10"), {SQLValue::Blob{current->encode()}});
+            }
+        });
+    } catch (const SQLiteError& e) {
+        if (e.isCorrupt())
+            throw; // damage, for the opening's or the merge's own handling
+        Log::warning(Log::store(), "could not drop the empty levels of the full-text index: %s", e.what());
+    }
 }

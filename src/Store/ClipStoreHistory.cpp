@@ -56,11 +56,14 @@ qint64 ClipStore::deleteInSteps(const QString& condition, const Database::Bindin
 {
     // Each step reads the ids it deletes, so no read of them all holds the connection either (at
     // 100,000 items, reading the 66,000 expired ids took 0.47 s with the file not yet in memory).
-    // One merge of the full-text index after the last step, not one beside every step.
+    // One merge of the full-text index after the last step, not one beside every step, and none when
+    // nothing was deleted (the launch's prune, most days).
     ++holdingMerge_;
-    const auto mergeAfter = qScopeGuard([this] {
+    qint64 deleted = 0;
+    const auto mergeAfter = qScopeGuard([this, &deleted] {
         --holdingMerge_;
-        mergeFullTextSoon();
+        if (deleted > 0)
+            mergeFullTextSoon();
     });
     StepSize step;
     qint64 selected = 0;
@@ -71,7 +74,7 @@ qint64 ClipStore::deleteInSteps(const QString& condition, const Database::Bindin
             return selected;
         selected += ids.size();
         Clock::duration writing{};
-        deleteItems(ids, &writing, false);
+        deleted += deleteItems(ids, &writing, false);
         step.took(writing);
     }
 }
@@ -173,6 +176,7 @@ qint64 ClipStore::clearHistory(bool includingPinned, const QString& condition, c
     try {
         db_.execute(QStringLiteral("INSERT INTO items_fts(items_fts) VALUES('optimize');"));
         noteFullTextMerged();
+        dropEmptyFullTextLevels(); // the two levels 'optimize' adds
     } catch (const SQLiteError& e) {
         // Still recorded as due: the next deletion or opening merges it.
         Log::warning(Log::store(), "could not merge the full-text index after clearing the history: %s", e.what());

@@ -52,14 +52,15 @@ Row makeRow(sqlite3_stmt* statement, const std::shared_ptr<const Row::Columns>& 
 // Finalises its statement on every path, and counts it as a write when it can write.
 class Database::Statement {
 public:
-    Statement(sqlite3_stmt* statement, std::atomic<quint64>& writes) : statement_(statement), writes_(&writes) {}
+    // `writes` is null for a statement that is not counted.
+    Statement(sqlite3_stmt* statement, std::atomic<quint64>* writes) : statement_(statement), writes_(writes) {}
     Statement(Statement&& other) noexcept
         : statement_(std::exchange(other.statement_, nullptr)), writes_(other.writes_) {}
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     ~Statement()
     {
-        if (statement_ && !sqlite3_stmt_readonly(statement_))
+        if (statement_ && writes_ && !sqlite3_stmt_readonly(statement_))
             writes_->fetch_add(1, std::memory_order_release);
         sqlite3_finalize(statement_);
     }
@@ -142,7 +143,7 @@ void Database::executeUnsafe(const QString& sql)
     }
 }
 
-Database::Statement Database::prepare(const QString& sql, const Bindings& bindings)
+Database::Statement Database::prepare(const QString& sql, const Bindings& bindings, bool counted)
 {
     sqlite3_stmt* raw = nullptr;
     const int code = handle_ ? sqlite3_prepare_v2(handle_, sql.toUtf8().constData(), -1, &raw, nullptr) : SQLITE_MISUSE;
@@ -151,7 +152,7 @@ Database::Statement Database::prepare(const QString& sql, const Bindings& bindin
         noteFailure(code);
         throw SQLiteError::Prepare(lastError(), sql, code);
     }
-    Statement statement(raw, writes_);
+    Statement statement(raw, counted ? &writes_ : nullptr);
     bind(raw, bindings, sql);
     return statement;
 }
@@ -203,9 +204,19 @@ void Database::countWrite()
 
 qint64 Database::run(const QString& sql, const Bindings& bindings)
 {
+    return step(sql, bindings, true);
+}
+
+qint64 Database::runUncounted(const QString& sql, const Bindings& bindings)
+{
+    return step(sql, bindings, false);
+}
+
+qint64 Database::step(const QString& sql, const Bindings& bindings, bool counted)
+{
     beforeWrite();
     return queue_.syncResult([&]() -> qint64 {
-        Statement statement = prepare(sql, bindings);
+        Statement statement = prepare(sql, bindings, counted);
         const int code = sqlite3_step(statement.get());
         if (code != SQLITE_ROW && code != SQLITE_DONE)
             throw stepError(code);

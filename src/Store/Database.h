@@ -44,6 +44,9 @@ public:
     void execute(const QString& sql);
     // Runs one statement, one step; answers the number of rows changed.
     qint64 run(const QString& sql, const Bindings& bindings = {});
+    // The same for a write that changes nothing a read of the library answers (the full-text index's
+    // own merges): it leaves writeCount as it was, so what was read before still stands.
+    qint64 runUncounted(const QString& sql, const Bindings& bindings = {});
     std::vector<Row> query(const QString& sql, const Bindings& bindings = {});
     // Runs `insertSql` once for each row `selectSql` answers, bound with what `bind` makes of it: both
     // statements are prepared once, so a bulk copy costs one step a row. Answers the rows copied.
@@ -99,8 +102,9 @@ public:
         return queue_.syncResult(std::forward<F>(fn));
     }
 
-    // Rises after every statement that can write, every script and every end of a `write`, on any
-    // thread: two equal answers mean that nothing was written through this connection between them.
+    // Rises after every statement that can write (but those of runUncounted), every script and every end
+    // of a `write`, on any thread: two equal answers mean that nothing a read answers was written through
+    // this connection between them.
     quint64 writeCount() const { return writes_.load(std::memory_order_acquire); }
 
     // True once the stop flag of the `read` now running is set: for code that runs inside a statement of
@@ -140,7 +144,8 @@ private:
 
     void writeLevel(const std::function<void()>& body);
     void readLevel(const std::function<void()>& body, const std::atomic<bool>* stop);
-    Statement prepare(const QString& sql, const Bindings& bindings);
+    Statement prepare(const QString& sql, const Bindings& bindings, bool counted = true);
+    qint64 step(const QString& sql, const Bindings& bindings, bool counted);
     void bind(sqlite3_stmt* statement, const Bindings& bindings, const QString& sql);
     void executeUnsafe(const QString& sql);
     void openConnection(); // throws SQLiteError::Open

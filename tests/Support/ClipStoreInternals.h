@@ -21,6 +21,12 @@ struct ClipStoreInternals {
     }
     // Waits until the full-text merge that follows a deletion is done.
     static void awaitFullTextMerge(ClipStore& store) { store.awaitFullTextMerge(); }
+    // The levels of the full-text index's structure record; -1 when it cannot be read.
+    static int fullTextLevels(ClipStore& store)
+    {
+        const auto structure = store.fullTextStructure();
+        return structure ? int(structure->levels.size()) : -1;
+    }
     // Waits until the sweep of the content files is done.
     static void awaitContentFileSweep(ClipStore& store) { store.awaitContentFileSweep(); }
     // Waits until the full-text letters of an earlier build's rows are rewritten.
