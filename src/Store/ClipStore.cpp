@@ -49,11 +49,15 @@ std::vector<QStringList> batches(const QStringList& values)
     return out;
 }
 
+// The row goes above the newest one, as SQLite would place it, and above ?23: a clearing under way
+// deletes the rows up to its mark, and a row deleted from the top would otherwise free its rowid for
+// the next copy (ClipStoreHistory.cpp).
 const QString kInsert = QStringLiteral(
     "INSERT INTO items (id, kind, created_at, updated_at, last_accessed_at, title, text, ocr_text, "
     "source_app, source_bundle_id, source_url, source_domain, source_title, blob_path, thumb_path, "
-    "file_name, uti, byte_size, is_saved, content_hash, enrichment, metadata_json) "
-    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    "file_name, uti, byte_size, is_saved, content_hash, enrichment, metadata_json, rowid) "
+    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+    " MAX(IFNULL((SELECT rowid FROM items ORDER BY rowid DESC LIMIT 1), 0), ?23) + 1)");
 
 const QString kRewrite = QStringLiteral(
     "UPDATE items SET kind=?2, created_at=?3, updated_at=?4, last_accessed_at=?5, title=?6, text=?7, "
@@ -89,6 +93,8 @@ ClipStore::ClipStore(const LibraryPaths& libraryPaths, const QString& databaseFi
     dropEmptyFullTextLevels(); // those of a build that left them, before FTS5 reads the record
     migrate();
     tieFullTextRows();
+    if (const auto clearing = clearingUnderWay())
+        rowidFloor_ = clearing->mark; // copies made before finishClearing stay above it
     try {
         searchDB_ = std::make_unique<Database>(databaseFile, Database::Access::readOnly);
     } catch (const SQLiteError& e) {
@@ -218,12 +224,19 @@ void ClipStore::notify(const std::vector<Change>& changes)
     });
 }
 
+Database::Bindings ClipStore::insertBindings(const ClipItem& item) const
+{
+    Database::Bindings values = bindings(item);
+    values.push_back(SQLValue::Int{rowidFloor_.load()});
+    return values;
+}
+
 void ClipStore::insert(const ClipItem& item)
 {
     // The item row and its full-text row are written together or not at all.
     db_.write([&] {
         noteChangedDuringRepair(item.id); // under the write's lock, as every note: the swap waits for it
-        db_.run(kInsert, bindings(item));
+        db_.run(kInsert, insertBindings(item));
         index(item);
     });
     notify({Change::Inserted{item}});
@@ -242,7 +255,7 @@ void ClipStore::writeAll(const std::vector<ClipItem>& items)
         bool parted = false;
         for (const ClipItem& item : items) {
             noteChangedDuringRepair(item.id);
-            db_.run(kInsert, bindings(item));
+            db_.run(kInsert, insertBindings(item));
             try {
                 db_.write([&] { index(item); });
             } catch (const SQLiteError& e) {
@@ -260,7 +273,7 @@ void ClipStore::putAll(const std::vector<ClipItem>& items)
     db_.write([&] {
         for (const ClipItem& item : items) {
             if (db_.run(kRewrite, bindings(item)) == 0)
-                db_.run(kInsert, bindings(item));
+                db_.run(kInsert, insertBindings(item));
             index(item);
         }
     });

@@ -247,6 +247,15 @@ private:
     // Deletes the items that `condition` (SQL over `items`, bound by `bindings`) picks, a few at a time
     // (ClipStoreHistory.cpp); answers how many it picked. Throws the first failure.
     qint64 deleteInSteps(const QString& condition, const Database::Bindings& bindings);
+    // A clearing of the history that was cut short, as the library records it: whether it takes the
+    // pinned items too, and the newest row it deletes.
+    struct Clearing {
+        bool includingPinned = false;
+        qint64 mark = 0;
+    };
+    std::optional<Clearing> clearingUnderWay();
+    // An item's bindings for kInsert: its row, then the rowid it must go above.
+    Database::Bindings insertBindings(const ClipItem& item) const;
     // The steps of a clearing of the history, then the index merged and the file compacted.
     qint64 clearHistory(bool includingPinned, const QString& condition, const Database::Bindings& bindings);
     // After a deletion or clearing the user made (the prune of expired items is none): removes the
@@ -377,4 +386,7 @@ private:
     // The count above when the merge under way gathered its segments; none before its first step.
     // Only on the queue.
     std::optional<quint64> mergeGathered_;
+    // New rows go above it: the newest row of the clearing under way or cut short, which deletes the
+    // rows up to it. Only rises.
+    std::atomic<qint64> rowidFloor_{0};
 };

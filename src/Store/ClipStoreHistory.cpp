@@ -110,10 +110,14 @@ QString clearingRecord(bool includingPinned, qint64 newest)
 qint64 ClipStore::deleteHistory(bool includingPinned)
 {
     noteClearedDuringRepair({includingPinned, now()});
-    // What is copied while the steps run stays: only rows already there are deleted.
+    // What is copied while the steps run stays: only rows already there are deleted, those up to the
+    // newest one now.
     qint64 newest = 0;
     try {
         newest = db_.scalarInt(QStringLiteral("SELECT MAX(rowid) AS value FROM items")).value_or(0);
+        // A row copied from now on goes above the mark, though the steps delete the rows below it
+        // newest first; one copied before this line is above it already.
+        rowidFloor_ = std::max(rowidFloor_.load(), newest);
         db_.write([&] {
             db_.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS library_state (key TEXT PRIMARY KEY, value);"));
             db_.run(QStringLiteral("INSERT OR REPLACE INTO library_state (key, value) VALUES (?1, ?2)"),
@@ -132,7 +136,7 @@ qint64 ClipStore::deleteHistory(bool includingPinned, double copiedBefore)
     return clearHistory(includingPinned, QStringLiteral("created_at < ?1"), {copiedBefore});
 }
 
-std::optional<qint64> ClipStore::finishClearing()
+std::optional<ClipStore::Clearing> ClipStore::clearingUnderWay()
 {
     std::optional<QString> record;
     try {
@@ -143,10 +147,18 @@ std::optional<qint64> ClipStore::finishClearing()
     }
     if (!record)
         return std::nullopt;
-    const bool includingPinned = record->section(QLatin1Char(' '), 0, 0) == QLatin1String("all");
-    const qint64 newest = record->section(QLatin1Char(' '), 1, 1).toLongLong();
+    return Clearing{record->section(QLatin1Char(' '), 0, 0) == QLatin1String("all"),
+        record->section(QLatin1Char(' '), 1, 1).toLongLong()};
+}
+
+std::optional<qint64> ClipStore::finishClearing()
+{
+    const std::optional<Clearing> clearing = clearingUnderWay();
+    if (!clearing)
+        return std::nullopt;
+    rowidFloor_ = std::max(rowidFloor_.load(), clearing->mark);
     Log::info(Log::store(), "finishing the clearing of the history that was cut short");
-    const qint64 selected = clearHistory(includingPinned, QStringLiteral("rowid <= ?1"), {SQLValue::Int{newest}});
+    const qint64 selected = clearHistory(clearing->includingPinned, QStringLiteral("rowid <= ?1"), {SQLValue::Int{clearing->mark}});
     removeDamagedCopiesAfter(selected);
     return selected;
 }

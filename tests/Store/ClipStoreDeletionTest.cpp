@@ -254,14 +254,58 @@ TEST_F(ClipStoreDeletion, AClearingCutShortByAKillIsFinishedAtTheNextStart)
     const qint64 left = store->count();
     EXPECT_GT(left, qint64(pinned.size())) << "the kill came after the whole clearing";
     EXPECT_LT(left, 3000) << "the kill came before the first step";
+    // Copied after the restart, before the clearing is finished beside the launch: it stays, though
+    // the first step freed the rowids at the top.
+    const ClipItem copied = inserted("copied after the restart");
     const std::optional<qint64> finished = store->finishClearing();
     ASSERT_TRUE(finished.has_value());
     EXPECT_EQ(*finished, left - pinned.size());
-    EXPECT_EQ(store->count(), pinned.size());
+    EXPECT_EQ(store->count(), pinned.size() + 1);
+    EXPECT_TRUE(store->item(copied.id).has_value());
     for (const QString& id : pinned)
         EXPECT_TRUE(store->item(id).has_value());
     open();
     EXPECT_EQ(store->finishClearing(), std::nullopt); // finished once
+}
+
+// The clearing deletes the rows up to the newest one there when it began, a step at a time, the newest
+// first when the pinned items stay; a copy stored between two steps took the rowid the first step
+// freed and a later step deleted it.
+TEST_F(ClipStoreDeletion, ACopyStoredBetweenTwoStepsOfAClearingStays)
+{
+    for (const bool includingPinned : {false, true}) {
+        SCOPED_TRACE(includingPinned ? "with the pinned items" : "without the pinned items");
+        open();
+        store->deleteHistory(true);
+        std::vector<ClipItem> items;
+        for (int n = 0; n < 3000; ++n) {
+            items.push_back(makeItem(QStringLiteral("note %1 of the history").arg(n), ItemKind::text, 1000 + n));
+            items.back().isSaved = n % 500 == 0;
+        }
+        store->insertAll(items);
+        struct Trace {
+            ClipStore* store;
+            int steps = 0;
+            ClipItem copy;
+        } trace{store.get(), 0, makeItem("copied while the history is cleared")};
+        db().locked([&] {
+            sqlite3_trace_v2(db().rawHandle(), SQLITE_TRACE_STMT,
+                [](unsigned, void* context, void* statement, void*) {
+                    auto* t = static_cast<Trace*>(context);
+                    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+                    if (sql && QByteArray(sql).startsWith("DELETE FROM items WHERE") && ++t->steps == 1)
+                        // Next on the library's queue, between the first two steps.
+                        ClipStoreInternals::database(*t->store).later([t] { t->store->insert(t->copy); });
+                    return 0;
+                },
+                &trace);
+        });
+        store->deleteHistory(includingPinned);
+        db().locked([&] { sqlite3_trace_v2(db().rawHandle(), 0, nullptr, nullptr); });
+        EXPECT_GT(trace.steps, 2);
+        EXPECT_TRUE(store->item(trace.copy.id).has_value()) << "the copy was cleared";
+        EXPECT_EQ(store->count(), (includingPinned ? 0 : 6) + 1);
+    }
 }
 
 TEST_F(ClipStoreDeletion, DeletedWordsAreNotLeftInTheLibraryFileOnceCheckpointed)
