@@ -288,11 +288,8 @@ void DamageRepair::swapIn(ClipStore& store, LibraryRecovery::Outcome& outcome, d
     const bool interim = store.interim_;
     bool deletedMeanwhile = false;
     const auto deletions = [&](LibraryRecovery::Meanwhile&& changes) {
-        // The launch's prune of expired history is no deletion of the user's: the copy set aside stays
-        // for it, to be removed from Settings.
-        const bool cleared = std::any_of(changes.clearings.begin(), changes.clearings.end(),
-            [](const HistoryClearing& clearing) { return !clearing.expiry; });
-        deletedMeanwhile = deletedMeanwhile || !changes.deleted.isEmpty() || cleared;
+        // The copy set aside stays for the launch's prune, to be removed from Settings.
+        deletedMeanwhile = deletedMeanwhile || userDeleted(changes.deleted, changes.clearings);
         return std::move(changes);
     };
     try {

@@ -485,15 +485,21 @@ std::shared_ptr<ClipStore> LibraryRecovery::open(const LibraryPaths& paths, std:
     // library, and its damage is met again as it was met before: at this opening, or beside the
     // launch (ClipStore::readEveryRowAside), which repairs it without holding up the launch.
     if (const std::optional<RecoveryJournal> journal = RecoveryJournal::read(paths)) {
+        bool removedDamaged = false;
         switch (journal->stage) {
         case RecoveryJournal::Stage::built:
             try {
                 finishSwap(paths, progress);
                 QDir(buildFolder(paths)).removeRecursively();
+                // What was deleted during the repair is gone from the new library, which took it in
+                // before it was recorded complete; the damaged file still holds it.
+                if (userDeleted(journal->deleted, journal->clearings))
+                    removedDamaged = removeDamagedCopies(paths) > 0;
             } catch (const std::exception& e) {
                 fail(paths, QString::fromUtf8(e.what()));
             }
             toTell = outcomeOf(paths, RecoveryJournal::read(paths).value_or(*journal));
+            toTell->damagedRemoved = removedDamaged;
             break;
         case RecoveryJournal::Stage::building:
         case RecoveryJournal::Stage::failed:

@@ -1,5 +1,7 @@
 #include "Store/RecoveryJournal.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -96,4 +98,10 @@ void RecoveryJournal::remove(const LibraryPaths& paths)
 {
     QFile::remove(path(paths));
     syncFolder(paths.root);
+}
+
+bool userDeleted(const QStringList& deleted, const std::vector<HistoryClearing>& clearings)
+{
+    return !deleted.isEmpty()
+        || std::any_of(clearings.begin(), clearings.end(), [](const HistoryClearing& clearing) { return !clearing.expiry; });
 }

@@ -17,6 +17,10 @@ struct HistoryClearing {
     bool operator==(const HistoryClearing&) const = default;
 };
 
+// Whether the user deleted anything among these (the launch's prune of expired history is no deletion
+// of the user's): the damaged file set aside then holds it, and goes.
+bool userDeleted(const QStringList& deleted, const std::vector<HistoryClearing>& clearings);
+
 // Where a repair of the library stands, kept in the library folder ("recovery.json") so that a run
 // cut short finds it at the next start. Written whole or not at all, and synced.
 struct RecoveryJournal {

@@ -315,6 +315,60 @@ TEST_F(LibraryRecoveryTest, AClearingMadeDuringARepairStaysClearedAfterAKill)
     EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const ClipItem& item) { return item.text == "copied after the clearing"; }));
 }
 
+// A deletion or a clearing made during a repair, then a kill once the new library was complete: the
+// next opening finished the swap and kept the damaged file, which still holds what was deleted.
+TEST_F(LibraryRecoveryTest, ASwapFinishedAtTheNextStartRemovesTheDamagedFileWhenTheUserDeleted)
+{
+    using Step = LibraryRecovery::Step;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct Case {
+        const char* name;
+        std::function<void(ClipStore&, const ClipItem& copied)> remove;
+    } cases[] = {
+        {"a clearing", [](ClipStore& s, const ClipItem&) { s.deleteHistory(false); }},
+        {"a deletion", [](ClipStore& s, const ClipItem& copied) { s.deleteItems({copied.id}); }},
+    };
+    constexpr const char* kShared = "TAVRIX_TEST_DELETED_BEFORE_THE_SWAP_LIBRARY";
+    const bool child = shareLibraryWithDeathTestChild(paths, kShared);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!child) {
+            QDir(paths.root).removeRecursively();
+            DamagedLibrary::make(paths, 1200, DamagedLibrary::Page::root);
+        }
+        EXPECT_EXIT(
+            {
+                std::optional<LibraryRecovery::Outcome> toTell;
+                std::shared_ptr<ClipStore> store;
+                ClipItem copied;
+                bool removed = false;
+                store = LibraryRecovery::open(paths, toTell, [&](Step step, qint64 items) {
+                    if (step == Step::copying && items >= 500 && !removed) {
+                        removed = true;
+                        c.remove(*store, copied);
+                    }
+                    if (step == Step::movedAside) // the new library not yet in its place
+                        ::raise(SIGKILL);
+                });
+                copied = copy(*store, "copied before the deletion");
+                store->recoverFromDamage([](const LibraryRecovery::Outcome&) {});
+                waitUntil([] { return false; }, 60000);
+                std::_Exit(0);
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+        if (child)
+            continue;
+        ASSERT_EQ(LibraryRecovery::damagedCopies(paths).size(), 1u) << "the kill came before the damaged file was set aside";
+        const Opened opened = openAndRepair(paths);
+        ASSERT_TRUE(opened.outcome.has_value());
+        EXPECT_EQ(opened.outcome->failure, std::nullopt);
+        EXPECT_FALSE(opened.repairedBeside);
+        EXPECT_TRUE(opened.outcome->damagedRemoved);
+        EXPECT_TRUE(LibraryRecovery::damagedCopies(paths).empty());
+    }
+    qunsetenv(kShared);
+}
+
 // A damaged file whose salvage crashed the repair used to crash Tavrix at every launch: the journal
 // stayed "building" and each start began the repair again. After two tries that never ended, the
 // opening tells the user once, keeps the damaged file as it is and goes on without repairing it.
