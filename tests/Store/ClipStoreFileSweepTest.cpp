@@ -1,18 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <csignal>
 #include <functional>
+#include <thread>
 
 #include "Store/ClipStore.h"
 #include "Store/LibraryRecovery.h"
 #include "Support/ClipStoreInternals.h"
 #include "Support/DamagedLibrary.h"
 #include "Support/DeathTestChild.h"
+#include "Support/Latch.h"
 #include "Support/Xclip.h" // waitUntil
 #include "Util/WallClock.h"
 
@@ -177,4 +181,50 @@ TEST_F(ClipStoreFileSweepTest, AStepLooksItsFilesUpByIndexEvenInALibraryMadeWith
     // Its rows are still known to be tied: the next opening need not read them all.
     EXPECT_EQ(ClipStoreInternals::database(store).scalarInt("SELECT value FROM library_state WHERE key = 'fullTextTied'"),
         ClipStoreInternals::database(store).scalarInt("SELECT schema_version AS value FROM pragma_schema_version"));
+}
+
+// The sweep walks a few hundred files a step, and keeps a file written after it began: a capture may
+// have written it without a lease, its row still to come.
+TEST_F(ClipStoreFileSweepTest, TheSweepWalksEveryStepAndKeepsFilesWrittenAfterItBegan)
+{
+    ClipStore store(paths);
+    const ClipItem kept = image(store, 1, store.now());
+    const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    // Written as a capture writes them, no row naming them and no lease held.
+    const auto write = [&](int n, BlobStore::Directory kind) {
+        return paths.root + "/" + store.blobs().store(QByteArray("no row names it ") + QByteArray::number(n), "png", kind);
+    };
+    QStringList orphans;
+    for (int n = 0; n < 450; ++n) { // more than a step's worth in each folder, three in all
+        orphans << write(n, n % 3 ? BlobStore::Directory::blobs : BlobStore::Directory::thumbnails);
+        QFile file(orphans.back());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(hourAgo, QFileDevice::FileModificationTime));
+    }
+    // The queue held, so that the sweep has begun and its first step has not run when the file comes.
+    Latch<bool> held, release;
+    ClipStoreInternals::database(store).later([&] {
+        held.set(true);
+        release.wait();
+    });
+    held.wait();
+    store.sweepContentFiles();
+    // File times come from a clock that lags the wall clock by up to a tick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Written beside the store (its own writes wait for the queue), named as it names its files.
+    const QString fresh = paths.blobsDir() + "/ee/ee" + QString(62, 'e') + ".png";
+    ASSERT_TRUE(QDir().mkpath(paths.blobsDir() + "/ee"));
+    QFile freshFile(fresh);
+    ASSERT_TRUE(freshFile.open(QIODevice::WriteOnly));
+    freshFile.write("no row names it yet");
+    freshFile.close();
+    release.set(true);
+    ClipStoreInternals::awaitContentFileSweep(store);
+    int left = 0;
+    for (const QString& orphan : orphans)
+        left += QFileInfo::exists(orphan);
+    EXPECT_EQ(left, 0) << "files no row names left after the sweep";
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_TRUE(QFileInfo::exists(paths.root + "/" + *kept.blobPath));
+    EXPECT_TRUE(QFileInfo::exists(paths.root + "/" + *kept.thumbnailPath));
 }
