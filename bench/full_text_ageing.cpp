@@ -77,7 +77,8 @@ int main(int argc, char** argv)
             doomed << item.id;
     }
     ClipStoreInternals::awaitFullTextMerge(*store);
-    std::printf("items %lld, levels %d before the deletions\n", static_cast<long long>(store->count()),
+    const qint64 itemsBefore = store->count();
+    std::printf("items %lld, levels %d before the deletions\n", static_cast<long long>(itemsBefore),
         ClipStoreInternals::fullTextLevels(*store));
 
     const qint64 pageSize = db.scalarInt(QStringLiteral("PRAGMA page_size")).value_or(4096);
@@ -106,7 +107,7 @@ int main(int argc, char** argv)
     } catch (const SQLiteError& e) {
         own = QString::fromUtf8(e.what());
     }
-    const qint64 expected = qint64(items) - qint64(doomed.size()) + copies;
+    const qint64 expected = itemsBefore - qint64(doomed.size()) + copies;
     const qint64 count = store->count();
     store.reset(); // the log is folded into the file
     QByteArray bytes;
