@@ -341,6 +341,12 @@ QStringList AppDelegate::handleLaterLaunch(const QStringList& arguments)
     return refused;
 }
 
+QStringList AppDelegate::statusReport()
+{
+    // The settings are safe to read from any thread, and made before the first later launch is answered.
+    return {QStringLiteral("capture=") + Settings::captureStateName(Settings::shared().captureState())};
+}
+
 void AppDelegate::applicationWillTerminate()
 {
     if (terminated_)

@@ -68,6 +68,8 @@ public:
     QStringList handleLaterLaunch(const QStringList& arguments);
     // The arguments of a later launch that it does not act on (any thread).
     static QStringList refusedLaterLaunch(const QStringList& arguments);
+    // What the health report asks of the running Tavrix: "capture=running", "=paused" or "=off" (any thread).
+    static QStringList statusReport();
 
     // Status menu and shortcut actions.
     void togglePanel();

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QtEndian>
 #include <future>
+#include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,13 +37,27 @@ bool privateFolder(const QString& path)
     return (info.st_mode & 0077) == 0 || ::chmod(native.constData(), 0700) == 0;
 }
 
+QString folderPath()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() ? QFile::decodeName(runtime) + "/Tavrix"
+                              : QDir::tempPath() + "/Tavrix-" + QString::number(::getuid());
+}
+
 } // namespace
+
+std::optional<QString> SingleInstance::existingFolder()
+{
+    const QString folder = folderPath();
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return std::nullopt;
+    return folder;
+}
 
 std::optional<QString> SingleInstance::defaultFolder()
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const QString folder = !runtime.isEmpty() ? QFile::decodeName(runtime) + "/Tavrix"
-                                              : QDir::tempPath() + "/Tavrix-" + QString::number(::getuid());
+    const QString folder = folderPath();
     if (!privateFolder(folder)) {
         Log::error(Log::ui(), "the runtime folder %s is not usable", qPrintable(folder));
         return std::nullopt;
@@ -70,9 +86,20 @@ bool SingleInstance::acquire()
     return lock_.tryLock(0);
 }
 
-bool SingleInstance::listen(Handler handler, Refusal refusal)
+bool SingleInstance::heldByAnother() const
+{
+    qint64 pid = 0;
+    QString host, application;
+    if (!lock_.getLockInfo(&pid, &host, &application) || pid <= 0 || pid == ::getpid())
+        return false;
+    // Alive when a signal could be sent to it (EPERM: alive, but another user's).
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+bool SingleInstance::listen(Handler handler, Refusal refusal, StatusReport status)
 {
     handler_ = std::move(handler);
+    status_ = std::move(status);
     const QString path = serverPath(folder_);
     QLocalServer::removeServer(path);
     auto listening = std::make_shared<std::promise<bool>>();
@@ -127,6 +154,12 @@ void SingleInstance::answer(QLocalSocket& socket, const Refusal& refusal)
     }
     if (!arguments) {
         socket.abort();
+        return;
+    }
+    if (status_ && *arguments == QStringList{QString::fromLatin1(statusRequest)}) {
+        socket.write(frame(status_()));
+        socket.waitForBytesWritten(1000);
+        socket.disconnectFromServer();
         return;
     }
     socket.write(frame(refusal ? refusal(*arguments) : *arguments));

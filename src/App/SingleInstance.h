@@ -26,10 +26,16 @@ public:
     using Handler = std::function<void(const QStringList& arguments)>;
     // The arguments of a later launch that will not be acted on (any thread).
     using Refusal = std::function<QStringList(const QStringList& arguments)>;
+    // Answers a status request (the health report's) with lines of "name=value" (any thread).
+    using StatusReport = std::function<QStringList()>;
+    // The one message that asks for the status instead of passing arguments: no switch looks like it.
+    static constexpr const char* statusRequest = "\x01status";
 
     // `$XDG_RUNTIME_DIR/Tavrix`, else a private folder in the temporary folder; created with mode 0700.
     // None when no such folder can be had (or one exists that belongs to someone else).
     static std::optional<QString> defaultFolder();
+    // The same folder where it already exists and is this user's own; never made.
+    static std::optional<QString> existingFolder();
 
     explicit SingleInstance(const QString& folder, QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -37,8 +43,10 @@ public:
     // True when this process is now the running instance.
     bool acquire();
     // The running instance starts answering later launches, each with what `refusal` makes of it, and
-    // queues `handler` with its arguments.
-    bool listen(Handler handler, Refusal refusal);
+    // queues `handler` with its arguments; a status request it answers with `status`, and queues nothing.
+    bool listen(Handler handler, Refusal refusal, StatusReport status = {});
+    // True when a process that is alive, and not this one, holds the lock. Takes and writes nothing.
+    bool heldByAnother() const;
     // A later launch: sends `arguments` to the running instance and waits for its answer (the arguments
     // it refused); none when it does not answer within `timeoutMs`.
     std::optional<QStringList> handOff(const QStringList& arguments, int timeoutMs = 3000) const;
@@ -59,4 +67,5 @@ private:
     Handler handler_;
     std::atomic<bool> stopping_{false};
     QThread* thread_ = nullptr;
+    StatusReport status_;
 };

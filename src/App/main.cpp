@@ -103,7 +103,7 @@ int main(int argc, char** argv)
         // launches and to the programs that start Tavrix and wait for it. Answered from then on on a
         // thread of its own, however busy the main thread is.
         instance.listen([&delegate](const QStringList& arguments) { delegate.handleLaterLaunch(arguments); },
-            &AppDelegate::refusedLaterLaunch);
+            &AppDelegate::refusedLaterLaunch, &AppDelegate::statusReport);
     });
     return app.exec();
 }

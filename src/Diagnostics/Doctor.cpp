@@ -1,5 +1,6 @@
 #include "Diagnostics/Doctor.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "App/Onboarding/LoginItem.h"
+#include "App/SingleInstance.h"
 #include "Store/Settings.h"
 #include "Util/LaunchOptions.h"
 #include "Panel/PanelModel.h"
@@ -95,10 +97,35 @@ QString composedList(const std::vector<PanelModel::Section>& sections)
     return text;
 }
 
+namespace {
+
+// Asks the process that holds the single-instance lock; takes the lock and makes no folder itself.
+RunningTavrix askRunningTavrix()
+{
+    RunningTavrix running;
+    const std::optional<QString> folder = SingleInstance::existingFolder();
+    if (!folder)
+        return running;
+    const SingleInstance instance(*folder);
+    if (!instance.heldByAnother())
+        return running;
+    running.state = RunningTavrix::State::silent;
+    const std::optional<QStringList> answer = instance.handOff({QString::fromLatin1(SingleInstance::statusRequest)}, 2000);
+    if (!answer)
+        return running;
+    running.state = RunningTavrix::State::answered;
+    for (const QString& fact : *answer)
+        if (fact.startsWith(QLatin1String("capture=")))
+            running.capture = Settings::captureStateNamed(fact.mid(int(sizeof("capture=") - 1)));
+    return running;
+}
+
+} // namespace
+
 Probes Probes::system()
 {
     return {SessionProbe::pasteAccess, SessionProbe::keyboardGrab, [] { return LoginItem::status().isOn(); },
-        [] { return SessionSummary::describe(SessionSummary::current()); }};
+        [] { return SessionSummary::describe(SessionSummary::current()); }, askRunningTavrix};
 }
 
 QString line(const QString& label, const QString& value, bool ok)
@@ -156,6 +183,10 @@ QString openingFailure(const std::exception& error, const LibraryPaths& paths)
 OpenedLibrary openLibrary(const LibraryPaths& paths)
 {
     OpenedLibrary library;
+    // Not made here: the report writes nothing. (A file where the folder should be is opened, and fails.)
+    const QFileInfo root(paths.root);
+    if (!QFileInfo::exists(paths.databaseFile()) && (!root.exists() || root.isDir()))
+        return library;
     try {
         library.store = std::make_unique<ClipStore>(paths);
     } catch (const std::exception& e) {
@@ -179,6 +210,19 @@ OpenedLibrary openLibrary(const LibraryPaths& paths)
     // As the application does at launch, so that the search timed below is the one the panel meets.
     library.store->prepareSearch();
     return library;
+}
+
+QString verdict(const RunningTavrix& running, bool canPaste, bool capturing, const SessionSummary::Summary& session,
+    const QString& shortcut)
+{
+    if (running.state == RunningTavrix::State::notRunning)
+        return QStringLiteral("Not ready: Tavrix is not running. Start it (tavrix), then run this report again.\n");
+    if (!canPaste || !capturing)
+        return QStringLiteral("Working, with limits. See the lines marked ✗ above.\n");
+    if (!session.shortcutWorks)
+        return QStringLiteral("Working, with limits: no shortcut opens Tavrix here yet. Bind one in the desktop's settings "
+                              "that runs tavrix --open (see “summon” above).\n");
+    return QStringLiteral("Ready — press %1.\n").arg(shortcut);
 }
 
 } // namespace
@@ -215,20 +259,38 @@ int report(const LaunchOptions& options, const LibraryPaths& paths, Settings& se
     }
     out << line(QStringLiteral("Open at login"), probes.opensAtLogin() ? QStringLiteral("on") : QStringLiteral("off"), true);
 
-    UserDefaults& defaults = settings.defaults();
-    const bool captureOn = defaults.boolForKey(QString::fromLatin1(Settings::captureEnabledKey))
-        && defaults.boolForKey(QString::fromLatin1(Settings::captureClipboardKey));
-    const bool paused = settings.isPaused();
-    if (!captureOn)
+    // Capture is what the running Tavrix does, not what this process would do.
+    RunningTavrix running{RunningTavrix::State::answered, settings.captureState()};
+    if (probes.running) {
+        running = probes.running();
+        switch (running.state) {
+        case RunningTavrix::State::notRunning: out << line(QStringLiteral("Tavrix"), QStringLiteral("not running"), false); break;
+        case RunningTavrix::State::silent: out << line(QStringLiteral("Tavrix"), QStringLiteral("running, but does not answer"), false); break;
+        case RunningTavrix::State::answered: out << line(QStringLiteral("Tavrix"), QStringLiteral("running"), true); break;
+        }
+    }
+    const bool capturing = running.capture == Settings::CaptureState::running && session.hasDisplay;
+    if (running.state == RunningTavrix::State::notRunning)
+        out << line(QStringLiteral("Capture"), QStringLiteral("none: Tavrix is not running"), false);
+    else if (!running.capture)
+        out << line(QStringLiteral("Capture"), QStringLiteral("unknown: Tavrix did not say"), false);
+    else if (*running.capture == Settings::CaptureState::off)
         out << line(QStringLiteral("Capture"), QStringLiteral("off in settings"), false);
     else if (!session.hasDisplay)
         out << line(QStringLiteral("Capture"), QStringLiteral("none: no display to watch"), false);
     else
-        out << line(QStringLiteral("Capture"), paused ? QStringLiteral("paused") : QStringLiteral("running"), !paused);
+        out << line(QStringLiteral("Capture"), Settings::captureStateName(*running.capture), capturing);
+    UserDefaults& defaults = settings.defaults();
     out << line(QStringLiteral("Excluded apps"), QString::number(settings.excludedBundleIDs().size()), true);
     const qint64 retention = defaults.integerForKey(QString::fromLatin1(Settings::historyRetentionDaysKey));
     out << line(QStringLiteral("Retention"), retention == 0 ? QStringLiteral("forever") : QStringLiteral("%1 days").arg(retention), true);
 
+    if (!library.store && !library.failure) {
+        out << line(QStringLiteral("Library"), QStringLiteral("none yet: Tavrix makes it when it first starts"), true);
+        out << '\n' << verdict(running, canPaste, capturing, session, settings.panelShortcut().displayString());
+        out.flush();
+        return 0;
+    }
     if (library.failure) {
         out << line(QStringLiteral("Library"), *library.failure, false);
         out.flush();
@@ -295,21 +357,16 @@ int report(const LaunchOptions& options, const LibraryPaths& paths, Settings& se
     }
     out << rest;
 
-    out << '\n';
-    if (!canPaste || !captureOn || paused || !session.hasDisplay)
-        out << "Working, with limits. See the lines marked ✗ above.\n";
-    else if (!session.shortcutWorks)
-        out << "Working, with limits: no shortcut opens Tavrix here yet. Bind one in the desktop's settings that "
-               "runs tavrix --open (see “summon” above).\n";
-    else
-        out << "Ready — press " << shortcut << ".\n";
+    out << '\n' << verdict(running, canPaste, capturing, session, shortcut);
     out.flush();
     return 0;
 }
 
 int run(const LaunchOptions& options, QTextStream& out)
 {
-    return report(options, LibraryPaths::defaultPaths(options), Settings::shared(), Probes::system(), out);
+    // Read as they are: the one-time copy of older settings is the application's to make.
+    Settings settings(std::make_shared<UserDefaults>(), false);
+    return report(options, LibraryPaths::defaultPaths(options), settings, Probes::system(), out);
 }
 
 } // namespace Doctor

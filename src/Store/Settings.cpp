@@ -29,7 +29,7 @@ Settings& Settings::shared()
     return *instance;
 }
 
-Settings::Settings(std::shared_ptr<UserDefaults> defaults)
+Settings::Settings(std::shared_ptr<UserDefaults> defaults, bool copiesLegacy)
     : defaults_(std::move(defaults))
 {
     defaults_->registerDefaults({
@@ -38,7 +38,8 @@ Settings::Settings(std::shared_ptr<UserDefaults> defaults)
         {QString::fromLatin1(historyRetentionDaysKey), 30},
         {QString::fromLatin1(excludedBundleIDsKey), defaultExclusions()},
     });
-    migrateLegacyDefaults();
+    if (copiesLegacy)
+        migrateLegacyDefaults();
 }
 
 void Settings::migrateLegacyDefaults()
@@ -75,6 +76,31 @@ bool Settings::hidesFromScreenCapture() const
 bool Settings::isPaused() const
 {
     return isPaused(WallClock::now());
+}
+
+Settings::CaptureState Settings::captureState() const
+{
+    if (!defaults_->boolForKey(QString::fromLatin1(captureEnabledKey)) || !defaults_->boolForKey(QString::fromLatin1(captureClipboardKey)))
+        return CaptureState::off;
+    return isPaused() ? CaptureState::paused : CaptureState::running;
+}
+
+QString Settings::captureStateName(CaptureState state)
+{
+    switch (state) {
+    case CaptureState::running: return QStringLiteral("running");
+    case CaptureState::paused: return QStringLiteral("paused");
+    case CaptureState::off: break;
+    }
+    return QStringLiteral("off");
+}
+
+std::optional<Settings::CaptureState> Settings::captureStateNamed(const QString& name)
+{
+    for (const CaptureState state : {CaptureState::running, CaptureState::paused, CaptureState::off})
+        if (captureStateName(state) == name)
+            return state;
+    return std::nullopt;
 }
 
 bool Settings::isPaused(double now) const

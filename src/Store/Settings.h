@@ -41,13 +41,20 @@ public:
     // the one-time copy from the legacy domain.
     static Settings& shared();
 
-    // The same over any user-defaults object (diagnostics' scratch settings, tests).
-    explicit Settings(std::shared_ptr<UserDefaults> defaults);
+    // The same over any user-defaults object (diagnostics' scratch settings, tests). With `copiesLegacy`
+    // false the one-time copy is left to the application, so reading the settings writes nothing.
+    explicit Settings(std::shared_ptr<UserDefaults> defaults, bool copiesLegacy = true);
 
     UserDefaults& defaults() const { return *defaults_; }
 
     bool isPaused() const;
     bool isPaused(double now) const;
+    // What capture does by the settings: switched off wins over a pause.
+    enum class CaptureState { running, paused, off };
+    CaptureState captureState() const;
+    // The state's word ("running", "paused", "off"), as the running application reports it; and back.
+    static QString captureStateName(CaptureState state);
+    static std::optional<CaptureState> captureStateNamed(const QString& name);
     // Whether the first-run welcome has been finished; false on a fresh install.
     bool hasCompletedOnboarding() const;
     // Whether the panel is asked to stay out of screenshots and recordings.

@@ -1,7 +1,6 @@
 // The built program asked for its switches, its version or given one it does not know: it answers and
 // ends before it builds anything, whether or not another Tavrix runs.
 #include <QDir>
-#include <QDirIterator>
 
 #include "Support/TavrixAppFixture.h"
 
@@ -10,18 +9,6 @@ namespace {
 class CommandLineX11Test : public TavrixAppFixture {
 protected:
     CommandLineX11Test() : TavrixAppFixture(TAVRIX_PROGRAM) {}
-
-    // Every file and folder under the test's home, settings, library and runtime folders.
-    QStringList everything() const
-    {
-        QStringList found;
-        QDirIterator it(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            found << it.next();
-        found.sort();
-        return found;
-    }
 
     void expectAnswers()
     {

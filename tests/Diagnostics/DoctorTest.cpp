@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@ protected:
         defaults = std::make_shared<UserDefaults>("doctor." + QUuid::createUuid().toString(QUuid::Id128));
         settings = std::make_unique<Settings>(defaults);
         paths = LibraryPaths{dir.filePath("library")};
+        ClipStore{paths}; // an empty library, as the application leaves one
     }
     void TearDown() override
     {
@@ -158,6 +160,48 @@ TEST_F(DoctorReport, Verdict)
     EXPECT_TRUE(text.endsWith(ready));
 }
 
+// Fixed: the report opened (so made) a library where there was none, and told capture from its own
+// settings, "running" and "Ready" with no Tavrix running at all.
+TEST_F(DoctorReport, MakesNoLibraryWhereThereIsNone)
+{
+    paths = LibraryPaths{dir.filePath("none")};
+    const QString text = reported();
+    EXPECT_TRUE(text.contains("  ✓ Library              none yet: Tavrix makes it when it first starts\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains("First page")) << text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(paths.root));
+}
+
+TEST_F(DoctorReport, CaptureIsWhatTheRunningTavrixSays)
+{
+    using State = Doctor::RunningTavrix::State;
+    using Capture = Settings::CaptureState;
+    const char* ready = "\nReady — press Super+Shift+V.\n";
+    const char* limited = "\nWorking, with limits. See the lines marked ✗ above.\n";
+    const struct {
+        Doctor::RunningTavrix running;
+        const char* tavrixLine;
+        const char* captureLine;
+        const char* verdict;
+    } cases[] = {
+        {{State::notRunning, {}}, "  ✗ Tavrix               not running\n", "  ✗ Capture              none: Tavrix is not running\n",
+            "\nNot ready: Tavrix is not running. Start it (tavrix), then run this report again.\n"},
+        {{State::silent, {}}, "  ✗ Tavrix               running, but does not answer\n",
+            "  ✗ Capture              unknown: Tavrix did not say\n", limited},
+        {{State::answered, {}}, "  ✓ Tavrix               running\n", "  ✗ Capture              unknown: Tavrix did not say\n", limited},
+        {{State::answered, Capture::running}, "  ✓ Tavrix               running\n", "  ✓ Capture              running\n", ready},
+        {{State::answered, Capture::paused}, "  ✓ Tavrix               running\n", "  ✗ Capture              paused\n", limited},
+        {{State::answered, Capture::off}, "  ✓ Tavrix               running\n", "  ✗ Capture              off in settings\n", limited},
+    };
+    for (const auto& c : cases) {
+        probes.running = [&] { return c.running; };
+        // The report's own settings say "running" throughout: they do not count.
+        const QString text = reported();
+        EXPECT_TRUE(text.contains(c.tavrixLine)) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.captureLine)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(c.verdict)) << text.toStdString();
+    }
+}
+
 TEST_F(DoctorReport, SessionLineSaysHowEachPartWorks)
 {
     EXPECT_FALSE(reported().contains("Session"));
@@ -211,6 +255,7 @@ TEST_F(DoctorReport, SaysNoShortcutOrDisplayWhereThereIsNone)
 
 TEST_F(DoctorReport, UnopenableLibraryEndsAfterItsLine)
 {
+    paths = LibraryPaths{dir.filePath("blocked")};
     QFile blocker(paths.root); // a file where the library folder should be
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();

@@ -1,6 +1,7 @@
 #include "Support/TavrixAppFixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -48,6 +49,17 @@ QProcessEnvironment TavrixAppFixture::environment() const
             env.insert(it.key(), it.value());
     }
     return env;
+}
+
+QStringList TavrixAppFixture::everything() const
+{
+    QStringList found;
+    QDirIterator it(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    found.sort();
+    return found;
 }
 
 QString TavrixAppFixture::socketPath() const

@@ -42,6 +42,8 @@ protected:
     // The texts of the library's items, read as another process would (none when it cannot be read).
     QStringList storedTexts() const;
     bool libraryIsSound() const;
+    // Every file and folder under the test's home, settings, library and runtime folders.
+    QStringList everything() const;
     bool waitForText(const QString& text, int milliseconds);
 
     QTemporaryDir root;
