@@ -215,6 +215,7 @@ void AppDelegate::presentOnboarding()
     const Lifetime::Watch alive = lifetime_.watch();
     OnboardingModel::Desktop desktop;
     desktop.shortcut = shortcutBinding();
+    desktop.shortcutTaken = desktop.shortcut.route == HotKeyBinding::Route::keyGrab && !shortcutIsRegistered_;
     desktop.trayPlace = statusItem_ ? statusItem_->trayPlace() : TrayPlace::none;
     desktop.compositor = WaylandSession::compositorName();
     onboarding_ = new OnboardingWindowController(environment_->settings, trust_, options_, desktop, [this, alive] {

@@ -29,6 +29,7 @@ public:
     // What the screens tell of the desktop in use; set before the first screen is built.
     struct Desktop {
         HotKeyBinding shortcut; // how the panel shortcut reaches Tavrix here, and what the desktop made of it
+        bool shortcutTaken = false; // another program holds the shortcut Tavrix tried to grab
         TrayPlace trayPlace = TrayPlace::bottomPanel;
         QString compositor; // the Wayland compositor's program name, empty elsewhere
     };
@@ -57,6 +58,9 @@ public:
     HotKeyBinding::Route shortcutRoute() const { return desktop_.shortcut.route; }
     void setShortcut(const HotKeyBinding& binding) { desktop_.shortcut = binding; }
     void setShortcutRoute(HotKeyBinding::Route route) { desktop_.shortcut = {route, HotKeyBinding::State::idle, {}}; }
+    // Another program holds the panel shortcut: the summon screen says so and offers to record another.
+    bool shortcutTaken() const { return desktop_.shortcutTaken; }
+    void setShortcutTaken(bool taken) { desktop_.shortcutTaken = taken; }
     // Where Tavrix's status icon shows here; the last screen draws it and, without a tray, says how to
     // get back in.
     TrayPlace trayPlace() const { return desktop_.trayPlace; }
@@ -68,6 +72,8 @@ public:
 
     // What advance() calls on the last screen; the window controller closes the window with it.
     std::function<void()> onFinish;
+    // Where another shortcut is recorded (the settings' General pane); what the taken shortcut's offer calls.
+    std::function<void()> recordShortcut;
 
     // The next screen, moving forward; on the last screen, onFinish.
     void advance();

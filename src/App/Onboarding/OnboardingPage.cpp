@@ -2,6 +2,7 @@
 
 #include "App/Onboarding/AppIconArt.h"
 #include "App/Onboarding/MenuBarArt.h"
+#include "App/Onboarding/OnboardingButton.h"
 #include "App/Onboarding/OnboardingModel.h"
 #include "App/Onboarding/OnboardingText.h"
 #include "App/Onboarding/PanelPortrait.h"
@@ -14,6 +15,9 @@
 #include "Platform/Fonts.h"
 #include "Platform/SummonHelp.h"
 
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <QVBoxLayout>
 #include <cmath>
 
 OnboardingPage::Texts OnboardingPage::texts(OnboardingStep step)
@@ -115,7 +119,23 @@ QWidget* OnboardingPage::makeControls(OnboardingModel& model, std::function<void
     case OnboardingStep::summon: {
         auto* hint = new ShortcutHint(model.shortcutWasPressed(), appearance_, this);
         connect(&model, &OnboardingModel::shortcutWasPressedChanged, hint, &ShortcutHint::setPressed);
-        return hint;
+        if (!model.shortcutTaken())
+            return hint;
+        // Pressing it here would do nothing: the hint says why, and the button leads to the recorder.
+        hint->setTaken(model.settings().panelShortcut().displayString());
+        auto* taken = new QWidget(this);
+        auto* layout = new QVBoxLayout(taken);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        hint->setParent(taken);
+        layout->addWidget(hint, 0, Qt::AlignHCenter);
+        recordButton_ = new OnboardingButton(tr("Record Another Shortcut…"), OnboardingButton::Style::small, appearance_, taken);
+        connect(recordButton_, &OnboardingButton::clicked, this, [&model] {
+            if (model.recordShortcut)
+                model.recordShortcut();
+        });
+        layout->addWidget(recordButton_, 0, Qt::AlignHCenter);
+        return taken;
     }
     case OnboardingStep::ready: {
         auto* controls = new ReadyControls(model, appearance_, std::move(explainPaste), this);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class OnboardingButton;
 class OnboardingModel;
 class OnboardingText;
 class Staggered;
@@ -50,6 +51,8 @@ public:
     OnboardingText* title() const { return title_; }
     OnboardingText* body() const { return body_; }
     QWidget* controls() const { return controls_; }
+    // The summon screen's offer to record another shortcut, where another program holds this one.
+    OnboardingButton* recordButton() const { return recordButton_; }
     // Every part settled, no entrance left to play.
     void finishEntrances();
 
@@ -67,5 +70,6 @@ private:
     OnboardingText* title_ = nullptr;
     OnboardingText* body_ = nullptr;
     QWidget* controls_ = nullptr;
+    OnboardingButton* recordButton_ = nullptr;
     QList<Staggered*> entrances_;
 };

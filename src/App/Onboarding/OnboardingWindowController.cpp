@@ -54,6 +54,11 @@ OnboardingWindowController::OnboardingWindowController(std::unique_ptr<Onboardin
         if (openSettings)
             openSettings();
     });
+    // The shortcut recorder is in the settings.
+    model_->recordShortcut = [this] {
+        if (openSettings)
+            openSettings();
+    };
     // The last screen's Get Started closes the window, which completes the onboarding.
     model_->onFinish = [guard = QPointer<OnboardingWindow>(window_)] {
         if (guard)

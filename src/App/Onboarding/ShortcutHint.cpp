@@ -27,6 +27,19 @@ QString ShortcutHint::doneText()
     return tr("That is the whole app.");
 }
 
+QString ShortcutHint::takenText(const QString& shortcut)
+{
+    return tr("Another app already uses %1, so it does not open Tavrix.").arg(shortcut);
+}
+
+void ShortcutHint::setTaken(const QString& shortcut)
+{
+    taken_ = shortcut;
+    setAccessibleName(currentText());
+    updateGeometry();
+    update();
+}
+
 ShortcutHint::ShortcutHint(bool pressed, const Appearance& appearance, QWidget* parent)
     : QWidget(parent), pressed_(pressed), appearance_(appearance), swap_(new SpringAnimation(this))
 {
@@ -54,7 +67,7 @@ void ShortcutHint::setAppearance(const Appearance& appearance)
 QSize ShortcutHint::sizeHint() const
 {
     const QFontMetricsF metrics(Fonts::ui(fontSize, Fonts::Weight::Medium));
-    const double width = fontSize + symbolGap + std::max(metrics.horizontalAdvance(waitingText()),
+    const double width = fontSize + symbolGap + std::max(metrics.horizontalAdvance(pressed_ ? waitingText() : currentText()),
                                                          metrics.horizontalAdvance(doneText()));
     return QSize(int(std::ceil(width)) + 4, int(std::ceil(topPadding + metrics.height())));
 }
@@ -64,8 +77,11 @@ void ShortcutHint::paintHint(QPainter& painter, bool pressed, double visibility)
     if (visibility <= 0)
         return;
     const QFont font = Fonts::ui(fontSize, pressed ? Fonts::Weight::Medium : Fonts::Weight::Regular);
-    const QString text = pressed ? doneText() : waitingText();
-    const QColor colour = pressed ? OnboardingColors::success() : appearance_.level(Appearance::Level::Tertiary);
+    const bool taken = !pressed && !taken_.isEmpty();
+    const QString text = pressed ? doneText() : taken ? takenText(taken_) : waitingText();
+    const QColor colour = pressed ? OnboardingColors::success()
+                        : taken   ? appearance_.level(Appearance::Level::Secondary)
+                                  : appearance_.level(Appearance::Level::Tertiary);
     const QFontMetricsF metrics(font);
     const double width = fontSize + symbolGap + metrics.horizontalAdvance(text);
     const double lineHeight = metrics.height();
@@ -78,7 +94,7 @@ void ShortcutHint::paintHint(QPainter& painter, bool pressed, double visibility)
     painter.scale(scale, scale);
     const double left = -width / 2;
     paintGlyph(painter, QRectF(left, -fontSize / 2, fontSize, fontSize),
-               pressed ? u"checkmark.circle.fill" : u"hand.point.up.left", fontSize,
+               pressed ? u"checkmark.circle.fill" : taken ? u"exclamationmark.triangle.fill" : u"hand.point.up.left", fontSize,
                pressed ? GlyphWeight::Medium : GlyphWeight::Regular, colour);
     painter.setFont(font);
     painter.setPen(colour);

@@ -55,8 +55,8 @@ QString GeneralSettings::shortcutDescription(const Shortcut& shortcut, bool regi
                 return what + QLatin1Char(' ') + tr("In System Settings > Shortcuts, give the entry for Tavrix a "
                           "shortcut, or add a custom shortcut there that runs “%1”.")
                     .arg(SummonHelp::openCommand());
-            return what + QLatin1Char(' ') + tr("Tavrix still opens from its status menu, or from a shortcut in "
-                      "the desktop's settings that runs “%1”.").arg(SummonHelp::openCommand());
+            return what + QLatin1Char(' ') + tr("Add one in the desktop's settings that runs “%1”.")
+                .arg(SummonHelp::openCommand());
         }
         case State::bound:
             if (binding.trigger.isEmpty())
@@ -65,7 +65,7 @@ QString GeneralSettings::shortcutDescription(const Shortcut& shortcut, bool regi
         }
     }
     if (!registered)
-        return tr("Another app already uses this. Tavrix still opens from its status menu.");
+        return tr("Another app already uses this shortcut, so it does not open Tavrix. Click it to record another.");
     if (shortcut == Shortcut::defaultShortcut())
         return tr("Super+Shift+V is the default. Pick another if your desktop uses it for something else.");
     return tr("Press this anywhere to search what you have copied.");

@@ -248,6 +248,32 @@ TEST_F(OnboardingViewTest, PressingTheShortcutOnTheSummonScreenSwapsTheHint)
     EXPECT_TRUE(qobject_cast<SummonArt*>(view.page()->hero())->pressed());
 }
 
+// Fixed: with the shortcut held by another program the summon screen still said "Try it now — press it."
+// and nothing happened. It now says the shortcut is taken and offers to record another.
+TEST_F(OnboardingViewTest, AShortcutAnotherAppHoldsIsSaidOnTheSummonScreenWithAnOfferToRecordAnother)
+{
+    for (const Appearance& appearance : {Appearance::light(), Appearance::dark()}) {
+        auto model = makeModel(Step::summon);
+        model->setShortcutTaken(true);
+        int recorded = 0;
+        model->recordShortcut = [&] { ++recorded; };
+        OnboardingView view(*model, appearance, {});
+        view.show();
+        view.settle();
+        auto* hint = view.page()->controls()->findChild<ShortcutHint*>();
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->currentText(), QStringLiteral("Another app already uses Super+Shift+V, so it does not open Tavrix."));
+        OnboardingButton* record = view.page()->recordButton();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->text(), QStringLiteral("Record Another Shortcut…"));
+        EXPECT_TRUE(record->isVisible());
+        EXPECT_LE(view.page()->controls()->geometry().bottom(), view.page()->height()); // above the footer
+        record->click();
+        EXPECT_EQ(recorded, 1);
+        ViewTesting::dump(view.grab().toImage(), "onboarding", QStringLiteral("summon-taken-%1").arg(appearance.isDark ? "dark" : "light"));
+    }
+}
+
 // The paste row says what this session does when an item is chosen: where Tavrix types, that there is
 // nothing to allow; where it cannot, that it copies and why, with a button that explains more.
 TEST_F(OnboardingViewTest, PasteRowSaysWhatThisSessionDoesWhenAnItemIsChosen)

@@ -38,9 +38,9 @@ TEST(GeneralSettingsTest, TheShortcutDescriptionSaysWhatIsTrueOfTheShortcut)
         bool registered;
         const char* text;
     } cases[] = {
-        {"taken", ctrlAltSpace, false, "Another app already uses this. Tavrix still opens from its status menu."},
+        {"taken", ctrlAltSpace, false, "Another app already uses this shortcut, so it does not open Tavrix. Click it to record another."},
         {"the default, taken", Shortcut::defaultShortcut(), false,
-            "Another app already uses this. Tavrix still opens from its status menu."},
+            "Another app already uses this shortcut, so it does not open Tavrix. Click it to record another."},
         {"the default", Shortcut::defaultShortcut(), true,
             "Super+Shift+V is the default. Pick another if your desktop uses it for something else."},
         {"the default's key with more modifiers", Shortcut{9, Shortcut::command | Shortcut::shift | Shortcut::option},
@@ -86,11 +86,10 @@ TEST(GeneralSettingsTest, TheShortcutDescriptionSaysHowThisDesktopBindsIt)
             "Your desktop left this shortcut without keys. In System Settings > Shortcuts, give the entry for Tavrix "
             "a shortcut, or add a custom shortcut there that runs “tavrix --open”.", true},
         {"removed in the desktop's settings", {Route::desktop, State::removed}, "GNOME",
-            "This shortcut was removed in the desktop's settings. Tavrix still opens from its status menu, or from "
-            "a shortcut in the desktop's settings that runs “tavrix --open”.", true},
+            "This shortcut was removed in the desktop's settings. Add one in the desktop's settings that runs "
+            "“tavrix --open”.", true},
         {"another desktop refused", {Route::desktop, State::refused}, "Hyprland",
-            "Your desktop didn't set this shortcut. Tavrix still opens from its status menu, or from a shortcut in "
-            "the desktop's settings that runs “tavrix --open”.", true},
+            "Your desktop didn't set this shortcut. Add one in the desktop's settings that runs “tavrix --open”.", true},
     };
     for (const auto& c : cases) {
         // A failed registration there is the platform's doing: never "Another app already uses this".
@@ -154,7 +153,7 @@ TEST_F(SettingsPanesTest, ALaunchRegistrationThatFailedShowsAsTheConflict)
     GeneralSettings general(*settings, delegate.get(), accessibility);
     EXPECT_FALSE(general.shortcutRegistered());
     EXPECT_TRUE(general.recorder()->conflict());
-    EXPECT_EQ(general.shortcutRow()->description(), "Another app already uses this. Tavrix still opens from its status menu.");
+    EXPECT_EQ(general.shortcutRow()->description(), "Another app already uses this shortcut, so it does not open Tavrix. Click it to record another.");
     EXPECT_EQ(general.shortcutRow()->tint(), SettingsStyle::system(SystemColor::orange, general.palette()));
     EXPECT_EQ(delegate->applied, 0) << "building the pane registers nothing";
 }

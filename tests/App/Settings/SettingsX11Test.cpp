@@ -95,7 +95,7 @@ TEST_F(SettingsX11, AShortcutAnotherClientHoldsAtLaunchOpensGeneralWithTheConfli
     EXPECT_FALSE(general.shortcutRegistered());
     EXPECT_TRUE(general.recorder()->conflict());
     EXPECT_EQ(general.recorder()->tone(), ShortcutRecorder::Tone::conflict);
-    EXPECT_EQ(general.shortcutRow()->description(), "Another app already uses this. Tavrix still opens from its status menu.");
+    EXPECT_EQ(general.shortcutRow()->description(), "Another app already uses this shortcut, so it does not open Tavrix. Click it to record another.");
     EXPECT_TRUE(general.shortcutRow()->tint().has_value());
     other.ungrabKey(xKeycodeV, OtherXClient::shiftMask | OtherXClient::superMask);
 }
