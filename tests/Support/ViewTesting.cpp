@@ -59,6 +59,28 @@ int inkPixels(const QImage& image, const QColor& background, int threshold)
     return count;
 }
 
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+int focusIndicatorPixels(const QImage& focused, const QImage& unfocused, double minimum)
+{
+    if (focused.size() != unfocused.size())
+        return 0;
+    int count = 0;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            if (contrastRatio(focused.pixelColor(x, y), unfocused.pixelColor(x, y)) >= minimum)
+                ++count;
+    return count;
+}
+
 QString dump(const QImage& image, const QString& folder, const QString& name)
 {
     const QString dir = QStringLiteral(TAVRIX_PNG_DIR "/") + folder;

@@ -24,6 +24,13 @@ bool near(const QColor& a, const QColor& b, int tolerance = 3);
 // Pixels whose alpha, or difference from `background`, is above `threshold`.
 int inkPixels(const QImage& image, const QColor& background = Qt::transparent, int threshold = 8);
 
+// The contrast ratio of two opaque colours, from 1 (the same) to 21 (black and white), by their relative
+// luminance in sRGB.
+double contrastRatio(const QColor& a, const QColor& b);
+// How a control shows that it holds the focus: the pixels whose colour focused has at least `minimum`
+// contrast with the same pixel unfocused. Both pictures are the same size, as the window draws them.
+int focusIndicatorPixels(const QImage& focused, const QImage& unfocused, double minimum = 3);
+
 // Writes `image` as <build>/png/<folder>/<name>.png for people to look at; answers the path.
 QString dump(const QImage& image, const QString& folder, const QString& name);
 

@@ -1,5 +1,6 @@
 #include "App/Onboarding/OnboardingButton.h"
 
+#include "App/Onboarding/FocusRing.h"
 #include "App/Onboarding/OnboardingColors.h"
 #include "Panel/Views/RoundedShape.h"
 #include "Platform/Fonts.h"
@@ -25,6 +26,14 @@ Metrics metricsFor(OnboardingButton::Style style)
     case OnboardingButton::Style::small: return {20, 8, 5};
     }
     return {24, 8, 6};
+}
+
+// `colour` with its alpha laid over an opaque `under`: what the ring is drawn over at a border.
+QColor over(const QColor& colour, const QColor& under)
+{
+    QColor opaque = colour;
+    opaque.setAlpha(255);
+    return OnboardingColors::mix(under, opaque, colour.alphaF());
 }
 
 } // namespace
@@ -123,9 +132,14 @@ void OnboardingButton::paintEvent(QPaintEvent*)
     }
     }
     if (hasFocus()) {
-        painter.setPen(QPen(OnboardingColors::accent(appearance_, 0.5), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(RoundedShape::continuousRoundedRect(bounds.adjusted(1, 1, -1, -1), std::max(m.radius, 4.0)));
+        // On the filled button the ring sits one ring's width inside its edge, so the fill shows around it.
+        const bool filled = style_ == Style::prominent;
+        const double inset = filled ? FocusRing::width : 0;
+        const double radius = std::max(m.radius, 4.0) - inset;
+        FocusRing::paint(painter, RoundedShape::continuousRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), radius),
+                         filled ? appearance_.alternateSelectedControlText
+                                : FocusRing::against(OnboardingColors::accent(appearance_),
+                                      {appearance_.windowBackground, over(appearance_.separator, appearance_.windowBackground)}));
     }
     painter.setFont(buttonFont());
     painter.setPen(textColour);

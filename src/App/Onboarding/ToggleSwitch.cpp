@@ -2,6 +2,7 @@
 
 #include "App/Onboarding/Motion.h"
 #include "App/Onboarding/OnboardingButton.h"
+#include "App/Onboarding/FocusRing.h"
 #include "App/Onboarding/OnboardingColors.h"
 #include "App/Onboarding/SpringAnimation.h"
 #include "Panel/Views/RoundedShape.h"
@@ -26,9 +27,10 @@ void ToggleSwitch::setAppearance(const Appearance& appearance)
 
 void ToggleSwitch::keyPressEvent(QKeyEvent* event)
 {
-    // Return works the switch that has the focus, as Space does, and goes no further.
+    // Only Space works the switch. Return goes on to the window (the card's primary button), so that a
+    // Return meant to finish never turns a setting on on the way.
     if (OnboardingButton::isActivationKey(*event)) {
-        click();
+        event->ignore();
         return;
     }
     QAbstractButton::keyPressEvent(event);
@@ -46,11 +48,9 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     if (!isEnabled())
         painter.setOpacity(0.45);
     const QRectF track = QRectF(rect()).adjusted(ringMargin + 1, ringMargin + 1, -ringMargin - 1, -ringMargin - 1);
-    if (hasFocus()) {
-        painter.setPen(QPen(OnboardingColors::accent(appearance_, 0.5), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(RoundedShape::capsule(QRectF(rect()).adjusted(1, 1, -1, -1)));
-    }
+    if (hasFocus())
+        FocusRing::paint(painter, RoundedShape::capsule(QRectF(rect())),
+                         FocusRing::against(OnboardingColors::accent(appearance_), {appearance_.windowBackground}));
     const double on = std::clamp(knob_->value(), 0.0, 1.0);
     QColor off = appearance_.level(Appearance::Level::Primary);
     off.setAlphaF(0.14f);

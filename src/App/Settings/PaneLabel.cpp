@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "App/Onboarding/FocusRing.h"
 #include "App/Settings/SettingsStyle.h"
 #include "Panel/Views/GlyphSet.h"
 
@@ -38,6 +39,15 @@ void PaneLabel::paint(QPainter* painter, const QStyleOptionViewItem& option, con
         QPainterPath path;
         path.addRoundedRect(row, 6, 6);
         painter->fillPath(path, fill);
+    }
+    // The list's focus is on this row: a ring, in the selection's text colour over the selection's fill.
+    if (option.state & QStyle::State_HasFocus) {
+        const bool filled = selected && (option.state & QStyle::State_Active);
+        const double inset = filled ? FocusRing::width : 0;
+        QPainterPath ring;
+        ring.addRoundedRect(row.adjusted(inset, inset, -inset, -inset), 6 - inset, 6 - inset);
+        FocusRing::paint(*painter, ring, filled ? option.palette.color(QPalette::HighlightedText)
+                                                : FocusRing::against(SettingsStyle::accent(option.palette), {option.palette.color(QPalette::Window)}));
     }
     paintTile(*painter, QPointF(row.left() + padding, row.center().y() - tileSide / 2.0), *pane, option.palette);
     painter->setFont(SettingsStyle::font(13));

@@ -85,6 +85,9 @@ SettingsWindow::SettingsWindow(ClipStore& store, Settings& settings, SettingsDel
     sidebarLayout->addWidget(menuButton_, 0, Qt::AlignHCenter);
 
     detail_->setFrameShape(QFrame::NoFrame);
+    // No Tab stop of its own: focused, a frameless scroll area shows nothing. Tab goes on to the pane's
+    // controls, and the area scrolls to the one that takes the focus.
+    detail_->setFocusPolicy(Qt::NoFocus);
     detail_->setWidgetResizable(true);
     detail_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* detailColumn = new QWidget(this);

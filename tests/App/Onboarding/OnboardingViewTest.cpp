@@ -466,9 +466,42 @@ TEST_F(OnboardingViewTest, ASwitchToDarkRedrawsTheScreenInPlaceWithoutReplayingI
     EXPECT_LT(darkFooter.lightness(), lightFooter.lightness() - 100);
 }
 
-// Tab reaches every control of the screen and the footer, each shows that it holds the focus, and
-// Space or Return there acts on that control alone; Return elsewhere presses the primary button.
-TEST_F(OnboardingViewTest, EveryFocusStopShowsARingAndKeysActOnTheFocusedControlOnly)
+// Tab reaches every control of the screen and the footer, and Space or Return there acts on that control
+// alone (Return on the switch excepted); Return elsewhere presses the primary button.
+// Fixed: the filled Next and Get Started buttons drew their ring in the half-clear accent over the accent:
+// no ring anyone could see. Every stop, of every button style, now changes a ring's worth of its pixels
+// by at least 3:1 against the same pixels unfocused.
+TEST_F(OnboardingViewTest, EveryFocusStopShowsARingOfContrastInLightAndDark)
+{
+    accessibility->value = Accessibility::Access::wayland; // the paste row has a small button
+    for (const Appearance& appearance : {Appearance::light(), Appearance::dark()}) {
+        for (Step step : {Step::summon, Step::ready}) {
+            auto model = makeModel(step);
+            OnboardingView view(*model, appearance, {});
+            view.show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+            view.settle();
+            QList<QWidget*> stops{view.backButton(), view.primaryButton()};
+            if (auto* controls = qobject_cast<ReadyControls*>(view.page()->controls()))
+                stops << controls->allowButton() << controls->loginSwitch();
+            for (QWidget* stop : stops) {
+                const QString name = QStringLiteral("%1-%2-%3").arg(appearance.isDark ? "dark" : "light", stepName(step),
+                    qobject_cast<QAbstractButton*>(stop) ? qobject_cast<QAbstractButton*>(stop)->text() : stop->metaObject()->className());
+                SCOPED_TRACE(name.toStdString());
+                const QRect place(stop->mapTo(&view, QPoint()), stop->size());
+                stop->setFocus();
+                const QImage ringed = view.grab(place).toImage();
+                view.setFocus();
+                const QImage plain = view.grab(place).toImage();
+                ViewTesting::dump(ringed, "onboarding-focus", name);
+                // About a line of pixels all around the control (its rounded corners cut some off).
+                EXPECT_GE(ViewTesting::focusIndicatorPixels(ringed, plain), 3 * (place.width() + place.height()) / 2);
+            }
+        }
+    }
+}
+
+TEST_F(OnboardingViewTest, TabReachesEveryControlAndKeysActOnTheFocusedControlOnly)
 {
     accessibility->value = Accessibility::Access::wayland; // the paste row has a button
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
@@ -511,16 +544,12 @@ TEST_F(OnboardingViewTest, EveryFocusStopShowsARingAndKeysActOnTheFocusedControl
             QWidget* stop = stopAt(index);
             SCOPED_TRACE(stop->metaObject()->className());
             stop->setFocus();
-            const QImage ringed = stop->grab().toImage();
-            view.setFocus();
-            const QImage plain = stop->grab().toImage();
-            EXPECT_NE(ringed, plain); // the focus shows
-
-            stop->setFocus();
             controls = qobject_cast<ReadyControls*>(view.page()->controls());
             const bool wasOn = controls->loginSwitch()->isChecked();
             QTest::keyClick(stop, key);
-            EXPECT_EQ(finished, index == 1 ? 1 : 0);
+            // Return on the login switch is the card's, Get Started's: it never turns the switch on.
+            const bool returnOnSwitch = index == 3 && key == Qt::Key_Return;
+            EXPECT_EQ(finished, index == 1 || returnOnSwitch ? 1 : 0);
             EXPECT_EQ(model->step(), index == 0 ? Step::privacy : Step::ready);
             EXPECT_EQ(explained, index == 2 ? 1 : 0);
             if (model->step() != Step::ready) {
@@ -528,7 +557,7 @@ TEST_F(OnboardingViewTest, EveryFocusStopShowsARingAndKeysActOnTheFocusedControl
                 view.settle();
             }
             controls = qobject_cast<ReadyControls*>(view.page()->controls());
-            EXPECT_EQ(controls->loginSwitch()->isChecked(), index == 3 ? !wasOn : wasOn);
+            EXPECT_EQ(controls->loginSwitch()->isChecked(), index == 3 && !returnOnSwitch ? !wasOn : wasOn);
             finished = 0;
             explained = 0;
         }

@@ -1,13 +1,16 @@
 #include "App/Settings/SettingsFixture.h"
 
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
 #include "App/Settings/AboutSettings.h"
 #include "App/Settings/GeneralSettings.h"
 #include "App/Settings/HistorySettings.h"
+#include "App/Settings/PaneLabel.h"
 #include "App/Settings/PrivacySettings.h"
 #include "App/Settings/SettingRow.h"
 #include "App/Settings/SettingsLabel.h"
@@ -186,3 +189,58 @@ TEST_F(SettingsWindowTest, TheGeneralAndPrivacyPanesSayWhatThisDesktopCannotDo)
 }
 
 } // namespace
+
+// Fixed: two Tab stops of the settings showed nothing while they held the focus: the scroll area around
+// the pane (a stop of its own, with no frame to draw a focus on), and the sidebar, whose rows drew no
+// focus. The walk with Tab through each pane meets no scroll area, and the sidebar's focus changes at
+// least a line of pixels around its row by 3:1. (The buttons, the picker and the lists the desktop's
+// style draws show the focus as that style does.)
+TEST_F(SettingsWindowTest, EveryTabStopShowsItHoldsTheFocus)
+{
+    ViewTesting::PinnedFonts fonts;
+    SettingsWindow& w = openWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (SettingsPane pane : SettingsPanes::all()) {
+        w.selectPane(pane);
+        QApplication::processEvents();
+        QList<QWidget*> stops;
+        w.sidebar()->setFocus();
+        for (int i = 0; i < 30; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            if (stops.contains(focused))
+                break;
+            stops << focused;
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        for (QWidget* stop : stops) {
+            SCOPED_TRACE(stop->metaObject()->className());
+            EXPECT_NE(qobject_cast<QScrollArea*>(stop), stop) << "a stop that draws no focus";
+        }
+        EXPECT_TRUE(stops.contains(w.sidebar()));
+    }
+    // The sidebar's focused row, drawn with the focus and without, in light and dark.
+    PaneLabel label;
+    const QModelIndex index = w.sidebar()->model()->index(1, 0);
+    for (const bool dark : {false, true}) {
+        const QPalette palette = dark ? darkPalette() : w.palette();
+        const auto row = [&](bool focused) {
+            QStyleOptionViewItem option;
+            option.rect = QRect(0, 0, 200, PaneLabel::rowHeight);
+            option.palette = palette;
+            option.state = QStyle::State_Enabled | QStyle::State_Selected | QStyle::State_Active;
+            if (focused)
+                option.state |= QStyle::State_HasFocus;
+            QImage image(option.rect.size(), QImage::Format_ARGB32);
+            image.fill(palette.color(QPalette::Window));
+            {
+                QPainter painter(&image);
+                label.paint(&painter, option, index);
+            }
+            return image;
+        };
+        const QImage ringed = row(true);
+        ViewTesting::dump(ringed, "settings-focus", dark ? "sidebar-row-dark" : "sidebar-row-light");
+        EXPECT_GE(ViewTesting::focusIndicatorPixels(ringed, row(false)), 3 * (200 + PaneLabel::rowHeight) / 2) << dark;
+    }
+}
