@@ -231,6 +231,16 @@ void AppDelegate::presentOnboarding()
             openSettings();
     };
     onboarding_->present();
+    // A tray takes the icon in a moment after it is shown, and only then is it known where the icon is.
+    if (statusItem_ && statusItem_->trayAvailable()) {
+        auto* look = new QTimer(onboarding_);
+        connect(look, &QTimer::timeout, onboarding_, [this, look, turns = 0]() mutable {
+            onboarding_->model().setTrayPlace(statusItem_->trayPlace());
+            if (++turns >= trayPlaceLooks)
+                look->deleteLater();
+        });
+        look->start(trayPlaceLookMs);
+    }
 }
 
 void AppDelegate::startFaviconBackfill()

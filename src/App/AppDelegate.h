@@ -46,6 +46,9 @@ public:
     static constexpr double benchmarkDelay = 0.75;
     // How long the end of the program may wait for work still running before it leaves without it.
     static constexpr double shutdownBound = 2.0;
+    // How often, and for how long, the first-run window asks where the tray's icon is.
+    static constexpr int trayPlaceLookMs = 250;
+    static constexpr int trayPlaceLooks = 20;
 
     // The launch's switches; the process's own unless given.
     explicit AppDelegate(LaunchOptions options, QObject* parent = nullptr);

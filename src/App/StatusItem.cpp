@@ -73,11 +73,19 @@ TrayPlace StatusItem::trayPlace() const
 {
     if (!trayAvailable())
         return TrayPlace::none;
+    const auto edgeOf = [](const QRect& shown) -> std::optional<TrayPlace> {
+        const QScreen* screen = shown.isEmpty() ? nullptr : QGuiApplication::screenAt(shown.center());
+        if (!screen)
+            return std::nullopt;
+        return shown.center().y() < screen->geometry().center().y() ? TrayPlace::topPanel : TrayPlace::bottomPanel;
+    };
+    // Where Tavrix's own icon shows, once the tray has taken it in. The tray's selection window is no guide
+    // before then: some trays (trayer) keep it off every screen.
+    if (const auto place = edgeOf(tray_->geometry()))
+        return *place;
     // An XEmbed tray is a window whose place the server tells; a StatusNotifier host tells nothing.
-    const QRect tray = XcbSession::systemTrayGeometry();
-    if (!tray.isEmpty())
-        if (const QScreen* screen = QGuiApplication::screenAt(tray.center()))
-            return tray.center().y() < screen->geometry().center().y() ? TrayPlace::topPanel : TrayPlace::bottomPanel;
+    if (const auto place = edgeOf(XcbSession::systemTrayGeometry()))
+        return *place;
     return TrayPlaces::forDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
 }
 

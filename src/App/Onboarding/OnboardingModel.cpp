@@ -136,3 +136,11 @@ void OnboardingModel::pollTrust()
     accessibilityGranted_ = trusted;
     Q_EMIT accessibilityGrantedChanged(trusted);
 }
+
+void OnboardingModel::setTrayPlace(TrayPlace place)
+{
+    if (place == desktop_.trayPlace)
+        return;
+    desktop_.trayPlace = place;
+    Q_EMIT trayPlaceChanged(place);
+}

@@ -64,7 +64,8 @@ public:
     // Where Tavrix's status icon shows here; the last screen draws it and, without a tray, says how to
     // get back in.
     TrayPlace trayPlace() const { return desktop_.trayPlace; }
-    void setTrayPlace(TrayPlace place) { desktop_.trayPlace = place; }
+    // Known late on some desktops: the tray takes the icon in a moment after it is shown.
+    void setTrayPlace(TrayPlace place);
     // What a copy-only paste is told with.
     QString compositor() const { return desktop_.compositor; }
     void setCompositor(const QString& compositor) { desktop_.compositor = compositor; }
@@ -94,6 +95,7 @@ Q_SIGNALS:
     void accessibilityGrantedChanged(bool granted);
     void launchAtLoginChanged(bool enabled);
     void loginItemNeedsApprovalChanged(bool needsApproval);
+    void trayPlaceChanged(TrayPlace place);
 
 private:
     void setStep(Step step);

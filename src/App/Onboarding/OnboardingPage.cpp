@@ -43,12 +43,22 @@ OnboardingPage::Texts OnboardingPage::texts(OnboardingStep step)
     return {};
 }
 
-QString OnboardingPage::readyBody(TrayPlace place)
+QString OnboardingPage::readyBody(TrayPlace place, const std::optional<QString>& uninstalledProgram)
 {
     if (place != TrayPlace::none)
         return texts(OnboardingStep::ready).body;
-    return tr("This desktop has no system tray, so Tavrix runs out of sight: no window, no taskbar entry. To "
-              "open its settings, run “tavrix” again from your app menu or a terminal.");
+    const QString hidden = tr("This desktop has no system tray, so Tavrix runs out of sight: no window, no taskbar entry.");
+    // A program run from where it was built has no entry in the app menu: its own path is the way back.
+    if (uninstalledProgram)
+        return hidden + QLatin1Char(' ') + tr("To open its settings, run “%1” again in a terminal.").arg(*uninstalledProgram);
+    return hidden + QLatin1Char(' ') + tr("To open its settings, open Tavrix again from your app menu, or run “tavrix” in a terminal.");
+}
+
+std::optional<QString> OnboardingPage::uninstalledProgram()
+{
+    if (!QStandardPaths::locate(QStandardPaths::ApplicationsLocation, QStringLiteral("app.tavrix.Tavrix.desktop")).isEmpty())
+        return std::nullopt;
+    return QCoreApplication::applicationFilePath();
 }
 
 QString OnboardingPage::desktopShortcutBody(const Shortcut& shortcut, const QString& compositor)
@@ -79,7 +89,7 @@ OnboardingPage::OnboardingPage(OnboardingStep step, OnboardingModel& model, cons
     else if (step == OnboardingStep::summon && unboundBody(model.shortcut()))
         words.body = *unboundBody(model.shortcut());
     if (step == OnboardingStep::ready)
-        words.body = readyBody(model.trayPlace());
+        words.body = readyBody(model.trayPlace(), uninstalledProgram());
     hero_ = makeHero(model);
     title_ = new OnboardingText(AlignedText{words.title, Fonts::ui(24, Fonts::Weight::Bold), Qt::AlignHCenter},
                                 Appearance::Level::Primary, appearance, this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "App/Onboarding/OnboardingStep.h"
 #include "App/Onboarding/TrayPlace.h"
 #include "Model/Shortcut.h"
@@ -34,8 +36,11 @@ public:
         QString body;
     };
     static Texts texts(OnboardingStep step);
-    // The last screen's words: where Tavrix lives, and without a tray how to get back in.
-    static QString readyBody(TrayPlace place);
+    // The last screen's words: where Tavrix lives, and without a tray how to get back in: from the app
+    // menu, or, for a program the app menu does not list, by running it at its path.
+    static QString readyBody(TrayPlace place, const std::optional<QString>& uninstalledProgram = std::nullopt);
+    // This program's path when no desktop entry lists it (run from where it was built); none when one does.
+    static std::optional<QString> uninstalledProgram();
     // The summon screen's words where the desktop's own settings must bind the shortcut: what to run, and
     // the configuration line for `compositor` where it is known.
     static QString desktopShortcutBody(const Shortcut& shortcut, const QString& compositor);

@@ -31,6 +31,13 @@ OnboardingView::OnboardingView(OnboardingModel& model, const Appearance& appeara
     connect(back_, &OnboardingButton::clicked, &model_, &OnboardingModel::back);
     connect(primary_, &OnboardingButton::clicked, &model_, &OnboardingModel::advance);
     connect(&model_, &OnboardingModel::stepChanged, this, [this](OnboardingStep step) { showStep(step, true); });
+    // The last screen draws the tray where it is: built again, settled, when that becomes known.
+    connect(&model_, &OnboardingModel::trayPlaceChanged, this, [this] {
+        if (model_.step() != OnboardingStep::ready || isTransitioning())
+            return;
+        showStep(OnboardingStep::ready, false);
+        page_->finishEntrances();
+    });
     connect(transition_, &SpringAnimation::valueChanged, this, [this](double p) { layoutPages(p); });
     connect(transition_, &SpringAnimation::finished, this, [this] {
         leaving_ = QPixmap();

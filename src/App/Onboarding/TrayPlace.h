@@ -10,8 +10,8 @@ namespace TrayPlaces {
 
 // The usual place of the tray on a desktop named as XDG_CURRENT_DESKTOP names it (e.g. "GNOME",
 // "KDE", "ubuntu:GNOME"), for when the tray icon's own position is not known: GNOME's, Xfce's, MATE's,
-// Budgie's and Pantheon's panels run along the top; Plasma's, Cinnamon's, LXQt's and the bars of
-// sway and i3 along the bottom.
+// Budgie's and Pantheon's panels run along the top, and so does the bar of sway's default config
+// ("position top"); Plasma's, Cinnamon's, LXQt's and i3's bar along the bottom.
 TrayPlace forDesktop(const QString& currentDesktop);
 
 } // namespace TrayPlaces

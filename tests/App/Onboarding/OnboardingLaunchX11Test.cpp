@@ -19,6 +19,9 @@ namespace {
 
 const QString windowTitle = QStringLiteral("^Welcome to Tavrix$");
 
+// Dark pixels where the last screen draws a panel along the bottom (or, with `top`, along the top).
+int darkPanelPixels(const QImage& shown, bool top = false);
+
 // The built program in a home of its own, launched the way a user launches it.
 class OnboardingLaunchX11Test : public ::testing::Test {
 protected:
@@ -28,6 +31,32 @@ protected:
     {
         if (program && program->state() != QProcess::NotRunning)
             stop();
+    }
+
+    // The last screen as shown with trayer along the top or the bottom, once a panel is drawn at that
+    // edge (the tray takes the icon in a moment after launch), or after 8 s; dumped for people to look at.
+    QImage lastScreenWithATray(bool top)
+    {
+        QProcess tray;
+        tray.start(QStringLiteral("trayer"), {"--edge", top ? "top" : "bottom", "--align", "right", "--widthtype",
+                                              "pixel", "--width", "120", "--height", "32"});
+        EXPECT_TRUE(tray.waitForStarted());
+        EXPECT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+        launch({QStringLiteral("--onboarding"), QStringLiteral("--onboarding-step"), QStringLiteral("4")});
+        const QString window = waitForWindow(15000);
+        EXPECT_FALSE(window.isEmpty());
+        QImage shown;
+        waitUntil([&] {
+            shown = QGuiApplication::primaryScreen()->grabWindow(WId(window.toULongLong())).toImage();
+            return darkPanelPixels(shown, top) > 1000;
+        }, 8000);
+        QThread::msleep(300); // the screen's entrances are over
+        shown = QGuiApplication::primaryScreen()->grabWindow(WId(window.toULongLong())).toImage();
+        ViewTesting::dump(shown, QStringLiteral("onboarding"), QStringLiteral("x11-tray-%1-4").arg(top ? "top" : "bottom"));
+        stop();
+        tray.kill();
+        tray.waitForFinished(3000);
+        return shown;
     }
 
     QProcessEnvironment environment() const
@@ -170,11 +199,13 @@ TEST_F(OnboardingLaunchX11Test, PressingTheShortcutOnTheSummonScreenShowsItsDone
 
 namespace {
 
-// Dark pixels along the bottom of the last screen's picture, where a panel along the bottom is drawn.
-int darkPanelPixels(const QImage& shown)
+// Dark pixels along the bottom of the last screen's picture, where a panel along the bottom is drawn,
+// or along its top (`top`), where a panel along the top is.
+int darkPanelPixels(const QImage& shown, bool top)
 {
     int dark = 0;
-    for (int y = 185; y < 205; ++y)
+    const int first = top ? 100 : 185;
+    for (int y = first; y < first + 20; ++y)
         for (int x = 110; x < 450; ++x)
             dark += shown.pixelColor(x, y).lightness() < 70;
     return dark;
@@ -200,19 +231,17 @@ TEST_F(OnboardingLaunchX11Test, TheLastScreenShowsTheDesktopsTrayOrHowToGetBackW
         stop();
     }
 
-    QProcess tray;
-    tray.start(QStringLiteral("trayer"), {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width",
-                                          "120", "--height", "32"});
-    ASSERT_TRUE(tray.waitForStarted());
-    ASSERT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
-    launch({QStringLiteral("--onboarding"), QStringLiteral("--onboarding-step"), QStringLiteral("4")});
-    const QString window = waitForWindow(15000);
-    ASSERT_FALSE(window.isEmpty());
-    QThread::msleep(1200);
-    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(WId(window.toULongLong())).toImage();
-    ViewTesting::dump(shown, QStringLiteral("onboarding"), QStringLiteral("x11-tray-bottom-4"));
+    const QImage shown = lastScreenWithATray(false);
     EXPECT_GT(darkPanelPixels(shown), 1000);
-    stop();
-    tray.kill();
-    tray.waitForFinished(3000);
+    EXPECT_LT(darkPanelPixels(shown, true), 100);
+}
+
+// Fixed: with trayer along the top the last screen drew a panel along the bottom. Trayer keeps the
+// window that owns the tray off every screen, so its place said nothing and the desktop's name decided;
+// the place now comes from where Tavrix's own icon is.
+TEST_F(OnboardingLaunchX11Test, TheLastScreenDrawsATrayAlongTheTopWhereTheTrayIs)
+{
+    const QImage shown = lastScreenWithATray(true);
+    EXPECT_GT(darkPanelPixels(shown, true), 1000);
+    EXPECT_LT(darkPanelPixels(shown), 100);
 }

@@ -336,11 +336,18 @@ TEST_F(OnboardingViewTest, PasteRowSaysWhatThisSessionDoesWhenAnItemIsChosen)
 // desktop without a tray, the app launcher, and words that say how to get back in.
 TEST_F(OnboardingViewTest, TheLastScreenShowsWhereTavrixIsFoundAgainOnThisDesktop)
 {
+    // Fixed: a program run from its build folder was sent to an app menu that does not list it.
+    EXPECT_TRUE(OnboardingPage::readyBody(TrayPlace::none).contains("open Tavrix again from your app menu"));
+    const QString built = OnboardingPage::readyBody(TrayPlace::none, QString("/home/me/tavrix/build/tavrix"));
+    EXPECT_TRUE(built.contains("run “/home/me/tavrix/build/tavrix” again in a terminal.")) << built.toStdString();
+    EXPECT_FALSE(built.contains("app menu")) << built.toStdString();
+
     EXPECT_EQ(TrayPlaces::forDesktop("GNOME"), TrayPlace::topPanel);
     EXPECT_EQ(TrayPlaces::forDesktop("ubuntu:GNOME"), TrayPlace::topPanel);
     EXPECT_EQ(TrayPlaces::forDesktop("XFCE"), TrayPlace::topPanel);
     EXPECT_EQ(TrayPlaces::forDesktop("KDE"), TrayPlace::bottomPanel);
-    EXPECT_EQ(TrayPlaces::forDesktop("sway"), TrayPlace::bottomPanel);
+    EXPECT_EQ(TrayPlaces::forDesktop("sway"), TrayPlace::topPanel); // its default config's bar
+    EXPECT_EQ(TrayPlaces::forDesktop("i3"), TrayPlace::bottomPanel);
     EXPECT_EQ(TrayPlaces::forDesktop(""), TrayPlace::bottomPanel);
 
     const struct {
@@ -357,7 +364,7 @@ TEST_F(OnboardingViewTest, TheLastScreenShowsWhereTavrixIsFoundAgainOnThisDeskto
         view.settle();
         const QString body = view.page()->body()->text();
         EXPECT_EQ(body.contains("system tray."), c.place != TrayPlace::none);
-        EXPECT_EQ(body.contains("run “tavrix” again"), c.place == TrayPlace::none);
+        EXPECT_EQ(body.contains(" again"), c.place == TrayPlace::none);
         const QWidget* last = view.page()->controls();
         EXPECT_LE(last->geometry().bottom(), view.page()->height() - OnboardingPage::minimumSpacer);
 
