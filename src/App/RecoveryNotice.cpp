@@ -26,12 +26,16 @@ Text of(const LibraryRecovery::Outcome& outcome)
     if (outcome.failure)
         return {tr("Tavrix could not repair your damaged library."),
             tr("%1\n\nYour library is kept as it is at %2.").arg(*outcome.failure, outcome.damagedFile)};
+    // The count during the repair took in items older than History keeps; the one here does not.
+    const QString kept = tr("It kept %n item(s).", static_cast<int>(outcome.kept))
+        + (outcome.expired > 0 ? QLatin1Char(' ') + tr("It removed %n item(s) older than History keeps (Settings > History).",
+                                                       static_cast<int>(outcome.expired))
+                               : QString());
     if (outcome.damagedRemoved)
         return {tr("Tavrix found your library damaged and started a new one."),
-            tr("It kept %n item(s). The damaged file held what you deleted meanwhile, so it was removed.",
-                static_cast<int>(outcome.kept))};
+            kept + QLatin1Char(' ') + tr("The damaged file held what you deleted meanwhile, so it was removed.")};
     return {tr("Tavrix found your library damaged and started a new one."),
-        tr("It kept %n item(s). The damaged file is kept at %1.", static_cast<int>(outcome.kept)).arg(outcome.damagedFile)};
+        kept + QLatin1Char(' ') + tr("The damaged file is kept at %1.").arg(outcome.damagedFile)};
 }
 
 Text ofReplaced(const QString& file)

@@ -293,13 +293,13 @@ void DamageRepair::swapIn(ClipStore& store, LibraryRecovery::Outcome& outcome, d
         return std::move(changes);
     };
     try {
-        LibraryRecovery::addToBuilt(paths, deletions(meanwhile(store, since, true)));
+        LibraryRecovery::addToBuilt(paths, deletions(meanwhile(store, since, true)), &outcome.expired);
         QElapsedTimer held;
         store.db_.locked([&] {
             held.start();
-            outcome.kept = LibraryRecovery::addToBuilt(paths, deletions(meanwhile(store, since, false)));
+            outcome.kept = LibraryRecovery::addToBuilt(paths, deletions(meanwhile(store, since, false)), &outcome.expired);
             store.stopCheckpoints();
-            const auto moveFiles = [&] { LibraryRecovery::swap(paths, outcome.kept, progress); };
+            const auto moveFiles = [&] { LibraryRecovery::swap(paths, outcome.kept, outcome.expired, progress); };
             const QString library = paths.databaseFile();
             store.db_.reopen([&] {
                 if (store.searchDB_)

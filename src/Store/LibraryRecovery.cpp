@@ -63,6 +63,7 @@ LibraryRecovery::Outcome outcomeOf(const LibraryPaths& paths, const RecoveryJour
     LibraryRecovery::Outcome outcome;
     outcome.damagedFile = journal.damagedFile;
     outcome.kept = journal.kept;
+    outcome.expired = journal.expired;
     if (journal.givenUp()) {
         outcome.damagedFile = paths.databaseFile(); // still the library, as the damage left it
         outcome.failure = QStringLiteral("the repair failed %1 times and is not tried again by itself%2")
@@ -308,7 +309,7 @@ qint64 LibraryRecovery::build(const LibraryPaths& paths, const QString& aside, c
     return kept;
 }
 
-qint64 LibraryRecovery::addToBuilt(const LibraryPaths& paths, const Meanwhile& meanwhile)
+qint64 LibraryRecovery::addToBuilt(const LibraryPaths& paths, const Meanwhile& meanwhile, qint64* expired)
 {
     const LibraryPaths target = buildPaths(paths);
     qint64 held = 0;
@@ -319,8 +320,11 @@ qint64 LibraryRecovery::addToBuilt(const LibraryPaths& paths, const Meanwhile& m
             // read; then what was deleted, which a row read before its deletion never outlives: a
             // password copied by mistake and deleted, or a history cleared, never comes back.
             built.putAll(meanwhile.copied);
-            for (const HistoryClearing& clearing : meanwhile.clearings)
-                built.deleteHistory(clearing.includingPinned, clearing.copiedBefore);
+            for (const HistoryClearing& clearing : meanwhile.clearings) {
+                const qint64 removed = built.deleteHistory(clearing.includingPinned, clearing.copiedBefore);
+                if (clearing.expiry && expired)
+                    *expired += removed;
+            }
             built.deleteItems(meanwhile.deleted);
             if (meanwhile.beside)
                 writeBeside(built, *meanwhile.beside, meanwhile.wholly);
@@ -336,11 +340,12 @@ qint64 LibraryRecovery::addToBuilt(const LibraryPaths& paths, const Meanwhile& m
     return held;
 }
 
-void LibraryRecovery::swap(const LibraryPaths& paths, qint64 kept, const Progress& progress)
+void LibraryRecovery::swap(const LibraryPaths& paths, qint64 kept, qint64 expired, const Progress& progress)
 {
     RecoveryJournal::update(paths, [&](RecoveryJournal& journal) {
         journal.stage = RecoveryJournal::Stage::built;
         journal.kept = kept;
+        journal.expired = expired;
         return true;
     });
     report(progress, Step::built, kept);

@@ -27,6 +27,7 @@ public:
     struct Outcome {
         QString damagedFile;            // where the damaged database file is kept
         qint64 kept = 0;                // items in the new library
+        qint64 expired = 0;             // of those copied, the ones the prune of expired history removed
         std::optional<QString> failure; // why no new library took its place: the damaged file still is it
         bool readError = false;         // the failure: the disk cannot read the file, which may be sound
         bool interim = false;           // the failure: copies go to an interim library until a repair
@@ -82,13 +83,13 @@ public:
         bool wholly = false;
     };
     // Brings the library `build` made up to date, and syncs it: what was deleted meanwhile goes, then
-    // those copies it does not hold (by id) are added. Answers how many items it holds then. Throws
-    // std::exception like `build`.
-    static qint64 addToBuilt(const LibraryPaths& paths, const Meanwhile& meanwhile);
+    // those copies it does not hold (by id) are added. Answers how many items it holds then, and adds to
+    // `expired` those the prune of expired history removed. Throws std::exception like `build`.
+    static qint64 addToBuilt(const LibraryPaths& paths, const Meanwhile& meanwhile, qint64* expired = nullptr);
     // Records the new library as complete with `kept` items, then moves the damaged file (and its log)
     // aside and the new one into its place; a move cut short is finished at the next opening. Throws
     // std::runtime_error when a move fails: then the damaged file is the library again.
-    static void swap(const LibraryPaths& paths, qint64 kept, const Progress& progress = {});
+    static void swap(const LibraryPaths& paths, qint64 kept, qint64 expired, const Progress& progress = {});
     // The moves of `swap`, for a swap recorded as begun.
     static void finishSwap(const LibraryPaths& paths, const Progress& progress = {});
     // Records a failure of the repair under way: the damaged file stays the library.

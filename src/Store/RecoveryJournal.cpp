@@ -51,6 +51,7 @@ std::optional<RecoveryJournal> RecoveryJournal::read(const LibraryPaths& paths)
         return std::nullopt;
     journal.stage = Stage(found);
     journal.kept = object.value(QStringLiteral("kept")).toInteger();
+    journal.expired = object.value(QStringLiteral("expired")).toInteger();
     journal.failure = object.value(QStringLiteral("failure")).toString();
     journal.told = object.value(QStringLiteral("told")).toBool();
     journal.attempts = object.value(QStringLiteral("attempts")).toInt();
@@ -69,6 +70,7 @@ void RecoveryJournal::write(const LibraryPaths& paths) const
     object.insert(QStringLiteral("stage"), QLatin1String(kStages[int(stage)]));
     object.insert(QStringLiteral("damagedFile"), damagedFile);
     object.insert(QStringLiteral("kept"), kept);
+    object.insert(QStringLiteral("expired"), expired);
     object.insert(QStringLiteral("failure"), failure);
     object.insert(QStringLiteral("told"), told);
     object.insert(QStringLiteral("attempts"), attempts);

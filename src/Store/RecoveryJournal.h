@@ -34,6 +34,7 @@ struct RecoveryJournal {
     Stage stage = Stage::building;
     QString damagedFile; // the name the damaged file has, or gets, once moved aside (absolute)
     qint64 kept = 0;     // items in the new library, from `built` on
+    qint64 expired = 0;  // of the items copied, those the prune of expired history removed; from `built` on
     QString failure;     // why it failed, for `failed`
     bool told = false;   // the user has been told of the outcome
     int attempts = 0;    // repairs of this damage begun, counting those a crash or a kill cut short

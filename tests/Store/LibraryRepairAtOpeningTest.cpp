@@ -9,6 +9,7 @@
 
 #include "Store/ClipStore.h"
 #include "Store/LibraryRecovery.h"
+#include "Store/RecoveryJournal.h"
 #include "Support/DamagedLibrary.h"
 #include "Support/MainThreadStallMeter.h"
 #include "Support/Xclip.h" // waitUntil
@@ -132,4 +133,39 @@ TEST(LibraryRepairAtOpening, WhatIsDeletedDuringTheRepairStaysDeleted)
         EXPECT_FALSE(QFileInfo::exists(done->damagedFile));
         EXPECT_FALSE(QFileInfo::exists(done->damagedFile + "-wal"));
     }
+}
+
+// Fixed: the repair counted "20,090 items kept so far", then said "It kept 6909", and nothing told that
+// the launch's prune of expired history had removed the rest meanwhile. The outcome now counts them,
+// across a restart too.
+TEST(LibraryRepairAtOpening, WhatThePruneOfExpiredHistoryRemovedMeanwhileIsCounted)
+{
+    QTemporaryDir dir;
+    const LibraryPaths paths{dir.filePath("library")};
+    const DamagedLibrary::Made made = DamagedLibrary::make(paths, 1200, DamagedLibrary::Page::root);
+    std::promise<void> pruned;
+    const std::shared_future<void> pruning = pruned.get_future().share();
+    std::optional<LibraryRecovery::Outcome> done;
+    const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, done, [pruning](LibraryRecovery::Step step, qint64 items) {
+        if (step == LibraryRecovery::Step::copying && items >= 500)
+            pruning.wait();
+    });
+    store->recoverFromDamage([&](const LibraryRecovery::Outcome& outcome) { done = outcome; });
+    const bool halfway = waitUntil([&] { return store->recoveredSoFar() >= 500; }, 30000);
+    // Forty days on, a 30-day retention expires every salvaged item.
+    const double later = store->now() + 40 * 86400.0;
+    store->setClock([later] { return later; });
+    store->pruneHistory(30);
+    const ClipItem fresh = copy(*store, "copied after the prune");
+    pruned.set_value();
+    ASSERT_TRUE(halfway);
+    ASSERT_TRUE(waitUntil([&] { return done.has_value(); }, 30000));
+    EXPECT_EQ(done->failure, std::nullopt);
+    EXPECT_EQ(done->kept, 1);
+    EXPECT_EQ(done->expired, made.items - made.lost);
+    EXPECT_TRUE(store->item(fresh.id).has_value());
+    // Told at the next start, when the application quit before telling it.
+    const std::optional<RecoveryJournal> journal = RecoveryJournal::read(paths);
+    ASSERT_TRUE(journal.has_value());
+    EXPECT_EQ(journal->expired, done->expired);
 }

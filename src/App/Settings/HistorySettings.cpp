@@ -45,6 +45,12 @@ std::optional<int> HistorySettings::retentionRow(qint64 days)
     return std::nullopt;
 }
 
+QString HistorySettings::itemsDescription()
+{
+    return tr("Every copy counts here. The panel lists the newest ones and shows copies of the same content once, "
+              "so it may count fewer.");
+}
+
 QString HistorySettings::itemCountText(qint64 count)
 {
     return QLocale().toString(count);
@@ -88,7 +94,8 @@ HistorySettings::HistorySettings(ClipStore& store, Settings& settings, QWidget* 
     items_ = new SettingsLabel({}, 13, Fonts::Weight::Regular, SettingsLabel::Tone::secondary);
     storage_ = new SettingsLabel({}, 13, Fonts::Weight::Regular, SettingsLabel::Tone::secondary);
     SettingsSection* counts = addSection(tr("On this computer"));
-    counts->addRow(new SettingRow(tr("Items"), {}, {}, items_));
+    // The panel's count differs from this one: it says why.
+    counts->addRow(new SettingRow(tr("Items"), itemsDescription(), {}, items_));
     counts->addRow(new SettingRow(tr("Storage"), {}, {}, storage_));
 
     clear_ = new QPushButton(tr("Clear…"));

@@ -30,6 +30,8 @@ public:
     // The picker's row for a stored number of days; none (a blank picker) for a number it does not offer.
     static std::optional<int> retentionRow(qint64 days);
 
+    // Under the count: why the panel may count fewer items.
+    static QString itemsDescription();
     static QString itemCountText(qint64 count);
     // The "Items" row while a repair of the library runs: what the store holds then is not the library.
     static QString repairingText(qint64 keptSoFar);
