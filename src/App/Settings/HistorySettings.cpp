@@ -110,13 +110,10 @@ HistorySettings::HistorySettings(ClipStore& store, Settings& settings, QWidget* 
                                 {}, clear_));
 
     // A repair keeps the damaged file beside the library; it still holds what was deleted since.
-    removeDamaged_ = new QPushButton(tr("Remove"));
+    removeDamaged_ = new QPushButton(removeButtonText());
     removeDamaged_->setAutoDefault(false);
     removeDamaged_->setPalette(destructive);
-    connect(removeDamaged_, &QPushButton::clicked, this, [this] {
-        LibraryRecovery::removeDamagedCopies(store_.paths());
-        readDamagedCopies();
-    });
+    connect(removeDamaged_, &QPushButton::clicked, this, &HistorySettings::confirmRemoval);
     damagedRow_ = new SettingRow(tr("Damaged library"), {}, {}, removeDamaged_);
     damaged_ = addSection(tr("Kept after a repair"));
     damaged_->addRow(damagedRow_);
@@ -185,20 +182,59 @@ void HistorySettings::retentionPicked(int row)
     settings_.notifyChanged();
 }
 
-std::unique_ptr<QMessageBox> HistorySettings::makeConfirmation(QWidget* parent)
+namespace {
+
+// A warning whose destructive button is `act`; Return and Escape both choose Cancel, which keeps things.
+std::unique_ptr<QMessageBox> confirmation(QWidget* parent, const QString& title, const QString& text,
+    const QString& detail, const QString& act)
 {
     auto box = std::make_unique<QMessageBox>(parent);
     box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(tr("Clear History"));
+    box->setWindowTitle(title);
     box->setTextFormat(Qt::PlainText);
-    box->setText(tr("Clear all unpinned history?"));
-    box->setInformativeText(tr("Pinned items are kept. Everything else is deleted along with its files."));
-    box->addButton(clearButtonText(), QMessageBox::DestructiveRole);
+    box->setText(text);
+    box->setInformativeText(detail);
+    box->addButton(act, QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);
-    // Return and Escape both keep the history.
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     return box;
+}
+
+} // namespace
+
+std::unique_ptr<QMessageBox> HistorySettings::makeConfirmation(QWidget* parent)
+{
+    return confirmation(parent, tr("Clear History"), tr("Clear all unpinned history?"),
+        tr("Pinned items are kept. Everything else is deleted along with its files."), clearButtonText());
+}
+
+std::unique_ptr<QMessageBox> HistorySettings::makeRemovalConfirmation(QWidget* parent)
+{
+    return confirmation(parent, tr("Remove Damaged Library"), tr("Remove the damaged library the repair kept?"),
+        tr("Whatever the repair could not read from it is gone for good. This cannot be undone."), removeButtonText());
+}
+
+std::optional<bool> HistorySettings::confirmed(std::unique_ptr<QMessageBox> made)
+{
+    // The dialog runs its own event loop: whatever goes meanwhile (the window, this pane) is not touched after.
+    const Lifetime::Watch alive = lifetime_.watch();
+    const QPointer<QMessageBox> box = made.release();
+    box->exec();
+    const bool chosen = box && box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole;
+    delete box.data();
+    if (!alive)
+        return std::nullopt;
+    return chosen;
+}
+
+void HistorySettings::confirmRemoval()
+{
+    const std::optional<bool> remove = confirmed(makeRemovalConfirmation(window()));
+    if (!remove || !*remove)
+        return;
+    LibraryRecovery::removeDamagedCopies(store_.paths());
+    readDamagedCopies();
 }
 
 void HistorySettings::confirmClear()
@@ -206,16 +242,11 @@ void HistorySettings::confirmClear()
     if (confirmingClear_)
         return;
     confirmingClear_ = true;
-    // The dialog runs its own event loop: whatever goes meanwhile (the window, this pane) is not touched after.
-    const Lifetime::Watch alive = lifetime_.watch();
-    const QPointer<QMessageBox> box = makeConfirmation(window()).release();
-    box->exec();
-    const bool clear = box && box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole;
-    delete box.data();
-    if (!alive)
+    const std::optional<bool> clear = confirmed(makeConfirmation(window()));
+    if (!clear)
         return;
     confirmingClear_ = false;
-    if (!clear)
+    if (!*clear)
         return;
     // The deletion and the compaction run on the shared pool, a few items at a time, so the window
     // stays responsive meanwhile; "Clear…" waits for them, and the counts are read again once they end.

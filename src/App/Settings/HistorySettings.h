@@ -54,6 +54,9 @@ public:
     // Builds the confirmation; "Clear History" is destructive, Cancel is the default and escape button.
     static std::unique_ptr<QMessageBox> makeConfirmation(QWidget* parent);
     static QString clearButtonText() { return tr("Clear History"); }
+    // The same for removing the damaged library a repair kept, whose "Remove" is destructive.
+    static std::unique_ptr<QMessageBox> makeRemovalConfirmation(QWidget* parent);
+    static QString removeButtonText() { return tr("Remove"); }
 
 Q_SIGNALS:
     // A clearing the user confirmed has ended and the counts show what remains.
@@ -65,6 +68,9 @@ protected:
 private:
     void retentionPicked(int row);
     void confirmClear();
+    void confirmRemoval();
+    // Shows `box` and answers whether its destructive button was chosen; none when the pane went meanwhile.
+    std::optional<bool> confirmed(std::unique_ptr<QMessageBox> box);
     void readCounts();
     void readDamagedCopies();
 

@@ -47,20 +47,36 @@ protected:
     }
     bool exists(const QString& relative) const { return QFileInfo::exists(store->paths().root + "/" + relative); }
 
-    // Clicks "Clear…" and answers the confirmation as `answer` does, once it shows.
-    void clear(HistorySettings& pane, std::function<void(QMessageBox&)> answer)
+    // Clicks `opener` and answers the confirmation that says `text` as `answer` does, once it shows.
+    static void confirmAnswering(QAbstractButton* opener, const QString& text, std::function<void(QMessageBox&)> answer)
     {
         bool answered = false;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->text(), "Clear all unpinned history?");
-            EXPECT_EQ(box->informativeText(), "Pinned items are kept. Everything else is deleted along with its files.");
+            EXPECT_EQ(box->text(), text);
             answer(*box);
             answered = true;
         });
-        QTest::mouseClick(pane.clearButton(), Qt::LeftButton);
+        QTest::mouseClick(opener, Qt::LeftButton);
         EXPECT_TRUE(answered);
+    }
+    // Clicks "Clear…" and answers the confirmation as `answer` does.
+    void clear(HistorySettings& pane, std::function<void(QMessageBox&)> answer)
+    {
+        confirmAnswering(pane.clearButton(), "Clear all unpinned history?", [&](QMessageBox& box) {
+            EXPECT_EQ(box.informativeText(), "Pinned items are kept. Everything else is deleted along with its files.");
+            answer(box);
+        });
+    }
+    // Cancel, Escape and Return: the answers that keep everything.
+    static std::vector<std::function<void(QMessageBox&)>> keepingAnswers()
+    {
+        return {
+            [](QMessageBox& box) { button(box, "Cancel")->click(); },
+            [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); },
+            [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); },
+        };
     }
     static QAbstractButton* button(QMessageBox& box, const QString& text)
     {
@@ -149,13 +165,7 @@ TEST_F(HistorySettingsTest, ClearingKeepsPinnedItemsAndTheFilesTheyStillUse)
     const qint64 before = pane.storedBytes();
     EXPECT_EQ(before, store->databaseSizeBytes());
 
-    // Cancel, Escape and Return all keep everything.
-    const std::function<void(QMessageBox&)> keeps[] = {
-        [](QMessageBox& box) { button(box, "Cancel")->click(); },
-        [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); },
-        [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); },
-    };
-    for (const auto& answer : keeps) {
+    for (const auto& answer : keepingAnswers()) {
         clear(pane, answer);
         EXPECT_EQ(store->count(), 2004);
         EXPECT_EQ(pane.itemCount(), 2004);
@@ -207,7 +217,7 @@ TEST_F(HistorySettingsTest, ClearingWhileAnotherConnectionReadsLeavesTheWindowRe
 } // namespace
 
 // The damaged file a repair set aside was named nowhere and kept for good, and it holds what the user
-// deletes later. The History pane names it with its size and removes it.
+// deletes later. The History pane names it with its size and removes it once the user confirms.
 TEST_F(HistorySettingsTest, TheDamagedLibraryARepairKeptIsNamedWithItsSizeAndCanBeRemoved)
 {
     HistorySettings none(*store, *settings);
@@ -234,7 +244,16 @@ TEST_F(HistorySettingsTest, TheDamagedLibraryARepairKeptIsNamedWithItsSizeAndCan
     EXPECT_TRUE(described.contains("2.3 MB")) << described.toStdString();
     ViewTesting::dump(pane.grab().toImage(), "settings", "history-damaged-copy");
 
-    QTest::mouseClick(pane.removeDamagedButton(), Qt::LeftButton);
+    // Fixed: Remove deleted the file at once. It asks first; Cancel, Escape and Return keep it.
+    const auto removeAnswering = [&](std::function<void(QMessageBox&)> answer) {
+        confirmAnswering(pane.removeDamagedButton(), "Remove the damaged library the repair kept?", answer);
+    };
+    for (const auto& keep : keepingAnswers()) {
+        removeAnswering(keep);
+        EXPECT_TRUE(QFileInfo::exists(aside));
+        EXPECT_FALSE(pane.damagedSection()->isHidden());
+    }
+    removeAnswering([](QMessageBox& box) { button(box, HistorySettings::removeButtonText())->click(); });
     EXPECT_FALSE(QFileInfo::exists(aside));
     EXPECT_FALSE(QFileInfo::exists(aside + "-wal"));
     EXPECT_TRUE(pane.damagedSection()->isHidden());
