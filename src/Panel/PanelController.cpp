@@ -148,6 +148,7 @@ void PanelController::show()
     restingFrame_.reset();
     model_->setCanvasInset(QSizeF(0, 0));
     panel_->applyScreenCapturePolicy(Settings::shared().hidesFromScreenCapture());
+    model_->setCapturePaused(Settings::shared().isPaused());
     model_->setPanelShown(true); // before the list is applied, so that its images are readied
     model_->prepare();
     model_->setPreviewRequestedWhenReady(false);

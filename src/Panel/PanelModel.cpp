@@ -89,6 +89,19 @@ QString PanelModel::repairLine(qint64 items)
     return items > 0 ? repairingTitle() + QLatin1Char(' ') + repairedSoFar(items) : repairingTitle();
 }
 
+void PanelModel::setCapturePaused(bool paused)
+{
+    if (paused == capturePaused_)
+        return;
+    capturePaused_ = paused;
+    Q_EMIT noticeChanged();
+}
+
+QString PanelModel::capturePausedNotice()
+{
+    return tr("Capture is paused: what you copy now is not kept.");
+}
+
 QString PanelModel::repairingTitle()
 {
     return tr("Repairing your library…");

@@ -112,6 +112,11 @@ public:
     bool searchFailed() const { return searchFailed_; }
     std::optional<QString> repairNotice() const;
     static QString repairingTitle();
+    // Capture is paused: the footer says so when no other notice is up, since the list then stops
+    // growing. Read at each summon. Changes emit noticeChanged.
+    void setCapturePaused(bool paused);
+    bool capturePaused() const { return capturePaused_; }
+    static QString capturePausedNotice();
     // "1,500 items kept so far"; for none, that copies made meanwhile are kept.
     static QString repairedSoFar(qint64 items);
     // The footer's line for a repair that has kept `items` so far.
@@ -231,6 +236,7 @@ private:
     std::optional<QString> notice_;
     std::optional<qint64> repairing_;
     bool searchFailed_ = false;
+    bool capturePaused_ = false;
     QTimer* repairTimer_ = nullptr; // while shown and a repair runs
     PreviewPresentation presentation_ = PreviewPresentation::closed;
     bool isTyping_ = true;

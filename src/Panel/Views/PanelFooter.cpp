@@ -34,6 +34,8 @@ State state(const PanelModel& model)
 {
     State s;
     s.notice = model.notice() ? model.notice() : model.repairNotice();
+    if (!s.notice && model.capturePaused())
+        s.notice = PanelModel::capturePausedNotice();
     s.presentation = model.presentation();
     s.isTyping = model.isTyping();
     const std::optional<ClipItem> selected = model.selectedItem();

@@ -132,6 +132,7 @@ TEST(PanelFooter, RendersForPeopleToLookAt)
         {"long-notice", state(P::closed, true, false, 9, QString(300, 'w'))},
         {"paste-notice", state(P::side, false, true, 3, PanelModel::keysNotTypedNotice())},
         {"paste-notice-closed", state(P::closed, false, true, 3, PanelModel::focusNotTakenNotice())},
+        {"capture-paused", state(P::closed, true, false, 53, PanelModel::capturePausedNotice())},
     };
     for (const Appearance& a : {Appearance::light(), Appearance::dark()})
         for (const auto& s : states) {
@@ -157,6 +158,20 @@ TEST_F(PanelFooterModel, ReadsTheModelsStateAndCount)
     model->flushPendingWork();
     s = PanelFooter::state(*model);
     EXPECT_TRUE(countText(s.itemCount, s.query).endsWith(" found"));
+}
+
+// Fixed: nothing in the panel said capture was paused, and the list simply stopped growing.
+TEST_F(PanelFooterModel, SaysCaptureIsPausedWhenNoOtherNoticeIsUp)
+{
+    addMany(3, "row", now - 100);
+    auto model = makeModel();
+    model->setCapturePaused(true);
+    EXPECT_EQ(PanelFooter::state(*model).notice, "Capture is paused: what you copy now is not kept.");
+    model->setNotice(PanelModel::keysNotTypedNotice()); // a paste's own notice comes first
+    EXPECT_EQ(PanelFooter::state(*model).notice, PanelModel::keysNotTypedNotice());
+    model->setNotice(std::nullopt);
+    model->setCapturePaused(false);
+    EXPECT_FALSE(PanelFooter::state(*model).notice);
 }
 
 TEST_F(PanelFooterModel, ThePreviewOfAnImageOffersExpandAndAColourDoesNot)
