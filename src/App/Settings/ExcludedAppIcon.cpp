@@ -9,7 +9,7 @@
 
 namespace ExcludedAppIcon {
 
-QIcon icon(const DesktopEntryIndex::Entry* entry, const QPalette& palette)
+QIcon icon(const DesktopEntryIndex::Entry* entry, const QPalette& palette, const QString& name)
 {
     if (entry && !entry->icon.isEmpty()) {
         // Twice the size, for displays at two device pixels per point.
@@ -20,13 +20,13 @@ QIcon icon(const DesktopEntryIndex::Entry* entry, const QPalette& palette)
                 return found;
         }
     }
-    return missing(palette);
+    return missing(palette, entry ? entry->name : name);
 }
 
-QIcon missing(const QPalette& palette)
+QIcon missing(const QPalette& palette, const QString& name)
 {
-    // Four small tiles, the usual mark of "an application": a single square, filled or outlined, with a
-    // bar or without, reads as a checkbox in a list beside switches.
+    // The name's first letter on a grey tile, as an application without an icon of its own is shown: a
+    // grid of small tiles read as a drag handle, and an empty square as a checkbox beside switches.
     const qreal scale = 2;
     QPixmap pixmap(int(size * scale), int(size * scale));
     pixmap.setDevicePixelRatio(scale);
@@ -35,10 +35,14 @@ QIcon missing(const QPalette& palette)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(SettingsStyle::system(SettingsStyle::SystemColor::gray, palette));
-    const qreal tile = 5.5, gap = 2, origin = (size - 2 * tile - gap) / 2;
-    for (int row = 0; row < 2; ++row)
-        for (int column = 0; column < 2; ++column)
-            painter.drawRoundedRect(QRectF(origin + column * (tile + gap), origin + row * (tile + gap), tile, tile), 1.5, 1.5);
+    const QRectF tile(0.5, 0.5, size - 1, size - 1);
+    painter.drawRoundedRect(tile, 3.5, 3.5);
+    const QString letter = name.trimmed().left(1).toUpper();
+    if (!letter.isEmpty()) {
+        painter.setPen(Qt::white);
+        painter.setFont(SettingsStyle::font(10, Fonts::Weight::Semibold));
+        painter.drawText(tile, Qt::AlignCenter, letter);
+    }
     return QIcon(pixmap);
 }
 

@@ -163,7 +163,8 @@ void ExcludedAppList::rebuildRows()
         // The row shows the first of its identities that is installed.
         const auto installed = std::find_if(ids.begin(), ids.end(), [&](const QString& id) { return index_.entry(id); });
         const QString& shown = installed != ids.end() ? *installed : ids.front();
-        auto* item = new QListWidgetItem(ExcludedAppIcon::icon(index_.entry(shown), palette()), displayName(shown, index_), list_);
+        const QString name = displayName(shown, index_);
+        auto* item = new QListWidgetItem(ExcludedAppIcon::icon(index_.entry(shown), palette(), name), name, list_);
         item->setData(Qt::UserRole, ids.front());
         item->setData(identitiesRole, ids);
         item->setToolTip(Qt::convertFromPlainText(ids.join(QLatin1Char('\n'))));

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "App/Settings/AppChooser.h"
+#include "App/Settings/ExcludedAppIcon.h"
 #include "App/Settings/ExcludedAppList.h"
 #include "Store/Settings.h"
 #include "Support/QtPrinters.h"
@@ -48,6 +49,28 @@ QStringList rowTexts(const QListWidget* list, bool visibleOnly = false)
             texts << list->item(row)->text();
     }
     return texts;
+}
+
+// Fixed: an application that is not installed showed a grid of small grey tiles, which reads as a drag
+// handle. It shows one grey tile with the first letter of its name.
+TEST(ExcludedAppIconTest, AnAppThatIsNotInstalledShowsItsInitialOnOneTile)
+{
+    ViewTesting::PinnedFonts fonts;
+    const QImage image = ExcludedAppIcon::missing(QPalette(), "keePassXC").pixmap(QSize(16, 16), 2.0).toImage();
+    ViewTesting::dump(image, "settings", "excluded-app-missing-icon");
+    const QColor grey = image.pixelColor(4, 4);
+    int tile = 0, letter = 0;
+    for (int y = 6; y < image.height() - 6; ++y)
+        for (int x = 6; x < image.width() - 6; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            tile += c.alpha() == 255;
+            letter += c.alpha() == 255 && c.lightness() > grey.lightness() + 60;
+        }
+    const int inner = (image.width() - 12) * (image.height() - 12);
+    EXPECT_EQ(tile, inner) << "one tile, no gaps between tiles";
+    EXPECT_GT(letter, 20) << "the letter K";
+    EXPECT_EQ(ExcludedAppIcon::icon(nullptr, QPalette(), "Bitwarden").pixmap(16).toImage(),
+        ExcludedAppIcon::missing(QPalette(), "Bitwarden").pixmap(16).toImage());
 }
 
 TEST(ExcludedAppListNames, ANameIsDerivedFromTheIdentityOfAnAppThatIsNotInstalled)
@@ -144,8 +167,8 @@ TEST_F(ExcludedAppListEditor, TheDefaultsShowOneRowPerApplication)
     EXPECT_EQ(rowTexts(editor->list()), (QStringList{"Bitwarden", "One"}));
 }
 
-// An application that is not installed shows a plain application, four tiles, not a square that reads
-// as a checkbox (an outline as an unticked box, a filled tile with a bar as a mixed one).
+// An application that is not installed shows its initial on one grey tile: not a grid of small tiles,
+// which reads as a drag handle, nor an empty square, which reads as a checkbox.
 TEST_F(ExcludedAppListEditor, AnAppThatIsNotInstalledShowsAPlainApplicationIcon)
 {
     ViewTesting::PinnedFonts fonts;
@@ -164,11 +187,10 @@ TEST_F(ExcludedAppListEditor, AnAppThatIsNotInstalledShowsAPlainApplicationIcon)
         ViewTesting::dump(editor->grab().toImage(), "settings", dark ? "excluded-apps-dark" : "excluded-apps-light");
         const QImage icon = editor->list()->item(0)->icon().pixmap(QSize(16, 16), 2.0).toImage();
         ASSERT_EQ(icon.size(), QSize(32, 32));
-        // Ink at each tile's centre; clear between them, where a box has its face.
-        for (const QPoint probe : {QPoint(8, 8), QPoint(23, 8), QPoint(8, 23), QPoint(23, 23)})
+        // One tile (the initial on it): ink across it, clear only beyond its rounded corners.
+        for (const QPoint probe : {QPoint(8, 8), QPoint(23, 8), QPoint(8, 23), QPoint(23, 23), QPoint(16, 4), QPoint(4, 16)})
             EXPECT_GT(icon.pixelColor(probe).alpha(), 200) << probe.x() << "," << probe.y() << " dark " << dark;
-        for (const QPoint probe : {QPoint(16, 16), QPoint(16, 8), QPoint(8, 16)})
-            EXPECT_LT(icon.pixelColor(probe).alpha(), 40) << probe.x() << "," << probe.y() << " dark " << dark;
+        EXPECT_LT(icon.pixelColor(QPoint(0, 0)).alpha(), 40) << " dark " << dark;
     }
 }
 
