@@ -171,11 +171,6 @@ void DamageRepair::start(ClipStore& store)
             if (store.repairProgress_)
                 store.repairProgress_(step, items);
         };
-        const LibraryRecovery::Progress building = [&](LibraryRecovery::Step step, qint64 items) {
-            if (watch->stop)
-                throw std::runtime_error("Tavrix quit before the repair was done");
-            progress(step, items);
-        };
         LibraryRecovery::Outcome outcome;
         outcome.damagedFile = aside;
         try {
@@ -185,7 +180,7 @@ void DamageRepair::start(ClipStore& store)
                 outcome.readError = true;
                 Log::error(Log::store(), "%s", qUtf8Printable(*outcome.failure));
             } else {
-                outcome.kept = LibraryRecovery::build(*paths, aside, building);
+                outcome.kept = LibraryRecovery::build(*paths, aside, progress, [&watch] { return watch->stop.load(); });
             }
         } catch (const std::exception& e) {
             outcome.failure = QString::fromUtf8(e.what());
@@ -193,6 +188,7 @@ void DamageRepair::start(ClipStore& store)
         if (outcome.failure)
             outcome.damagedFile = paths->databaseFile(); // still the library
         if (watch->stop) {
+            Log::warning(Log::store(), "quitting before the repair of the library was done; it begins again at the next start");
             LibraryRecovery::uncount(*paths); // Tavrix quit: no failure of the repair
             return; // begun again at the next start
         }

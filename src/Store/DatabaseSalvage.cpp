@@ -271,16 +271,22 @@ bool recordValues(const QByteArray& payload, int fewest, int most, DatabaseSalva
 
 } // namespace
 
-void DatabaseSalvage::records(const QString& databaseFile, int columnCount, const std::function<void(Record&&)>& take)
+bool DatabaseSalvage::records(const QString& databaseFile, int columnCount, const std::function<void(Record&&)>& take,
+    const Stopped& stopped)
 {
-    records(databaseFile, columnCount, columnCount, take);
+    return records(databaseFile, columnCount, columnCount, take, stopped);
 }
 
-void DatabaseSalvage::records(const QString& databaseFile, int fewest, int most, const std::function<void(Record&&)>& take)
+bool DatabaseSalvage::records(const QString& databaseFile, int fewest, int most, const std::function<void(Record&&)>& take,
+    const Stopped& stopped)
 {
     Pages pages(databaseFile);
     const QSet<quint32> free = pages.freePages();
     for (quint32 number = 1; number <= pages.count(); ++number) {
+        // A page of large items leads through many overflow pages: asked each time, the reading ends
+        // soon after it is told to.
+        if (stopped && stopped())
+            return false;
         if (free.contains(number))
             continue;
         const QByteArray bytes = pages.page(number);
@@ -301,4 +307,5 @@ void DatabaseSalvage::records(const QString& databaseFile, int fewest, int most,
                 take(std::move(values));
         }
     }
+    return true;
 }

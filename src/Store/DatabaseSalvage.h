@@ -12,12 +12,16 @@
 class DatabaseSalvage {
 public:
     using Record = std::vector<SQLValue>;
+    // Asked before each page is read; true ends the reading there.
+    using Stopped = std::function<bool()>;
 
     // Hands over the records of `columnCount` values on every table leaf page, in page order, reading
     // the file a page at a time; cells that cannot be read whole (a damaged page, an overflow chain that
     // breaks) are passed over, and so are the pages on the list of free pages, which hold rows already
-    // deleted. Nothing when the file cannot be read.
-    static void records(const QString& databaseFile, int columnCount, const std::function<void(Record&&)>& take);
+    // deleted. Nothing when the file cannot be read. Answers false when `stopped` ended the reading.
+    static bool records(const QString& databaseFile, int columnCount, const std::function<void(Record&&)>& take,
+        const Stopped& stopped = {});
     // The same for records of `fewest` to `most` values, in one read of the file.
-    static void records(const QString& databaseFile, int fewest, int most, const std::function<void(Record&&)>& take);
+    static bool records(const QString& databaseFile, int fewest, int most, const std::function<void(Record&&)>& take,
+        const Stopped& stopped = {});
 };

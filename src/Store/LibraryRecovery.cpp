@@ -26,8 +26,10 @@ namespace {
 
 // The files SQLite keeps beside a database in WAL mode; they belong to it and move with it.
 const char* const kCompanions[] = {"-wal", "-shm"};
-// Items copied into the new library per transaction: each batch is one commit.
+// Items copied into the new library per transaction: each batch is one commit, of at most so many
+// items and about so many bytes of text, so that a batch of large items is written in moments too.
 constexpr size_t kBatch = 500;
+constexpr qint64 kBatchBytes = 8 << 20;
 
 bool moveFile(const QString& from, const QString& to)
 {
@@ -188,7 +190,7 @@ void sortBeside(DatabaseSalvage::Record&& record, LibraryRecovery::Beside& besid
 } // namespace
 
 void LibraryRecovery::salvage(const QString& damagedFile, const QStringList& columns,
-    const std::function<void(std::vector<ClipItem>&& batch)>& take, Beside* beside)
+    const std::function<void(std::vector<ClipItem>&& batch)>& take, Beside* beside, const DatabaseSalvage::Stopped& stopped)
 {
     if (columns.isEmpty())
         return;
@@ -199,8 +201,9 @@ void LibraryRecovery::salvage(const QString& damagedFile, const QStringList& col
     // kept; the log's newer pages have already replaced the file's.
     QSet<QString> seen;
     std::vector<ClipItem> batch;
+    qint64 batchBytes = 0;
     const int fewest = beside ? 3 : int(columns.size());
-    DatabaseSalvage::records(damagedFile, fewest, int(columns.size()), [&](DatabaseSalvage::Record&& record) {
+    const bool whole = DatabaseSalvage::records(damagedFile, fewest, int(columns.size()), [&](DatabaseSalvage::Record&& record) {
         if (record.size() == 3 && beside) {
             sortBeside(std::move(record), *beside);
             return;
@@ -214,10 +217,14 @@ void LibraryRecovery::salvage(const QString& damagedFile, const QStringList& col
             return;
         seen.insert(*id);
         batch.push_back(ClipStore::decode(Row(names, std::move(record))));
-        if (batch.size() >= kBatch)
+        const ClipItem& item = batch.back();
+        batchBytes += (item.text ? item.text->size() : 0) + (item.ocrText ? item.ocrText->size() : 0);
+        if (batch.size() >= kBatch || batchBytes >= kBatchBytes) {
+            batchBytes = 0;
             take(std::exchange(batch, {}));
-    });
-    if (!batch.empty())
+        }
+    }, stopped);
+    if (whole && !batch.empty())
         take(std::move(batch));
 }
 
@@ -266,7 +273,8 @@ QString LibraryRecovery::asideName(const LibraryPaths& paths, const QDateTime& n
     return name;
 }
 
-qint64 LibraryRecovery::build(const LibraryPaths& paths, const QString& aside, const Progress& progress)
+qint64 LibraryRecovery::build(const LibraryPaths& paths, const QString& aside, const Progress& progress,
+    const DatabaseSalvage::Stopped& stopped)
 {
     RecoveryJournal::update(paths, [&](RecoveryJournal& journal) {
         // A repair cut short (a crash, a kill) or failed counts towards the tries of the same damage,
@@ -296,7 +304,9 @@ qint64 LibraryRecovery::build(const LibraryPaths& paths, const QString& aside, c
                 fresh.insertAll(batch);
                 kept += qint64(batch.size());
                 report(progress, Step::copying, kept);
-            }, &beside);
+            }, &beside, stopped);
+            if (stopped && stopped())
+                throw std::runtime_error("Tavrix quit before the repair was done");
             writeBeside(fresh, beside, false);
         } // closing folds its log into the file
         sync(target.databaseFile(), O_RDONLY);

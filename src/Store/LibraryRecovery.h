@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Model/ClipItem.h"
+#include "Store/DatabaseSalvage.h"
 #include "Store/SQLValue.h"
 #include "Store/LibraryPaths.h"
 #include "Store/RecoveryJournal.h"
@@ -62,8 +63,10 @@ public:
     // start, builds the new library from the damaged file and syncs it; answers the items it holds.
     // Throws std::exception when it cannot: then what it built is gone and the failure recorded. Until
     // `swap` records it as complete, a start after a kill builds it again, from the damaged file with
-    // what was copied into it meanwhile.
-    static qint64 build(const LibraryPaths& paths, const QString& aside, const Progress& progress = {});
+    // what was copied into it meanwhile. `stopped` is asked at every page read: once it answers true
+    // the build ends there, failed.
+    static qint64 build(const LibraryPaths& paths, const QString& aside, const Progress& progress = {},
+        const DatabaseSalvage::Stopped& stopped = {});
     // The rows beside the items: the collections, their members and the site-icon records, each row's
     // values in its table's order.
     struct Beside {
@@ -120,9 +123,11 @@ public:
     static void moveAside(const QString& databaseFile, const QString& aside);
     // The items whose rows the damaged file still holds, read by the item table's columns, handed over
     // in batches as the pages are read (an id seen twice: the later copy, by updatedAt, is kept by the
-    // insert). Memory stays bounded whatever the file's size.
+    // insert). Memory stays bounded whatever the file's size. Once `stopped` answers true, no more is
+    // read or handed over.
     static void salvage(const QString& damagedFile, const QStringList& columns,
-        const std::function<void(std::vector<ClipItem>&& batch)>& take, Beside* beside = nullptr);
+        const std::function<void(std::vector<ClipItem>&& batch)>& take, Beside* beside = nullptr,
+        const DatabaseSalvage::Stopped& stopped = {});
     // The rows beside the items that `store` holds; throws SQLiteError.
     static Beside besideRows(ClipStore& store);
     // All of them at once, one per id.

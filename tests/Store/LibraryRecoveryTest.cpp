@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 #include <csignal>
 
 #include "Store/ClipStore.h"
@@ -422,6 +427,62 @@ TEST_F(LibraryRecoveryTest, ARepairCutShortTwiceIsNotBegunAgainAtEveryLaunch)
     std::optional<LibraryRecovery::Outcome> again;
     LibraryRecovery::open(paths, again);
     EXPECT_EQ(again, std::nullopt); // told once
+}
+
+// Quitting during a repair of large items used to wait seconds for the store to close: the repair
+// looked whether to stop only between batches of 500 items, each salvaged and inserted whole, and a
+// library of a few hundred large items is one batch. It now looks at every page it reads.
+TEST_F(LibraryRecoveryTest, QuittingDuringARepairOfLargeItemsEndsItBeforeItHasReadTheFile)
+{
+    using Step = LibraryRecovery::Step;
+    constexpr int kItems = 240;
+    {
+        ClipStore store(paths);
+        std::vector<ClipItem> items;
+        for (int n = 0; n < kItems; ++n) {
+            ClipItem item;
+            item.id = ClipItem::makeID();
+            item.createdAt = item.updatedAt = store.now() - kItems + n;
+            item.text = QStringLiteral("large %1 ").arg(n) + QString(256 * 1024, QChar(u'a' + n % 26));
+            items.push_back(std::move(item));
+        }
+        store.insertAll(items);
+    }
+    const DamagedLibrary::Made made = DamagedLibrary::damage(paths, DamagedLibrary::Page::root);
+    std::atomic<bool> built{false}, closing{false};
+    std::atomic<qint64> copied{0};
+    std::optional<LibraryRecovery::Outcome> toTell;
+    std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell, [&](Step step, qint64 items) {
+        built = built || step == Step::built;
+        if (step != Step::copying)
+            return;
+        // The first items copied: the store is asked to close while the repair goes on from there.
+        const bool first = copied.exchange(items) == 0;
+        while (first && !closing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ASSERT_TRUE(store->isOnInterimLibrary());
+    store->recoverFromDamage([](const LibraryRecovery::Outcome&) {});
+    ASSERT_TRUE(waitUntil([&] { return copied > 0; }, 60000));
+
+    QElapsedTimer clock;
+    clock.start();
+    closing = true;
+    store.reset(); // as quitting closes it
+    const qint64 closedAfter = clock.elapsed();
+    std::printf("the store closed %lld ms after it was asked to\n", static_cast<long long>(closedAfter));
+    EXPECT_LT(closedAfter, 2000); // the bound quitting promises; the stop itself takes moments
+    EXPECT_LT(copied.load(), kItems - made.lost); // stopped before the salvage had handed over every item
+    EXPECT_FALSE(built.load());
+    // Begun again at the next start, as a repair a quit cut short is; it is no failed try.
+    const std::optional<RecoveryJournal> journal = RecoveryJournal::read(paths);
+    ASSERT_TRUE(journal.has_value());
+    EXPECT_EQ(journal->attempts, 0);
+    EXPECT_EQ(contents(paths.databaseFile()), made.damaged);
+    const Opened again = openAndRepair(paths);
+    ASSERT_TRUE(again.outcome.has_value());
+    EXPECT_EQ(again.outcome->failure, std::nullopt);
+    EXPECT_EQ(again.outcome->kept, kItems - made.lost);
 }
 
 // A disk that filled during the repair used to leave an empty library; found at opening, the alert
