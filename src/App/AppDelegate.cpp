@@ -37,6 +37,7 @@
 #include "Platform/WaylandSession.h"
 #include "Store/ClipStore.h"
 #include "Store/ItemCount.h"
+#include "Util/FileReadProcess.h"
 #include "Util/Log.h"
 #include "Util/NotificationHub.h"
 #include "Util/LaunchOptions.h"
@@ -368,6 +369,10 @@ void AppDelegate::applicationWillTerminate()
     ShutdownWatchdog watchdog(shutdownBound);
     // No new work: the poll, the grabs and the delayed site-icon fetch stop.
     environment_->clipboard->stop();
+    // A copied file that is still being looked at is left to its child process, which only its file
+    // holds: nothing here waits for it.
+    for (const QString& file : FileReadProcess::stopAll())
+        Log::warning(Log::ui(), "quitting without waiting for the look at the copied file %s", qUtf8Printable(file));
     hotKeys_->unregisterAll();
     delete faviconTimer_;
     faviconTimer_ = nullptr;

@@ -287,14 +287,21 @@ ItemKind ContentClassifier::classify(const QUrl& fileURL)
     const QString path = fileURL.toLocalFile();
     if (path.isEmpty())
         return ItemKind::file;
-    static const QMimeDatabase mimeDatabase;
     // Only a regular file is read, and only its first bytes: a pipe, a device or a socket could block
     // the capture queue (and every later copy behind it) for as long as nobody writes to it.
     if (!QFileInfo(path).isFile())
         return ItemKind::file;
     QFile file(path);
-    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(sniffedBytes) : QByteArray();
-    const QMimeType type = mimeDatabase.mimeTypeForFileNameAndData(path, head);
+    return classify(fileURL, true, file.open(QIODevice::ReadOnly) ? file.read(sniffedBytes) : QByteArray());
+}
+
+ItemKind ContentClassifier::classify(const QUrl& fileURL, bool regularFile, const QByteArray& head)
+{
+    const QString path = fileURL.toLocalFile();
+    if (path.isEmpty() || !regularFile)
+        return ItemKind::file;
+    static const QMimeDatabase mimeDatabase;
+    const QMimeType type = mimeDatabase.mimeTypeForFileNameAndData(path, head.left(sniffedBytes));
     if (!type.isValid() || type.isDefault())
         return ItemKind::file;
     // A desktop entry is this platform's application bundle.

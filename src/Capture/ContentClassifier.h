@@ -14,6 +14,8 @@ public:
     // image, screenshot, app or file. Reads at most `sniffedBytes` of a regular file, nothing of any other.
     static constexpr qint64 sniffedBytes = 64 * 1024;
     static ItemKind classify(const QUrl& fileURL);
+    // The same from what was read of it elsewhere: whether it is a regular file, and its first bytes.
+    static ItemKind classify(const QUrl& fileURL, bool regularFile, const QByteArray& head);
     // The http, https or ftp address that the whole (trimmed) text is, when it is one.
     static std::optional<QUrl> url(const QString& from);
     static bool looksLikeCode(const QString& text, const std::optional<QString>& sourceBundleID);

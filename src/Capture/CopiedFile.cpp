@@ -1,42 +1,58 @@
 #include "Capture/CopiedFile.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QThreadPool>
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
 
 #include "Capture/ContentClassifier.h"
 #include "Platform/DesktopEntryIndex.h"
+#include "Util/FileReadProcess.h"
 
 CopiedFile CopiedFile::inspect(const QUrl& fileURL, std::optional<ItemKind> kind, qint64 maximumImageBytes)
 {
-    static const QMimeDatabase mimeDatabase;
     CopiedFile file;
-    file.kind = kind.value_or(ContentClassifier::classify(fileURL));
+    file.kind = kind.value_or(ItemKind::file);
     const QString path = fileURL.toLocalFile();
-    const QFileInfo info(path);
-    if (info.exists()) {
-        file.size = info.size();
-        const QMimeType type = mimeDatabase.mimeTypeForFile(info);
-        if (type.isValid())
-            file.contentType = type.name();
-        file.localisedName = info.fileName();
-        if (file.contentType == QLatin1String("application/x-desktop")) {
-            if (auto entry = DesktopEntryIndex::parse(path, info.completeBaseName()); entry && !entry->name.isEmpty())
-                file.localisedName = entry->name;
-        }
+    if (path.isEmpty())
+        return file;
+    // Every look at the file is made by a child process (FileReadProcess): this thread never waits on
+    // the file system, only on the child, for a bounded time. First the file's kind and first bytes;
+    // then, for an image to keep or a desktop entry longer than that, the whole of it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kReadSeconds);
+    const auto secondsLeft = [&] { return std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count(); };
+    const std::optional<FileReadProcess::Answer> head = FileReadProcess::read(path, ContentClassifier::sniffedBytes, kReadSeconds);
+    if (!head)
+        return file;
+    const QByteArray first = head->bytes.value_or(QByteArray());
+    if (!kind)
+        file.kind = ContentClassifier::classify(fileURL, head->regular, first);
+    if (!head->exists)
+        return file;
+    file.size = head->size;
+    if (const QMimeType type = FileReadProcess::typeOf(path, *head); type.isValid())
+        file.contentType = type.name();
+    file.localisedName = QFileInfo(path).fileName();
+    const bool image = file.kind == ItemKind::image || file.kind == ItemKind::screenshot;
+    const bool entry = file.contentType == QLatin1String("application/x-desktop");
+    const qint64 wanted = image ? maximumImageBytes : entry ? DesktopEntryIndex::kMostBytes : 0;
+    if (!head->regular || !head->bytes || head->size > wanted)
+        return file;
+    std::optional<QByteArray> whole = first;
+    if (head->size > first.size()) {
+        const std::optional<FileReadProcess::Answer> all = FileReadProcess::read(path, wanted + 1, std::max(0.0, secondsLeft()));
+        whole = all ? all->bytes : std::nullopt;
     }
-    if ((file.kind == ItemKind::image || file.kind == ItemKind::screenshot) && info.isFile() && info.size() <= maximumImageBytes) {
-        QFile image(path);
-        if (image.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = image.read(maximumImageBytes + 1);
-            if (image.error() == QFileDevice::NoError && bytes.size() <= maximumImageBytes && !bytes.isEmpty())
-                file.imageBytes = bytes;
-        }
+    if (!whole || whole->size() > wanted)
+        return file;
+    if (entry) {
+        if (auto parsed = DesktopEntryIndex::parse(path, QFileInfo(path).completeBaseName(), *whole); parsed && !parsed->name.isEmpty())
+            file.localisedName = parsed->name;
     }
+    if (image && !whole->isEmpty())
+        file.imageBytes = *whole;
     return file;
 }
 

@@ -4,6 +4,8 @@
 #include "Enrichment/ImageDecoding.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
+#include <chrono>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -13,23 +15,54 @@
 
 namespace FilePreview {
 
-QImage render(const QString& path, int maxPixels)
+FileReadProcess::Answer read(const QString& path)
 {
-    if (maxPixels <= 0)
+    // Its first bytes tell its type; only an image or a PDF is read whole.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kReadSeconds);
+    const std::optional<FileReadProcess::Answer> head = FileReadProcess::read(path, 64 * 1024, kReadSeconds);
+    if (!head)
         return {};
-    for (auto source : {fromImage, fromThumbnailCache, fromPdf, fromTypeIcon}) {
-        QImage image = source(path, maxPixels);
-        if (!image.isNull())
-            return image;
-    }
-    return {};
+    if (!head->regular || !head->bytes || head->bytes->size() >= head->size || head->size > kMostBytes)
+        return *head;
+    const QString type = FileReadProcess::typeOf(path, *head).name();
+    if (!type.startsWith(QLatin1String("image/")) && type != QLatin1String("application/pdf"))
+        return *head;
+    const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    return FileReadProcess::read(path, kMostBytes, std::max(0.0, left)).value_or(*head);
 }
 
-QImage fromImage(const QString& path, int maxPixels)
+QImage render(const QString& path, int maxPixels)
 {
-    if (!QFileInfo(path).isFile() || !ImageDecoding::canDecodeFile(path))
+    return render(path, read(path), maxPixels);
+}
+
+QImage render(const QString& path, const FileReadProcess::Answer& file, int maxPixels)
+{
+    if (maxPixels <= 0 || !file.exists)
         return {};
-    return ImageDecoding::decodeFile(path, maxPixels, true);
+    if (QImage image = fromImage(file, maxPixels); !image.isNull())
+        return image;
+    if (QImage image = fromThumbnailCache(path, file, maxPixels); !image.isNull())
+        return image;
+    if (QImage image = fromPdf(path, file, maxPixels); !image.isNull())
+        return image;
+    return fromTypeIcon(path, file, maxPixels);
+}
+
+namespace {
+
+// The whole file, when it was read whole.
+const QByteArray* whole(const FileReadProcess::Answer& file)
+{
+    return file.regular && file.bytes && file.bytes->size() == file.size ? &*file.bytes : nullptr;
+}
+
+} // namespace
+
+QImage fromImage(const FileReadProcess::Answer& file, int maxPixels)
+{
+    const QByteArray* bytes = whole(file);
+    return bytes ? ImageDecoding::decode(*bytes, maxPixels, true) : QImage();
 }
 
 QString thumbnailCacheName(const QString& path)
@@ -38,13 +71,12 @@ QString thumbnailCacheName(const QString& path)
     return QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) + ".png";
 }
 
-QImage fromThumbnailCache(const QString& path, int maxPixels)
+QImage fromThumbnailCache(const QString& path, const FileReadProcess::Answer& file, int maxPixels)
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
+    if (!file.regular)
         return {};
     const QString cache = qEnvironmentVariable("XDG_CACHE_HOME", QDir::homePath() + "/.cache") + "/thumbnails/";
-    const QString mtime = QString::number(info.lastModified().toSecsSinceEpoch());
+    const QString mtime = QString::number(file.modified);
     const QString name = thumbnailCacheName(path);
     for (const char* size : {"xx-large", "x-large", "large", "normal"}) {
         const QString file = cache + size + "/" + name;
@@ -62,12 +94,12 @@ QImage fromThumbnailCache(const QString& path, int maxPixels)
     return {};
 }
 
-QImage fromPdf(const QString& path, int maxPixels)
+QImage fromPdf(const QString& path, const FileReadProcess::Answer& file, int maxPixels)
 {
-    static const QMimeDatabase mimes;
-    if (!QFileInfo(path).isFile() || mimes.mimeTypeForFile(path).name() != QLatin1String("application/pdf"))
+    const QByteArray* bytes = whole(file);
+    if (!bytes || FileReadProcess::typeOf(path, file).name() != QLatin1String("application/pdf"))
         return {};
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(*bytes);
     if (!document || document->isLocked() || document->numPages() < 1)
         return {};
     document->setRenderHint(Poppler::Document::Antialiasing);
@@ -90,9 +122,13 @@ QImage fromPdf(const QString& path, int maxPixels)
 QStringList iconNamesForType(const QString& path)
 {
     static const QMimeDatabase mimes;
-    const QMimeType type = mimes.mimeTypeForFile(path);
+    return iconNamesForType(mimes.mimeTypeForFile(path), QFileInfo(path).isDir());
+}
+
+QStringList iconNamesForType(const QMimeType& type, bool directory)
+{
     QStringList names{type.iconName(), type.genericIconName()};
-    if (QFileInfo(path).isDir())
+    if (directory)
         names << QStringLiteral("folder");
     names << QStringLiteral("text-x-generic") << QStringLiteral("unknown");
     names.removeAll(QString());
@@ -100,9 +136,9 @@ QStringList iconNamesForType(const QString& path)
     return names;
 }
 
-QImage fromTypeIcon(const QString& path, int maxPixels)
+QImage fromTypeIcon(const QString& path, const FileReadProcess::Answer& file, int maxPixels)
 {
-    for (const QString& name : iconNamesForType(path)) {
+    for (const QString& name : iconNamesForType(FileReadProcess::typeOf(path, file), file.directory)) {
         const QString file = IconTheme::findIcon(name, maxPixels);
         if (file.isEmpty())
             continue;

@@ -1,6 +1,5 @@
 #include "Enrichment/FileThumbnailStage.h"
 
-#include <QFileInfo>
 #include <QUrl>
 #include <chrono>
 #include <condition_variable>
@@ -29,10 +28,7 @@ void FileThumbnailStage::run(EnrichmentWork& work, const EnrichmentContext& cont
     const auto path = item.metadata.find(MetadataKeys::path);
     if (item.enrichment.contains(EnrichmentState::thumbnail) || path == item.metadata.end())
         return;
-    if (!QFileInfo::exists(path->second)) {
-        item.enrichment.insert(EnrichmentState::thumbnail);
-        return;
-    }
+    // Not even a look here whether the file is there: only the preview's child process touches it.
     auto handoff = std::make_shared<Handoff>();
     context.services.fileThumbnailData(QUrl::fromLocalFile(path->second), [handoff](std::optional<QByteArray> bytes) {
         std::lock_guard guard(handoff->mutex);

@@ -81,14 +81,4 @@ QSize declaredSize(const QByteArray& bytes)
     return reader.size();
 }
 
-bool canDecodeFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    return reader.canRead();
-}
-
 } // namespace ImageDecoding

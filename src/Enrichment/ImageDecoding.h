@@ -21,7 +21,4 @@ QImage decodeFile(const QString& path, int maxPixelSize, bool autoTransform);
 // The pixel size the first image declares, as stored (orientation not applied); invalid when unknown.
 QSize declaredSize(const QByteArray& bytes);
 
-// True when an image decoder recognises the file's contents.
-bool canDecodeFile(const QString& path);
-
 } // namespace ImageDecoding

@@ -40,7 +40,8 @@ std::optional<QByteArray> appIconData(const QString& bundlePath);
 
 // The best picture of a file, made on a worker thread: the image itself, the desktop's thumbnail
 // cache, a PDF's first page or the icon of its type. Returns at once; `completion` runs once, on
-// that worker thread, with encoded bytes or none.
+// that worker thread, with encoded bytes or none (also for a file that is gone, or that was not read
+// within FilePreview::kReadSeconds).
 void fileThumbnailData(const QUrl& fileURL, std::function<void(std::optional<QByteArray>)> completion);
 
 // The synchronous core of fileThumbnailData, for a longest side of `maxPixels`.

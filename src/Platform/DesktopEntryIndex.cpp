@@ -68,11 +68,19 @@ void DesktopEntryIndex::scan(const QString& folder)
 std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(const QString& path, const QString& identity)
 {
     QFile file(path);
-    if (file.size() > 1024 * 1024 || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (file.size() > kMostBytes || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    return parse(path, identity, file.readAll());
+}
+
+std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::parse(const QString& path, const QString& identity,
+    const QByteArray& contents)
+{
+    if (contents.size() > kMostBytes)
         return std::nullopt;
     QHash<QString, QString> values;
     bool inMainGroup = false;
-    QTextStream in(&file);
+    QTextStream in(contents);
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))

@@ -39,6 +39,10 @@ public:
     // "org.kde.kcalc" also finds "kcalc"); none when no entry matches.
     std::optional<QString> identityForAppId(const QString& appId) const;
     static std::optional<Entry> parse(const QString& path, const QString& identity);
+    // The same for the file's contents, read already.
+    static std::optional<Entry> parse(const QString& path, const QString& identity, const QByteArray& contents);
+    // The largest entry read.
+    static constexpr qint64 kMostBytes = 1024 * 1024;
 
 private:
     void scan(const QString& folder);

@@ -17,9 +17,11 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <csignal>
 #include <sqlite3.h>
 
+#include "Support/HangingMount.h"
 #include "Support/TavrixAppFixture.h"
 #include "Support/ViewTesting.h"
 #include "Support/X11ClipboardOwner.h"
@@ -124,6 +126,29 @@ TEST_F(TavrixAppX11Test, AKilledInstanceLeavesASoundLibraryAndALockThatDoesNotBl
     EXPECT_EQ(launchAgain({"--open"}).first, 0);
 }
 
+
+// Quitting after a copy of a file whose reads never answer (a FUSE mount whose server hangs) used to
+// leave the process behind for as long as the mount hung: a thread reading the file, in the kernel,
+// kept it, its library and its instance lock, and a new launch said "Tavrix is already running but does
+// not answer." Now only a child process waits on the file: Tavrix ends at once, says which look it
+// left, and the next launch starts.
+TEST_F(TavrixAppX11Test, QuittingAfterACopyOfAFileWhoseReadsHangEndsAndTheNextLaunchStarts)
+{
+    HangingMount mount;
+    if (mount.unavailable())
+        GTEST_SKIP() << mount.unavailable()->toStdString();
+    launch({}, true);
+    ASSERT_TRUE(Xclip::copy(QUrl::fromLocalFile(mount.file()).toEncoded() + "\r\n", "text/uri-list"));
+    ASSERT_TRUE(mount.waitForRead(10000)); // the look at the file waits in its read
+    terminate();
+    expectOrderlyEnd();
+    EXPECT_TRUE(appErrors().contains("quitting without waiting for the look at the copied file " + mount.file()))
+        << appErrors().toStdString();
+
+    launch(); // a first instance again, not a hand-off to one that does not answer
+    ASSERT_TRUE(Xclip::copy("after the hung file"));
+    EXPECT_TRUE(waitForText("after the hung file", 5000));
+}
 
 TEST_F(TavrixAppX11Test, WithATrayTheMenuPausesAndResumesCapture)
 {

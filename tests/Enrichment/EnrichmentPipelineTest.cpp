@@ -587,8 +587,12 @@ TEST_F(EnrichmentPipelineTest, FilesAndApplicationsGetTheirPictureOrAtLeastTheFl
     const QString present = files.filePath("present.pdf");
     QFile(present).open(QIODevice::WriteOnly);
     auto services = offline();
-    services.fileThumbnailData = [](const QUrl&, EnrichmentPipeline::BytesCompletion completion) {
-        completion(ImageBytes::solidBytes(50, 50, Qt::gray, "jpeg"));
+    // As the preview answers: none for a file that is gone.
+    services.fileThumbnailData = [](const QUrl& file, EnrichmentPipeline::BytesCompletion completion) {
+        if (QFileInfo::exists(file.toLocalFile()))
+            completion(ImageBytes::solidBytes(50, 50, Qt::gray, "jpeg"));
+        else
+            completion(std::nullopt);
     };
     services.appIconData = [](const QString& path) -> std::optional<QByteArray> {
         if (path.endsWith("good.desktop"))

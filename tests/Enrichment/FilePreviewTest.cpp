@@ -79,10 +79,10 @@ TEST_F(FilePreviewTest, ACurrentDesktopThumbnailIsUsedAndAStaleOneIgnored)
     const qint64 mtime = QFileInfo(path("notes.txt")).lastModified().toSecsSinceEpoch();
 
     writeEntry(mtime);
-    EXPECT_EQ(FilePreview::fromThumbnailCache(path("notes.txt"), 1024).size(), QSize(256, 200));
+    EXPECT_EQ(FilePreview::fromThumbnailCache(path("notes.txt"), FilePreview::read(path("notes.txt")), 1024).size(), QSize(256, 200));
 
     writeEntry(mtime - 60);
-    EXPECT_TRUE(FilePreview::fromThumbnailCache(path("notes.txt"), 1024).isNull());
+    EXPECT_TRUE(FilePreview::fromThumbnailCache(path("notes.txt"), FilePreview::read(path("notes.txt")), 1024).isNull());
     // Without a current entry the type's icon stands in.
     EXPECT_EQ(centre(FilePreview::render(path("notes.txt"), 256)), QColor(Qt::green));
 }
@@ -114,7 +114,7 @@ TEST_F(FilePreviewTest, APdfShowsItsFirstPage)
 TEST_F(FilePreviewTest, ADamagedPdfFallsBackToItsTypeIcon)
 {
     writeFile(path("broken.pdf"), "%PDF-1.4\n1 0 obj << /Type /Catalog >>\n%%EOF\ngarbage");
-    EXPECT_TRUE(FilePreview::fromPdf(path("broken.pdf"), 800).isNull());
+    EXPECT_TRUE(FilePreview::fromPdf(path("broken.pdf"), FilePreview::read(path("broken.pdf")), 800).isNull());
 }
 
 TEST_F(FilePreviewTest, FileThumbnailDataAnswersOnceOnAWorkerThread)
