@@ -91,6 +91,26 @@ TEST(CopiedFile, AFileWhoseReadsHangHoldsOnlyAChildProcess)
     FileReadProcess::resume();
 }
 
+// A copied named pipe is never opened: no writer ever comes, and an open would wait for one.
+TEST(CopiedFile, ANamedPipeIsLookedAtWithoutOpeningIt)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const std::optional<FileReadProcess::Answer> answer = FileReadProcess::read(pipe, 4096, 30);
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->exists);
+    EXPECT_FALSE(answer->regular);
+    EXPECT_FALSE(answer->bytes);
+    for (const std::optional<ItemKind> kind : {std::optional<ItemKind>(), std::optional<ItemKind>(ItemKind::image)}) {
+        const CopiedFile seen = CopiedFile::inspect(QUrl::fromLocalFile(pipe), kind, 1 << 20);
+        EXPECT_EQ(seen.kind, kind.value_or(ItemKind::file));
+        EXPECT_EQ(seen.contentType, "inode/fifo");
+        EXPECT_EQ(seen.size, 0);
+        EXPECT_FALSE(seen.imageBytes);
+    }
+}
+
 // What the child reads is what the file holds, whole or its first bytes as asked.
 TEST(CopiedFile, TheChildReadsWhatTheFileHolds)
 {
