@@ -48,7 +48,7 @@ void ClipStore::indexContentPaths()
     // find them there. A later version's schema is its own.
     if (db_.userVersion() > schemaVersion)
         return;
-    db_.later([this] {
+    const auto create = [this] {
         for (const auto& index : kPathIndexes) {
             if (closing_)
                 return;
@@ -69,7 +69,12 @@ void ClipStore::indexContentPaths()
                 return;
             }
         }
-    });
+    };
+    // A library with no items yet (a new one) gets them at once, so that it is whole when it opens.
+    if (db_.scalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM items) AS value")).value_or(1) == 0)
+        create();
+    else
+        db_.later(create);
 }
 
 void ClipStore::sweepContentFiles()

@@ -1,6 +1,7 @@
 // Libraries written by earlier versions, kept frozen as SQL dumps in Fixtures/: each is loaded into a real
 // SQLite file and opened as a user's library would be.
 #include "Store/ClipStoreFixture.h"
+#include "Support/ClipStoreInternals.h"
 #include "Support/LogCapture.h"
 #include "Support/QtPrinters.h"
 
@@ -174,6 +175,8 @@ TEST_P(ClipStoreMigration, OpensWithEveryItemPinCollectionAndSearchOfTheOldLibra
     EXPECT_EQ(openCountingRebuilds(), GetParam().fullTextRebuilt ? 1 : 0);
 
     EXPECT_EQ(inspector->userVersion(), ClipStore::schemaVersion);
+    // The older library's new indexes are made on its queue after the opening: once that is done.
+    ClipStoreInternals::database(*store).locked([] {});
     {
         const LibraryPaths freshPaths{dir.filePath("fresh")};
         const ClipStore fresh(freshPaths);

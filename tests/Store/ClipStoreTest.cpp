@@ -54,7 +54,8 @@ TEST_F(ClipStoreOpening, AnEmptyFolderGetsTheCurrentSchema)
         QStringList({"collection_items", "collections", "favicons", "items", "items_fts", "items_fts_config",
             "items_fts_content", "items_fts_data", "items_fts_docsize", "items_fts_idx", "library_state"}));
     EXPECT_EQ(schemaObjects(db(), "index"),
-        QStringList({"idx_items_created", "idx_items_hash", "idx_items_kind", "idx_items_saved"}));
+        QStringList({"idx_favicons_path", "idx_items_blob_path", "idx_items_created", "idx_items_favicon_path",
+            "idx_items_hash", "idx_items_kind", "idx_items_saved", "idx_items_thumb_path"}));
 }
 
 // While the library is open its newest pages sit in the write-ahead log; the size counted only the main
