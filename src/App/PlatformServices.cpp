@@ -117,8 +117,10 @@ std::unique_ptr<HotKeys> PlatformServices::hotKeys()
 
 std::unique_ptr<WindowFocus> PlatformServices::windowFocus()
 {
-    // A compositor that lists its windows tells and activates the one to paste into.
-    if (auto toplevels = waylandToplevels())
+    // A compositor that lists its windows tells and activates the one to paste into. Only one known to
+    // list them: where the first connection has not come up yet (a compositor slow at login), KWin and
+    // GNOME never will, and the paste goes to the window the keyboard returns to, as below.
+    if (auto toplevels = waylandToplevels(); toplevels && WaylandSession::offers().foreignToplevels)
         return std::make_unique<WaylandWindowFocus>(std::move(toplevels));
     std::unique_ptr<WindowFocus> x11;
     if (xcb_connection_t* c = XcbSession::connection())
