@@ -172,7 +172,9 @@ TEST_F(PasteboardWaylandTest, ItsOwnWriteReachesOtherClientsAndIsNotRecorded)
     EXPECT_GT(pasteboard->changeCount(), before);
     EXPECT_TRUE(pasteboard->isOwnChange());
     EXPECT_EQ(pasteboard->text(), "the chosen item");
-    EXPECT_EQ(WlClipboard::paste(), "the chosen item");
+    // The write is posted to the connection's thread and returns before the compositor has it: another
+    // client asking at once may still be handed the selection before.
+    EXPECT_TRUE(waitUntil([] { return WlClipboard::paste() == "the chosen item"; }, 5000)) << WlClipboard::paste().value_or("none").toStdString();
     EXPECT_EQ(WlClipboard::paste("UTF8_STRING"), "the chosen item");
     ASSERT_TRUE(copyAndWaitFor("copied after", 2));
     EXPECT_FALSE(pasteboard->ownsContents());
