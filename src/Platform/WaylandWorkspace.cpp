@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 
-#include "Platform/DesktopEntryIndex.h"
 #include "Platform/WaylandToplevels.h"
 
 WaylandWorkspace::WaylandWorkspace(std::shared_ptr<WaylandToplevels> toplevels, const DesktopEntryIndex* index)
@@ -28,13 +27,8 @@ FrontmostApplication WaylandWorkspace::frontmostApplication() const
         app.name = QGuiApplication::applicationDisplayName();
         return app;
     }
-    if (front->appId.isEmpty())
-        return app;
-    const DesktopEntryIndex& index = index_ ? *index_ : DesktopEntryIndex::shared();
-    const QString identity = index.identityForAppId(front->appId).value_or(front->appId);
-    app.identity = identity;
-    const DesktopEntryIndex::Entry* entry = index.entry(identity);
-    app.name = entry && !entry->name.isEmpty() ? entry->name : front->appId;
+    if (!front->appId.isEmpty())
+        nameByAppId(app, front->appId, index_);
     return app;
 }
 

@@ -23,6 +23,15 @@ std::optional<QString> Workspace::applicationIconName(const QString& identity) c
     return entry->icon;
 }
 
+void Workspace::nameByAppId(FrontmostApplication& app, const QString& appId, const DesktopEntryIndex* index)
+{
+    const DesktopEntryIndex& entries = index ? *index : DesktopEntryIndex::shared();
+    const QString identity = entries.identityForAppId(appId).value_or(appId);
+    app.identity = identity;
+    const DesktopEntryIndex::Entry* entry = entries.entry(identity);
+    app.name = entry && !entry->name.isEmpty() ? entry->name : appId;
+}
+
 std::optional<FrontmostApplication> Workspace::copyingApplication(const FrontmostApplication&) const
 {
     return std::nullopt;

@@ -7,6 +7,8 @@
 
 #include "Platform/ServiceSlot.h"
 
+class DesktopEntryIndex;
+
 // The application whose window is active, as the window manager reports it.
 struct FrontmostApplication {
     std::optional<QString> name;        // the desktop entry's localised name, else the window class
@@ -49,6 +51,11 @@ public:
 
     // Tavrix's own identity, reported for its own windows.
     static QString ownIdentity() { return QStringLiteral("app.tavrix.Tavrix"); }
+
+protected:
+    // Names `app` by a Wayland app id: the desktop-file id it maps to and that entry's name, else the id
+    // itself (the shared index when `index` is none).
+    static void nameByAppId(FrontmostApplication& app, const QString& appId, const DesktopEntryIndex* index);
 
 private:
     static ServiceSlot<Workspace>& slot();
