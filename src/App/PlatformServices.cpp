@@ -1,12 +1,16 @@
 #include "App/PlatformServices.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include "App/SingleInstance.h"
 #include "Platform/DesktopEntryIndex.h"
 #include "Util/LaunchOptions.h"
 #include "Platform/GioMemoryPressure.h"
 #include "Platform/GioOpener.h"
+#include "Platform/KWinActiveWindow.h"
+#include "Platform/KWinWorkspace.h"
 #include "Platform/NoKeySynth.h"
 #include "Platform/NoWindowFocus.h"
 #include "Platform/SystemAccessibility.h"
@@ -30,10 +34,38 @@
 #include "Platform/XcbSession.h"
 #include "Util/MonotonicClock.h"
 
+namespace {
+
+// A desktop process in a Wayland session, which asks the compositor for what X11 cannot see or do there.
+// As with the clipboard, an offscreen process keeps to itself even inside a Wayland session: it never
+// reads the window list nor types into the user's windows.
+bool waylandDesktopProcess()
+{
+    const QString platform = QGuiApplication::platformName();
+    const bool desktop = platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+    return desktop && Accessibility::isWaylandSession();
+}
+
+// KWin lists its windows to no other program; its scripting tells the window in front. Asked at once, so
+// that the first copy has its source; the script goes when the application quits.
+void watchKWinActiveWindow()
+{
+    if (!waylandDesktopProcess() || !QDBusConnection::sessionBus().isConnected())
+        return;
+    const std::optional<QString> folder = SingleInstance::defaultFolder();
+    auto watcher = std::make_shared<KWinActiveWindow>(QDBusConnection::sessionBus(), folder.value_or(QString()));
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, watcher.get(), &KWinActiveWindow::stop);
+    watcher->start();
+    KWinActiveWindow::setShared(std::move(watcher));
+}
+
+} // namespace
+
 void PlatformServices::installShared(const LaunchOptions& options)
 {
     if (!options.arguments().empty())
         WaylandToplevels::setProgramName(QFileInfo(QString::fromStdString(options.arguments().front())).fileName());
+    watchKWinActiveWindow();
     Pasteboard::setSystemFactory([]() -> Pasteboard* {
         // A Wayland compositor with data control shows every copy, whichever window has the focus;
         // without it (GNOME) the clipboard is read through XWayland, which sees copies in X windows only.
@@ -48,24 +80,19 @@ void PlatformServices::installShared(const LaunchOptions& options)
     });
     Workspace::setSystemFactory([]() -> Workspace* {
         // A compositor that lists its windows tells which one is in front, Wayland-native or not; without
-        // the list only XWayland's windows can be seen.
+        // the list only XWayland's windows can be seen, but for KWin, whose scripting tells.
+        std::unique_ptr<Workspace> workspace;
         if (auto toplevels = waylandToplevels())
-            return new WaylandWorkspace(std::move(toplevels));
-        return new X11Workspace();
+            workspace = std::make_unique<WaylandWorkspace>(std::move(toplevels));
+        else
+            workspace = std::make_unique<X11Workspace>();
+        if (auto kwin = KWinActiveWindow::shared())
+            return new KWinWorkspace(std::move(workspace), std::move(kwin));
+        return workspace.release();
     });
 }
 
 namespace {
-
-// A desktop process in a Wayland session, which asks the compositor for what X11 cannot see or do there.
-// As with the clipboard, an offscreen process keeps to itself even inside a Wayland session: it never
-// reads the window list nor types into the user's windows.
-bool waylandDesktopProcess()
-{
-    const QString platform = QGuiApplication::platformName();
-    const bool desktop = platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
-    return desktop && Accessibility::isWaylandSession();
-}
 
 // The paste typed through the portal's session, which the process shares.
 class PortalKeySynth final : public KeySynth {
@@ -130,7 +157,7 @@ std::unique_ptr<WindowFocus> PlatformServices::windowFocus()
     // Elsewhere X11 sees no Wayland-native window: the paste goes to the one the compositor returns the
     // keyboard to.
     if (waylandDesktopProcess())
-        return std::make_unique<WaylandReturnFocus>(std::move(x11));
+        return std::make_unique<WaylandReturnFocus>(std::move(x11), nullptr, KWinActiveWindow::shared());
     return x11;
 }
 

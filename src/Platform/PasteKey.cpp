@@ -9,7 +9,7 @@ namespace {
 // Terminals whose clipboard paste is Ctrl+Shift+V, by application id, WM_CLASS or desktop-file id.
 const QStringList shiftedTerminals = {
     "foot", "footclient", "kitty", "alacritty", "com.alacritty.alacritty", "org.gnome.terminal",
-    "gnome-terminal", "gnome-terminal-server", "org.kde.konsole", "konsole", "xfce4-terminal",
+    "gnome-terminal", "gnome-terminal-server", "org.kde.konsole", "konsole", "org.kde.yakuake", "yakuake", "xfce4-terminal",
     "org.xfce.terminal", "org.wezfurlong.wezterm", "wezterm", "wezterm-gui", "com.gexperts.tilix", "tilix",
     "terminator",
 };

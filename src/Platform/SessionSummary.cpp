@@ -144,6 +144,8 @@ Facts current()
         facts.remoteDesktopAnswer = PortalRemoteDesktop::storedAnswer(UserDefaults());
         facts.remoteDesktopFailure = PortalRemoteDesktop::storedFailure(UserDefaults());
         facts.portalShortcut = PortalGlobalShortcuts::remembered(UserDefaults());
+        if (facts.compositor == QLatin1String("kwin_wayland") && facts.connectionProblem.isEmpty())
+            facts.kwinActiveWindow = KWinActiveWindow::probe(QDBusConnection::sessionBus());
     }
     const XcbSession::PrivateConnection display = XcbSession::openPrivateConnection();
     if (display.connection) {
@@ -232,6 +234,13 @@ Summary describe(const Facts& facts)
         ? QStringLiteral("the application in front, from the compositor's list of windows "
                          "(zwlr_foreign_toplevel_manager_v1)")
         : QStringLiteral("told for X11 windows only: this desktop does not tell which Wayland app copied");
+    if (!facts.offers.foreignToplevels && facts.kwinActiveWindow
+        && facts.kwinActiveWindow->state != KWinActiveWindow::State::absent) {
+        summary.source = facts.kwinActiveWindow->state == KWinActiveWindow::State::reporting
+            ? QStringLiteral("the window in front: from KWin's scripting (org.kde.KWin /Scripting)")
+            : QStringLiteral("told for X11 windows only: KWin's scripting did not tell the window in front (%1)")
+                  .arg(facts.kwinActiveWindow->problem);
+    }
     return summary;
 }
 
@@ -242,6 +251,28 @@ std::optional<QString> missedCopies(const Facts& facts)
         return std::nullopt;
     return QStringLiteral("This desktop shows Tavrix only what is copied in X11 windows: copies made in Wayland "
                           "windows are not recorded.");
+}
+
+std::optional<QString> frontWindowNote(const std::optional<KWinActiveWindow::Status>& kwin)
+{
+    if (!kwin)
+        return std::nullopt;
+    switch (kwin->state) {
+    case KWinActiveWindow::State::reporting:
+        return QStringLiteral("KWin tells Tavrix which window is in front, through its scripting.");
+    case KWinActiveWindow::State::unavailable:
+        return QStringLiteral("KWin's scripting did not tell Tavrix which window is in front: %1.").arg(kwin->problem);
+    case KWinActiveWindow::State::starting:
+    case KWinActiveWindow::State::absent:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> currentFrontWindowNote()
+{
+    const std::shared_ptr<KWinActiveWindow> kwin = KWinActiveWindow::shared();
+    return frontWindowNote(kwin ? std::optional<KWinActiveWindow::Status>(kwin->status()) : std::nullopt);
 }
 
 std::optional<QString> connectionNotice(const Facts& facts)

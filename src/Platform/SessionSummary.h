@@ -5,6 +5,7 @@
 
 #include "Platform/Accessibility.h"
 #include "Platform/HotKeys.h"
+#include "Platform/KWinActiveWindow.h"
 #include "Platform/PortalRemoteDesktop.h"
 #include "Platform/WaylandSession.h"
 
@@ -28,6 +29,8 @@ struct Facts {
     // it; idle when never told.
     HotKeyBinding portalShortcut{HotKeyBinding::Route::desktop, HotKeyBinding::State::idle, {}};
     QString remoteDesktopFailure; // what failed, where the remote desktop's answer is `failed`
+    // On KWin: whether its scripting reported the window in front, or why not; none where not asked.
+    std::optional<KWinActiveWindow::Status> kwinActiveWindow;
 };
 
 struct Summary {
@@ -55,6 +58,11 @@ Summary describe(const Facts& facts);
 // What Settings says where a Wayland compositor keeps other programs' copies from Tavrix (it offers no
 // data control, as GNOME's does not); none where every copy is seen.
 std::optional<QString> missedCopies(const Facts& facts);
+// What Settings says of how the window in front is told, where KWin's scripting was asked (`kwin`): that
+// it tells it, or why it does not; none elsewhere, and while the first answer is awaited.
+std::optional<QString> frontWindowNote(const std::optional<KWinActiveWindow::Status>& kwin);
+// The same for this process's watcher of KWin's active window.
+std::optional<QString> currentFrontWindowNote();
 // What Settings and the status menu say while Tavrix's connection to the Wayland compositor is down:
 // what does not work until it is up, and why; none while it is up, and outside a Wayland session.
 std::optional<QString> connectionNotice(const Facts& facts);

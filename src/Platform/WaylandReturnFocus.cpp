@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Platform/KWinActiveWindow.h"
+
 namespace {
 
 double steadySeconds()
@@ -14,8 +16,9 @@ double steadySeconds()
 
 } // namespace
 
-WaylandReturnFocus::WaylandReturnFocus(std::unique_ptr<WindowFocus> x11, std::function<double()> now)
-    : x11_(std::move(x11)), now_(now ? std::move(now) : std::function<double()>(steadySeconds))
+WaylandReturnFocus::WaylandReturnFocus(std::unique_ptr<WindowFocus> x11, std::function<double()> now,
+    std::shared_ptr<KWinActiveWindow> kwin)
+    : x11_(std::move(x11)), now_(now ? std::move(now) : std::function<double()>(steadySeconds)), kwin_(std::move(kwin))
 {
     connect(x11_.get(), &WindowFocus::activeWindowChanged, this, &WindowFocus::activeWindowChanged);
 }
@@ -83,7 +86,10 @@ void WaylandReturnFocus::activate(WindowId window, uint32_t timestamp)
 
 WindowApplication WaylandReturnFocus::applicationOf(WindowId window)
 {
-    return window == returnWindow ? WindowApplication{} : x11_->applicationOf(window);
+    if (window != returnWindow)
+        return x11_->applicationOf(window);
+    const std::optional<KWinActiveWindow::Window> returned = kwin_ ? kwin_->lastOther() : std::nullopt;
+    return returned ? returned->application() : WindowApplication{};
 }
 
 std::optional<WindowFocus::WindowId> WaylandReturnFocus::frontmostWindow()

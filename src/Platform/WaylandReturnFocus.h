@@ -5,10 +5,14 @@
 
 #include "Platform/WindowFocus.h"
 
+class KWinActiveWindow;
+
 // The window to paste into on a Wayland desktop that names its windows to no other program: the one the
 // compositor gives the keyboard back to once Tavrix's own window lets it go (`returnWindow`). It counts
 // as having the focus from a short settling time after the return was asked until it goes stale, while
 // none of Tavrix's windows holds the keyboard. Windows on XWayland that X11 names are told and activated through `x11`.
+// On KWin, whose scripting reports the active window (`kwin`), that window is named by the last one KWin
+// had active before Tavrix's own.
 class WaylandReturnFocus final : public WindowFocus {
     Q_OBJECT
 public:
@@ -22,7 +26,8 @@ public:
     static constexpr double returnLifetime = 2.5;
 
     // `now` counts seconds; by default the steady clock.
-    explicit WaylandReturnFocus(std::unique_ptr<WindowFocus> x11, std::function<double()> now = {});
+    explicit WaylandReturnFocus(std::unique_ptr<WindowFocus> x11, std::function<double()> now = {},
+        std::shared_ptr<KWinActiveWindow> kwin = nullptr);
     ~WaylandReturnFocus() override;
 
     bool exists(WindowId window) override;
@@ -31,7 +36,8 @@ public:
     // An X11 window when X11 names one in front; else, unless one of Tavrix's own windows has the
     // keyboard, the window the compositor will return to.
     std::optional<WindowId> frontmostWindow() override;
-    // An X11 window's WM_CLASS; nothing for the window the compositor returns to, which nothing names.
+    // An X11 window's WM_CLASS; for the window the compositor returns to, what KWin reported of it, else
+    // nothing (nothing names it).
     WindowApplication applicationOf(WindowId window) override;
     // A Wayland window's reads come through XWayland's own client, if at all: not told apart.
     bool sameProgram(WindowId window, uint32_t other) override;
@@ -45,6 +51,7 @@ private:
 
     std::unique_ptr<WindowFocus> x11_;
     std::function<double()> now_;
+    std::shared_ptr<KWinActiveWindow> kwin_;
     // When the return was asked, since one of Tavrix's windows was last seen with the keyboard.
     std::optional<double> returnAskedAt_;
     // When one of Tavrix's windows was last seen with the keyboard while a paste waited.

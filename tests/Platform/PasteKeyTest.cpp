@@ -37,6 +37,8 @@ TEST(PasteKey, TerminalsPasteWithShiftAndSomeNotAtAll)
         {"GNOME Terminal on X11", {{}, "gnome-terminal-server", "Gnome-terminal"}, Key::controlShiftV},
         {"Konsole", {"org.kde.konsole", {}, {}}, Key::controlShiftV},
         {"Konsole on X11", {{}, "konsole", "konsole"}, Key::controlShiftV},
+        {"Konsole as KWin's scripting names it", {"org.kde.konsole", "konsole", "org.kde.konsole"}, Key::controlShiftV},
+        {"Yakuake", {"org.kde.yakuake", "yakuake", "org.kde.yakuake"}, Key::controlShiftV},
         {"xfce4-terminal", {{}, "xfce4-terminal", "Xfce4-terminal"}, Key::controlShiftV},
         {"WezTerm", {"org.wezfurlong.wezterm", {}, {}}, Key::controlShiftV},
         {"Tilix", {"com.gexperts.Tilix", {}, {}}, Key::controlShiftV},

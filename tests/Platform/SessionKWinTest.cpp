@@ -36,3 +36,14 @@ TEST(SessionKWinTest, TheInstalledProgramComesUpConnectedWhileEveryCoreIsBusy)
     }
     EXPECT_EQ(connected, starts);
 }
+
+// KWin names no window to Tavrix, but its scripting reports the one in front: the report says so.
+TEST(SessionKWinTest, TheDoctorSaysKWinsScriptingTellsTheWindowInFront)
+{
+    QProcess doctor;
+    doctor.start(QStringLiteral(TAVRIX_PROGRAM), {QStringLiteral("--doctor")});
+    ASSERT_TRUE(doctor.waitForFinished(120000));
+    const QString report = QString::fromUtf8(doctor.readAllStandardOutput());
+    EXPECT_TRUE(report.contains(QStringLiteral("source: the window in front: from KWin's scripting (org.kde.KWin /Scripting)\n")))
+        << report.toStdString();
+}

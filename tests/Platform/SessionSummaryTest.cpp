@@ -139,8 +139,8 @@ TEST(SessionSummary, SaysWhatTheDesktopMadeOfTheShortcut)
 }
 
 // Where a copy's application comes from: the X11 window manager, a Wayland compositor's list of windows,
-// or, where the compositor keeps that list to itself (GNOME; KWin grants its own only on request), only
-// from X11 windows.
+// KWin's scripting, or, where the compositor keeps that list to itself (GNOME; KWin grants its own only on
+// request, and its scripting may be off), only from X11 windows.
 TEST(SessionSummary, SaysHowTheApplicationThatCopiedIsTold)
 {
     WaylandSession::Offers wlroots;
@@ -148,12 +148,30 @@ TEST(SessionSummary, SaysHowTheApplicationThatCopiedIsTold)
     wlroots.foreignToplevels = true;
     WaylandSession::Offers kde;
     kde.wlrDataControl = true;
+    const auto onKWin = [&](KWinActiveWindow::State state, const QString& problem) {
+        SessionSummary::Facts facts{true, "kwin_wayland", kde, true, true};
+        facts.kwinActiveWindow = KWinActiveWindow::Status{state, problem};
+        return facts;
+    };
     expectEachSays({
         {"X11", {false, {}, {}, true, true}, "the active window's application"},
         {"sway", {true, "sway", wlroots, true, true}, "compositor's list of windows (zwlr_foreign_toplevel_manager_v1)"},
         {"KDE", {true, "kwin_wayland", kde, true, true}, "X11 windows only"},
+        {"KDE, its scripting reporting", onKWin(KWinActiveWindow::State::reporting, {}),
+            "the window in front: from KWin's scripting (org.kde.KWin /Scripting)"},
+        {"KDE, its scripting off", onKWin(KWinActiveWindow::State::unavailable, "KWin offers no scripting here (No such object path)"),
+            "told for X11 windows only: KWin's scripting did not tell the window in front (KWin offers no scripting here"},
         {"GNOME", {true, "gnome-shell", {}, true, true}, "does not tell which Wayland app copied"},
     }, &SessionSummary::Summary::source);
+
+    // Settings says the same beside the list of apps never captured from; nothing where KWin was not asked.
+    EXPECT_EQ(SessionSummary::frontWindowNote(KWinActiveWindow::Status{KWinActiveWindow::State::reporting, {}}),
+        "KWin tells Tavrix which window is in front, through its scripting.");
+    EXPECT_EQ(SessionSummary::frontWindowNote(KWinActiveWindow::Status{KWinActiveWindow::State::unavailable, "no answer"}),
+        "KWin's scripting did not tell Tavrix which window is in front: no answer.");
+    EXPECT_EQ(SessionSummary::frontWindowNote(KWinActiveWindow::Status{KWinActiveWindow::State::absent, "KWin is not on the session bus"}),
+        std::nullopt);
+    EXPECT_EQ(SessionSummary::frontWindowNote(std::nullopt), std::nullopt);
 }
 
 // Typing where the compositor types for nobody (GNOME): through the portal's remote desktop, once the

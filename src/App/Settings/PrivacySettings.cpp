@@ -19,18 +19,19 @@ bool storedHideFromCapture(const Settings& settings)
 
 } // namespace
 
-QString PrivacySettings::excludedNote(bool desktopTellsSources)
+QString PrivacySettings::excludedNote(bool desktopTellsSources, const QString& howTold)
 {
     const QString concealed = tr("Anything an app marks as concealed is never recorded, whatever this list says.");
+    const QString how = howTold.isEmpty() ? QString() : howTold + QLatin1Char(' ');
     if (!desktopTellsSources)
-        return tr("This desktop doesn't tell Tavrix which app copied, so this list can't apply to copies made in "
-                  "its own windows.") + QLatin1Char(' ') + concealed;
-    return tr("Password managers are excluded out of the box. While an app on this list is in front, copies "
+        return how + tr("This desktop doesn't tell Tavrix which app copied, so this list can't apply to copies made in "
+                        "its own windows.") + QLatin1Char(' ') + concealed;
+    return how + tr("Password managers are excluded out of the box. While an app on this list is in front, copies "
               "made by other programs, such as scripts and command-line tools, are skipped too: a password "
               "manager may copy through a helper.") + QLatin1Char(' ') + concealed;
 }
 
-PrivacySettings::PrivacySettings(Settings& settings, bool desktopTellsSources, QWidget* parent)
+PrivacySettings::PrivacySettings(Settings& settings, bool desktopTellsSources, const QString& howTold, QWidget* parent)
     : SettingsForm(parent)
     , settings_(settings)
     // Read once, when the pane is built; an emptied list stays empty.
@@ -60,7 +61,7 @@ PrivacySettings::PrivacySettings(Settings& settings, bool desktopTellsSources, Q
         excluded_ = ids;
         settings_.setExcludedBundleIDs(ids);
     }));
-    auto* note = never->add(new SettingsLabel(excludedNote(desktopTellsSources), 11, Fonts::Weight::Regular,
+    auto* note = never->add(new SettingsLabel(excludedNote(desktopTellsSources, howTold), 11, Fonts::Weight::Regular,
         SettingsLabel::Tone::secondary));
     note->setWordWrap(true);
     showState();

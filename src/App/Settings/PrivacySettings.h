@@ -14,11 +14,12 @@ class PrivacySettings final : public SettingsForm {
 
 public:
     // `desktopTellsSources`: whether this desktop tells which application is in front, so copies have
-    // a source the list can match.
-    explicit PrivacySettings(Settings& settings, bool desktopTellsSources = true, QWidget* parent = nullptr);
+    // a source the list can match; `howTold`, where it is worth saying, how it is told or why not.
+    explicit PrivacySettings(Settings& settings, bool desktopTellsSources = true, const QString& howTold = {},
+        QWidget* parent = nullptr);
 
     // The words under the list.
-    static QString excludedNote(bool desktopTellsSources);
+    static QString excludedNote(bool desktopTellsSources, const QString& howTold = {});
 
     QStringList excluded() const { return excluded_; }
     bool isPaused() const { return isPaused_; }

@@ -157,7 +157,8 @@ SettingsForm* SettingsWindow::buildPane(SettingsPane pane)
     case SettingsPane::history:
         return new HistorySettings(store_, settings_);
     case SettingsPane::privacy:
-        return new PrivacySettings(settings_, Workspace::shared().seesEveryApplication());
+        return new PrivacySettings(settings_, Workspace::shared().seesEveryApplication(),
+                                   SessionSummary::currentFrontWindowNote().value_or(QString()));
     case SettingsPane::about:
         return new AboutSettings(accessibility_ && accessibility_->isTrusted(), settings_.isPaused(), settings_,
                                  accessibility_);

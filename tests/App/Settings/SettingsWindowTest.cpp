@@ -186,6 +186,9 @@ TEST_F(SettingsWindowTest, TheGeneralAndPrivacyPanesSayWhatThisDesktopCannotDo)
     EXPECT_TRUE(PrivacySettings::excludedNote(true).startsWith("Password managers are excluded out of the box."));
     // Copies by other programs while a listed app is in front are dropped as well; the note says so.
     EXPECT_TRUE(PrivacySettings::excludedNote(true).contains("copies made by other programs"));
+    // Where it is worth saying, how the desktop tells the app in front, or why it does not.
+    EXPECT_TRUE(PrivacySettings::excludedNote(true, "KWin tells Tavrix which window is in front, through its scripting.")
+                    .startsWith("KWin tells Tavrix which window is in front, through its scripting. Password managers"));
 }
 
 } // namespace
