@@ -155,6 +155,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     // The opening read only what it needed: the rest of the library is read now, beside the launch, so
     // that a damaged page is found and the library replaced without anything waiting for the read.
     store.readEveryRowAside();
+    store.storeKeptAsideSoon(); // the copies the library could not take when Tavrix last ran
     store.sweepContentFiles(); // the files a deletion cut short by a kill left
     store.prepareSearch(); // so that the first search is as quick as the later ones
     captureFailures_ = std::make_unique<CaptureFailureNotice>(

@@ -6,8 +6,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeDatabase>
-#include <exception>
-#include <system_error>
 
 #include "Model/MetadataKeys.h"
 #include "Store/Settings.h"
@@ -46,17 +44,17 @@ QString extensionForTypeIdentifier(const QString& uti)
     return type.isValid() ? type.preferredSuffix() : QString();
 }
 
-// Why a content file could not be written, without the file's name, which differs from copy to copy.
-QString reasonOf(const std::exception& error)
-{
-    if (const auto* system = dynamic_cast<const std::system_error*>(&error))
-        return QString::fromStdString(system->code().message());
-    return QString::fromUtf8(error.what()).section(QStringLiteral(": "), -1);
-}
-
 } // namespace
 
-CaptureService::CaptureService(ClipStore& store, Settings& settings) : store_(store), settings_(settings) {}
+CaptureService::CaptureService(ClipStore& store, Settings& settings) : store_(store), settings_(settings)
+{
+    store_.whenKeptCopyStored([this](const ClipItem& stored) { handOn(stored); });
+}
+
+CaptureService::~CaptureService()
+{
+    store_.whenKeptCopyStored(nullptr);
+}
 
 std::optional<ClipItem> CaptureService::captureSynchronously(const CaptureRequest& original)
 {
@@ -69,35 +67,45 @@ std::optional<ClipItem> CaptureService::captureSynchronously(const CaptureReques
         request.source.appBundleID.reset();
     }
 
-    BlobStore::Lease lease; // keeps a new blob file until the row refers to it
-    std::optional<ClipItem> built = build(request, lease);
+    std::optional<PendingCopy> built = build(request);
     if (!built)
         return std::nullopt;
-    ClipItem item = std::move(*built);
+    PendingCopy copy = std::move(*built);
 
-    if (item.contentHash) {
-        if (std::optional<ClipItem> twin = store_.recentItem(*item.contentHash, repeatWindow)) {
+    if (copy.item.contentHash) {
+        if (std::optional<ClipItem> twin = store_.recentItem(*copy.item.contentHash, repeatWindow)) {
             if (request.isExplicit && !twin->isSaved)
                 return pin(std::move(*twin));
             return std::nullopt;
         }
     }
 
-    item.isSaved = request.isExplicit;
-    try {
-        store_.insert(item);
-    } catch (const std::exception& error) {
-        Log::error(Log::capture(), "capture failed to store: %s", error.what());
-        const auto* sqlite = dynamic_cast<const SQLiteError*>(&error);
-        const QString cause = sqlite ? sqlite->message() : QString::fromUtf8(error.what());
-        Q_EMIT CaptureNotifier::shared().didFailToStore(
-            QCoreApplication::translate("CaptureService", "The library could not be written: %1.").arg(cause));
+    copy.item.isSaved = request.isExplicit;
+    const ClipStore::Keeping kept = store_.storeOrKeepAside(copy);
+    switch (kept.outcome) {
+    case ClipStore::Keeping::Outcome::stored:
+        break;
+    case ClipStore::Keeping::Outcome::keptAside:
+        if (!kept.failure.isEmpty())
+            Log::warning(Log::capture(), "the library could not take a copy (%s); it is kept aside until it can",
+                qUtf8Printable(kept.failure));
+        return std::nullopt;
+    case ClipStore::Keeping::Outcome::lost:
+        Log::error(Log::capture(), "capture failed to store: %s", qUtf8Printable(kept.failure));
+        Q_EMIT CaptureNotifier::shared().didFailToStore(kept.contentFile
+                ? QCoreApplication::translate("CaptureService", "Its content file could not be written: %1.").arg(kept.failure)
+                : QCoreApplication::translate("CaptureService", "The library could not be written: %1.").arg(kept.failure));
         return std::nullopt;
     }
+    handOn(*kept.stored);
+    return kept.stored;
+}
+
+void CaptureService::handOn(const ClipItem& stored)
+{
     if (enricher)
-        enricher(item);
-    Q_EMIT CaptureNotifier::shared().didCapture(item.id);
-    return item;
+        enricher(stored);
+    Q_EMIT CaptureNotifier::shared().didCapture(stored.id);
 }
 
 ClipItem CaptureService::pin(ClipItem twin)
@@ -116,15 +124,15 @@ ClipItem CaptureService::pin(ClipItem twin)
     return twin;
 }
 
-std::optional<ClipItem> CaptureService::build(const CaptureRequest& request, BlobStore::Lease& lease)
+std::optional<PendingCopy> CaptureService::build(const CaptureRequest& request)
 {
     if (request.fileURL)
-        return buildFile(*request.fileURL, request, lease);
+        return buildFile(*request.fileURL, request);
     if (request.data && !request.data->isEmpty())
-        return buildImage(*request.data, request, lease);
-    if (request.text) {
-        if (!request.text->trimmed().isEmpty())
-            return buildText(*request.text, request);
+        return buildImage(*request.data, request);
+    if (request.text && !request.text->trimmed().isEmpty()) {
+        if (std::optional<ClipItem> item = buildText(*request.text, request))
+            return PendingCopy{std::move(*item), {}, {}};
     }
     return std::nullopt;
 }
@@ -193,22 +201,9 @@ std::optional<ClipItem> CaptureService::buildText(const QString& copied, const C
     return item;
 }
 
-std::optional<ClipItem> CaptureService::buildImage(
-    const QByteArray& bytes, const CaptureRequest& request, BlobStore::Lease& lease)
+PendingCopy CaptureService::buildImage(const QByteArray& bytes, const CaptureRequest& request)
 {
-    const QString extension = imageExtension(bytes, request.uti);
-    QString blobPath;
-    try {
-        blobPath = store_.blobs().store(bytes, extension, BlobStore::Directory::blobs, &lease);
-    } catch (const std::exception& error) {
-        Log::error(Log::capture(), "could not write image blob");
-        const QString cause = reasonOf(error);
-        Q_EMIT CaptureNotifier::shared().didFailToStore(
-            QCoreApplication::translate("CaptureService", "Its content file could not be written: %1.").arg(cause));
-        return std::nullopt;
-    }
     ClipItem item = newItem(request.kind.value_or(ItemKind::image), request);
-    item.blobPath = blobPath;
     item.fileName = request.fileName;
     item.uti = request.uti;
     item.byteSize = bytes.size();
@@ -217,10 +212,10 @@ std::optional<ClipItem> CaptureService::buildImage(
         item.metadata[MetadataKeys::width] = QString::number(size->width());
         item.metadata[MetadataKeys::height] = QString::number(size->height());
     }
-    return item;
+    return PendingCopy{std::move(item), bytes, imageExtension(bytes, request.uti)};
 }
 
-std::optional<ClipItem> CaptureService::buildFile(const QUrl& fileURL, const CaptureRequest& request, BlobStore::Lease& lease)
+PendingCopy CaptureService::buildFile(const QUrl& fileURL, const CaptureRequest& request)
 {
     const QString path = fileURL.toLocalFile();
     const QString lastComponent = QFileInfo(fileURL.path()).fileName();
@@ -238,11 +233,9 @@ std::optional<ClipItem> CaptureService::buildFile(const QUrl& fileURL, const Cap
         imageRequest.kind = file.kind;
         imageRequest.fileName = lastComponent;
         imageRequest.uti = file.contentType;
-        std::optional<ClipItem> item = buildImage(*file.imageBytes, imageRequest, lease);
-        if (!item)
-            return std::nullopt;
-        item->metadata[MetadataKeys::originalPath] = path;
-        return item;
+        PendingCopy copy = buildImage(*file.imageBytes, imageRequest);
+        copy.item.metadata[MetadataKeys::originalPath] = path;
+        return copy;
     }
 
     // Other files, and image files too large or unreadable, are kept by their path.
@@ -253,7 +246,7 @@ std::optional<ClipItem> CaptureService::buildFile(const QUrl& fileURL, const Cap
     item.byteSize = file.size;
     item.contentHash = hashOf(path);
     item.metadata[MetadataKeys::path] = path;
-    return item;
+    return PendingCopy{std::move(item), {}, {}};
 }
 
 QString CaptureService::textTooLongNotice()

@@ -8,7 +8,7 @@
 #include "Capture/CaptureRequest.h"
 #include "Capture/CopiedFile.h"
 #include "Model/ClipItem.h"
-#include "Store/BlobStore.h"
+#include "Store/PendingCopies.h"
 
 class ClipStore;
 class Settings;
@@ -21,14 +21,20 @@ public:
     static constexpr int maximumTextLength = 1'999'999;       // user-perceived characters
     static constexpr qint64 maximumImageFileBytes = 67'108'863; // larger image files stay file items
 
+    // Copies the library could not take at once are stored by the store later (ClipStore::storeOrKeepAside);
+    // those are handed on and announced then, as a copy stored at once is.
     CaptureService(ClipStore& store, Settings& settings);
+    ~CaptureService();
+    CaptureService(const CaptureService&) = delete;
+    CaptureService& operator=(const CaptureService&) = delete;
 
     // How a copied file is looked at, and how long a capture waits for that before it keeps the file by
     // its path alone; set once before captures start.
     CopiedFile::Inspector inspectFile = &CopiedFile::inspect;
     double fileCheckSeconds = 5;
 
-    // Called on the capturing thread with every newly stored item; set once before captures start.
+    // Called on the capturing thread with every newly stored item (on the library's queue for one kept
+    // aside and stored later); set once before captures start.
     std::function<void(const ClipItem&)> enricher;
 
     // The stored item; for an explicit request meeting a recent unpinned twin, that twin now pinned (as
@@ -47,10 +53,13 @@ private:
     // Pins the stored twin in one read-and-write, so an enrichment write-back made since the twin was
     // read is kept; answers the stored item, or the twin pinned when the write fails or the row went.
     ClipItem pin(ClipItem twin);
-    std::optional<ClipItem> build(const CaptureRequest& request, BlobStore::Lease& lease);
+    // The copy as the library is to keep it: an image with its bytes, which the store writes to its
+    // content file with the row.
+    std::optional<PendingCopy> build(const CaptureRequest& request);
     std::optional<ClipItem> buildText(const QString& copied, const CaptureRequest& request);
-    std::optional<ClipItem> buildImage(const QByteArray& bytes, const CaptureRequest& request, BlobStore::Lease& lease);
-    std::optional<ClipItem> buildFile(const QUrl& fileURL, const CaptureRequest& request, BlobStore::Lease& lease);
+    PendingCopy buildImage(const QByteArray& bytes, const CaptureRequest& request);
+    PendingCopy buildFile(const QUrl& fileURL, const CaptureRequest& request);
+    void handOn(const ClipItem& stored);
     ClipItem newItem(ItemKind kind, const CaptureRequest& request) const;
 
     ClipStore& store_;

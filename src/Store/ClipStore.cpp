@@ -89,6 +89,7 @@ ClipStore::ClipStore(const LibraryPaths& libraryPaths, const QString& databaseFi
     , clock_(&WallClock::now)
     , observers_(std::make_shared<Observers>())
     , interim_(interim)
+    , pending_(paths_->root + QStringLiteral("/pending-copies"), [this](const ClipItem& item) { return bindings(item); })
 {
     dropEmptyFullTextLevels(); // those of a build that left them, before FTS5 reads the record
     migrate();
@@ -150,6 +151,7 @@ ClipStore::~ClipStore()
     awaitFullTextMerge(); // their steps see closing_ and end
     awaitContentFileSweep();
     awaitLettersRewrite();
+    awaitSteps(storingKeptAside_);
     db_.locked([&] {
         if (checkpointer_)
             Checkpointer::detach(db_);

@@ -20,6 +20,7 @@
 #include "Store/FullTextStructure.h"
 #include "Store/LibraryPaths.h"
 #include "Store/LibraryRecovery.h"
+#include "Store/PendingCopies.h"
 #include "Util/HeapReserve.h"
 
 class Checkpointer;
@@ -148,6 +149,29 @@ public:
     // Ends the lease and removes those of its files that nothing else refers to: for files written for
     // an item that went meanwhile.
     void abandonFiles(BlobStore::Lease& lease);
+
+    // A copy: stored when the library takes it, else kept aside (PendingCopies) and stored later, with
+    // those kept before it in the order they were copied, once the library takes them: at the next
+    // copy, once a repair has ended and at the next launch (ClipStoreKeptAside.cpp). `failure` says
+    // why the library refused it; the copy is lost only when nothing could keep it either.
+    struct Keeping {
+        enum class Outcome { stored, keptAside, lost };
+        Outcome outcome = Outcome::stored;
+        std::optional<ClipItem> stored; // as stored: with its content file
+        QString failure;                // SQLite's words, or the content file's
+        bool contentFile = false;       // it was the content file that could not be written
+    };
+    Keeping storeOrKeepAside(const PendingCopy& copy);
+    // Stores the copies kept aside, this run's and those a run cut short left in the journal, oldest
+    // first, until the library refuses one; answers how many it stored. Waits for the library.
+    qint64 storeKeptAside();
+    // The same on the library's queue, without waiting: what the launch does.
+    void storeKeptAsideSoon();
+    // Hears each copy kept aside once it is stored later, on the library's queue (the capture hands
+    // it on as it does a copy stored at once). None: not heard.
+    void whenKeptCopyStored(std::function<void(const ClipItem&)> stored);
+    // The item table's columns in the order of `bindings`.
+    static QStringList itemColumnNames();
 
     // Reads. None throws: a failure reads as empty, absent or 0.
     std::vector<ClipItem> items(const Filter& filter = {});
@@ -337,6 +361,11 @@ private:
     bool rewriteLettersStep(); // answers whether there are more rows to walk
     void noteLettersCurrent();  // every full-text row was just written in the current form
     void awaitLettersRewrite() { awaitSteps(rewritingLetters_); }
+    // Writes the copy's content file, if it has one, and its row; answers it as stored. Throws.
+    ClipItem storeCopy(const PendingCopy& copy);
+    // storeKeptAside, telling whenKeptCopyStored's hearer of each but `unheard` (the caller's own) and
+    // setting `*failure` to why the library refused one.
+    qint64 storeKeptAside(const QString& unheard, QString* failure);
     // Runs `step` on the library's queue, and again after what was asked for meanwhile, until it answers
     // false or the store closes; `running` stays true until then.
     void inSteps(std::atomic<bool>& running, std::function<bool()> step);
@@ -381,6 +410,7 @@ private:
     std::atomic<bool> merging_{false};   // a merge step is queued or running
     std::atomic<bool> sweeping_{false};  // a step of the content files' sweep is queued or running
     std::atomic<bool> rewritingLetters_{false}; // a step of the letters' rewrite is queued or running
+    std::atomic<bool> storingKeptAside_{false}; // storeKeptAsideSoon's step is queued or running
     std::atomic<int> holdingMerge_{0};   // deletions in steps under way: they merge once, at their end
     std::atomic<quint64> fullTextDeletions_{0}; // deletions this session, counted on the queue
     // The count above when the merge under way gathered its segments; none before its first step.
@@ -389,4 +419,7 @@ private:
     // New rows go above it: the newest row of the clearing under way or cut short, which deletes the
     // rows up to it. Only rises.
     std::atomic<qint64> rowidFloor_{0};
+    // The copies the library could not take yet, and who hears of them once stored. Only on the queue.
+    PendingCopies pending_;
+    std::function<void(const ClipItem&)> keptCopyStored_;
 };

@@ -52,6 +52,15 @@ QString joinSet(std::initializer_list<std::optional<QString>> parts)
 
 } // namespace
 
+QStringList ClipStore::itemColumnNames()
+{
+    static const QStringList names = QStringLiteral(
+        "id kind created_at updated_at last_accessed_at title text ocr_text source_app source_bundle_id source_url "
+        "source_domain source_title blob_path thumb_path file_name uti byte_size is_saved content_hash enrichment "
+        "metadata_json").split(QLatin1Char(' '));
+    return names;
+}
+
 std::vector<SQLValue> ClipStore::bindings(const ClipItem& item) const
 {
     return {

@@ -11,12 +11,16 @@
 
 namespace {
 
-// A copy that could not be stored used to leave only a log line.
+// A copy that could not be stored used to leave only a log line. A copy the library refuses is kept
+// aside (CaptureKeptAsideTest); told is one that nothing could keep either: here the journal cannot be
+// written and memory keeps none.
 class CaptureFailureNoticeTest : public ClipStoreFixture {
 protected:
     void SetUp() override
     {
         ClipStoreFixture::SetUp();
+        ASSERT_TRUE(QDir().mkpath(paths.root + "/pending-copies")); // a folder where the journal goes
+        ClipStoreInternals::pendingCopies(*store).setMemoryBytes(0);
         Settings& settings = Settings::shared();
         settings.setPausedUntil(std::nullopt);
         settings.defaults().setBool(Settings::captureEnabledKey, true);
@@ -24,6 +28,7 @@ protected:
     }
     void TearDown() override
     {
+        service.reset(); // it hears of the store's copies: before the store goes
         QFile::remove(paths.blobsDir());
         QDir().mkpath(paths.blobsDir());
         ClipStoreFixture::TearDown();

@@ -365,25 +365,23 @@ TEST_F(CaptureServiceTest, HandsNewItemsOnAndAnnouncesThem)
     EXPECT_EQ(announced.at(0).at(0).toString(), item->id);
 }
 
-TEST_F(CaptureServiceTest, LogsAFailedInsertAndStoresNothing)
+// A copy the library refuses is kept aside (CaptureKeptAsideTest), not handed on nor announced until
+// it is stored, and the user is not told of it.
+TEST_F(CaptureServiceTest, LogsAFailedInsertAndStoresNothingYet)
 {
-    db().locked([&] {
-        sqlite3_set_authorizer(
-            db().rawHandle(),
-            [](void*, int action, const char* table, const char*, const char*, const char*) {
-                return action == SQLITE_INSERT && table && QByteArray(table) == "items" ? SQLITE_DENY : SQLITE_OK;
-            },
-            nullptr);
-    });
+    refuseItemInserts(db(), true);
     bool enriched = false;
     service->enricher = [&](const ClipItem&) { enriched = true; };
     QSignalSpy announced(&CaptureNotifier::shared(), &CaptureNotifier::didCapture);
+    QSignalSpy told(&CaptureNotifier::shared(), &CaptureNotifier::didFailToStore);
     LogCapture log("app.tavrix.capture");
     EXPECT_EQ(capture(textRequest("cannot be written")), std::nullopt);
     EXPECT_FALSE(enriched);
     EXPECT_EQ(announced.count(), 0);
+    EXPECT_EQ(told.count(), 0);
+    EXPECT_EQ(rows(), 0);
     ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_TRUE(log.lines().first().startsWith("capture failed to store: "));
+    EXPECT_TRUE(log.lines().first().startsWith("the library could not take a copy (not authorized)")) << log.lines().first().toStdString();
 }
 
 TEST(CaptureServiceImages, NamesExtensionsAndReadsSizes)

@@ -107,6 +107,23 @@ protected:
         });
     }
 
+    // Refuses every insert into the item table while `refuse`, as a library that cannot be written does.
+    static void refuseItemInserts(Database& connection, bool refuse)
+    {
+        connection.locked([&] {
+            if (!refuse) {
+                sqlite3_set_authorizer(connection.rawHandle(), nullptr, nullptr);
+                return;
+            }
+            sqlite3_set_authorizer(
+                connection.rawHandle(),
+                [](void*, int action, const char* table, const char*, const char*, const char*) {
+                    return action == SQLITE_INSERT && table && QByteArray(table) == "items" ? SQLITE_DENY : SQLITE_OK;
+                },
+                nullptr);
+        });
+    }
+
     QTemporaryDir dir;
     LibraryPaths paths;
     double clock = 1'700'000'000.25;

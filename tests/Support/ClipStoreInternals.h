@@ -19,6 +19,8 @@ struct ClipStoreInternals {
         store.stopCheckpoints();
         store.installRanking();
     }
+    // The copies the library could not take yet.
+    static PendingCopies& pendingCopies(ClipStore& store) { return store.pending_; }
     // Waits until the full-text merge that follows a deletion is done.
     static void awaitFullTextMerge(ClipStore& store) { store.awaitFullTextMerge(); }
     // The levels of the full-text index's structure record; -1 when it cannot be read.

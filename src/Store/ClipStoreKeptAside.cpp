@@ -1,0 +1,127 @@
+// Copies the library could not take when they were made, kept aside and stored once it can.
+#include "Store/ClipStore.h"
+#include "Util/Log.h"
+
+#include <system_error>
+
+namespace {
+
+// Why the copy could not be stored, in words that are the same from copy to copy: SQLite's, or the
+// content file's without its name.
+QString reasonOf(const std::exception& error)
+{
+    if (const auto* sqlite = dynamic_cast<const SQLiteError*>(&error))
+        return sqlite->message();
+    if (const auto* system = dynamic_cast<const std::system_error*>(&error))
+        return QString::fromStdString(system->code().message());
+    return QString::fromUtf8(error.what()).section(QStringLiteral(": "), -1);
+}
+
+// The content file could not be written, not the row: every error but SQLite's.
+bool isContentFileFailure(const std::exception& error)
+{
+    return !dynamic_cast<const SQLiteError*>(&error);
+}
+
+} // namespace
+
+ClipItem ClipStore::storeCopy(const PendingCopy& copy)
+{
+    ClipItem item = copy.item;
+    BlobStore::Lease lease; // the content file stays until the row names it
+    if (!copy.content.isEmpty())
+        item.blobPath = blobs_->store(copy.content, copy.extension, BlobStore::Directory::blobs, &lease);
+    insert(item);
+    return item;
+}
+
+ClipStore::Keeping ClipStore::storeOrKeepAside(const PendingCopy& copy)
+{
+    // An image's content file is written here, off the library's queue, so that reads do not wait
+    // for it; storeCopy then finds it there. One that cannot be written fails again there.
+    BlobStore::Lease lease;
+    if (!copy.content.isEmpty()) {
+        try {
+            blobs_->store(copy.content, copy.extension, BlobStore::Directory::blobs, &lease);
+        } catch (const std::exception&) {
+        }
+    }
+    return db_.locked([&] {
+        Keeping keeping;
+        if (!pending_.any()) {
+            try {
+                keeping.stored = storeCopy(copy);
+                return keeping;
+            } catch (const std::exception& e) {
+                keeping.failure = reasonOf(e);
+                keeping.contentFile = isContentFileFailure(e);
+            }
+            keeping.outcome = pending_.keep(copy) == PendingCopies::Kept::lost ? Keeping::Outcome::lost
+                                                                               : Keeping::Outcome::keptAside;
+            return keeping;
+        }
+        // Behind those kept before it, and stored with them when the library takes them now.
+        const PendingCopies::Kept kept = pending_.keep(copy);
+        storeKeptAside(copy.item.id, &keeping.failure);
+        if ((keeping.stored = item(copy.item.id)))
+            return keeping;
+        if (kept == PendingCopies::Kept::lost && !pending_.any()) {
+            // Nothing could keep it, but the library took every copy kept before it.
+            try {
+                keeping.stored = storeCopy(copy);
+                return keeping;
+            } catch (const std::exception& e) {
+                keeping.failure = reasonOf(e);
+                keeping.contentFile = isContentFileFailure(e);
+            }
+        }
+        keeping.outcome = kept == PendingCopies::Kept::lost ? Keeping::Outcome::lost : Keeping::Outcome::keptAside;
+        return keeping;
+    });
+}
+
+qint64 ClipStore::storeKeptAside()
+{
+    return storeKeptAside({}, nullptr);
+}
+
+qint64 ClipStore::storeKeptAside(const QString& unheard, QString* failure)
+{
+    return db_.locked([&] {
+        if (!pending_.any())
+            return qint64(0);
+        const qint64 stored = pending_.storeEach([&](const PendingCopy& copy) {
+            if (item(copy.item.id))
+                return; // stored before a kill cut short the journal's rewrite
+            ClipItem item;
+            try {
+                item = storeCopy(copy);
+            } catch (const std::exception& e) {
+                if (failure)
+                    *failure = reasonOf(e);
+                throw;
+            }
+            if (keptCopyStored_ && item.id != unheard)
+                keptCopyStored_(item);
+        });
+        if (stored > 0)
+            Log::info(Log::store(), "stored %lld copies kept aside while the library could not take them",
+                static_cast<long long>(stored));
+        return stored;
+    });
+}
+
+void ClipStore::storeKeptAsideSoon()
+{
+    if (storingKeptAside_.exchange(true))
+        return;
+    inSteps(storingKeptAside_, [this] {
+        storeKeptAside();
+        return false;
+    });
+}
+
+void ClipStore::whenKeptCopyStored(std::function<void(const ClipItem&)> stored)
+{
+    db_.locked([&] { keptCopyStored_ = std::move(stored); });
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "Model/ClipItem.h"
+#include "Store/SQLValue.h"
+
+// A copy the library could not take when it was made, kept aside until it can.
+struct PendingCopy {
+    ClipItem item;
+    // An image's bytes, written to its content file when the copy is stored (its file may never have
+    // been written, on a full disk, or gone since); empty for every other copy.
+    QByteArray content;
+    QString extension;
+    bool operator==(const PendingCopy&) const = default;
+};
+
+// The copies kept aside while the library cannot take them (damaged, a full disk, a repair, a write
+// error): each in a journal beside the library ("pending-copies", mode 0600) where it can be written, so
+// a kill loses none, else in memory up to a bound. Each copy is one frame of the journal: its length
+// and a checksum, then the copy, so a write cut short is found and the frames before it kept. Only on
+// the library's queue (ClipStore keeps one).
+class PendingCopies {
+public:
+    // The memory kept for copies the journal could not take: a few screenshots' worth.
+    static constexpr qint64 kMemoryBytes = 64LL * 1024 * 1024;
+    // Tests make it small.
+    void setMemoryBytes(qint64 bytes) { memoryBound_ = bytes; }
+
+    // An item's row values, in the order of ClipStore::itemColumnNames (ClipStore::bindings).
+    using RowOf = std::function<std::vector<SQLValue>(const ClipItem&)>;
+    PendingCopies(QString journalPath, RowOf rowOf);
+
+    enum class Kept { inJournal, inMemory, lost };
+    Kept keep(const PendingCopy& copy);
+
+    // Hands the copies kept aside (the journal's, a run cut short included, and memory's) to `store`,
+    // oldest capture first, until one throws; forgets those it stored. Answers how many it stored.
+    using Store = std::function<void(const PendingCopy&)>;
+    qint64 storeEach(const Store& store);
+
+    // Whether any copy may be kept aside: a journal file is there or memory holds some. Any thread.
+    bool any() const { return held_.load() > 0 || journalThere_.load(); }
+    qint64 inMemory() const { return qint64(memory_.size()); }
+    QString journalPath() const { return journal_; }
+
+    // The journal's copies as it stands, those before a frame cut short; sets `*intact` to the bytes
+    // of those frames. For tests too.
+    static std::vector<PendingCopy> readJournal(const QString& path, qint64* intact = nullptr);
+
+private:
+    QByteArray frame(const PendingCopy& copy) const;
+    bool append(const QByteArray& frame);
+    // Writes the journal anew with `copies` (whole, synced, then put in place), or removes it when none.
+    bool rewrite(const std::vector<PendingCopy>& copies);
+
+    QString journal_;
+    RowOf rowOf_;
+    std::vector<PendingCopy> memory_; // oldest first
+    qint64 memoryBytes_ = 0;
+    qint64 memoryBound_ = kMemoryBytes;
+    std::atomic<qint64> held_{0};
+    std::atomic<bool> journalThere_{false};
+    std::optional<qint64> intact_; // the journal's bytes up to its last whole frame, once known
+};

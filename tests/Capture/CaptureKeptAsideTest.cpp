@@ -1,0 +1,181 @@
+// A copy the library could not take when it was made (a full disk, a write refused, damage) used to be
+// lost with a log line, "capture failed to store": 13 of 44 while a damaged library was repaired. It is
+// now kept aside and stored once the library takes copies again, in the order they were made, with
+// the time each was made, also after a kill.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSignalSpy>
+#include <csignal>
+#include <mutex>
+#include <sqlite3.h>
+
+#include "Capture/CaptureNotifier.h"
+#include "Capture/CaptureService.h"
+#include "Store/Settings.h"
+#include "Support/DeathTestChild.h"
+#include "Support/FaultyDisk.h"
+#include "Support/ImageBytes.h"
+#include "Support/LogCapture.h"
+#include "Support/QtPrinters.h"
+#include "../Store/ClipStoreFixture.h"
+
+namespace {
+
+class CaptureKeptAside : public ClipStoreFixture {
+protected:
+    void SetUp() override
+    {
+        ClipStoreFixture::SetUp();
+        Settings& settings = Settings::shared();
+        settings.setPausedUntil(std::nullopt);
+        settings.setExcludedBundleIDs(Settings::defaultExclusions());
+        settings.defaults().setBool(Settings::captureEnabledKey, true);
+        startCapture();
+    }
+
+    void TearDown() override
+    {
+        service.reset();
+        ClipStoreFixture::TearDown();
+    }
+
+    // The service hears of the store's copies stored later: it goes before the store does.
+    void reopen()
+    {
+        service.reset();
+        open();
+        startCapture();
+    }
+
+    void startCapture()
+    {
+        service = std::make_unique<CaptureService>(*store, Settings::shared());
+        service->enricher = [this](const ClipItem& item) {
+            std::lock_guard guard(enrichedLock);
+            enriched << item.text.value_or(item.fileName.value_or(QString()));
+        };
+    }
+
+    CaptureRequest textRequest(const QString& text, double createdAt)
+    {
+        CaptureRequest request;
+        request.text = text;
+        request.createdAt = createdAt;
+        return request;
+    }
+
+    std::optional<ClipItem> copy(const CaptureRequest& request) { return service->captureSynchronously(request); }
+
+    // The stored texts (or file names) in the order the rows were written, with their capture times.
+    std::vector<std::pair<QString, double>> storedInOrder()
+    {
+        std::vector<std::pair<QString, double>> rows;
+        for (const Row& row : db().query("SELECT * FROM items ORDER BY rowid")) {
+            const ClipItem item = ClipStore::decode(row);
+            rows.emplace_back(item.text.value_or(item.fileName.value_or(QString())), item.createdAt);
+        }
+        return rows;
+    }
+
+    QString journal() const { return paths.root + "/pending-copies"; }
+
+    std::unique_ptr<CaptureService> service;
+    std::mutex enrichedLock;
+    QStringList enriched;
+};
+
+} // namespace
+
+TEST_F(CaptureKeptAside, CopiesTheLibraryCannotTakeAreStoredLaterInOrder)
+{
+    const QByteArray image = ImageBytes::solidBytes(40, 30, Qt::darkCyan, "PNG", QImage::Format_RGB32);
+    enum class Fault { refused, fullDisk };
+    for (const Fault fault : {Fault::refused, Fault::fullDisk}) {
+        SCOPED_TRACE(fault == Fault::refused ? "writes refused" : "a full disk");
+        FaultyDisk disk; // every connection opened from now on writes through it
+        reopen();
+        store->deleteHistory(true);
+        deliveredEvents();
+        enriched.clear();
+        QSignalSpy told(&CaptureNotifier::shared(), &CaptureNotifier::didFailToStore);
+        QSignalSpy announced(&CaptureNotifier::shared(), &CaptureNotifier::didCapture);
+        EXPECT_TRUE(copy(textRequest("stored at once", clock + 1)));
+        if (fault == Fault::refused)
+            refuseItemInserts(db(), true);
+        else
+            disk.fillAfter(paths.root, 0);
+        {
+            LogCapture log("app.tavrix.capture");
+            EXPECT_EQ(copy(textRequest("first one kept aside", clock + 2)), std::nullopt);
+            CaptureRequest picture;
+            picture.data = image;
+            picture.uti = "image/png";
+            picture.fileName = "kept aside.png";
+            picture.createdAt = clock + 3;
+            EXPECT_EQ(copy(picture), std::nullopt);
+            EXPECT_EQ(copy(textRequest("third one kept aside", clock + 4)), std::nullopt);
+            EXPECT_EQ(log.lines().filter("kept aside").size(), 3) << log.lines().join('\n').toStdString();
+        }
+        EXPECT_EQ(store->count(), 1);
+        if (fault == Fault::refused)
+            refuseItemInserts(db(), false);
+        else
+            disk.heal();
+        EXPECT_TRUE(copy(textRequest("stored once the library takes copies", clock + 5)));
+        const std::vector<std::pair<QString, double>> expected = {
+            {"stored at once", clock + 1},
+            {"first one kept aside", clock + 2},
+            {"kept aside.png", clock + 3},
+            {"third one kept aside", clock + 4},
+            {"stored once the library takes copies", clock + 5},
+        };
+        EXPECT_EQ(storedInOrder(), expected);
+        EXPECT_EQ(told.count(), 0) << "the user was told of a copy that was not lost";
+        EXPECT_EQ(announced.count(), 5);
+        EXPECT_EQ(enriched, QStringList({"stored at once", "first one kept aside", "kept aside.png",
+                                "third one kept aside", "stored once the library takes copies"}));
+        const std::vector<ClipItem> images = store->items([] {
+            ClipStore::Filter filter;
+            filter.kinds = {ItemKind::image};
+            return filter;
+        }());
+        EXPECT_EQ(images.size(), 1u);
+        if (!images.empty())
+            EXPECT_EQ(paths.contents(images[0].blobPath), image);
+        EXPECT_FALSE(QFile::exists(journal())) << "the journal stays once every copy in it is stored";
+        service.reset();
+        store.reset(); // its connections wrote through the disk that goes now
+    }
+    open();
+}
+
+// Killed while copies are kept aside, Tavrix used to lose them with the process; they are read back from
+// the journal beside the library and stored before the next copy.
+TEST_F(CaptureKeptAside, CopiesKeptAsideOutliveAKill)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr const char* kShared = "TAVRIX_TEST_KEPT_ASIDE_LIBRARY";
+    const bool child = shareLibraryWithDeathTestChild(paths, kShared);
+    EXPECT_EXIT(
+        {
+            reopen();
+            copy(textRequest("stored before the fault", clock + 1));
+            refuseItemInserts(db(), true);
+            for (int n = 2; n <= 6; ++n)
+                copy(textRequest(QStringLiteral("copy %1, kept aside").arg(n), clock + n));
+            ::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    if (child)
+        return;
+    qunsetenv(kShared);
+    reopen();
+    ASSERT_TRUE(copy(textRequest("copied after the restart", clock + 7)));
+    std::vector<std::pair<QString, double>> expected = {{"stored before the fault", clock + 1}};
+    for (int n = 2; n <= 6; ++n)
+        expected.emplace_back(QStringLiteral("copy %1, kept aside").arg(n), clock + n);
+    expected.emplace_back("copied after the restart", clock + 7);
+    EXPECT_EQ(storedInOrder(), expected);
+    EXPECT_FALSE(QFile::exists(journal()));
+}
