@@ -10,6 +10,7 @@
 #include <array>
 
 #include "Capture/ServiceIdentity.h"
+#include "Platform/KnownTerminals.h"
 #include "Util/TextUnits.h"
 
 namespace {
@@ -30,6 +31,7 @@ const QRegularExpression& functionalColorPattern()
     return re;
 }
 
+// Code editors; the terminals here are those of `KnownTerminals`, the paste key's list.
 const QSet<QString>& codeEditors()
 {
     static const QSet<QString> ids = {
@@ -38,11 +40,10 @@ const QSet<QString>& codeEditors()
         "com.googlecode.iterm2", "dev.warp.Warp-Stable", "com.jetbrains.intellij", "com.sublimetext.4",
         "com.neovide.neovide", "org.vim.MacVim",
         // The same kinds of application by their desktop-file identities here.
-        "code", "code-oss", "codium", "com.visualstudio.code", "com.vscodium.codium", "cursor", "dev.warp.Warp",
-        "org.gnome.Terminal", "org.gnome.Console", "org.kde.konsole", "xterm", "kitty", "Alacritty",
-        "org.wezfurlong.wezterm", "foot", "com.mitchellh.ghostty", "jetbrains-idea", "jetbrains-idea-ce",
-        "com.jetbrains.IntelliJ-IDEA-Community", "com.jetbrains.IntelliJ-IDEA-Ultimate", "sublime_text",
-        "com.sublimetext.three", "neovide", "gvim", "org.vim.Vim",
+        "code", "code-oss", "codium", "com.visualstudio.code", "com.vscodium.codium", "cursor",
+        "jetbrains-idea", "jetbrains-idea-ce", "com.jetbrains.IntelliJ-IDEA-Community",
+        "com.jetbrains.IntelliJ-IDEA-Ultimate", "sublime_text", "com.sublimetext.three", "neovide", "gvim",
+        "org.vim.Vim",
     };
     return ids;
 }
@@ -146,7 +147,7 @@ bool ContentClassifier::isFunctionalColor(const QString& trimmedText)
 
 bool ContentClassifier::isCodeEditor(const QString& bundleID)
 {
-    return codeEditors().contains(bundleID);
+    return codeEditors().contains(bundleID) || KnownTerminals::isTerminal(bundleID);
 }
 
 ItemKind ContentClassifier::classify(const QString& text, const std::optional<QString>& sourceBundleID)

@@ -3,26 +3,15 @@
 #include <QStringList>
 
 #include "Platform/DesktopEntryIndex.h"
+#include "Platform/KnownTerminals.h"
 
 namespace {
 
-// Terminals whose clipboard paste is Ctrl+Shift+V, by application id, WM_CLASS or desktop-file id.
-const QStringList shiftedTerminals = {
-    "foot", "footclient", "kitty", "alacritty", "com.alacritty.alacritty", "org.gnome.terminal",
-    "gnome-terminal", "gnome-terminal-server", "org.kde.konsole", "konsole", "org.kde.yakuake", "yakuake", "xfce4-terminal",
-    "org.xfce.terminal", "org.wezfurlong.wezterm", "wezterm", "wezterm-gui", "com.gexperts.tilix", "tilix",
-    "terminator",
-};
-
-// Terminals that paste only the primary selection from the keyboard: nothing typed pastes the clipboard.
-const QStringList keylessTerminals = {
-    "xterm", "uxterm", "debian-xterm", "debian-uxterm", "urxvt", "urxvtc", "rxvt", "rxvt-unicode",
-};
-
-bool named(const QStringList& names, const QStringList& list)
+// Whether one of the names is that of a terminal Tavrix knows that pastes with `key`.
+bool named(const QStringList& names, PasteKey key)
 {
     for (const QString& name : names)
-        if (list.contains(name))
+        if (KnownTerminals::pasteKey(name) == key)
             return true;
     return false;
 }
@@ -51,9 +40,9 @@ PasteKey choosePasteKey(const WindowApplication& application, const DesktopEntry
             names << identity->toLower();
         }
     }
-    if (named(names, keylessTerminals))
+    if (named(names, PasteKey::none))
         return PasteKey::none;
-    if (named(names, shiftedTerminals) || (entry && entry->terminal))
+    if (named(names, PasteKey::controlShiftV) || (entry && entry->terminal))
         return PasteKey::controlShiftV;
     return PasteKey::controlV;
 }

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include "Capture/ContentClassifier.h"
+#include "Platform/KnownTerminals.h"
+#include "Platform/PasteKey.h"
 
 namespace {
 
@@ -70,11 +72,26 @@ TEST(ContentClassifier, ClassifiesTexts)
         {"plain words in an editor.", QString("code"), ItemKind::code},
         {"plain words in an editor.", QString("org.gnome.Terminal"), ItemKind::code},
         {"plain words in an editor.", QString("org.gnome.TextEditor"), ItemKind::text},
+        // Terminals the paste key knows, as their windows name them: once only in its list.
+        {"plain words in an editor.", QString("xfce4-terminal"), ItemKind::code},
+        {"plain words in an editor.", QString("konsole"), ItemKind::code},
+        {"plain words in an editor.", QString("com.gexperts.Tilix"), ItemKind::code},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(kindName(ContentClassifier::classify(c.text, c.app)), kindName(c.kind))
-            << c.text.left(60).toStdString();
+            << c.text.left(60).toStdString() << " from " << c.app.value_or("nothing").toStdString();
     }
+}
+
+// One list of terminals: every terminal the paste key knows is a source whose longer copies are code.
+TEST(ContentClassifier, TakesTheTerminalsThePasteKeyKnows)
+{
+    ASSERT_FALSE(KnownTerminals::names().isEmpty());
+    for (const QString& name : KnownTerminals::names()) {
+        EXPECT_TRUE(ContentClassifier::isCodeEditor(name)) << name.toStdString();
+        EXPECT_NE(choosePasteKey({name, {}, {}}, nullptr), PasteKey::controlV) << name.toStdString();
+    }
+    EXPECT_FALSE(ContentClassifier::isCodeEditor("org.gnome.TextEditor"));
 }
 
 TEST(ContentClassifier, NormalizesColours)

@@ -43,6 +43,8 @@ TEST(PasteKey, TerminalsPasteWithShiftAndSomeNotAtAll)
         {"WezTerm", {"org.wezfurlong.wezterm", {}, {}}, Key::controlShiftV},
         {"Tilix", {"com.gexperts.Tilix", {}, {}}, Key::controlShiftV},
         {"terminator", {{}, "terminator", "Terminator"}, Key::controlShiftV},
+        {"GNOME Console", {"org.gnome.Console", {}, {}}, Key::controlShiftV},
+        {"Ghostty", {"com.mitchellh.ghostty", {}, {}}, Key::controlShiftV},
         {"a terminal known by its entry's category", {"org.example.Shell", {}, {}}, Key::controlShiftV},
         {"that terminal's X11 window", {{}, "exsh", "Exsh"}, Key::controlShiftV},
         {"that terminal with the file's suffix", {"org.example.Shell.desktop", {}, {}}, Key::controlShiftV},
