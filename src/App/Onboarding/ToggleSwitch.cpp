@@ -25,6 +25,12 @@ void ToggleSwitch::setAppearance(const Appearance& appearance)
     update();
 }
 
+void ToggleSwitch::setBackdrop(const QColor& backdrop)
+{
+    backdrop_ = backdrop;
+    update();
+}
+
 void ToggleSwitch::keyPressEvent(QKeyEvent* event)
 {
     // Only Space works the switch. Return goes on to the window (the card's primary button), so that a
@@ -50,7 +56,8 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     const QRectF track = QRectF(rect()).adjusted(ringMargin + 1, ringMargin + 1, -ringMargin - 1, -ringMargin - 1);
     if (hasFocus())
         FocusRing::paint(painter, RoundedShape::capsule(QRectF(rect())),
-                         FocusRing::against(OnboardingColors::accent(appearance_), {appearance_.windowBackground}));
+                         FocusRing::against(OnboardingColors::accent(appearance_),
+                             {appearance_.windowBackground, backdrop_.value_or(appearance_.windowBackground)}));
     const double on = std::clamp(knob_->value(), 0.0, 1.0);
     QColor off = appearance_.level(Appearance::Level::Primary);
     off.setAlphaF(0.14f);

@@ -3,6 +3,8 @@
 #include "Platform/Appearance.h"
 
 #include <QAbstractButton>
+#include <QColor>
+#include <optional>
 
 class SpringAnimation;
 
@@ -15,6 +17,9 @@ public:
     explicit ToggleSwitch(const Appearance& appearance, QWidget* parent = nullptr);
 
     void setAppearance(const Appearance& appearance);
+    // What the switch sits on where that is not the window's background (a grouped row of Settings):
+    // its focus ring contrasts with that too.
+    void setBackdrop(const QColor& backdrop);
     // The track is 32 x 18; the 2 points around it hold the focus ring.
     static constexpr int ringMargin = 2;
     QSize sizeHint() const override { return QSize(32 + 2 * ringMargin, 18 + 2 * ringMargin); }
@@ -26,5 +31,6 @@ protected:
 
 private:
     Appearance appearance_;
+    std::optional<QColor> backdrop_;
     SpringAnimation* knob_;
 };

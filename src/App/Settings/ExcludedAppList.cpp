@@ -10,9 +10,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "App/Onboarding/FocusRing.h"
 #include "App/Settings/AppChooser.h"
 #include "App/Settings/ExcludedAppIcon.h"
 #include "App/Settings/SettingsStyle.h"
+#include "App/Settings/StyledFocusRing.h"
 #include "Store/DefaultExclusions.h"
 
 namespace {
@@ -113,11 +115,14 @@ ExcludedAppList::ExcludedAppList(QStringList bundleIDs, std::function<void(const
     QPalette clear = list_->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
     list_->setPalette(clear);
+    // The list's focus is drawn here, on its frame.
+    list_->installEventFilter(this);
 
     for (QToolButton* button : {add_, remove_}) {
         button->setAutoRaise(true);
         button->setFont(SettingsStyle::font(14, Fonts::Weight::Medium));
         button->setFixedSize(22, 20);
+        StyledFocusRing::follow(*button);
     }
     add_->setText(QStringLiteral("+"));
     add_->setToolTip(tr("Add an app to exclude"));
@@ -208,6 +213,13 @@ void ExcludedAppList::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+bool ExcludedAppList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == list_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
 void ExcludedAppList::paintEvent(QPaintEvent*)
 {
     // The list's frame: the text background under a rounded 1-point border in the separator colour.
@@ -219,4 +231,11 @@ void ExcludedAppList::paintEvent(QPaintEvent*)
     painter.fillPath(path, palette().color(QPalette::Base));
     painter.setPen(QPen(SettingsStyle::separator(palette()), 1));
     painter.drawPath(path);
+    // The list holds the focus: the ring, inside the frame, around the rows.
+    if (list_->hasFocus()) {
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(list_->geometry().adjusted(-frameInset, -frameInset, frameInset, frameInset)),
+                            cornerRadius, cornerRadius);
+        FocusRing::paint(painter, ring, StyledFocusRing::colour(palette()));
+    }
 }

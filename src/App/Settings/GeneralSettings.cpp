@@ -11,6 +11,7 @@
 #include "App/Settings/SettingsLabel.h"
 #include "App/Settings/SettingsSection.h"
 #include "App/Settings/SettingsStyle.h"
+#include "App/Settings/StyledFocusRing.h"
 #include "App/Settings/ShortcutRecorder.h"
 #include "App/Onboarding/ToggleSwitch.h"
 #include "Platform/Accessibility.h"
@@ -145,6 +146,7 @@ GeneralSettings::GeneralSettings(Settings& settings, SettingsDelegate* delegate,
     allowedLayout->addWidget(allowed);
     allowButton_ = new QPushButton(tr("Allow…"), control);
     allowButton_->setAutoDefault(false);
+    StyledFocusRing::follow(*allowButton_);
     controlLayout->addWidget(allowedLabel_);
     controlLayout->addWidget(allowButton_);
     SettingsSection* permissions = addSection(tr("Permissions"));

@@ -13,6 +13,7 @@
 #include "App/Settings/SettingsLabel.h"
 #include "App/Settings/SettingsSection.h"
 #include "App/Settings/SettingsStyle.h"
+#include "App/Settings/StyledFocusRing.h"
 #include "Store/ClipStore.h"
 #include "Store/LibraryRecovery.h"
 #include "Util/MainQueue.h"
@@ -77,6 +78,7 @@ HistorySettings::HistorySettings(ClipStore& store, Settings& settings, QWidget* 
 {
     picker_ = new QComboBox;
     picker_->setFixedWidth(130);
+    StyledFocusRing::follow(*picker_);
     picker_->setAccessibleName(tr("Keep unpinned items for"));
     const auto& choices = retentionChoices();
     for (size_t i = 0; i < choices.size(); ++i) {
@@ -100,6 +102,7 @@ HistorySettings::HistorySettings(ClipStore& store, Settings& settings, QWidget* 
 
     clear_ = new QPushButton(tr("Clear…"));
     clear_->setAutoDefault(false);
+    StyledFocusRing::follow(*clear_);
     QPalette destructive = clear_->palette();
     destructive.setColor(QPalette::ButtonText, SettingsStyle::system(SettingsStyle::SystemColor::red, palette()));
     clear_->setPalette(destructive);
@@ -112,6 +115,7 @@ HistorySettings::HistorySettings(ClipStore& store, Settings& settings, QWidget* 
     // A repair keeps the damaged file beside the library; it still holds what was deleted since.
     removeDamaged_ = new QPushButton(removeButtonText());
     removeDamaged_->setAutoDefault(false);
+    StyledFocusRing::follow(*removeDamaged_);
     removeDamaged_->setPalette(destructive);
     connect(removeDamaged_, &QPushButton::clicked, this, &HistorySettings::confirmRemoval);
     damagedRow_ = new SettingRow(tr("Damaged library"), {}, {}, removeDamaged_);

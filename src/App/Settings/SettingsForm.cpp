@@ -6,6 +6,7 @@
 
 #include "App/Onboarding/ToggleSwitch.h"
 #include "App/Settings/SettingsSection.h"
+#include "App/Settings/SettingsStyle.h"
 #include "Platform/Appearance.h"
 
 SettingsForm::SettingsForm(QWidget* parent)
@@ -32,6 +33,7 @@ SettingsSection* SettingsForm::addSection(const QString& header, bool clear)
 ToggleSwitch* SettingsForm::makeSwitch()
 {
     auto* toggle = new ToggleSwitch(Appearance::fromPalette(palette()));
+    toggle->setBackdrop(SettingsStyle::groupFill(palette())); // the switches sit in the grouped rows
     toggle->setFixedSize(toggle->sizeHint());
     switches_.append(toggle);
     return toggle;
@@ -40,8 +42,10 @@ ToggleSwitch* SettingsForm::makeSwitch()
 void SettingsForm::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::PaletteChange) {
-        for (ToggleSwitch* toggle : switches_)
+        for (ToggleSwitch* toggle : switches_) {
             toggle->setAppearance(Appearance::fromPalette(palette()));
+            toggle->setBackdrop(SettingsStyle::groupFill(palette()));
+        }
     }
     QWidget::changeEvent(event);
 }

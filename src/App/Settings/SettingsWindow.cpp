@@ -26,6 +26,7 @@
 #include "Store/Settings.h"
 #include "App/Settings/SettingsLabel.h"
 #include "App/Settings/SettingsStyle.h"
+#include "App/Settings/StyledFocusRing.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Workspace.h"
 
@@ -64,6 +65,7 @@ SettingsWindow::SettingsWindow(ClipStore& store, Settings& settings, SettingsDel
     menuButton_->setText(tr("Tavrix Menu"));
     menuButton_->setPopupMode(QToolButton::InstantPopup);
     menuButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    StyledFocusRing::follow(*menuButton_);
     auto* menu = new QMenu(menuButton_);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "App/Settings/SettingsStyle.h"
+#include "App/Settings/StyledFocusRing.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ ShortcutRecorder::ShortcutRecorder(const Shortcut& shortcut, QWidget* parent)
 {
     setFont(SettingsStyle::font(13));
     setFocusPolicy(Qt::StrongFocus);
+    StyledFocusRing::follow(*this);
     refusalTimer_.setSingleShot(true);
     refusalTimer_.setInterval(refusalMilliseconds);
     connect(&refusalTimer_, &QTimer::timeout, this, [this] { setRejected(false); });

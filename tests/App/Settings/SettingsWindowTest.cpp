@@ -1,13 +1,19 @@
 #include "App/Settings/SettingsFixture.h"
 
+#include <functional>
+
+#include <QComboBox>
 #include <QListWidget>
+#include <QPushButton>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
+#include "App/Onboarding/ToggleSwitch.h"
 #include "App/Settings/AboutSettings.h"
+#include "App/Settings/ExcludedAppList.h"
 #include "App/Settings/GeneralSettings.h"
 #include "App/Settings/HistorySettings.h"
 #include "App/Settings/PaneLabel.h"
@@ -195,14 +201,60 @@ TEST_F(SettingsWindowTest, TheGeneralAndPrivacyPanesSayWhatThisDesktopCannotDo)
 
 // Fixed: two Tab stops of the settings showed nothing while they held the focus: the scroll area around
 // the pane (a stop of its own, with no frame to draw a focus on), and the sidebar, whose rows drew no
-// focus. The walk with Tab through each pane meets no scroll area, and the sidebar's focus changes at
-// least a line of pixels around its row by 3:1. (The buttons, the picker and the lists the desktop's
-// style draws show the focus as that style does.)
-TEST_F(SettingsWindowTest, EveryTabStopShowsItHoldsTheFocus)
+// focus. Then the controls the desktop's style draws showed it as that style does: Fusion's push buttons,
+// recorder, picker, tool buttons and list marked it with a line under 3:1 against the control unfocused.
+// The walk with Tab through each pane meets no scroll area and only stops of the table's styles; each
+// style's focus changes at least a line of pixels around the control by 3:1, in light and dark.
+TEST_F(SettingsWindowTest, EveryTabStopShowsARingOfContrastInLightAndDark)
 {
     ViewTesting::PinnedFonts fonts;
+    accessibility->value = Accessibility::Access::portal; // the paste row shows its Allow… button
     SettingsWindow& w = openWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+    // Every style of control that takes the focus in Settings, and where one of each is.
+    const auto general = [&] { return qobject_cast<GeneralSettings*>(w.currentPane()); };
+    const auto history = [&] { return qobject_cast<HistorySettings*>(w.currentPane()); };
+    const auto privacy = [&] { return qobject_cast<PrivacySettings*>(w.currentPane()); };
+    const struct {
+        const char* style;
+        SettingsPane pane;
+        std::function<QWidget*()> control;
+    } styles[] = {
+        {"push button", SettingsPane::general, [&] { return general()->allowButton(); }},
+        {"destructive push button", SettingsPane::history, [&] { return history()->clearButton(); }},
+        {"shortcut recorder", SettingsPane::general, [&] { return general()->recorder(); }},
+        {"switch", SettingsPane::general, [&] { return general()->loginToggle(); }},
+        {"combo box", SettingsPane::history, [&] { return history()->retentionPicker(); }},
+        {"flat tool button", SettingsPane::privacy, [&] { return privacy()->excludedApps()->addButton(); }},
+        {"list", SettingsPane::privacy, [&] { return privacy()->excludedApps()->list(); }},
+        {"menu tool button", SettingsPane::general, [&] { return w.menuButton(); }},
+    };
+    const auto styleOf = [&](QWidget* stop) -> QString {
+        if (stop == w.sidebar())
+            return QStringLiteral("sidebar");
+        if (qobject_cast<ToggleSwitch*>(stop))
+            return QStringLiteral("switch");
+        if (qobject_cast<ShortcutRecorder*>(stop))
+            return QStringLiteral("shortcut recorder");
+        if (qobject_cast<QComboBox*>(stop))
+            return QStringLiteral("combo box");
+        if (auto* tool = qobject_cast<QToolButton*>(stop))
+            return tool->autoRaise() ? QStringLiteral("flat tool button") : QStringLiteral("menu tool button");
+        if (auto* button = qobject_cast<QPushButton*>(stop)) {
+            // The destructive buttons' text is the system red (of the light palette they were made in).
+            const bool red = button->palette().color(QPalette::ButtonText)
+                == SettingsStyle::system(SettingsStyle::SystemColor::red, QApplication::palette());
+            return red ? QStringLiteral("destructive push button") : QStringLiteral("push button");
+        }
+        if (qobject_cast<QListWidget*>(stop))
+            return QStringLiteral("list");
+        return QString::fromLatin1(stop->metaObject()->className());
+    };
+    QStringList known{QStringLiteral("sidebar")};
+    for (const auto& s : styles)
+        known << QString::fromLatin1(s.style);
+
     for (SettingsPane pane : SettingsPanes::all()) {
         w.selectPane(pane);
         QApplication::processEvents();
@@ -219,14 +271,47 @@ TEST_F(SettingsWindowTest, EveryTabStopShowsItHoldsTheFocus)
         for (QWidget* stop : stops) {
             SCOPED_TRACE(stop->metaObject()->className());
             EXPECT_NE(qobject_cast<QScrollArea*>(stop), stop) << "a stop that draws no focus";
+            EXPECT_TRUE(known.contains(styleOf(stop))) << "a style the table below does not measure: "
+                                                       << styleOf(stop).toStdString();
         }
         EXPECT_TRUE(stops.contains(w.sidebar()));
     }
+
+    // Each style, focused and not, as the window draws it: the control and a few pixels around it.
+    for (const bool dark : {false, true}) {
+        if (dark)
+            w.setPalette(darkPalette());
+        for (const auto& s : styles) {
+            const QString name = QStringLiteral("%1-%2").arg(QString::fromLatin1(s.style).replace(' ', '-'), dark ? "dark" : "light");
+            SCOPED_TRACE(name.toStdString());
+            w.selectPane(s.pane);
+            QApplication::processEvents();
+            QWidget* control = s.control();
+            ASSERT_NE(control, nullptr);
+            control->show(); // the menu button shows only without status icons
+            ASSERT_TRUE(control->isVisibleTo(&w));
+            if (!dark)
+                EXPECT_EQ(styleOf(control), QString::fromLatin1(s.style));
+            const QRect place(control->mapTo(&w, QPoint(-3, -3)), control->size() + QSize(6, 6));
+            control->setFocus();
+            QApplication::processEvents();
+            ASSERT_TRUE(control->hasFocus());
+            const QImage ringed = w.grab(place).toImage();
+            w.sidebar()->setFocus();
+            QApplication::processEvents();
+            const QImage plain = w.grab(place).toImage();
+            ViewTesting::dump(ringed, "settings-focus", name);
+            ViewTesting::dump(plain, "settings-focus", name + "-unfocused");
+            // About a line of pixels all around the control (its rounded corners cut some off).
+            EXPECT_GE(ViewTesting::focusIndicatorPixels(ringed, plain), 3 * (control->width() + control->height()) / 2);
+        }
+    }
+
     // The sidebar's focused row, drawn with the focus and without, in light and dark.
     PaneLabel label;
     const QModelIndex index = w.sidebar()->model()->index(1, 0);
     for (const bool dark : {false, true}) {
-        const QPalette palette = dark ? darkPalette() : w.palette();
+        const QPalette palette = dark ? darkPalette() : QApplication::palette();
         const auto row = [&](bool focused) {
             QStyleOptionViewItem option;
             option.rect = QRect(0, 0, 200, PaneLabel::rowHeight);
