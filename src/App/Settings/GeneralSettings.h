@@ -52,10 +52,6 @@ public:
     bool shortcutRegistered() const { return shortcutRegistered_; }
     LoginItem::State loginState() const { return loginState_; }
     bool accessibilityGranted() const { return accessibilityGranted_; }
-    // What the paste permission row says in a session of `access`.
-    // `failure`: what failed, where typing through the portal failed; `asksAtEachStart`: its portal keeps no
-    // permission.
-    static QString pasteDescription(Accessibility::Access access, const QString& failure = {}, bool asksAtEachStart = false);
 
     ShortcutRecorder* recorder() const { return recorder_; }
     SettingRow* shortcutRow() const { return shortcutRow_; }
