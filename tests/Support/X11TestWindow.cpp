@@ -15,9 +15,9 @@ X11TestWindow::X11TestWindow(const Properties& properties)
     root_ = screen->root;
     window_ = xcb_generate_id(connection_);
     // A background the server paints: XWayland hands a window to the compositor only once it has content.
-    const uint32_t background = screen->white_pixel;
+    const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_KEY_PRESS};
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 100, 100, 300, 200, 0,
-        XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &background);
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     if (!properties.wmClass.isEmpty() || !properties.wmInstance.isEmpty()) {
         const QByteArray value = properties.wmInstance + '\0' + properties.wmClass + '\0';
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
@@ -52,6 +52,18 @@ void X11TestWindow::setUtf8(const char* name, const QByteArray& value)
 void X11TestWindow::setTitle(const QString& title)
 {
     setUtf8("_NET_WM_NAME", title.toUtf8());
+}
+
+std::vector<uint8_t> X11TestWindow::keysPressed()
+{
+    free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); // a round trip
+    std::vector<uint8_t> keys;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        if ((event->response_type & 0x7f) == XCB_KEY_PRESS)
+            keys.push_back(reinterpret_cast<xcb_key_press_event_t*>(event)->detail);
+        free(event);
+    }
+    return keys;
 }
 
 void X11TestWindow::activate()

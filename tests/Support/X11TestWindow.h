@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class XcbAtoms;
 struct xcb_connection_t;
@@ -30,6 +31,9 @@ public:
     // Asks the window manager to activate the window (as a pager would).
     void activate();
     void setTitle(const QString& title);
+    // The key codes of the key presses the window was sent since the last call, in order, once the server
+    // has answered a request sent after them.
+    std::vector<uint8_t> keysPressed();
 
 private:
     void setUtf8(const char* name, const QByteArray& value);
