@@ -20,6 +20,7 @@
 #include "Support/FaultyDisk.h"
 #include "Support/MainThreadStallMeter.h"
 #include "Support/QtPrinters.h"
+#include "Support/RepairHold.h"
 #include "Support/LogCapture.h"
 #include "Support/DeathTestChild.h"
 #include "Support/Xclip.h" // waitUntil
@@ -65,6 +66,39 @@ Opened openAndRepair(const LibraryPaths& paths, const LibraryRecovery::Progress&
     return opened;
 }
 
+// The repair as the launch begins it, killed as a crash or a logout would end it, once it reaches
+// `step` with at least `after` items copied; `copied` is copied into the library first, when given.
+// For a death test's child: it never returns.
+[[noreturn]] void repairUntilKilled(const LibraryPaths& paths, LibraryRecovery::Step step, qint64 after, const QString& copied = {})
+{
+    std::optional<LibraryRecovery::Outcome> toTell;
+    const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell, [&](LibraryRecovery::Step at, qint64 items) {
+        if (at == step && items >= after)
+            ::raise(SIGKILL);
+    });
+    if (!copied.isEmpty())
+        copy(*store, copied);
+    store->recoverFromDamage([](const LibraryRecovery::Outcome&) {});
+    waitUntil([] { return false; }, 60000);
+    std::_Exit(0);
+}
+
+// A damaged library whose repair was begun twice and cut short each time, as crashes of its thread
+// end it (the whole process, midway): it is given up. `child`: this is the death tests' child, which
+// has nothing more to do (the library is the parent's, under the environment variable `shared`).
+DamagedLibrary::Made repairCutShortTwice(LibraryPaths& paths, const char* shared, bool& child)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    child = shareLibraryWithDeathTestChild(paths, shared);
+    DamagedLibrary::Made made;
+    if (!child)
+        made = DamagedLibrary::make(paths, 1200, DamagedLibrary::Page::root);
+    for (int crash = 0; crash < RecoveryJournal::kMostAttempts; ++crash)
+        EXPECT_EXIT(repairUntilKilled(paths, LibraryRecovery::Step::copying, 500), ::testing::KilledBySignal(SIGKILL), "");
+    if (!child)
+        qunsetenv(shared);
+    return made;
+}
 
 } // namespace
 
@@ -241,17 +275,7 @@ TEST_F(LibraryRecoveryTest, ARepairCutShortAnywhereIsFinishedAtTheNextStart)
             made = DamagedLibrary::make(paths, 1200, DamagedLibrary::Page::root);
         }
         EXPECT_EXIT(
-            {
-                std::optional<LibraryRecovery::Outcome> toTell;
-                const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell, [&](Step step, qint64 items) {
-                    if (step == c.step && items >= c.after)
-                        ::raise(SIGKILL);
-                });
-                copy(*store, "copied while the library was repaired");
-                store->recoverFromDamage([](const LibraryRecovery::Outcome&) {});
-                waitUntil([] { return false; }, 60000);
-                std::_Exit(0);
-            },
+            repairUntilKilled(paths, c.step, c.after, "copied while the library was repaired"),
             ::testing::KilledBySignal(SIGKILL), "");
         if (child)
             continue;
@@ -380,30 +404,10 @@ TEST_F(LibraryRecoveryTest, ASwapFinishedAtTheNextStartRemovesTheDamagedFileWhen
 TEST_F(LibraryRecoveryTest, ARepairCutShortTwiceIsNotBegunAgainAtEveryLaunch)
 {
     using Step = LibraryRecovery::Step;
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    constexpr const char* kShared = "TAVRIX_TEST_CRASHING_REPAIR_LIBRARY";
-    const bool child = shareLibraryWithDeathTestChild(paths, kShared);
-    DamagedLibrary::Made made;
-    if (!child)
-        made = DamagedLibrary::make(paths, 1200, DamagedLibrary::Page::root);
-    for (int crash = 0; crash < RecoveryJournal::kMostAttempts; ++crash) {
-        // The repair ends as a crash of its thread ends it: the whole process, midway.
-        EXPECT_EXIT(
-            {
-                std::optional<LibraryRecovery::Outcome> toTell;
-                const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell, [](Step step, qint64 items) {
-                    if (step == Step::copying && items >= 500)
-                        ::raise(SIGKILL);
-                });
-                store->recoverFromDamage([](const LibraryRecovery::Outcome&) {});
-                waitUntil([] { return false; }, 60000);
-                std::_Exit(0);
-            },
-            ::testing::KilledBySignal(SIGKILL), "");
-    }
+    bool child = false;
+    const DamagedLibrary::Made made = repairCutShortTwice(paths, "TAVRIX_TEST_CRASHING_REPAIR_LIBRARY", child);
     if (child)
         return;
-    qunsetenv(kShared);
     std::vector<Step> steps;
     std::optional<LibraryRecovery::Outcome> toTell;
     std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell, [&](Step step, qint64) { steps.push_back(step); });
@@ -596,26 +600,33 @@ TEST_F(LibraryRecoveryTest, DeletedItemsNeverComeBackFromARepair)
 
 // The repair of a library found damaged while open used to run on the main thread, under the store's
 // lock: 21 to 29 s of a frozen application at 100,000 items. It runs beside it now; copies made
-// meanwhile land in the new library.
+// meanwhile land in the new library. Held in the middle of its copying, the repair lets the main
+// thread copy and read: neither waits for it.
 TEST_F(LibraryRecoveryTest, ARepairInSessionKeepsTheMainThreadAnsweringAndWhatIsCopiedMeanwhile)
 {
     const DamagedLibrary::Made made = DamagedLibrary::make(paths, 6000, DamagedLibrary::Page::leaf);
+    RepairHold hold;
     std::optional<LibraryRecovery::Outcome> toTell;
-    const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell);
+    const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell, hold.progress());
     std::optional<LibraryRecovery::Outcome> done;
     store->recoverFromDamage([&](const LibraryRecovery::Outcome& outcome) { done = outcome; });
     MainThreadStallMeter meter;
     store->readEveryRowAside();
-    ASSERT_TRUE(waitUntil([&] { return store->isRecovering() || done; }, 20000));
+    ASSERT_TRUE(hold.awaitHeld());
+    EXPECT_FALSE(hold.heldOnMainThread());
     ClipItem meanwhile;
     meanwhile.id = ClipItem::makeID();
     meanwhile.text = "copied during the repair";
     meanwhile.createdAt = meanwhile.updatedAt = store->now();
     store->insert(meanwhile);
+    EXPECT_TRUE(store->item(meanwhile.id).has_value()); // read at once, not after the repair
+    hold.release();
     ASSERT_TRUE(waitUntil([&] { return done.has_value(); }, 60000));
-    // The main thread only starts the repair and hears its outcome, a few milliseconds; the bound leaves
-    // room for a loaded machine's scheduling (the repair on the main thread took 5 s at this size).
-    EXPECT_LT(meter.longestMilliseconds(), 500);
+    const qint64 repair = hold.repairMilliseconds();
+    EXPECT_TRUE(hold.releasedInTime());
+    // The main thread only starts the repair, copies and hears the outcome: a repair on the main thread
+    // would stall it for all its length.
+    EXPECT_LT(meter.longestMilliseconds(), repair) << "the repair took " << repair << " ms";
     EXPECT_EQ(done->failure, std::nullopt);
     EXPECT_EQ(done->kept, 6000 - made.lost + 1);
     EXPECT_EQ(store->count(), done->kept);

@@ -12,6 +12,7 @@
 #include "Store/RecoveryJournal.h"
 #include "Support/DamagedLibrary.h"
 #include "Support/MainThreadStallMeter.h"
+#include "Support/RepairHold.h"
 #include "Support/Xclip.h" // waitUntil
 
 namespace {
@@ -27,22 +28,23 @@ QByteArray contents(const QString& path)
 // Damage found opening the library used to be repaired before the opening returned: at 100,000 items
 // about 70 s in which no window, tray or shortcut answered, and a user who killed the frozen program
 // started the repair over. The opening now answers at once, the repair runs beside it, and what is
-// copied meanwhile lands in the repaired library.
+// copied meanwhile lands in the repaired library. Held in the middle of its copying, the repair lets
+// the main thread copy and read: neither waits for it.
 TEST(LibraryRepairAtOpening, KeepsTheMainThreadAnsweringAndWhatIsCopiedMeanwhile)
 {
     QTemporaryDir dir;
     const LibraryPaths paths{dir.filePath("library")};
     const DamagedLibrary::Made made = DamagedLibrary::make(paths, 6000, DamagedLibrary::Page::root);
     MainThreadStallMeter meter;
+    RepairHold hold;
     std::optional<LibraryRecovery::Outcome> done;
-    std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, done);
-    // The opening itself: a few milliseconds of reading the damaged file's first pages and making the
-    // library that takes the copies meanwhile. The bound leaves room for a loaded machine's scheduling
-    // (a repair inside the opening took 5 s at this size).
-    EXPECT_LT(meter.longestMilliseconds(), 500) << "the opening held up the main thread";
+    std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, done, hold.progress());
+    EXPECT_EQ(hold.repairMilliseconds(), 0) << "the repair began inside the opening";
     if (!done)
         store->recoverFromDamage([&](const LibraryRecovery::Outcome& outcome) { done = outcome; });
     ASSERT_TRUE(store->isRecovering()) << "the library was repaired before the opening returned";
+    ASSERT_TRUE(hold.awaitHeld());
+    EXPECT_FALSE(hold.heldOnMainThread());
 
     ClipItem meanwhile;
     meanwhile.id = ClipItem::makeID();
@@ -50,8 +52,12 @@ TEST(LibraryRepairAtOpening, KeepsTheMainThreadAnsweringAndWhatIsCopiedMeanwhile
     meanwhile.createdAt = meanwhile.updatedAt = store->now();
     store->insert(meanwhile);
     EXPECT_EQ(store->item(meanwhile.id).value_or(ClipItem{}).text, meanwhile.text); // read at once, not after the repair
+    hold.release();
     ASSERT_TRUE(waitUntil([&] { return done.has_value(); }, 60000));
-    EXPECT_LT(meter.longestMilliseconds(), 500);
+    const qint64 repair = hold.repairMilliseconds();
+    EXPECT_TRUE(hold.releasedInTime());
+    // A repair on the main thread, in the opening or after, would stall it for all its length.
+    EXPECT_LT(meter.longestMilliseconds(), repair) << "the repair took " << repair << " ms";
     EXPECT_FALSE(store->isRecovering());
 
     EXPECT_EQ(done->failure, std::nullopt);
