@@ -4,16 +4,21 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QWidget>
+#include <iostream>
 
 #include "App/PlatformServices.h"
 #include "Paste/Paster.h"
 #include "Platform/Accessibility.h"
+#include "Platform/Pasteboard.h"
 #include "Platform/WaylandReturnFocus.h"
 #include "Platform/X11WindowFocus.h"
 #include "Platform/XcbSession.h"
 #include "Store/ClipStore.h"
+#include "Support/CpuLoad.h"
 #include "Support/HelperProcess.h"
+#include "Support/Mousepad.h"
 #include "Support/WlClipboard.h"
 #include "Support/Xclip.h"
 
@@ -133,6 +138,77 @@ private:
     std::unique_ptr<Paster> paster_;
 };
 
+// A clipboard watcher as clipboard-history users run one: it reads every new selection at once, the item
+// too, and on a busy machine its read comes after the keystroke.
+class ClipboardWatcher {
+public:
+    ClipboardWatcher()
+    {
+        process_.start("sh", {"-c", "exec wl-paste --watch cat > /dev/null"});
+        started_ = process_.waitForStarted();
+    }
+    ~ClipboardWatcher()
+    {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    bool isRunning() const { return started_ && process_.state() == QProcess::Running; }
+
+private:
+    QProcess process_;
+    bool started_ = false;
+};
+
+// A window to paste into, focused, and what was added to its text since the last look.
+class PasteWindow {
+public:
+    virtual ~PasteWindow() = default;
+    virtual bool isFocused() const = 0;
+    // What the next paste added, waiting up to `ms` for it; empty when nothing came.
+    virtual QByteArray added(int ms) = 0;
+
+protected:
+    // The part of the window's whole text `now` that came since the last look.
+    QByteArray addedSinceLastLook(const QByteArray& now)
+    {
+        const QByteArray added = now.mid(text_.size());
+        text_ = now;
+        return added;
+    }
+
+private:
+    QByteArray text_;
+};
+
+class GtkFieldWindow : public PasteWindow {
+public:
+    GtkFieldWindow() : field_("3", QStringLiteral("tavrix.test.gtk3")) {}
+    bool isFocused() const override { return field_.isFocused(); }
+    QByteArray added(int ms) override
+    {
+        const std::optional<QString> text = field_.nextText(ms);
+        return text ? addedSinceLastLook(text->toUtf8()) : QByteArray();
+    }
+
+private:
+    TextField field_;
+};
+
+// Mousepad as an X11 client on XWayland: the compositor's bridge reads the clipboard for it.
+class XWaylandMousepadWindow : public PasteWindow {
+public:
+    bool isFocused() const override { return mousepad_.window() != 0; }
+    QByteArray added(int ms) override
+    {
+        if (!waitUntil([&] { return mousepad_.isModified(); }, ms))
+            return {};
+        return addedSinceLastLook(mousepad_.save());
+    }
+
+private:
+    Mousepad mousepad_;
+};
+
 std::shared_ptr<WindowFocus> windowList()
 {
     return std::shared_ptr<WindowFocus>(PlatformServices::windowFocus());
@@ -217,4 +293,60 @@ TEST_F(PasterWaylandTest, AVteTerminalPastesWithCtrlShiftV)
     EXPECT_EQ(contents(typed), text) << contents(typed).toHex().constData();
     terminal.kill();
     terminal.waitForFinished(5000);
+}
+
+// With a clipboard watcher running (its read of the item may come after the keystroke and count as the
+// target's), each paste lands the item and never the earlier clipboard, which comes back afterwards.
+class PasterWatcherWaylandTest : public PasterWaylandTest {
+protected:
+    void pasteFiveTimesInEach(bool busy)
+    {
+        const struct {
+            const char* label;
+            std::function<std::unique_ptr<PasteWindow>()> open;
+        } targets[] = {
+            {"a GTK 3 field", [] { return std::make_unique<GtkFieldWindow>(); }},
+            {"Mousepad on XWayland", [] { return std::make_unique<XWaylandMousepadWindow>(); }},
+        };
+        ClipboardWatcher watcher;
+        ASSERT_TRUE(watcher.isRunning());
+        std::optional<CpuLoad> load;
+        if (busy)
+            load.emplace(4);
+        constexpr int rounds = 5;
+        for (const auto& target : targets) {
+            SCOPED_TRACE(target.label);
+            std::unique_ptr<PasteWindow> window = target.open();
+            ASSERT_TRUE(window->isFocused());
+            int landed = 0;
+            for (int round = 0; round < rounds; ++round) {
+                const QByteArray earlier = "earlier " + QByteArray::number(round);
+                ASSERT_TRUE(WlClipboard::copy(earlier));
+                const QByteArray item = "item " + QByteArray::number(round) + ";";
+                ASSERT_EQ(pasteInto(windowList(), item), Outcome::pasted) << "round " << round;
+                const qint64 written = services.pasteboard->changeCount();
+                const QByteArray added = window->added(30000);
+                std::cout << target.label << ", round " << round << ": got \"" << added.constData() << "\"" << std::endl;
+                EXPECT_EQ(added, item) << "round " << round;
+                EXPECT_FALSE(added.contains("earlier")) << "the earlier clipboard was pasted in round " << round;
+                landed += added == item;
+                // Back once the paste is over, for the next round to copy over. Asked once it is put back:
+                // another program's read of the item would count as the target's and put it off.
+                EXPECT_TRUE(waitUntil([&] { return services.pasteboard->changeCount() != written; }, 30000)) << "round " << round;
+                EXPECT_EQ(WlClipboard::paste(), earlier) << "round " << round;
+            }
+            std::cout << target.label << ": " << landed << " of " << rounds << " landed, /proc/loadavg "
+                      << CpuLoad::loadAverage().toStdString() << std::endl;
+        }
+    }
+};
+
+TEST_F(PasterWatcherWaylandTest, WithAClipboardWatcherEachPasteLandsTheItem)
+{
+    pasteFiveTimesInEach(false);
+}
+
+TEST_F(PasterWatcherWaylandTest, WithAClipboardWatcherEachPasteLandsTheItemOnABusyMachine)
+{
+    pasteFiveTimesInEach(true);
 }
