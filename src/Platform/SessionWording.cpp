@@ -88,4 +88,16 @@ QString paste(Accessibility::Access access, const QString& failure, bool asksAtE
     return tr("On this display, choosing an item copies it and you press Ctrl+V yourself.");
 }
 
+QString excludedApps(bool desktopTellsSources, const QString& howTold)
+{
+    const QString concealed = tr("Anything an app marks as concealed is never recorded, whatever this list says.");
+    const QString how = howTold.isEmpty() ? QString() : howTold + QLatin1Char(' ');
+    if (!desktopTellsSources)
+        return how + tr("This desktop doesn't tell Tavrix which app copied, so this list can't apply to copies made in "
+                        "its own windows.") + QLatin1Char(' ') + concealed;
+    return how + tr("Password managers are excluded out of the box. While an app on this list is in front, copies "
+                    "made by other programs, such as scripts and command-line tools, are skipped too: a password "
+                    "manager may copy through a helper.") + QLatin1Char(' ') + concealed;
+}
+
 } // namespace SessionWording
