@@ -248,6 +248,9 @@ int report(const LaunchOptions& options, const LibraryPaths& paths, Settings& se
             out << indent << "source: " << session.source << '\n';
     }
 
+    // The keys the user presses: the desktop's own where its configuration binds them (sway), else Tavrix's.
+    const QString shortcut = session.shortcut.isEmpty() ? settings.panelShortcut().displayString() : session.shortcut;
+
     const Accessibility::Access access = probes.pasteAccess();
     const bool canPaste = Accessibility::canType(access);
     out << line(QStringLiteral("Accessibility"), accessValue(access), canPaste);
@@ -287,7 +290,7 @@ int report(const LaunchOptions& options, const LibraryPaths& paths, Settings& se
 
     if (!library.store && !library.failure) {
         out << line(QStringLiteral("Library"), QStringLiteral("none yet: Tavrix makes it when it first starts"), true);
-        out << '\n' << verdict(running, canPaste, capturing, session, settings.panelShortcut().displayString());
+        out << '\n' << verdict(running, canPaste, capturing, session, shortcut);
         out.flush();
         return 0;
     }
@@ -323,7 +326,6 @@ int report(const LaunchOptions& options, const LibraryPaths& paths, Settings& se
             searchTime < budgetMilliseconds);
     }
 
-    const QString shortcut = settings.panelShortcut().displayString();
     if (!firstPage.empty()) {
         // The rows the panel would really show first, pinned ones included, numbered as it numbers them.
         after << "\nWhat " << shortcut << " would show:\n";

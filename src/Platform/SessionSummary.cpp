@@ -5,6 +5,7 @@
 
 #include "Platform/PortalGlobalShortcuts.h"
 #include "Platform/SummonHelp.h"
+#include "Platform/SwayIpc.h"
 #include "Platform/WaylandConnectionKeeper.h"
 #include "Platform/WaylandKeySynth.h"
 #include "Platform/XcbSession.h"
@@ -146,6 +147,12 @@ Facts current()
         facts.portalShortcut = PortalGlobalShortcuts::remembered(UserDefaults());
         if (facts.compositor == QLatin1String("kwin_wayland") && facts.connectionProblem.isEmpty())
             facts.kwinActiveWindow = KWinActiveWindow::probe(QDBusConnection::sessionBus());
+        // sway binds no shortcut for programs: the keys that show the panel are the ones its own
+        // configuration binds to tavrix --open.
+        const QString sway = SwayIpc::socketPath();
+        if (!facts.shortcutsPortal && facts.compositor == QLatin1String("sway") && !sway.isEmpty())
+            if (const std::optional<QString> config = SwayIpc::configText(sway))
+                facts.swayBindings = SwayBindings::openingThePanel(*config);
     }
     const XcbSession::PrivateConnection display = XcbSession::openPrivateConnection();
     if (display.connection) {
@@ -202,9 +209,24 @@ Summary describe(const Facts& facts)
             summary.summon = QStringLiteral("the shortcut %1, bound by the desktop through its portal "
                                             "(org.freedesktop.portal.GlobalShortcuts)").arg(shortcut.trigger);
         }
+    } else if (facts.swayBindings && !facts.swayBindings->empty()) {
+        QStringList keys;
+        QStringList lines;
+        for (const SwayBindings::Binding& binding : *facts.swayBindings) {
+            keys << binding.keys;
+            lines << binding.line;
+        }
+        summary.summon = QStringLiteral("%1, bound in sway's configuration (%2)")
+                             .arg(keys.join(QLatin1String(" or ")), lines.join(QLatin1String("; ")));
+        summary.shortcut = keys.join(QLatin1String(" or "));
+        summary.shortcutWorks = true;
     } else {
         const QString line = SummonHelp::configLine(facts.compositor, 9, ModifierKey::Super | ModifierKey::Shift);
-        if (!line.isEmpty())
+        if (facts.swayBindings)
+            summary.summon = QStringLiteral("no shortcut yet: no binding in sway's configuration runs %1 (the files "
+                                            "it includes are not read); add one there: %2")
+                                 .arg(SummonHelp::openCommand(), line);
+        else if (!line.isEmpty())
             summary.summon += QStringLiteral(" (%1: %2)").arg(facts.compositor, line);
     }
     if (!facts.connectionProblem.isEmpty()) {

@@ -2,11 +2,13 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "Platform/Accessibility.h"
 #include "Platform/HotKeys.h"
 #include "Platform/KWinActiveWindow.h"
 #include "Platform/PortalRemoteDesktop.h"
+#include "Platform/SwayBindings.h"
 #include "Platform/WaylandSession.h"
 
 // How capture, summon and paste work in the desktop session Tavrix runs in, in words for reports
@@ -31,6 +33,9 @@ struct Facts {
     QString remoteDesktopFailure; // what failed, where the remote desktop's answer is `failed`
     // On KWin: whether its scripting reported the window in front, or why not; none where not asked.
     std::optional<KWinActiveWindow::Status> kwinActiveWindow;
+    // On sway without the portal's shortcuts: the bindings of its configuration that show the panel, as
+    // sway answered over its socket; none where it was not asked or did not answer.
+    std::optional<std::vector<SwayBindings::Binding>> swayBindings;
 };
 
 struct Summary {
@@ -42,6 +47,7 @@ struct Summary {
     QString source; // how the application a copy came from is told; empty with no display
     bool hasDisplay = false;    // there is a desktop to capture from and paste into
     bool shortcutWorks = false; // a shortcut can summon the panel without the user binding one themselves
+    QString shortcut; // the keys that summon where the desktop's own configuration binds them; empty: Tavrix's
 };
 
 // The facts of this process's session, asked over connections of their own: the desktop portal's answers

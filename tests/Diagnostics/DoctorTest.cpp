@@ -253,6 +253,23 @@ TEST_F(DoctorReport, SaysNoShortcutOrDisplayWhereThereIsNone)
     EXPECT_FALSE(reported().contains("XTEST"));
 }
 
+// Fixed: with a bindsym line in sway's configuration the report still said no shortcut opens Tavrix. The
+// keys sway binds are the ones to press, whatever shortcut Tavrix keeps.
+TEST_F(DoctorReport, OnSwayTheVerdictNamesTheKeysItsConfigurationBinds)
+{
+    SessionSummary::Facts facts{true, "sway", {}, true, true};
+    facts.offers.wlrDataControl = facts.offers.virtualKeyboard = true;
+    facts.swayBindings = std::vector<SwayBindings::Binding>{{"Super+V", "bindsym $mod+v exec tavrix --open"}};
+    probes.pasteAccess = [] { return Accessibility::Access::waylandKeyboard; };
+    probes.session = [&] { return SessionSummary::describe(facts); };
+    add("one", 1700000000);
+    const QString text = reported();
+    EXPECT_TRUE(text.contains("summon: Super+V, bound in sway's configuration (bindsym $mod+v exec tavrix --open)\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("\nWhat Super+V would show:\n")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("\nReady — press Super+V.\n")) << text.toStdString();
+}
+
 TEST_F(DoctorReport, UnopenableLibraryEndsAfterItsLine)
 {
     paths = LibraryPaths{dir.filePath("blocked")};

@@ -110,6 +110,40 @@ TEST(SessionSummary, SaysHowTheShortcutIsBoundOnAWaylandDesktop)
     }, &SessionSummary::Summary::summon);
 }
 
+// On sway the keys that summon are the ones its configuration binds to tavrix --open, as sway answered
+// over its socket; where it binds none the report says so and gives the line; unasked, as before.
+TEST(SessionSummary, SaysWhichKeysSwaysConfigurationBinds)
+{
+    using Bindings = std::vector<SwayBindings::Binding>;
+    const struct {
+        const char* label;
+        std::optional<Bindings> bindings;
+        const char* says;
+        bool works;
+        const char* shortcut;
+    } cases[] = {
+        {"one binding", Bindings{{"Super+V", "bindsym $mod+v exec tavrix --open"}},
+            "Super+V, bound in sway's configuration (bindsym $mod+v exec tavrix --open)", true, "Super+V"},
+        {"two", Bindings{{"Super+V", "bindsym Mod4+v exec tavrix --open"}, {"Ctrl+Alt+H", "bindsym Ctrl+Alt+h exec tavrix --open"}},
+            "Super+V or Ctrl+Alt+H, bound in sway's configuration (bindsym Mod4+v exec tavrix --open; bindsym Ctrl+Alt+h "
+            "exec tavrix --open)", true, "Super+V or Ctrl+Alt+H"},
+        {"none", Bindings{}, "no shortcut yet: no binding in sway's configuration runs tavrix --open (the files it "
+            "includes are not read); add one there: bindsym $mod+Shift+v exec tavrix --open", false, ""},
+        {"sway did not answer", std::nullopt, "(sway: bindsym $mod+Shift+v exec tavrix --open)", false, ""},
+    };
+    for (const auto& c : cases) {
+        SessionSummary::Facts facts;
+        facts.wayland = facts.x11Display = true;
+        facts.compositor = "sway";
+        facts.offers.wlrDataControl = true;
+        facts.swayBindings = c.bindings;
+        const SessionSummary::Summary summary = SessionSummary::describe(facts);
+        EXPECT_TRUE(summary.summon.contains(c.says)) << c.label << ": " << summary.summon.toStdString();
+        EXPECT_EQ(summary.shortcutWorks, c.works) << c.label;
+        EXPECT_EQ(summary.shortcut, c.shortcut) << c.label;
+    }
+}
+
 // What the desktop made of the shortcut, as the running Tavrix kept it: only one it gave keys to summons
 // the panel (KDE's portal answers 0 with an empty list and binds nothing).
 TEST(SessionSummary, SaysWhatTheDesktopMadeOfTheShortcut)
