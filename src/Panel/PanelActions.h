@@ -16,7 +16,7 @@ class PanelActions {
 public:
     enum class PasteOutcome {
         pasted, needsAccessibility, needsPermission, copiedOnly, focusNotTaken, keysHeld, keysNotTyped, noPasteKey,
-        notCopied
+        imageNotTaken, notCopied
     };
     using WindowId = uint32_t; // the window that was in front at the summon
 

@@ -103,6 +103,8 @@ public:
     static QString keysNotTypedNotice(PasteKey key = PasteKey::controlV);
     static QString notCopiedNotice();
     static QString noPasteKeyNotice();
+    // The keys were typed, but the window read none of the image's formats: the image stays copied.
+    static QString imageNotTakenNotice();
     static QString openFailedNotice();
     // While the library is being repaired (ClipStore::isRecovering): the items it has kept so far.
     // The footer then says so when no other notice is up ("Repairing your library… 1,500 items kept so

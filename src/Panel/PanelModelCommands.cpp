@@ -115,6 +115,11 @@ QString PanelModel::noPasteKeyNotice()
     return tr("Copied — this terminal has no key that pastes the clipboard");
 }
 
+QString PanelModel::imageNotTakenNotice()
+{
+    return tr("Copied — this window didn't take the image; it may accept only text");
+}
+
 QString PanelModel::notCopiedNotice()
 {
     return tr("Not copied — another program holds the clipboard; try again");
@@ -127,6 +132,7 @@ QString PanelModel::noticeFor(PanelActions::PasteOutcome outcome, PasteKey key)
     case PanelActions::PasteOutcome::needsPermission: return needsPermissionNotice(key);
     case PanelActions::PasteOutcome::notCopied: return notCopiedNotice();
     case PanelActions::PasteOutcome::noPasteKey: return noPasteKeyNotice();
+    case PanelActions::PasteOutcome::imageNotTaken: return imageNotTakenNotice();
     case PanelActions::PasteOutcome::focusNotTaken: return focusNotTakenNotice(key);
     case PanelActions::PasteOutcome::keysHeld: return keysHeldNotice(key);
     case PanelActions::PasteOutcome::keysNotTyped: return keysNotTypedNotice(key);

@@ -22,6 +22,7 @@ void PasterPanelActions::paste(const ClipItem& item, std::optional<WindowId> tar
         case Paster::Outcome::keysHeld: completion(PasteOutcome::keysHeld); break;
         case Paster::Outcome::keysNotTyped: completion(PasteOutcome::keysNotTyped); break;
         case Paster::Outcome::noPasteKey: completion(PasteOutcome::noPasteKey); break;
+        case Paster::Outcome::imageNotTaken: completion(PasteOutcome::imageNotTaken); break;
         case Paster::Outcome::notCopied: completion(PasteOutcome::notCopied); break;
         }
     }, std::move(written));

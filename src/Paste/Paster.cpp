@@ -29,6 +29,10 @@ struct Paster::Job {
     std::optional<double> modifierDeadline; // set when the wait for released modifiers begins
     QMetaObject::Connection notice;
     QMetaObject::Connection readNotice; // while the target has not yet read the item
+    QMetaObject::Connection refusalNotice;
+    bool image = false; // the item is pasted as an image: its outcome waits for the paste's end
+    QStringList formatsRead;    // by the target, after the keystroke
+    QStringList formatsRefused; // asked for by the target, but not in the item's contents
     bool waitingForFocus = false;
     double typedAt = 0;
     qint64 readsBeforeKeys = 0; // reads of the item begun before the keystroke: none of them is the paste's
@@ -120,6 +124,9 @@ Paster::Outcome Paster::paste(const ClipItem& item, std::optional<WindowFocus::W
     auto job = std::make_shared<Job>();
     job->itemID = item.id;
     job->objects = objects(item, plainText);
+    const QStringList formats = job->objects->formats();
+    job->image = std::any_of(formats.begin(), formats.end(), [](const QString& f) { return f.startsWith(QLatin1String("image/")); })
+        || job->objects->hasImage();
     job->completion = std::move(completion);
     job->written = std::move(written);
 
@@ -298,7 +305,8 @@ void Paster::typeKeystroke(const std::shared_ptr<Job>& job)
         finish(job, Outcome::keysNotTyped);
         return;
     }
-    finish(job, Outcome::pasted);
+    if (!job->image)
+        finish(job, Outcome::pasted);
     awaitRead(job);
 }
 
@@ -307,16 +315,27 @@ void Paster::awaitRead(const std::shared_ptr<Job>& job)
     job->typedAt = services().clock->now();
     std::weak_ptr<Job> weak = job;
     job->readNotice = connect(services().pasteboard, &Pasteboard::ownContentsRead, this,
-        [this, weak](uint32_t reader, qint64 read) {
+        [this, weak](uint32_t reader, qint64 read, const QString& format) {
             auto job = weak.lock();
             if (!job || read <= job->readsBeforeKeys)
                 return;
             if (!services().focus->sameProgram(job->window, reader))
                 return; // another program (a clipboard manager) read it; the target may still ask
             job->lastRead = services().clock->now();
-            Log::debug(Log::ui(), "the item was read %.2f s after the keystroke", *job->lastRead - job->typedAt);
+            if (!job->formatsRead.contains(format))
+                job->formatsRead << format;
+            Log::debug(Log::ui(), "the item was read as %s %.2f s after the keystroke", qPrintable(format),
+                *job->lastRead - job->typedAt);
             restoreWhenQuiet(job);
         });
+    // Only for what the log says of an image the window did not take: the formats it asked for instead.
+    if (job->image)
+        job->refusalNotice = connect(services().pasteboard, &Pasteboard::ownFormatRefused, this,
+            [this, weak](uint32_t reader, const QString& format) {
+                auto job = weak.lock();
+                if (job && services().focus->sameProgram(job->window, reader) && !job->formatsRefused.contains(format))
+                    job->formatsRefused << format;
+            });
     restoreWhenQuiet(job);
 }
 
@@ -347,15 +366,36 @@ void Paster::restoreEarlier(const std::shared_ptr<Job>& job, const char* note)
         return;
     job->restoreDone = true;
     disconnect(job->readNotice);
+    disconnect(job->refusalNotice);
     Pasteboard& pasteboard = *services().pasteboard;
     // Someone else wrote since (possibly the target itself): their contents stay.
-    if (pasteboard.changeCount() != job->ownChange || !pasteboard.ownsContents())
+    if (pasteboard.changeCount() != job->ownChange || !pasteboard.ownsContents()) {
+        finish(job, Outcome::pasted);
         return;
+    }
+    // The image stays on the clipboard, for the user to paste where images go, as when nothing was typed.
+    if (job->image && imageNotTaken(*job)) {
+        finish(job, Outcome::imageNotTaken);
+        return;
+    }
+    finish(job, Outcome::pasted);
     if (note)
         Log::info(Log::ui(), "%s", note);
     if (!job->snapshot.complete && !job->snapshot.contents.empty())
         Log::info(Log::ui(), "the earlier clipboard is put back without the formats that were too slow or too large to read");
     job->snapshot.restore(pasteboard);
+}
+
+bool Paster::imageNotTaken(const Job& job) const
+{
+    if (std::any_of(job.formatsRead.begin(), job.formatsRead.end(), [](const QString& f) { return f.startsWith(QLatin1String("image/")); }))
+        return false;
+    const QString read = job.formatsRead.isEmpty() ? QStringLiteral("nothing") : job.formatsRead.join(QLatin1String(", "));
+    const QString asked = job.formatsRefused.isEmpty() ? QString()
+        : QStringLiteral("; it asked for %1, which the image does not have").arg(job.formatsRefused.join(QLatin1String(", ")));
+    Log::info(Log::ui(), "the window pasted into took none of the image's formats (it read %s%s); the image stays on the "
+        "clipboard", qPrintable(read), qPrintable(asked));
+    return true;
 }
 
 void Paster::finish(const std::shared_ptr<Job>& job, Outcome outcome)

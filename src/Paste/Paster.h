@@ -43,6 +43,8 @@ public:
         keysHeld,           // copied only: modifier keys stayed down, so the paste key would be another
         keysNotTyped,       // copied only: the paste keys could not be typed
         noPasteKey,         // copied only: the window is a terminal with no key that pastes the clipboard
+        imageNotTaken,      // copied only: the keys were typed, but the window read none of the image's formats
+                            // (it read nothing, or only text)
         notCopied,          // nothing changed: the clipboard did not take the item (another program holds it)
     };
 
@@ -108,7 +110,8 @@ public:
 
     // `completion` runs exactly once with the final outcome: before `paste` returns when the item can only
     // be copied, or when the window already had the focus and nobody else's contents had to be read
-    // first; else once the keystroke was typed or given up. The answer is the final outcome when it is
+    // first; else once the keystroke was typed or given up; for an image, once the paste is over (only
+    // then is it known whether the window took it: one that did not keeps it on the clipboard). The answer is the final outcome when it is
     // already known, else `pasted` (on its way). Another application's earlier contents are read before
     // the item is written, for at most `snapshotWait`, so `written` may come after `paste` returns.
     // `written` runs once the item is on the clipboard and Tavrix holds it, before the target gets the
@@ -143,6 +146,9 @@ private:
     void awaitRead(const std::shared_ptr<Job>& job);
     void restoreWhenQuiet(const std::shared_ptr<Job>& job);
     void restoreEarlier(const std::shared_ptr<Job>& job, const char* note = nullptr);
+    // At the end of an image's paste: true when the window read none of its image formats, which is
+    // said in the log with the formats it read and asked for.
+    bool imageNotTaken(const Job& job) const;
     void finish(const std::shared_ptr<Job>& job, Outcome outcome);
 
     ItemActions actions_;

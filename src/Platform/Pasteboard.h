@@ -99,8 +99,12 @@ Q_SIGNALS:
     // Emitted on the main thread after another program was handed Tavrix's own contents in one of their
     // formats (asking only which formats there are does not count). `reader` is a window of the program
     // that asked where the platform names one (X11: the requestor), else 0; `read` is the read's number
-    // (`readsBegun` right after it began).
-    void ownContentsRead(uint32_t reader, qint64 read);
+    // (`readsBegun` right after it began); `format` the one it was handed (X11: the target it named, such
+    // as "UTF8_STRING" or "image/png"; Wayland: the MIME type).
+    void ownContentsRead(uint32_t reader, qint64 read, const QString& format);
+    // Emitted as another program asks Tavrix's own contents for a format they do not hold (X11 only:
+    // Wayland clients ask only for what is offered); no read.
+    void ownFormatRefused(uint32_t reader, const QString& format);
 
 protected:
     // Implementations call this for every change of the contents.

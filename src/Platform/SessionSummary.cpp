@@ -69,7 +69,8 @@ namespace {
 QString typedPaste(const QString& how)
 {
     return QStringLiteral("Ctrl+V typed through %1; Ctrl+Shift+V into terminals, nothing into xterm; the earlier "
-                          "clipboard comes back once the window has finished reading the item").arg(how);
+                          "clipboard comes back once the window has finished reading the item, or after a few seconds "
+                          "when it never reads it; an image the window did not take stays on the clipboard").arg(how);
 }
 
 QString portalPaste(const Facts& facts)

@@ -1,6 +1,7 @@
 #include "Platform/SystemPasteboard.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QClipboard>
 #include <QImage>
 #include <QGuiApplication>
@@ -59,11 +60,20 @@ void SystemPasteboard::noteRequest(uint32_t requestor, const QByteArray& target)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     const QMimeData* contents = clipboard->ownsClipboard() ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
-    if (!contents || !qtConverts(*contents, target))
+    if (!contents)
         return;
+    const QString format = QString::fromLatin1(target);
+    if (!qtConverts(*contents, target)) {
+        // Asking which formats there are, or for the time of the claim, is no read of the contents.
+        static const QByteArray protocolTargets[] = {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE"};
+        if (std::find(std::begin(protocolTargets), std::end(protocolTargets), target) == std::end(protocolTargets))
+            Q_EMIT ownFormatRefused(requestor, format);
+        return;
+    }
     // Said once Qt has answered: the request is handled right after this filter, on the same turn.
     const qint64 read = noteReadBegun();
-    QMetaObject::invokeMethod(this, [this, requestor, read] { Q_EMIT ownContentsRead(requestor, read); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, requestor, read, format] { Q_EMIT ownContentsRead(requestor, read, format); },
+        Qt::QueuedConnection);
 }
 
 bool SystemPasteboard::announcesChanges() const

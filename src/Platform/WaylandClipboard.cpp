@@ -171,7 +171,7 @@ void WaylandClipboard::Impl::serve(wl_proxy* from, const char* type, int32_t fd)
     // What the paster waits for before it puts the earlier clipboard back; asking for the marker is no read.
     const auto noteRead = [&] {
         if (from == source && wanted != QLatin1String(ownType) && read)
-            read();
+            read(wanted);
     };
     if (it != served.end()) {
         for (const auto& [name, bytes] : *it->second.formats) {

@@ -56,8 +56,8 @@ public:
     using SelectionChanged = std::function<void(std::shared_ptr<const Offer>)>;
 
     // Called on the connection's thread each time a client is handed data of the selection Tavrix set
-    // last (its `send` event), in a format it holds.
-    using ReadNotice = std::function<void()>;
+    // last (its `send` event), in a format it holds: that format's MIME type.
+    using ReadNotice = std::function<void(const QString& type)>;
 
     // None when the compositor offers no data-control protocol (or no seat).
     static std::shared_ptr<WaylandClipboard> create(std::shared_ptr<WaylandConnection> connection, SelectionChanged changed,

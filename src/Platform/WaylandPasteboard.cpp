@@ -32,10 +32,11 @@ std::unique_ptr<WaylandPasteboard> WaylandPasteboard::create(std::shared_ptr<Way
         }
         QMetaObject::invokeMethod(self, [self] { self->applyChanges(); }, Qt::QueuedConnection);
     };
-    pasteboard->ownContentsRead_ = [self] {
+    pasteboard->ownContentsRead_ = [self](const QString& type) {
         // Nobody names the reader on Wayland.
         const qint64 read = self->noteReadBegun();
-        QMetaObject::invokeMethod(self, [self, read] { Q_EMIT self->ownContentsRead(0, read); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(self, [self, read, type] { Q_EMIT self->ownContentsRead(0, read, type); },
+            Qt::QueuedConnection);
     };
     pasteboard->clipboard_ = WaylandClipboard::create(std::move(connection), pasteboard->selectionChanged_,
         pasteboard->ownContentsRead_);

@@ -1,8 +1,12 @@
 #include "PanelControllerX11Fixture.h"
 
 #include "Support/CpuLoad.h"
+#include "Support/ImageBytes.h"
 #include "Support/Mousepad.h"
 
+#include <QClipboard>
+#include <QDateTime>
+#include <QMimeData>
 #include <iostream>
 
 // Return in the panel with Mousepad in front, on a machine whose every core is busy: the window manager,
@@ -71,4 +75,59 @@ TEST_F(PanelMousepadX11Test, TenPastesOnABusyMachineEachLandTheChosenItem)
     }
     std::cout << landed << " of " << rounds << " landed, " << load.processes()
               << " busy processes, /proc/loadavg " << CpuLoad::loadAverage().toStdString() << std::endl;
+}
+
+// Fixed: Return on an image with Mousepad in front pasted nothing (the editor takes only text) and said
+// nothing, and the earlier clipboard came back. Now the panel says so and keeps the image copied; a text
+// item still pastes with no notice, and the earlier clipboard comes back after it.
+TEST_F(PanelMousepadX11Test, AnImageTheEditorDoesNotTakeIsSaidAndStaysCopied)
+{
+    ClipItem image;
+    image.id = ClipItem::makeID();
+    image.kind = ItemKind::image;
+    image.blobPath = store->blobs().store(ImageBytes::solidBytes(40, 30, Qt::red), "png", BlobStore::Directory::blobs);
+    image.contentHash = "red picture";
+    image.createdAt = image.updatedAt = double(QDateTime::currentSecsSinceEpoch());
+    store->insert(image);
+    ASSERT_TRUE(waitUntil([&] { return controller->model().items().size() == 4; }));
+    const struct {
+        const char* label;
+        ItemKind kind;
+        bool taken;
+    } cases[] = {
+        {"a text", ItemKind::text, true},
+        {"an image", ItemKind::image, false},
+    };
+    QByteArray text = mousepad->savedText();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QByteArray earlier = QByteArray("earlier, before ") + c.label;
+        ASSERT_TRUE(Xclip::copy(earlier));
+        summon();
+        // The first row of the kind (a paste moves its item to the top).
+        for (int row = 0; row < 4 && controller->model().selectedItem()->kind != c.kind; ++row) {
+            xdotool({"key", "Down"});
+            ASSERT_TRUE(waitUntil([&] { return controller->model().selectedIndex() == row + 1; }));
+        }
+        ASSERT_EQ(controller->model().selectedItem()->kind, c.kind);
+        const ClipItem chosen = *controller->model().selectedItem();
+        xdotool({"key", "Return"});
+        if (!c.taken) {
+            EXPECT_TRUE(waitUntil([&] {
+                return controller->panel().isVisible() && controller->model().notice() == PanelModel::imageNotTakenNotice();
+            }, 30000)) << controller->model().notice().value_or("no notice").toStdString();
+            EXPECT_FALSE(mousepad->isModified());
+            const QMimeData* held = QGuiApplication::clipboard()->mimeData();
+            EXPECT_TRUE(held && held->hasFormat("image/png")) << "the image is no longer on the clipboard";
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return mousepad->isModified(); }, 30000));
+        const QByteArray saved = mousepad->save();
+        EXPECT_EQ(saved.mid(text.size()), chosen.text.value_or(QString()).toUtf8());
+        text = saved;
+        // Once the paste is over the earlier clipboard is back, and nothing was said.
+        EXPECT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text() == earlier; }, 30000));
+        EXPECT_FALSE(controller->model().notice().has_value()) << controller->model().notice()->toStdString();
+        EXPECT_FALSE(controller->panel().isVisible());
+    }
 }

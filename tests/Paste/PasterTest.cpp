@@ -9,6 +9,8 @@
 #include "Support/FakeWindowFocus.h"
 #include "Support/ManualClock.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QMimeData>
 #include <QTest>
 #include <atomic>
@@ -487,4 +489,57 @@ TEST_F(PasterTest, AnotherApplicationsContentsAreReadAsideAndWaitedForOnlySoLong
     EXPECT_TRUE(holdsItem());
     EXPECT_EQ(completions, std::vector{Outcome::pasted});
     EXPECT_EQ(store->touched.size(), 2);
+}
+
+// Fixed: an image pasted into a window that takes only text (Mousepad) pasted nothing and said nothing,
+// and the earlier contents came back. Now its outcome waits for the paste's end: a window that read none
+// of its image formats (nothing, or only text it asked for) leaves it on the clipboard and the outcome
+// says so; one that read an image is a paste, and the earlier contents come back.
+TEST_F(PasterTest, AnImageTheWindowDidNotTakeStaysCopiedAndSaysSo)
+{
+    item.kind = ItemKind::image;
+    item.text.reset();
+    QImage red(8, 6, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(red.save(&buffer, "PNG"));
+    item.blobPath = store->addFile("Blobs/ab/red.png", png);
+    const struct {
+        const char* label;
+        std::vector<const char*> read; // the formats the window reads after the keystroke
+        Outcome expected;
+    } cases[] = {
+        {"nothing read", {}, Outcome::imageNotTaken},
+        {"only text", {"UTF8_STRING"}, Outcome::imageNotTaken},
+        {"the image", {"image/png"}, Outcome::pasted},
+        {"the image after asking for text", {"UTF8_STRING", "image/png"}, Outcome::pasted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        completions.clear();
+        pasteboard.setForeign(earlier);
+        readDelay.reset();
+        keys->onSend = [&] {
+            clock->after(0.1, &pasteboard, [&] {
+                for (const char* format : c.read)
+                    pasteboard.readBy(target, QString::fromLatin1(format));
+            });
+        };
+        EXPECT_EQ(paste(), Outcome::pasted); // on its way
+        EXPECT_TRUE(completions.empty()) << "decided before the window had read";
+        clock->advance(Paster::readingLimit);
+        EXPECT_EQ(completions, std::vector{c.expected});
+        if (c.expected == Outcome::imageNotTaken)
+            EXPECT_TRUE(pasteboard.snapshot().formats.front().first.startsWith("image/")) << "the image left the clipboard";
+        else
+            EXPECT_EQ(pasteboard.snapshot(), earlier);
+    }
+    // As plain text the image is the text it stands for: decided at the keystroke, as any text.
+    completions.clear();
+    pasteboard.setForeign(earlier);
+    keys->onSend = [] {};
+    EXPECT_EQ(paste(true), Outcome::pasted);
+    EXPECT_EQ(completions, std::vector{Outcome::pasted});
 }

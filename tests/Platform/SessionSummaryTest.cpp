@@ -79,7 +79,9 @@ TEST(SessionSummary, DescribesEachKindOfSession)
         // Where it types, it says which keys each window gets and when the earlier clipboard comes back.
         if (summary.paste.contains("typed through")) {
             EXPECT_TRUE(summary.paste.contains("Ctrl+Shift+V into terminals, nothing into xterm; the earlier clipboard "
-                                               "comes back once the window has finished reading the item"))
+                                               "comes back once the window has finished reading the item, or after a "
+                                               "few seconds when it never reads it; an image the window did not take "
+                                               "stays on the clipboard"))
                 << c.label << ": " << summary.paste.toStdString();
         }
         EXPECT_FALSE(summary.summon.isEmpty()) << c.label;

@@ -26,11 +26,14 @@ public:
     // Writes do not take from now on: another program keeps the clipboard (as when the X server refuses
     // a claim older than the selection's last change).
     void refuseWrites() { refusesWrites_ = true; }
-    // Another program, through its window `reader`, reads Tavrix's own contents.
-    void readBy(uint32_t reader) { announceRead(reader, beginRead()); }
+    // Another program, through its window `reader`, reads Tavrix's own contents in `format`.
+    void readBy(uint32_t reader, const QString& format = QStringLiteral("text/plain")) { announceRead(reader, beginRead(), format); }
     // A read of Tavrix's own contents begins now, and is announced later by `announceRead`.
     qint64 beginRead() const { return noteReadBegun(); }
-    void announceRead(uint32_t reader, qint64 read) { Q_EMIT ownContentsRead(reader, read); }
+    void announceRead(uint32_t reader, qint64 read, const QString& format = QStringLiteral("text/plain"))
+    {
+        Q_EMIT ownContentsRead(reader, read, format);
+    }
     // How many reads of format data were made, for tests that check nothing was read.
     int dataReads() const { return dataReads_; }
     // Whether it announces each change as it happens, as X11 does (not by default).

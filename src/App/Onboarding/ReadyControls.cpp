@@ -15,13 +15,16 @@ ReadyControls::PasteTexts ReadyControls::pasteTexts(Accessibility::Access access
     switch (access) {
     case Access::granted:
         return {pastes, tr("Nothing to allow on this desktop: choosing an item pastes it into the app you came "
-                           "from, typing Ctrl+V there (Ctrl+Shift+V in a terminal)."), true};
+                           "from, typing Ctrl+V there (Ctrl+Shift+V in a terminal, nothing in xterm), then puts back what "
+                           "you had copied."), true};
     case Access::waylandKeyboard:
         return {pastes, tr("This desktop lets Tavrix type, with nothing to allow: choosing an item pastes it into "
-                           "the app you came from, typing Ctrl+V there (Ctrl+Shift+V in a terminal)."), true};
+                           "the app you came from, typing Ctrl+V there (Ctrl+Shift+V in a terminal, nothing in xterm), "
+                           "then puts back what you had copied."), true};
     case Access::portalGranted:
         return {pastes, tr("You let Tavrix type on this desktop: choosing an item pastes it into the app you came "
-                           "from, typing Ctrl+V there (Ctrl+Shift+V in a terminal)."), true};
+                           "from, typing Ctrl+V there (Ctrl+Shift+V in a terminal, nothing in xterm), then puts back what "
+                           "you had copied."), true};
     case Access::portal:
         return {tr("Let Tavrix paste for you"), tr("The desktop asks you once whether Tavrix may type. Until you "
                                                    "allow it, choosing an item copies it and you press Ctrl+V."), false};

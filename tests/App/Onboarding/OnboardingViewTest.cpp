@@ -312,9 +312,11 @@ TEST_F(OnboardingViewTest, PasteRowSaysWhatThisSessionDoesWhenAnItemIsChosen)
         EXPECT_TRUE(controls->pasteRow()->detail().contains(QLatin1String(c.detailHas)))
             << controls->pasteRow()->detail().toStdString();
         EXPECT_FALSE(controls->pasteRow()->detail().contains(QLatin1String("Allowed")));
-        // Where it types, it says which keys: a terminal gets its own.
-        EXPECT_EQ(controls->pasteRow()->detail().contains(QLatin1String("(Ctrl+Shift+V in a terminal)")), c.pastes)
-            << controls->pasteRow()->detail().toStdString();
+        // Where it types, it says which keys (a terminal gets its own, xterm none) and that the earlier
+        // clipboard comes back.
+        EXPECT_EQ(controls->pasteRow()->detail().contains(
+                      QLatin1String("(Ctrl+Shift+V in a terminal, nothing in xterm), then puts back what you had copied.")),
+            c.pastes) << controls->pasteRow()->detail().toStdString();
         EXPECT_EQ(controls->pasteRow()->done(), c.pastes);
         EXPECT_EQ(controls->allowButton() != nullptr, !c.pastes);
         EXPECT_FALSE(controls->loginRow()->done());

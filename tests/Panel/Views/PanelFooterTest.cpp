@@ -132,6 +132,7 @@ TEST(PanelFooter, RendersForPeopleToLookAt)
         {"long-notice", state(P::closed, true, false, 9, QString(300, 'w'))},
         {"paste-notice", state(P::side, false, true, 3, PanelModel::keysNotTypedNotice())},
         {"paste-notice-closed", state(P::closed, false, true, 3, PanelModel::focusNotTakenNotice())},
+        {"image-not-taken", state(P::closed, false, true, 3, PanelModel::imageNotTakenNotice())},
         {"capture-paused", state(P::closed, true, false, 53, PanelModel::capturePausedNotice())},
     };
     for (const Appearance& a : {Appearance::light(), Appearance::dark()})
