@@ -46,6 +46,10 @@ ClipStore::Keeping ClipStore::storeOrKeepAside(const PendingCopy& copy)
         } catch (const std::exception&) {
         }
     }
+    // A write inside the lock never looks for a file another program put in the library's place, so
+    // look before taking it: the copy then goes to the file that stands there now.
+    if (!db_.isOnQueue() && db_.fileReplacedByAnother())
+        followReplacedFile();
     return db_.locked([&] {
         Keeping keeping;
         if (!pending_.any()) {
