@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPalette>
 #include <QStyle>
 #include <QThread>
@@ -57,6 +58,17 @@ void showAlert(const QString& message, const QString& detail)
     alert->show();
 }
 
+void showOffer(const QString& message, const QString& detail, const QString& action, std::function<void()> act)
+{
+    QMessageBox* alert = AlertBox::make(QMessageBox::Warning, message, detail).release();
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setModal(false);
+    QPushButton* button = alert->addButton(action, QMessageBox::AcceptRole);
+    alert->addButton(QMessageBox::Close);
+    QObject::connect(button, &QPushButton::clicked, alert, [act = std::move(act)] { act(); });
+    alert->show();
+}
+
 QPalette darkPalette()
 {
     QPalette palette;
@@ -86,6 +98,7 @@ AppDelegate::AppDelegate(LaunchOptions options, QObject* parent)
     : SettingsDelegate(parent),
       fatalAlert(showFatalAlert),
       alert(showAlert),
+      offer(showOffer),
       notification([this](const QString& message, const QString& detail) {
           if (!statusItem_ || !statusItem_->showMessage(message, detail))
               alert(message, detail);
@@ -155,6 +168,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     // The opening read only what it needed: the rest of the library is read now, beside the launch, so
     // that a damaged page is found and the library replaced without anything waiting for the read.
     store.readEveryRowAside();
+    store.checkWhenIdle(); // and every page again when Tavrix is idle, about daily
     store.storeKeptAsideSoon(); // the copies the library could not take when Tavrix last ran
     store.sweepContentFiles(); // the files a deletion cut short by a kill left
     store.prepareSearch(); // so that the first search is as quick as the later ones
@@ -181,7 +195,10 @@ bool AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::tellAboutRecovery(const LibraryRecovery::Outcome& recovery)
 {
-    RecoveryNotice::tell(alert, recovery);
+    RecoveryNotice::tell(alert, offer, recovery, [this, alive = lifetime_.watch()] {
+        if (alive)
+            environment_->store->repairAgain();
+    });
     LibraryRecovery::told(environment_->store->paths());
 }
 

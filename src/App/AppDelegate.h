@@ -41,6 +41,8 @@ public:
     // Tells the user something that does not stop Tavrix (a window that stays until it is closed, and
     // never holds up the program, unless replaced).
     using Alert = std::function<void(const QString& message, const QString& detail)>;
+    // The same with a button that does `act` (the button's title: `action`), unless replaced.
+    using Offer = std::function<void(const QString& message, const QString& detail, const QString& action, std::function<void()> act)>;
 
     static constexpr double faviconBackfillDelay = 8;
     static constexpr double benchmarkDelay = 0.75;
@@ -102,6 +104,7 @@ public:
 
     FatalAlert fatalAlert;
     Alert alert;
+    Offer offer;
     // A desktop notification from the tray item; the alert where there is no tray. Unless replaced.
     Alert notification;
 

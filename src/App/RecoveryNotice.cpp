@@ -17,8 +17,9 @@ Text of(const LibraryRecovery::Outcome& outcome)
             tr("%1\n\nThe disk may be failing: Tavrix goes on with what it can read and changes nothing else.").arg(*outcome.failure)};
     if (outcome.failure && outcome.givenUp)
         return {tr("Tavrix could not repair your damaged library."),
-            tr("%1\n\nYour library is kept as it is at %2, and Tavrix no longer tries to repair it by itself.")
-                .arg(*outcome.failure, outcome.damagedFile)};
+            tr("%1.\n\nYour library is kept as it is at %2. Choose Try Again to repair it now.")
+                .arg(*outcome.failure, outcome.damagedFile),
+            tr("Try Again")};
     if (outcome.failure && outcome.interim)
         return {tr("Tavrix could not repair your damaged library."),
             tr("%1\n\nYour library is kept as it is at %2. What you copy meanwhile is kept too, and Tavrix tries "
@@ -44,10 +45,15 @@ Text ofReplaced(const QString& file)
         tr("Tavrix now uses the file that took its place, %1, as it is: the two are never merged.").arg(file)};
 }
 
-void tell(const std::function<void(const QString&, const QString&)>& alert, const LibraryRecovery::Outcome& outcome)
+void tell(const std::function<void(const QString&, const QString&)>& alert,
+    const std::function<void(const QString&, const QString&, const QString&, std::function<void()>)>& offer,
+    const LibraryRecovery::Outcome& outcome, std::function<void()> repair)
 {
     const Text text = of(outcome);
-    alert(text.message, text.detail);
+    if (text.action.isEmpty())
+        alert(text.message, text.detail);
+    else
+        offer(text.message, text.detail, text.action, std::move(repair));
 }
 
 } // namespace RecoveryNotice

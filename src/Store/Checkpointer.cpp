@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <thread>
 
+#include "Store/LockYield.h"
 #include "Util/Log.h"
 
 namespace {
@@ -34,6 +35,19 @@ constexpr int waitedBefore(int tries)
     return waited;
 }
 static_assert(waitedBefore(12) == 328 && waitedBefore(13) == 428);
+
+// A busy handler's wait for a lock another connection holds: background work of the library's own that
+// holds it lets go (LockYield), anyone else gets SQLite's own waits and timeout. Answers whether to try
+// again.
+int waitForLock(int tries)
+{
+    LockYield::askToLetGo();
+    const int delay = std::min(kDelays[std::min(tries, kSteps - 1)], Database::busyTimeoutMs - waitedBefore(tries));
+    if (delay <= 0)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    return 1;
+}
 
 } // namespace
 
@@ -116,7 +130,10 @@ bool Checkpointer::cutBack(bool waitForReaders, bool startAfresh)
         const auto rows = db_.locked([&] {
             // Without a busy timeout SQLite answers at once when a reader still needs the log.
             sqlite3* handle = db_.rawHandle();
-            sqlite3_busy_timeout(handle, waitForReaders ? Database::busyTimeoutMs : 0);
+            if (waitForReaders)
+                sqlite3_busy_handler(handle, [](void*, int tries) { return waitForLock(tries); }, nullptr);
+            else
+                sqlite3_busy_timeout(handle, 0);
             struct Restore {
                 sqlite3* handle;
                 ~Restore() { sqlite3_busy_timeout(handle, Database::busyTimeoutMs); }
@@ -175,10 +192,6 @@ int Checkpointer::writerBusy(int tries)
             return 1;
         }
     }
-    // Any other holder of the lock (a bulk checkpoint, another process): SQLite's own waits and timeout.
-    const int delay = std::min(kDelays[std::min(tries, kSteps - 1)], Database::busyTimeoutMs - waitedBefore(tries));
-    if (delay <= 0)
-        return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-    return 1;
+    // Any other holder of the lock (a bulk checkpoint, the library check, another process).
+    return waitForLock(tries);
 }

@@ -146,6 +146,7 @@ void ClipStore::stopCheckpoints()
 ClipStore::~ClipStore()
 {
     closing_ = true;
+    stopCheckingWhenIdle();
     DamageRepair::stop(*this);
     stopReadingAside();
     awaitFullTextMerge(); // their steps see closing_ and end

@@ -219,6 +219,22 @@ public:
     // Thumbnails/ that no item or site-icon record names (left by a kill between a deletion and the
     // removal of its files): what the application does once it is up.
     void sweepContentFiles();
+    // When the library check runs (checkWhenIdle): once nothing was copied, written or searched for
+    // `idleSeconds`, when the last check that found the library sound is `everySeconds` old, or a read
+    // of the library failed since; looked at every `pollMilliseconds`.
+    struct CheckTiming {
+        double idleSeconds = 5 * 60;
+        double everySeconds = 24 * 3600;
+        int pollMilliseconds = 30'000;
+    };
+    // From now on checks every page of the library on a thread of its own when it is due (LibraryCheck:
+    // the user never waits for it), and remembers the time of a check that found it sound in the
+    // library. Damage goes to the recovery of recoverFromDamage (set that up first), a page the disk
+    // cannot read is told as such. Not on an interim library, nor during a repair. Main thread.
+    void checkWhenIdle(const CheckTiming& timing);
+    void checkWhenIdle() { checkWhenIdle(CheckTiming()); }
+    // When the last check found the library sound, by the store's clock; none before the first.
+    std::optional<double> lastCheckTime();
     // The first problem SQLite's quick integrity check finds in the database file's tables (see
     // IntegrityCheck); none when they are sound. Reads every page, on read-only connections of its own
     // (any thread, nothing waits for it): for diagnostics, not for launching. Throws the SQLiteError
@@ -245,6 +261,10 @@ public:
     // Observers get `Bulk`, then `done` is called with the outcome, on the main thread, also when the
     // repair failed (then the damaged file stays the library). Main thread.
     void recoverFromDamage(std::function<void(const LibraryRecovery::Outcome&)> done);
+    // The user asks for a repair that was given up after too many tries (RecoveryJournal::kMostAttempts):
+    // its tries are counted afresh in the repair's journal, and it begins now; its outcome goes to
+    // recoverFromDamage's `done`. Main thread, after recoverFromDamage.
+    void repairAgain();
     // From the moment damage is handed over until its repair has ended. Any thread.
     bool isRecovering() const;
     // The items the repair under way has kept so far; 0 when none runs. Any thread.
@@ -312,6 +332,11 @@ private:
     static bool everyRowTied(Database& connection);
     // Ends the read of readEveryRowAside, if one is under way, and waits for its thread.
     void stopReadingAside();
+    // Ends the library check under way, if any, and waits for it (checkWhenIdle goes on); the thread of
+    // checkWhenIdle itself, for good.
+    void stopCheckRun();
+    void stopCheckingWhenIdle();
+    struct IdleCheck;
     struct DamageWatch;
     // What is deleted while a repair runs stays deleted in the library it builds (DamageRepair): the
     // ids, and a clearing of the history (with the pinned items or not).
@@ -405,6 +430,8 @@ private:
     std::atomic<bool> interim_{false};    // on an interim library while the damaged one is repaired
     std::shared_ptr<ReplacedWatch> replaced_;
     LibraryRecovery::Progress repairProgress_; // hears the steps of a repair (LibraryRecovery::open's)
+    std::shared_ptr<IdleCheck> idleCheck_;   // checkWhenIdle
+    std::atomic<quint64> searches_{0};       // searches asked for: the library is not idle
     std::thread asideReader_;                // readEveryRowAside
     std::atomic<bool> stopAsideRead_{false};
     std::atomic<bool> merging_{false};   // a merge step is queued or running

@@ -119,6 +119,28 @@ void ClipStore::noteClearedDuringRepair(const HistoryClearing& clearing)
     journalDeletion(*paths_, [&](RecoveryJournal& journal) { journal.clearings.push_back(clearing); });
 }
 
+void ClipStore::repairAgain()
+{
+    if (!damage_ || isRecovering())
+        return;
+    try {
+        // Written whole and synced like every change of the journal, with what was deleted meanwhile.
+        RecoveryJournal::update(*paths_, [](RecoveryJournal& journal) {
+            if (!journal.givenUp())
+                return false;
+            journal.attempts = 0;
+            journal.told = false;
+            return true;
+        });
+    } catch (const std::exception& e) {
+        Log::error(Log::store(), "could not begin the repair again: %s", e.what());
+        return;
+    }
+    damage_->lastFailure.reset(); // asked for now: no pause after the last failure
+    if (!damage_->pending.exchange(true))
+        DamageRepair::start(*this);
+}
+
 void ClipStore::handOverDamage(const std::weak_ptr<DamageWatch>& watch)
 {
     // Runs inside the failing call, on whichever thread made it: it only hands the news to the main
@@ -157,6 +179,7 @@ void DamageRepair::start(ClipStore& store)
     const std::shared_ptr<const LibraryPaths> paths = store.paths_;
     const QString aside = LibraryRecovery::asideName(*paths, QDateTime::currentDateTime());
     watch->worker = std::thread([&store, watch, paths, aside, since, interim] {
+        store.stopCheckRun(); // its connections would stay open on the file the swap moves
         // Until the repair ends, nothing folds the log into the damaged file: what is copied meanwhile
         // only adds to its log, and the file stays as the damage left it. (The checkpointer's end may
         // wait for the disk: not on the main thread.) An interim library is checkpointed as ever.

@@ -189,6 +189,7 @@ std::vector<ClipItem> ClipStore::containing(const QStringList& pieces, const Fil
 
 std::vector<ClipItem> ClipStore::search(const QString& query, const Filter& filter, const std::atomic<bool>* cancelled, bool* failed)
 {
+    ++searches_;
     const QString match = ftsQuery(query);
     if (match.isEmpty()) {
         // A query of signs only (an emoji, an arrow) holds no word the index keeps: such a query finds

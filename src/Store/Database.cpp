@@ -108,6 +108,11 @@ void Database::setDamageHandler(std::function<void()> handler)
     queue_.sync([&] { damageHandler_ = std::move(handler); });
 }
 
+void Database::setReadErrorHandler(std::function<void()> handler)
+{
+    queue_.sync([&] { readErrorHandler_ = std::move(handler); });
+}
+
 QString Database::lastError() const
 {
     return handle_ ? fromUtf8(sqlite3_errmsg(handle_)) : QStringLiteral("no handle");
@@ -117,6 +122,8 @@ void Database::noteFailure(int code)
 {
     // Folding the log into a damaged file on closing would write to it, and the pages the log holds
     // may be what can still be read of the library: the two stay as they are, together.
+    if ((code & 0xff) == SQLITE_IOERR && readErrorHandler_)
+        readErrorHandler_();
     if (((code & 0xff) != SQLITE_CORRUPT && (code & 0xff) != SQLITE_NOTADB) || !handle_)
         return;
     sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);

@@ -121,6 +121,8 @@ public:
     // Called on the connection's queue, in the middle of the failing call, whenever SQLite answers that
     // the file is damaged (SQLITE_CORRUPT): it may only hand the news on, not use the connection.
     void setDamageHandler(std::function<void()> handler);
+    // The same when SQLite answers that the disk failed (SQLITE_IOERR).
+    void setReadErrorHandler(std::function<void()> handler);
 
     // Whether the file at the connection's path is no longer the one it opened: another program moved
     // or replaced it. Any thread.
@@ -163,6 +165,7 @@ private:
     const Access access_;
     sqlite3* handle_ = nullptr;
     std::function<void()> damageHandler_;
+    std::function<void()> readErrorHandler_;
     std::function<void()> replacedHandler_;
     int transactionDepth_ = 0;
     std::atomic<quint64> writes_{0};

@@ -12,8 +12,6 @@ namespace {
 
 // The tables that hold most of a library's pages, checked first so that no large one starts last.
 const char* const kLargestFirst[] = {"items", "items_fts_data", "items_fts_content"};
-// Beyond this many threads the large tables are all under way and the rest are small.
-constexpr unsigned kMostThreads = 4;
 
 // The check reads each page once or twice: a few pages of cache are enough.
 Database& openChecker(std::optional<Database>& db, const QString& databaseFile)
@@ -40,10 +38,10 @@ std::vector<QString> tables(Database& db)
 
 // The first problem SQLite finds in one table and its indexes. The name comes from the file itself, so
 // it goes in as a quoted string, never as part of the statement.
-std::optional<QString> problemIn(Database& db, const QString& table)
+std::optional<QString> problemIn(Database& db, const QString& table, const std::atomic<bool>* stop)
 {
     const QString literal = QLatin1Char('\'') + QString(table).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-    const auto rows = db.query(QStringLiteral("PRAGMA quick_check(%1)").arg(literal));
+    const auto rows = db.read([&] { return db.query(QStringLiteral("PRAGMA quick_check(%1)").arg(literal)); }, stop);
     const QString answer = rows.empty() ? QString() : rows.front().value(QStringLiteral("quick_check")).textValue().value_or(QString());
     if (answer == QLatin1String("ok"))
         return std::nullopt;
@@ -52,7 +50,7 @@ std::optional<QString> problemIn(Database& db, const QString& table)
 
 } // namespace
 
-std::optional<QString> IntegrityCheck::firstProblem(const QString& databaseFile)
+std::optional<QString> IntegrityCheck::firstProblem(const QString& databaseFile, unsigned threads, const std::atomic<bool>* stop)
 {
     std::vector<QString> names;
     std::optional<Database> first;
@@ -71,7 +69,7 @@ std::optional<QString> IntegrityCheck::firstProblem(const QString& databaseFile)
     const auto work = [&](Database& db) {
         for (size_t i = next++; i < names.size() && !found; i = next++) {
             try {
-                problems[i] = problemIn(db, names[i]);
+                problems[i] = problemIn(db, names[i], stop);
             } catch (const SQLiteError& e) {
                 // A damaged page can make SQLite give up on a table rather than describe it; any other
                 // failure means the table could not be checked.
@@ -88,7 +86,7 @@ std::optional<QString> IntegrityCheck::firstProblem(const QString& databaseFile)
                 found = true;
         }
     };
-    const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostThreads);
+    threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, std::max(threads, 1u));
     std::vector<std::thread> others;
     for (unsigned n = 1; n < std::min<size_t>(threads, names.size()); ++n)
         others.emplace_back([&] {

@@ -68,9 +68,11 @@ LibraryRecovery::Outcome outcomeOf(const LibraryPaths& paths, const RecoveryJour
     outcome.expired = journal.expired;
     if (journal.givenUp()) {
         outcome.damagedFile = paths.databaseFile(); // still the library, as the damage left it
-        outcome.failure = QStringLiteral("the repair failed %1 times and is not tried again by itself%2")
-                              .arg(journal.attempts)
-                              .arg(journal.failure.isEmpty() ? QString() : QStringLiteral(": ") + journal.failure);
+        // A try with no failure recorded never ended: Tavrix was killed or crashed while it ran.
+        outcome.failure = journal.failure.isEmpty()
+            ? QStringLiteral("the repair was begun %1 times and cut short each time (Tavrix ended while it ran), "
+                             "so it is not begun again by itself").arg(journal.attempts)
+            : QStringLiteral("the repair was tried %1 times and not done, the last time because: %2").arg(journal.attempts).arg(journal.failure);
         outcome.givenUp = true;
     } else if (journal.stage == RecoveryJournal::Stage::failed) {
         outcome.failure = journal.failure;

@@ -433,6 +433,35 @@ TEST_F(LibraryRecoveryTest, ARepairCutShortTwiceIsNotBegunAgainAtEveryLaunch)
     EXPECT_EQ(again, std::nullopt); // told once
 }
 
+// A repair given up after two tries cut short by kills began again only once the user had moved
+// recovery.json away by hand. Asked for, it begins again at once, with its tries counted afresh, and
+// keeps what was copied while the library stayed damaged.
+TEST_F(LibraryRecoveryTest, ARepairGivenUpBeginsAgainWhenTheUserAsks)
+{
+    bool child = false;
+    const DamagedLibrary::Made made = repairCutShortTwice(paths, "TAVRIX_TEST_GIVEN_UP_REPAIR_LIBRARY", child);
+    if (child)
+        return;
+    std::optional<LibraryRecovery::Outcome> toTell;
+    const std::shared_ptr<ClipStore> store = LibraryRecovery::open(paths, toTell);
+    ASSERT_TRUE(toTell.has_value());
+    ASSERT_TRUE(toTell->givenUp);
+    EXPECT_TRUE(toTell->failure->contains("begun 2 times and cut short each time")) << toTell->failure->toStdString();
+    std::optional<LibraryRecovery::Outcome> done;
+    store->recoverFromDamage([&](const LibraryRecovery::Outcome& outcome) { done = outcome; });
+    ASSERT_FALSE(store->isRecovering());
+    const QString meanwhile = copy(*store, "copied while the library stays damaged").id;
+
+    store->repairAgain();
+    EXPECT_TRUE(store->isRecovering());
+    ASSERT_TRUE(waitUntil([&] { return done.has_value(); }, 60000));
+    EXPECT_EQ(done->failure, std::nullopt);
+    EXPECT_EQ(done->kept, 1200 - made.lost + 1);
+    EXPECT_TRUE(store->item(meanwhile).has_value());
+    EXPECT_EQ(contents(done->damagedFile), made.damaged);
+    EXPECT_FALSE(store->isOnInterimLibrary());
+}
+
 // Quitting during a repair of large items used to wait seconds for the store to close: the repair
 // looked whether to stop only between batches of 500 items, each salvaged and inserted whole, and a
 // library of a few hundred large items is one batch. It now looks at every page it reads.

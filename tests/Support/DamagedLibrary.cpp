@@ -107,6 +107,9 @@ Place place(const LibraryPaths& paths, Page page)
     case Page::fullText:
         target = scalar(db, "SELECT pageno FROM dbstat WHERE name = 'items_fts_data' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1");
         break;
+    case Page::fullTextWords:
+        target = scalar(db, "SELECT max(pageno) FROM dbstat WHERE name = 'items_fts_data' AND pagetype = 'leaf'");
+        break;
     case Page::header: target = 1; break;
     case Page::freeList: {
         QFile header(paths.databaseFile());
@@ -145,6 +148,91 @@ Made damage(const LibraryPaths& paths, Page page)
     again.open(QIODevice::ReadOnly);
     made.damaged = again.readAll();
     return made;
+}
+
+namespace {
+
+quint64 bigEndian(const QByteArray& bytes, int at, int size)
+{
+    quint64 value = 0;
+    for (int n = 0; n < size; ++n)
+        value = value << 8 | quint8(bytes[at + n]);
+    return value;
+}
+
+void putBigEndian(QByteArray& bytes, int at, quint64 value, int size)
+{
+    for (int n = size - 1; n >= 0; --n, value >>= 8)
+        bytes[at + n] = char(value & 0xff);
+}
+
+// SQLite's variable-length integer at `at`; moves `at` past it.
+quint64 varint(const QByteArray& bytes, int& at)
+{
+    quint64 value = 0;
+    for (int n = 0; n < 9; ++n) {
+        const quint8 byte = quint8(bytes[at++]);
+        if (n == 8)
+            return value << 8 | byte;
+        value = value << 7 | (byte & 0x7f);
+        if (!(byte & 0x80))
+            break;
+    }
+    return value;
+}
+
+} // namespace
+
+QString makeWithDamagedCell(const LibraryPaths& paths, int count, Cell cell)
+{
+    ClipItem oldest = item(-1);
+    oldest.text = QStringLiteral("oldest ") + QString(20000, QLatin1Char('o'));
+    {
+        ClipStore store(paths);
+        store.insert(oldest);
+    }
+    fill(paths, count);
+    const QByteArray file = QFile::encodeName(paths.databaseFile());
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw std::runtime_error("fixture library not opened");
+    const int pageSize = scalar(db, "PRAGMA page_size");
+    const int rowid = scalar(db, QStringLiteral("SELECT rowid FROM items WHERE id = '%1'").arg(oldest.id).toUtf8().constData());
+    std::vector<int> leaves;
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = 'items' AND pagetype = 'leaf' ORDER BY pageno", -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        leaves.push_back(sqlite3_column_int(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+
+    QFile database(paths.databaseFile());
+    if (!database.open(QIODevice::ReadWrite))
+        throw std::runtime_error("fixture library not damaged");
+    for (const int leaf : leaves) {
+        database.seek(qint64(leaf - 1) * pageSize);
+        QByteArray page = database.read(pageSize);
+        const int cells = int(bigEndian(page, 3, 2));
+        for (int n = 0; n < cells; ++n) {
+            int at = int(bigEndian(page, 8 + 2 * n, 2));
+            const quint64 payload = varint(page, at);
+            if (varint(page, at) != quint64(rowid))
+                continue;
+            if (cell == Cell::pointerOffPage) {
+                putBigEndian(page, 8 + 2 * n, quint64(pageSize) + 16, 2);
+            } else {
+                // What a table leaf keeps of a payload too large for it (SQLite's file format).
+                const qint64 usable = pageSize, most = usable - 35, least = (usable - 12) * 32 / 255 - 23;
+                const qint64 local = least + (qint64(payload) - least) % (usable - 4);
+                const qint64 kept = qint64(payload) <= most ? qint64(payload) : local <= most ? local : least;
+                putBigEndian(page, at + int(kept), 0x7ffffff0, 4);
+            }
+            database.seek(qint64(leaf - 1) * pageSize);
+            database.write(page);
+            return oldest.id;
+        }
+    }
+    throw std::runtime_error("fixture item's cell not found");
 }
 
 ClipItem copy(ClipStore& store, const QString& text)

@@ -16,7 +16,8 @@ namespace DamagedLibrary {
 // The first leaf page of the item table, its root, the first page of an index of it, the first leaf of
 // the full-text index, or the first page of the list of free pages (the items of the first half of the
 // library are deleted to make some); or the file's header (its first 100 bytes) alone.
-enum class Page { leaf, root, index, fullText, freeList, header };
+// `fullTextWords`: the last leaf of the full-text index, which holds words only, never read opening.
+enum class Page { leaf, root, index, fullText, freeList, header, fullTextWords };
 
 struct Made {
     int items = 0;       // item rows written
@@ -41,6 +42,13 @@ Place place(const LibraryPaths& paths, Page page);
 // The two steps of `make`. `damage` leaves `items` 0.
 void fill(const LibraryPaths& paths, int count, int inLog = 0);
 Made damage(const LibraryPaths& paths, Page page);
+
+// Damage that leaves every page's header sound, in the cell of the oldest item, whose text runs on to
+// an overflow page: the page number of its overflow page points past the file's end, or the pointer to
+// the cell points past the page's end. Nothing reads it but that item's text, or a check of the page.
+enum class Cell { overflowPage, pointerOffPage };
+// Writes that item, then `count` items as `fill` does, then damages the cell; answers the item's id.
+QString makeWithDamagedCell(const LibraryPaths& paths, int count, Cell cell);
 
 // The texts an item of the fixture has, by number.
 QString text(int n);
