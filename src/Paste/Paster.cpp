@@ -346,7 +346,11 @@ void Paster::restoreWhenQuiet(const std::shared_ptr<Job>& job)
     const double due = job->lastRead
         ? std::min(std::max(job->typedAt + restoreFloor, *job->lastRead + readQuiet), job->typedAt + readingLimit)
         : job->typedAt + unreadWait;
-    const double wait = due - services().clock->now();
+    const double now = services().clock->now();
+    double wait = due - now;
+    // A reader still reading would drop what it read for the new contents: it finishes first.
+    if (wait <= 1e-9 && services().pasteboard->readsUnderWay() && now < job->typedAt + readingLimit)
+        wait = std::min(readingCheck, job->typedAt + readingLimit - now);
     if (wait <= 1e-9) {
         restoreEarlier(job, job->lastRead ? nullptr
                                           : "the window pasted into never asked for the item; the earlier clipboard is put back");

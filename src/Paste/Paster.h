@@ -92,6 +92,11 @@ public:
     // times within 0.07 s. On Wayland, where readers are not named, a clipboard watcher's late read
     // counts as well: this spell is also what the target's first read may lag behind such a read.
     static constexpr double readQuiet = 0.5;
+    // How often a paste due to end looks again whether a reader is still reading the item (Wayland tells
+    // when a reader has let go of its pipe). Measured on sway with 32 busy processes: a GTK 3 field let
+    // go of its first read more than 0.5 s after asking, then dropped it for the earlier contents put
+    // back meanwhile and pasted those (2 of 5 pastes).
+    static constexpr double readingCheck = 0.05;
     // The earliest the earlier contents come back after the keystroke, however soon the window read.
     static constexpr double restoreFloor = 0.4;
     // The latest, however the reads go on: a program that reads the clipboard over and over must not keep

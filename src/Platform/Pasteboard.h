@@ -92,6 +92,9 @@ public:
     // whichever thread, while its `ownContentsRead` comes later on the main thread: a read that began
     // before some moment is told by its number, however late its notice.
     qint64 readsBegun() const { return readsBegun_->load(); }
+    // Whether a program is still reading Tavrix's own contents, where the platform tells (Wayland: a
+    // reader that has not yet let go of its pipe); its `ownContentsRead` comes once it has finished.
+    virtual bool readsUnderWay() const { return false; }
 
 Q_SIGNALS:
     // Emitted on the main thread after `changeCount` moved.

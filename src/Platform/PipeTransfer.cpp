@@ -1,5 +1,7 @@
 #include "Platform/PipeTransfer.h"
 
+#include "Platform/PipeReader.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -106,6 +108,21 @@ void writeAll(int fd, const QByteArray& bytes, int wait)
 void writeAllDetached(int fd, QByteArray bytes, double silenceSeconds)
 {
     std::thread([fd, bytes = std::move(bytes), wait = milliseconds(silenceSeconds)] { writeAll(fd, bytes, wait); }).detach();
+}
+
+void writeAllDetached(int fd, QByteArray bytes, double silenceSeconds, std::function<void()> taken)
+{
+    std::thread([fd, bytes = std::move(bytes), silenceSeconds, taken = std::move(taken)] {
+        // Looked for after the write, which it must not hold up (the look takes 0.19 s among 2,000
+        // processes): a reader that let go meanwhile has taken the bytes.
+        const ino_t pipe = PipeReader::pipeOf(fd);
+        writeAll(fd, bytes, milliseconds(silenceSeconds));
+        const PipeReader reader = PipeReader::of(pipe);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds(silenceSeconds));
+        while (reader.holdsPipe() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        taken();
+    }).detach();
 }
 
 void writeAllDetached(int fd, std::shared_future<QByteArray> bytes, double silenceSeconds)

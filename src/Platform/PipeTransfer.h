@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <functional>
 #include <future>
 
 #include "Platform/PasteboardContents.h"
@@ -16,6 +17,9 @@ PasteboardRead readAll(int fd, qint64 maximumBytes, double silenceSeconds, doubl
 // Writes `bytes` to `fd` on a thread of its own and closes it; a reader that stops reading for
 // `silenceSeconds`, or goes away, ends the write. Takes ownership of `fd`.
 void writeAllDetached(int fd, QByteArray bytes, double silenceSeconds);
+// The same, then `taken` runs on that thread once the reader has let go of the pipe (it has taken the
+// bytes), or at most `silenceSeconds` after the write ended.
+void writeAllDetached(int fd, QByteArray bytes, double silenceSeconds, std::function<void()> taken);
 // The same for bytes still being made: the thread waits for them first.
 void writeAllDetached(int fd, std::shared_future<QByteArray> bytes, double silenceSeconds);
 

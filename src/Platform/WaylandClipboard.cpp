@@ -169,22 +169,27 @@ void WaylandClipboard::Impl::serve(wl_proxy* from, const char* type, int32_t fd)
     const auto it = served.find(from);
     const QString wanted = QString::fromUtf8(type);
     // What the paster waits for before it puts the earlier clipboard back; asking for the marker is no read.
-    const auto noteRead = [&] {
-        if (from == source && wanted != QLatin1String(ownType) && read)
-            read(wanted);
+    const auto noteRead = [&]() -> std::function<void()> {
+        if (from == source && wanted != QLatin1String(ownType) && read) {
+            if (std::function<void()> taken = read(wanted))
+                return taken;
+        }
+        return [] {};
     };
     if (it != served.end()) {
         for (const auto& [name, bytes] : *it->second.formats) {
             if (name == wanted) {
-                PipeTransfer::writeAllDetached(fd, bytes, serveSilence);
-                noteRead();
+                // Counted as it begins, told once the reader has it: a new selection that comes while a
+                // reader is still reading makes it drop what it read (GTK 3 then asks the new one).
+                PipeTransfer::writeAllDetached(fd, bytes, serveSilence, noteRead());
                 return;
             }
         }
         for (const auto& [name, write] : it->second.later) {
             if (name == wanted) {
+                const std::function<void()> taken = noteRead();
                 write(fd);
-                noteRead();
+                taken();
                 return;
             }
         }

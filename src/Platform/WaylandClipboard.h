@@ -56,8 +56,10 @@ public:
     using SelectionChanged = std::function<void(std::shared_ptr<const Offer>)>;
 
     // Called on the connection's thread each time a client is handed data of the selection Tavrix set
-    // last (its `send` event), in a format it holds: that format's MIME type.
-    using ReadNotice = std::function<void(const QString& type)>;
+    // last (its `send` event), in a format it holds: that format's MIME type. What it answers runs, on
+    // another thread, once that client has taken the data (it let go of the pipe), or at the latest
+    // `serveSilence` after the write.
+    using ReadNotice = std::function<std::function<void()>(const QString& type)>;
 
     // None when the compositor offers no data-control protocol (or no seat).
     static std::shared_ptr<WaylandClipboard> create(std::shared_ptr<WaylandConnection> connection, SelectionChanged changed,

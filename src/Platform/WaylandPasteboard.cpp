@@ -12,6 +12,7 @@
 #include "Platform/WaylandConnection.h"
 #include "Platform/WaylandConnectionKeeper.h"
 #include "Util/Log.h"
+#include "Util/MainQueue.h"
 
 namespace {
 
@@ -32,11 +33,16 @@ std::unique_ptr<WaylandPasteboard> WaylandPasteboard::create(std::shared_ptr<Way
         }
         QMetaObject::invokeMethod(self, [self] { self->applyChanges(); }, Qt::QueuedConnection);
     };
-    pasteboard->ownContentsRead_ = [self](const QString& type) {
-        // Nobody names the reader on Wayland.
+    pasteboard->ownContentsRead_ = [self, open = pasteboard->openReads_, alive = pasteboard->lifetime_.watch()](
+                                       const QString& type) -> std::function<void()> {
+        // Nobody names the reader on Wayland. The read is told once the reader has taken the data, on the
+        // writer's thread, which may outlive this object.
         const qint64 read = self->noteReadBegun();
-        QMetaObject::invokeMethod(self, [self, read, type] { Q_EMIT self->ownContentsRead(0, read, type); },
-            Qt::QueuedConnection);
+        ++*open;
+        return [self, read, type, open, alive] {
+            --*open;
+            MainQueue::async(alive, [self, read, type] { Q_EMIT self->ownContentsRead(0, read, type); });
+        };
     };
     pasteboard->clipboard_ = WaylandClipboard::create(std::move(connection), pasteboard->selectionChanged_,
         pasteboard->ownContentsRead_);

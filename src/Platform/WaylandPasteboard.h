@@ -9,6 +9,7 @@
 #include "Platform/Pasteboard.h"
 #include "Platform/WaylandClipboard.h"
 #include "Platform/WaylandClipboardContents.h"
+#include "Util/Lifetime.h"
 #include "Util/SerialQueue.h"
 
 class WaylandConnection;
@@ -44,6 +45,7 @@ public:
     // Every selection is announced as it is made, with its own offer.
     bool announcesChanges() const override { return true; }
     std::shared_ptr<const PasteboardContents> contentsForAnyThread() const override;
+    bool readsUnderWay() const override { return openReads_->load() > 0; }
 
 protected:
     void setContents(QMimeData* contents) override;
@@ -68,6 +70,9 @@ private:
     std::shared_ptr<WaylandClipboard> clipboard_;
     WaylandClipboard::SelectionChanged selectionChanged_;
     WaylandClipboard::ReadNotice ownContentsRead_;
+    // Reads of Tavrix's own selection begun whose reader has not yet taken the data; shared with the
+    // writers' threads, which may outlive this object.
+    std::shared_ptr<std::atomic<int>> openReads_ = std::make_shared<std::atomic<int>>(0);
     bool watching_ = true;
     QString stoppedAt_; // the clock time watching stopped, while it is stopped
     int connectionHandler_ = 0;
@@ -80,5 +85,6 @@ private:
     // Tavrix's writes whose announcement has not come yet, in order: true for a clear.
     std::deque<bool> unannounced_;
     bool otherSinceWrite_ = false; // another client's change was applied after Tavrix's last write
+    Lifetime lifetime_;
     SerialQueue encoder_{"app.tavrix.clipboard-image"};
 };

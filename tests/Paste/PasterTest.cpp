@@ -188,7 +188,10 @@ TEST_F(PasterTest, FocusedWindowGetsTheKeystrokeAtOnceAndTheEarlierContentsComeB
 // contents. They come back once the paste is over: the target (or, where readers are not named, anyone)
 // read the item after the keystroke and then nothing more for `readQuiet`, never sooner than
 // `restoreFloor`; after `unreadWait` when nobody asked. Reads that began before the keystroke, and reads
-// by another named program, are no part of the paste.
+// by another named program, are no part of the paste. Where the platform tells of reads still under way
+// (their notice comes once the reader has let go), none is cut short: a GTK 3 field whose read lagged
+// dropped it for the earlier contents put back meanwhile, and pasted those; never later than
+// `readingLimit`.
 TEST_F(PasterTest, TheEarlierContentsComeBackOnlyOnceThePasteIsOver)
 {
     constexpr WindowFocus::WindowId manager = 0x800001;
@@ -224,8 +227,12 @@ TEST_F(PasterTest, TheEarlierContentsComeBackOnlyOnceThePasteIsOver)
         // Wayland names no reader: any read after the keystroke counts, and the last one decides.
         {"unnamed readers", {{0.05, 0.05, 0}, {0.3, 0.3, 0}}, std::max(floor, 0.3 + quiet)},
         {"reads without end", endlessReads(quiet * 0.8, Paster::readingLimit + 2), Paster::readingLimit},
+        {"a read under way when the others are over", {{0.05, 0.05, 0}, {0.2, 2.0, 0}}, 2.0 + quiet},
+        {"only a read under way past the wait for none", {{0.2, Paster::unreadWait + 1, 0}}, Paster::unreadWait + 1 + quiet},
+        {"a read under way without end", {{0.2, Paster::readingLimit + 1, 0}}, Paster::readingLimit},
     };
     focus->otherPrograms = {manager};
+    pasteboard.setTellsReadsUnderWay();
     readDelay.reset();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

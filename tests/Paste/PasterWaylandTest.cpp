@@ -6,7 +6,10 @@
 #include <QTest>
 #include <QUrl>
 #include <QWidget>
+#include <atomic>
+#include <csignal>
 #include <iostream>
+#include <thread>
 
 #include "App/PlatformServices.h"
 #include "Paste/Paster.h"
@@ -180,6 +183,36 @@ private:
     QByteArray text_;
 };
 
+// Stops a process the moment Tavrix is asked for its own contents (a read begins), as a loaded machine
+// may stall the reader then; `resume` lets it go on.
+class StopOnRead {
+public:
+    StopOnRead(const Pasteboard& pasteboard, qint64 pid) : thread_([this, &pasteboard, pid, before = pasteboard.readsBegun()] {
+        while (!done_ && pasteboard.readsBegun() == before)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (!done_)
+            stopped_ = ::kill(pid_t(pid), SIGSTOP) == 0;
+    }), pid_(pid)
+    {
+    }
+    ~StopOnRead() { resume(); }
+    bool hasStopped() const { return stopped_; }
+    void resume()
+    {
+        done_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (stopped_)
+            ::kill(pid_t(pid_), SIGCONT);
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::atomic<bool> stopped_{false};
+    std::thread thread_;
+    qint64 pid_;
+};
+
 class GtkFieldWindow : public PasteWindow {
 public:
     GtkFieldWindow() : field_("3", QStringLiteral("tavrix.test.gtk3")) {}
@@ -349,4 +382,35 @@ TEST_F(PasterWatcherWaylandTest, WithAClipboardWatcherEachPasteLandsTheItem)
 TEST_F(PasterWatcherWaylandTest, WithAClipboardWatcherEachPasteLandsTheItemOnABusyMachine)
 {
     pasteFiveTimesInEach(true);
+}
+
+// A GTK 3 field that stalls while it reads the item (its process stopped from its read's start for 1.5 s,
+// three times what the paster waits after a read) gets the item all the same: the earlier clipboard
+// comes back only once it has let go of the item, not while it reads, when it would drop the item and
+// paste the earlier contents. They come back afterwards.
+TEST_F(PasterWaylandTest, AGtkFieldThatStallsWhileItReadsGetsTheItem)
+{
+    TextField field("3", QStringLiteral("tavrix.test.gtk3"));
+    ASSERT_TRUE(field.isFocused());
+    constexpr int rounds = 3;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const QByteArray earlier = "earlier " + QByteArray::number(round);
+        ASSERT_TRUE(WlClipboard::copy(earlier));
+        const QByteArray item = "item " + QByteArray::number(round) + ";";
+        StopOnRead stall(*services.pasteboard, field.process.processId());
+        ASSERT_EQ(pasteInto(windowList(), item), Outcome::pasted);
+        const qint64 written = services.pasteboard->changeCount();
+        ASSERT_TRUE(waitUntil([&] { return stall.hasStopped(); }, 30000));
+        QTest::qWait(1500);
+        stall.resume();
+        const std::optional<QString> text = field.nextText(30000);
+        std::cout << "round " << round << ": got \"" << (text ? text->toStdString() : "(nothing)") << "\", /proc/loadavg "
+                  << CpuLoad::loadAverage().toStdString() << std::endl;
+        ASSERT_TRUE(text.has_value());
+        EXPECT_FALSE(text->contains("earlier")) << "the earlier clipboard was pasted";
+        EXPECT_TRUE(text->endsWith(QString(item))) << text->toStdString();
+        EXPECT_TRUE(waitUntil([&] { return services.pasteboard->changeCount() != written; }, 30000));
+        EXPECT_EQ(WlClipboard::paste(), earlier);
+    }
 }

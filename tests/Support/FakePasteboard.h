@@ -28,12 +28,21 @@ public:
     void refuseWrites() { refusesWrites_ = true; }
     // Another program, through its window `reader`, reads Tavrix's own contents in `format`.
     void readBy(uint32_t reader, const QString& format = QStringLiteral("text/plain")) { announceRead(reader, beginRead(), format); }
-    // A read of Tavrix's own contents begins now, and is announced later by `announceRead`.
-    qint64 beginRead() const { return noteReadBegun(); }
+    // A read of Tavrix's own contents begins now, and is announced later by `announceRead` (under way
+    // until then).
+    qint64 beginRead() const
+    {
+        ++underWay_;
+        return noteReadBegun();
+    }
     void announceRead(uint32_t reader, qint64 read, const QString& format = QStringLiteral("text/plain"))
     {
+        --underWay_;
         Q_EMIT ownContentsRead(reader, read, format);
     }
+    // Reads begun and not yet announced are told as under way, as on Wayland (from now on).
+    void setTellsReadsUnderWay() { tellsUnderWay_ = true; }
+    bool readsUnderWay() const override { return tellsUnderWay_ && underWay_ > 0; }
     // How many reads of format data were made, for tests that check nothing was read.
     int dataReads() const { return dataReads_; }
     // Whether it announces each change as it happens, as X11 does (not by default).
@@ -56,6 +65,8 @@ private:
     bool ownedByUs_ = false;
     bool announces_ = false;
     bool refusesWrites_ = false;
+    bool tellsUnderWay_ = false;
+    mutable int underWay_ = 0;
     QSet<QString> unreadable_;
     QSet<QString> refused_;
     QHash<QString, qint64> reportedSizes_;
