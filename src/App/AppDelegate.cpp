@@ -151,13 +151,7 @@ bool AppDelegate::applicationDidFinishLaunching()
             statusItem_->scheduleRebuild();
     });
     installStatusItem();
-    // The desktop's answer to its typing dialog comes later: what shows the permission is told.
-    if (const std::shared_ptr<PortalRemoteDesktop> portal = PlatformServices::remoteDesktop())
-        connect(portal.get(), &PortalRemoteDesktop::grantChanged, this, [this] {
-            Q_EMIT accessibilityChanged();
-            if (statusItem_)
-                statusItem_->scheduleRebuild();
-        });
+    followRemoteDesktop();
     if (const std::optional<LibraryRecovery::Outcome>& recovery = environment_->recovery())
         tellAboutRecovery(*recovery);
     store.recoverFromDamage([this](const LibraryRecovery::Outcome& recovery) { tellAboutRecovery(recovery); });
@@ -191,6 +185,23 @@ bool AppDelegate::applicationDidFinishLaunching()
     if (options_.settings())
         openSettings();
     return true;
+}
+
+void AppDelegate::followRemoteDesktop()
+{
+    // The desktop's answer to its typing dialog comes later: what shows the permission is told. The
+    // portal is known once the compositor has answered.
+    if (followsRemoteDesktop_)
+        return;
+    const std::shared_ptr<PortalRemoteDesktop> portal = PlatformServices::remoteDesktop();
+    if (!portal)
+        return;
+    followsRemoteDesktop_ = true;
+    connect(portal.get(), &PortalRemoteDesktop::grantChanged, this, [this] {
+        Q_EMIT accessibilityChanged();
+        if (statusItem_)
+            statusItem_->scheduleRebuild();
+    });
 }
 
 void AppDelegate::tellAboutRecovery(const LibraryRecovery::Outcome& recovery)

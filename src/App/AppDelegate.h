@@ -112,6 +112,8 @@ private:
     void installStatusItem();
     // Says that the library was found damaged and replaced (at opening, or later).
     void tellAboutRecovery(const LibraryRecovery::Outcome& recovery);
+    // Follows the desktop's typing portal once it is known (in a session whose compositor types for nobody).
+    void followRemoteDesktop();
     void startFaviconBackfill();
     void startRequestedBenchmarks();
     void rebuildMenu(QMenu* menu, const StatusItem::State& state);
@@ -136,5 +138,6 @@ private:
     // Set while the site-icon backfill may still use the store.
     std::shared_ptr<std::atomic<bool>> faviconBackfillRunning_ = std::make_shared<std::atomic<bool>>(false);
     bool terminated_ = false;
+    bool followsRemoteDesktop_ = false;
     Lifetime lifetime_; // watched by the callbacks handed out above
 };

@@ -28,7 +28,10 @@ void AppDelegate::installStatusItem()
     // The menu says while the Wayland connection is down: told on the keeper's thread.
     WaylandConnectionKeeper::shared().addHandler([this, alive] {
         QMetaObject::invokeMethod(qApp, [this, alive] {
-            if (alive && statusItem_)
+            if (!alive)
+                return;
+            followRemoteDesktop();
+            if (statusItem_)
                 statusItem_->scheduleRebuild();
         }, Qt::QueuedConnection);
     });
@@ -55,6 +58,7 @@ StatusItem::State AppDelegate::statusState() const
     state.shortcutOpensPanel = binding.opensPanel(shortcutIsRegistered_);
     state.shortcut = settings.panelShortcut();
     state.connectionProblem = SessionSummary::currentConnectionProblem();
+    state.connecting = SessionSummary::currentlyConnecting();
     return state;
 }
 

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 
 #include "App/SingleInstance.h"
+#include "Platform/ConnectingPasteboard.h"
 #include "Platform/DesktopEntryIndex.h"
 #include "Util/LaunchOptions.h"
 #include "Platform/GioMemoryPressure.h"
@@ -21,6 +23,7 @@
 #include "Platform/UnavailableHotKeys.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/WaylandConnection.h"
+#include "Platform/WaylandConnectionKeeper.h"
 #include "Platform/WaylandKeySynth.h"
 #include "Platform/WaylandPasteboard.h"
 #include "Platform/WaylandToplevels.h"
@@ -59,6 +62,23 @@ void watchKWinActiveWindow()
     KWinActiveWindow::setShared(std::move(watcher));
 }
 
+Pasteboard* connectingPasteboard()
+{
+    auto* pasteboard = new ConnectingPasteboard(std::make_unique<SystemPasteboard>(),
+        [] { return WaylandPasteboard::create(WaylandConnection::shared()); });
+    // Told on the keeper's thread; never removed, as the clipboard lives as long as the process.
+    WaylandConnectionKeeper::shared().addHandler([guarded = QPointer<ConnectingPasteboard>(pasteboard)] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [guarded] {
+            if (guarded && WaylandConnectionKeeper::shared().status().up)
+                guarded->tryConnected();
+        }, Qt::QueuedConnection);
+    });
+    // Up between the look above and the handler's start.
+    if (WaylandConnectionKeeper::shared().status().up)
+        pasteboard->tryConnected();
+    return pasteboard;
+}
+
 } // namespace
 
 void PlatformServices::installShared(const LaunchOptions& options)
@@ -75,6 +95,10 @@ void PlatformServices::installShared(const LaunchOptions& options)
         if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"))) {
             if (auto wayland = WaylandPasteboard::create(WaylandConnection::shared()))
                 return wayland.release();
+            // Not up yet (a compositor slow at login) or not answered: XWayland's clipboard meanwhile,
+            // the compositor's once the connection is up, if it offers data control.
+            if (WaylandSession::isSession() && !WaylandConnectionKeeper::shared().status().up)
+                return connectingPasteboard();
         }
         return new SystemPasteboard();
     });
@@ -110,15 +134,19 @@ private:
 std::shared_ptr<PortalRemoteDesktop> PlatformServices::remoteDesktop()
 {
     // Never destroyed: the session lasts as long as the process, and the portal ends it when the process
-    // leaves the bus.
-    static auto* portal = new std::shared_ptr<PortalRemoteDesktop>([]() -> std::shared_ptr<PortalRemoteDesktop> {
-        if (!waylandDesktopProcess() || !QDBusConnection::sessionBus().isConnected())
-            return nullptr;
-        if (Accessibility::waylandAccess(WaylandSession::offers()) != Accessibility::Access::wayland)
-            return nullptr; // the compositor types itself
-        return std::make_shared<PortalRemoteDesktop>();
-    }());
-    return *portal;
+    // leaves the bus. Main thread.
+    static auto* portal = new std::optional<std::shared_ptr<PortalRemoteDesktop>>();
+    if (portal->has_value())
+        return **portal;
+    if (!waylandDesktopProcess() || !QDBusConnection::sessionBus().isConnected())
+        *portal = nullptr;
+    else if (!WaylandSession::isLive())
+        return nullptr; // whether the compositor types itself is known once it has answered
+    else if (Accessibility::waylandAccess(WaylandSession::offers()) != Accessibility::Access::wayland)
+        *portal = nullptr; // the compositor types itself
+    else
+        *portal = std::make_shared<PortalRemoteDesktop>();
+    return **portal;
 }
 
 std::shared_ptr<WaylandToplevels> PlatformServices::waylandToplevels()
@@ -181,7 +209,7 @@ std::unique_ptr<KeySynth> PlatformServices::keySynth()
 
 std::unique_ptr<Accessibility> PlatformServices::accessibility()
 {
-    return std::make_unique<SystemAccessibility>(remoteDesktop());
+    return std::make_unique<SystemAccessibility>([] { return remoteDesktop(); });
 }
 
 std::unique_ptr<Opener> PlatformServices::opener()

@@ -131,7 +131,7 @@ void StatusItem::fill(QMenu& menu, const State& state, const std::function<void(
 {
     StatusMenu::fill(menu, StatusMenu::entries(state.trusted, state.paused, state.count, state.shortcutRegistered,
         state.shortcutOpensPanel ? std::optional<Shortcut>(state.shortcut) : std::nullopt,
-        state.connectionProblem), perform);
+        state.connectionProblem, state.connecting), perform);
 }
 
 QSize StatusItem::glyphSize(const QSizeF& own)

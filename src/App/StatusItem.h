@@ -32,6 +32,7 @@ public:
         std::optional<double> pauseEnds;
         // Why Tavrix's connection to the Wayland compositor is down, while it is.
         QString connectionProblem;
+        bool connecting = false; // the compositor has not answered the open connection yet
     };
     // The menu for `state`, each entry's trigger calling `perform`.
     static void fill(QMenu& menu, const State& state, const std::function<void(const StatusMenu::Entry&)>& perform);

@@ -49,7 +49,8 @@ QString StatusMenu::countText(long long count)
 }
 
 std::vector<Entry> StatusMenu::entries(bool trusted, bool paused, long long count, bool shortcutRegistered,
-                                       const std::optional<Shortcut>& shortcut, const QString& connectionProblem)
+                                       const std::optional<Shortcut>& shortcut, const QString& connectionProblem,
+                                       bool connecting)
 {
     // The hint names the shortcut in effect: a menu here binds no key of its own, so it is all there is to read.
     std::vector<Entry> menu = {action(text("Open Clipboard"), Command::togglePanel, shortcut ? shortcut->displayString() : QString())};
@@ -59,7 +60,8 @@ std::vector<Entry> StatusMenu::entries(bool trusted, bool paused, long long coun
         menu.push_back(taken);
     }
     if (!connectionProblem.isEmpty()) {
-        Entry down = action(text("Wayland copies and paste not working yet: %1").arg(connectionProblem), Command::none);
+        const QString line = connecting ? text("Connecting to the desktop: %1") : text("Wayland copies and paste not working yet: %1");
+        Entry down = action(line.arg(connectionProblem), Command::none);
         down.enabled = false;
         menu.push_back(down);
     }

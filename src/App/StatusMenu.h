@@ -28,11 +28,12 @@ struct Entry {
 };
 
 // With `shortcutRegistered` false, a disabled line under the first item says the shortcut is taken; with
-// a `connectionProblem`, one says that Wayland copies and paste do not work yet, and why. The first item
+// a `connectionProblem`, one says that Wayland copies and paste do not work yet, and why (that Tavrix is
+// connecting, while `connecting`: the compositor has not answered yet). The first item
 // names `shortcut` only where its keys open the panel (none: they do not).
 std::vector<Entry> entries(bool trusted, bool paused, long long count, bool shortcutRegistered = true,
                            const std::optional<Shortcut>& shortcut = Shortcut::defaultShortcut(),
-                           const QString& connectionProblem = {});
+                           const QString& connectionProblem = {}, bool connecting = false);
 
 // "1 item", else the count in plain digits and " items".
 QString countText(long long count);

@@ -66,10 +66,10 @@ int main(int argc, char** argv)
         return handOff(instance, options);
     }
 
-    // The compositor may be slow to answer (the whole desktop starts at login): asked now, in the
-    // background, while the rest starts.
+    // The compositor may be slow to answer (KWin at a busy login: tens of seconds): asked now, in the
+    // background, and never waited for; what needs the connection is made again once it is up.
     if (WaylandSession::isSession())
-        WaylandConnectionKeeper::shared().start();
+        WaylandConnectionKeeper::shared().startWithoutWaiting();
     WaylandSession::chooseWindowPlatform();
     // Qt's platform would abort on a display it cannot open; the application says which and ends.
     if (const std::optional<QString> display = SessionProbe::unopenableDisplay()) {

@@ -115,6 +115,8 @@ protected:
     // Implementations call this, from any thread, as a read of their own contents begins: its number.
     qint64 noteReadBegun() const { return ++*readsBegun_; }
     virtual void setContents(QMimeData* contents) = 0;
+    // `inner`, which serves this one, counts its reads in this one's count.
+    void shareReadCount(Pasteboard& inner) const { inner.readsBegun_ = readsBegun_; }
     // The change count, for contents read on other threads that must tell when they are out of date.
     std::shared_ptr<const std::atomic<qint64>> sharedChangeCount() const { return changeCount_; }
 

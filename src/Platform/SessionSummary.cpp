@@ -127,6 +127,12 @@ QString currentConnectionProblem()
     return problem.isEmpty() ? QStringLiteral("the compositor has not answered yet") : problem;
 }
 
+bool currentlyConnecting()
+{
+    return WaylandSession::isSession() && WaylandConnectionKeeper::shared().status().connecting
+        && !WaylandSession::isLive();
+}
+
 Facts desktopFacts()
 {
     Facts facts;
@@ -302,6 +308,12 @@ std::optional<QString> connectionNotice(const Facts& facts)
 {
     if (!facts.wayland || facts.connectionProblem.isEmpty())
         return std::nullopt;
+    if (facts.connecting)
+        return QStringLiteral("Connecting to the desktop: %1. Meanwhile copies are read through XWayland, which sees "
+                              "a copy made in a Wayland window only when the compositor hands it over (KWin does "
+                              "while an X11 window is in front), and choosing an item only copies it. What is on "
+                              "the clipboard when the connection is up is recorded.")
+            .arg(facts.connectionProblem);
     return QStringLiteral("Tavrix isn't connected to this Wayland desktop yet (%1), so copies made in Wayland "
                           "windows aren't recorded and choosing an item only copies it. It keeps trying.")
         .arg(facts.connectionProblem);
@@ -312,6 +324,7 @@ std::optional<QString> currentConnectionNotice()
     Facts facts;
     facts.wayland = WaylandSession::isSession();
     facts.connectionProblem = currentConnectionProblem();
+    facts.connecting = currentlyConnecting();
     return connectionNotice(facts);
 }
 

@@ -36,6 +36,7 @@ struct Facts {
     // On sway without the portal's shortcuts: the bindings of its configuration that show the panel, as
     // sway answered over its socket; none where it was not asked or did not answer.
     std::optional<std::vector<SwayBindings::Binding>> swayBindings;
+    bool connecting = false; // the connection is open and the compositor has not answered it yet
 };
 
 struct Summary {
@@ -77,5 +78,7 @@ std::optional<QString> currentConnectionNotice();
 // Why this process's Wayland connection is down ("the compositor did not answer within 30 s"); empty while
 // it is up, and outside a Wayland session.
 QString currentConnectionProblem();
+// True while this process's connection is open and the compositor has not answered it yet.
+bool currentlyConnecting();
 
 } // namespace SessionSummary

@@ -7,22 +7,24 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-SystemAccessibility::SystemAccessibility(std::shared_ptr<PortalRemoteDesktop> portal) : portal_(std::move(portal)) {}
+SystemAccessibility::SystemAccessibility(Portal portal) : portal_(std::move(portal)) {}
 
 void SystemAccessibility::request()
 {
-    if (portal_)
-        portal_->ask();
+    if (const auto portal = this->portal())
+        portal->ask();
 }
 
 QString SystemAccessibility::failure() const
 {
-    return portal_ ? portal_->failure() : QString();
+    const auto portal = this->portal();
+    return portal ? portal->failure() : QString();
 }
 
 bool SystemAccessibility::asksAtEachStart() const
 {
-    return portal_ && portal_->version() > 0 && portal_->version() < 2;
+    const auto portal = this->portal();
+    return portal && portal->version() > 0 && portal->version() < 2;
 }
 
 Accessibility::Access SystemAccessibility::access() const
@@ -39,9 +41,10 @@ Accessibility::Access SystemAccessibility::access() const
         if (!WaylandSession::isLive())
             return Access::waylandConnecting;
         const Access compositor = waylandAccess(WaylandSession::offers());
-        if (compositor != Access::wayland || !portal_)
+        const auto portal = this->portal();
+        if (compositor != Access::wayland || !portal)
             return compositor;
-        switch (portal_->grant()) {
+        switch (portal->grant()) {
         case PortalRemoteDesktop::Grant::unasked:
         case PortalRemoteDesktop::Grant::asking: return Access::portal;
         case PortalRemoteDesktop::Grant::granted: return Access::portalGranted;

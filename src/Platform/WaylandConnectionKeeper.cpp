@@ -21,13 +21,32 @@ WaylandConnectionKeeper::WaylandConnectionKeeper(Opener open, std::function<void
         pause_ = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
 }
 
+namespace {
+
+const char* const notAnsweredYet = "the compositor has not answered yet";
+
+} // namespace
+
 void WaylandConnectionKeeper::start()
 {
     std::lock_guard lock(mutex_);
     if (started_)
         return;
     started_ = true;
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] { run(true); });
+    thread_.detach();
+}
+
+void WaylandConnectionKeeper::startWithoutWaiting()
+{
+    std::lock_guard lock(mutex_);
+    if (started_)
+        return;
+    started_ = true;
+    status_.tried = true;
+    status_.connecting = true;
+    status_.problem = QString::fromLatin1(notAnsweredYet);
+    thread_ = std::thread([this] { run(false); });
     thread_.detach();
 }
 
@@ -69,17 +88,23 @@ void WaylandConnectionKeeper::announce()
         handler.second();
 }
 
-void WaylandConnectionKeeper::run()
+void WaylandConnectionKeeper::run(bool waitedFor)
 {
     double delay = firstRetryDelay;
-    bool announceNext = false; // the first connection is no change: everything is made on it at start
+    // A first connection that was waited for is no change: everything is made on it at start. One that
+    // nobody waited for is: what was made meanwhile was made without it.
+    bool announceNext = !waitedFor;
     for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            status_.connecting = true;
+        }
         QString failure;
         std::shared_ptr<WaylandConnection> made = open_(&failure, [&] {
             {
                 std::lock_guard lock(mutex_);
                 status_.tried = true;
-                status_.problem = QStringLiteral("the compositor has not answered yet; Tavrix waits for it");
+                status_.problem = QStringLiteral("%1; Tavrix waits for it").arg(QString::fromLatin1(notAnsweredYet));
             }
             changed_.notify_all();
             announceNext = true; // whoever asked meanwhile got none: told when it comes up
@@ -88,6 +113,7 @@ void WaylandConnectionKeeper::run()
             {
                 std::lock_guard lock(mutex_);
                 status_.tried = true;
+                status_.connecting = false;
                 status_.problem = failure;
             }
             changed_.notify_all();
@@ -110,6 +136,7 @@ void WaylandConnectionKeeper::run()
             connection_ = made;
             status_.tried = true;
             status_.up = true;
+            status_.connecting = false;
             status_.problem.clear();
         }
         changed_.notify_all();

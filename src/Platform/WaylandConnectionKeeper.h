@@ -22,7 +22,8 @@ public:
     // How it stands, for the texts that say what works.
     struct Status {
         bool up = false;
-        bool tried = false;  // the first try has ended
+        bool tried = false;  // the first try has ended, or nobody waits for it
+        bool connecting = false; // a connection is open and the compositor has not answered it yet
         QString problem;     // why it is down: the last try's failure, or how it was lost
         int losses = 0;      // how often an open connection was lost since start
     };
@@ -42,7 +43,12 @@ public:
 
     // Starts the first try in the background; later calls do nothing.
     void start();
-    // The connection while it is up; none while down. Waits for the first try to end.
+    // The same, for a process that must not wait for the compositor (the application, whose launch
+    // goes on while a busy compositor takes tens of seconds to answer): `connection` answers at once
+    // from now on, and the handlers are told when the connection comes up.
+    void startWithoutWaiting();
+    // The connection while it is up; none while down. Waits for the first try to end, unless started
+    // without waiting.
     std::shared_ptr<WaylandConnection> connection();
     Status status() const;
     // `changed` runs on the keeper's thread after each new connection came up and after each loss,
@@ -51,7 +57,7 @@ public:
     void removeHandler(int handler);
 
 private:
-    void run();
+    void run(bool waitedFor);
     void announce();
 
     Opener open_;

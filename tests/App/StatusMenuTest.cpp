@@ -103,14 +103,27 @@ TEST(StatusMenuTest, KeysThatDoNotOpenThePanelAreNotNamed)
     EXPECT_TRUE(menu.actions().front()->text().contains("Super+Shift+V")) << menu.actions().front()->text().toStdString();
 }
 
-// While Tavrix's Wayland connection is down, a line under the first item says what does not work, and why.
+// While Tavrix's Wayland connection is down, a line under the first item says what does not work, and why;
+// while the compositor has not answered the open connection yet, that Tavrix is connecting.
 TEST(StatusMenuTest, AConnectionThatIsDownIsSaidUnderTheFirstItem)
 {
-    const QStringList lines = describe(StatusMenu::entries(false, false, 3, true, Shortcut::defaultShortcut(),
-        "the compositor did not answer within 30 s"));
-    ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines[1], "(Wayland copies and paste not working yet: the compositor did not answer within 30 s)");
-    EXPECT_FALSE(describe(StatusMenu::entries(false, false, 3)).join('\n').contains("not working yet"));
+    const struct {
+        const char* problem;
+        bool connecting;
+        const char* line;
+    } cases[] = {
+        {"the compositor did not answer within 30 s", false,
+            "(Wayland copies and paste not working yet: the compositor did not answer within 30 s)"},
+        {"the compositor has not answered yet", true, "(Connecting to the desktop: the compositor has not answered yet)"},
+    };
+    for (const auto& c : cases) {
+        const QStringList lines = describe(StatusMenu::entries(false, false, 3, true, Shortcut::defaultShortcut(),
+            c.problem, c.connecting));
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[1], c.line);
+    }
+    const QString up = describe(StatusMenu::entries(false, false, 3)).join('\n');
+    EXPECT_FALSE(up.contains("not working yet") || up.contains("Connecting")) << up.toStdString();
 }
 
 TEST(StatusMenuTest, CountsAreWrittenInPlainDigits)

@@ -271,3 +271,17 @@ TEST(SessionSummary, SaysWhatDoesNotWorkWhileTheConnectionIsDown)
     EXPECT_FALSE(SessionSummary::connectionNotice({true, "kwin_wayland", kwin, true, true, true}));
     EXPECT_FALSE(SessionSummary::connectionNotice({false, {}, {}, true, true}));
 }
+
+// While the compositor has not answered the open connection yet, Settings says Tavrix is connecting, and
+// what works meanwhile.
+TEST(SessionSummary, SaysItIsConnectingWhileTheCompositorHasNotAnsweredYet)
+{
+    SessionSummary::Facts connecting{true, "", {}, true, true, true, 0, PortalRemoteDesktop::Answer::none,
+        "the compositor has not answered yet"};
+    connecting.connecting = true;
+    const std::optional<QString> notice = SessionSummary::connectionNotice(connecting);
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->startsWith("Connecting to the desktop: the compositor has not answered yet.")) << notice->toStdString();
+    EXPECT_TRUE(notice->contains("read through XWayland")) << notice->toStdString();
+    EXPECT_TRUE(notice->contains("only copies it")) << notice->toStdString();
+}

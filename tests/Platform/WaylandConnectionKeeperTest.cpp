@@ -84,3 +84,49 @@ TEST(WaylandConnectionKeeperTest, AConnectionNotAnsweredYetIsWaitedOnNotOpenedAg
     tries->answer = true;
     tries->changed.notify_all();
 }
+
+// Started without waiting (the application's launch), nobody waits for the compositor's first answer:
+// the keeper says at once that it is connecting, and why nothing is up, until the try ends.
+TEST(WaylandConnectionKeeperTest, StartedWithoutWaitingAnswersAtOnceAndSaysItIsConnecting)
+{
+    struct Tries {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int count = 0;
+        bool answer = false;
+        bool paused = false;
+    };
+    auto tries = std::make_shared<Tries>();
+    auto* keeper = new WaylandConnectionKeeper( // never destroyed: its thread ends with the process
+        [tries](QString* failure, const std::function<void()>&) -> std::shared_ptr<WaylandConnection> {
+            std::unique_lock lock(tries->mutex);
+            ++tries->count;
+            tries->changed.wait(lock, [&] { return tries->answer; });
+            *failure = QStringLiteral("the compositor did not answer within 30 s");
+            return nullptr;
+        },
+        [tries](double) {
+            std::unique_lock lock(tries->mutex);
+            tries->paused = true;
+            tries->changed.notify_all();
+            tries->changed.wait(lock, [] { return false; }); // one try is all this test needs
+        });
+    keeper->startWithoutWaiting();
+    EXPECT_EQ(keeper->connection(), nullptr); // at once, while the try still waits
+    WaylandConnectionKeeper::Status status = keeper->status();
+    EXPECT_TRUE(status.tried);
+    EXPECT_TRUE(status.connecting);
+    EXPECT_FALSE(status.up);
+    EXPECT_EQ(status.problem, "the compositor has not answered yet");
+    {
+        std::lock_guard lock(tries->mutex);
+        tries->answer = true;
+        tries->changed.notify_all();
+    }
+    std::unique_lock lock(tries->mutex);
+    ASSERT_TRUE(tries->changed.wait_for(lock, std::chrono::seconds(60), [&] { return tries->paused; }));
+    status = keeper->status();
+    EXPECT_FALSE(status.connecting);
+    EXPECT_EQ(status.problem, "the compositor did not answer within 30 s");
+    EXPECT_EQ(tries->count, 1);
+}
