@@ -32,6 +32,10 @@ void ConnectingPasteboard::follow(Pasteboard& inner)
         if (&inner == &active())
             Q_EMIT ownContentsRead(reader, read, format);
     });
+    connect(&inner, &Pasteboard::ownFormatRefused, this, [this, &inner](uint32_t reader, const QString& format) {
+        if (&inner == &active())
+            Q_EMIT ownFormatRefused(reader, format);
+    });
 }
 
 void ConnectingPasteboard::tryConnected()

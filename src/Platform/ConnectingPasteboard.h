@@ -31,6 +31,7 @@ public:
     }
     bool ownsContents() const override { return active().ownsContents(); }
     bool announcesChanges() const override { return active().announcesChanges(); }
+    bool readsUnderWay() const override { return active().readsUnderWay(); }
     std::shared_ptr<const PasteboardContents> contentsForAnyThread() const override
     {
         return active().contentsForAnyThread();
