@@ -366,7 +366,8 @@ protected:
                 // Back once the paste is over, for the next round to copy over. Asked once it is put back:
                 // another program's read of the item would count as the target's and put it off.
                 EXPECT_TRUE(waitUntil([&] { return services.pasteboard->changeCount() != written; }, 30000)) << "round " << round;
-                EXPECT_EQ(WlClipboard::paste(), earlier) << "round " << round;
+                // The count moves when Tavrix writes; the compositor has the selection a moment later.
+                EXPECT_TRUE(waitUntil([&] { return WlClipboard::paste() == earlier; }, 10000)) << "round " << round;
             }
             std::cout << target.label << ": " << landed << " of " << rounds << " landed, /proc/loadavg "
                       << CpuLoad::loadAverage().toStdString() << std::endl;
@@ -411,6 +412,7 @@ TEST_F(PasterWaylandTest, AGtkFieldThatStallsWhileItReadsGetsTheItem)
         EXPECT_FALSE(text->contains("earlier")) << "the earlier clipboard was pasted";
         EXPECT_TRUE(text->endsWith(QString(item))) << text->toStdString();
         EXPECT_TRUE(waitUntil([&] { return services.pasteboard->changeCount() != written; }, 30000));
-        EXPECT_EQ(WlClipboard::paste(), earlier);
+        // The count moves when Tavrix writes; the compositor has the selection a moment later.
+        EXPECT_TRUE(waitUntil([&] { return WlClipboard::paste() == earlier; }, 10000));
     }
 }
