@@ -219,9 +219,10 @@ TEST_F(PasteboardWaylandTest, TheEarlierClipboardComesBackAfterAWrite)
     auto contents = std::make_unique<QMimeData>();
     contents->setText("pasted item");
     pasteboard->write(contents.release());
-    EXPECT_EQ(WlClipboard::paste(), "pasted item");
+    // Each write returns before the compositor has it: another client sees it a moment later.
+    EXPECT_TRUE(waitUntil([&] { return WlClipboard::paste() == "pasted item"; }));
     pasteboard->restore(earlier);
-    EXPECT_EQ(WlClipboard::paste(), "the user's own copy");
+    EXPECT_TRUE(waitUntil([&] { return WlClipboard::paste() == "the user's own copy"; }));
     EXPECT_EQ(WlClipboard::paste("text/html"), "<b>the user's own copy</b>");
     // Neither Tavrix's write nor the restore is recorded: the next item is the next copy.
     ASSERT_TRUE(copyAndWaitFor("marker", 2));
