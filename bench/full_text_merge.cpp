@@ -1,6 +1,6 @@
 // What a deletion costs in the background: full_text_merge LIBRARY [ITEMS]. Deletes ITEMS items (1 unless
 // given) from the middle of the library's history, as the panel does, then waits for the merge of the
-// full-text index that follows (ClipStoreFullTextMerge.cpp) and prints how long it ran in all, its steps,
+// full-text index that follows (FullTextMerge.cpp) and prints how long it ran in all, its steps,
 // the longest and the median step, and the index's size before and after. Each step holds the
 // library's connection, so a capture or the panel's read waits for one step at most. Run it on a copy:
 // it deletes.

@@ -91,7 +91,7 @@ ClipStore::ClipStore(const LibraryPaths& libraryPaths, const QString& databaseFi
     , interim_(interim)
     , pending_(paths_->root + QStringLiteral("/pending-copies"), [this](const ClipItem& item) { return bindings(item); })
 {
-    dropEmptyFullTextLevels(); // those of a build that left them, before FTS5 reads the record
+    fullTextMerge_.dropEmptyLevels(); // those of a build that left them, before FTS5 reads the record
     migrate();
     tieFullTextRows();
     if (const auto clearing = clearingUnderWay())
@@ -105,9 +105,9 @@ ClipStore::ClipStore(const LibraryPaths& libraryPaths, const QString& databaseFi
     if (!rankingInstalled_)
         Log::warning(Log::store(), "search ranks with plain bm25: the ranking function could not be installed");
     watchForReplacement();
-    mergeFullTextWhenDue(); // one a quit or a kill cut short
+    fullTextMerge_.whenDue(); // one a quit or a kill cut short
     rewriteLettersWhenDue();
-    indexContentPaths();
+    contentFileSweep_.indexPaths();
 }
 
 bool ClipStore::installRanking()
@@ -149,8 +149,8 @@ ClipStore::~ClipStore()
     stopCheckingWhenIdle();
     DamageRepair::stop(*this);
     stopReadingAside();
-    awaitFullTextMerge(); // their steps see closing_ and end
-    awaitContentFileSweep();
+    fullTextMerge_.await(); // their steps see closing_ and end
+    contentFileSweep_.await();
     awaitLettersRewrite();
     awaitSteps(storingKeptAside_);
     db_.locked([&] {
@@ -378,7 +378,7 @@ qint64 ClipStore::deleteItems(const QStringList& ids, std::chrono::steady_clock:
             rows += db_.run("DELETE FROM items WHERE id IN (" + list + ")", texts(batch));
         }
         if (rows > 0)
-            noteFullTextMergeDue();
+            fullTextMerge_.noteDue();
         if (writing)
             *writing = std::chrono::steady_clock::now() - start;
         if (noteEach)
@@ -386,7 +386,7 @@ qint64 ClipStore::deleteItems(const QStringList& ids, std::chrono::steady_clock:
         return rows;
     });
     if (deleted > 0)
-        mergeFullTextSoon();
+        fullTextMerge_.soon();
     candidates.removeDuplicates();
     removeUnreferencedFiles(candidates);
     std::vector<Change> changes;
@@ -404,7 +404,7 @@ void ClipStore::abandonFiles(BlobStore::Lease& lease)
 
 QString ClipStore::referencesQuery(qsizetype files)
 {
-    // Each part looks its files up by an index (indexContentPaths).
+    // Each part looks its files up by an index (ContentFileSweep::indexPaths).
     const QString list = placeholders(files);
     return "SELECT blob_path AS path FROM items WHERE blob_path IN (" + list + ")"
            " UNION SELECT thumb_path FROM items WHERE thumb_path IN (" + list + ")"
@@ -416,7 +416,7 @@ QString ClipStore::referencesQuery(qsizetype files)
 qint64 ClipStore::removeUnreferencedFiles(const QStringList& candidates)
 {
     // The items of a library under repair may refer to them too, and are not here to be asked: the
-    // sweep after the swap removes them (sweepContentFiles).
+    // sweep after the swap removes them (ContentFileSweep).
     if (interim_)
         return 0;
     qint64 removed = 0;

@@ -16,15 +16,15 @@
 
 #include "Model/ClipItem.h"
 #include "Store/BlobStore.h"
+#include "Store/ContentFileSweep.h"
 #include "Store/Database.h"
-#include "Store/FullTextStructure.h"
+#include "Store/FullTextMerge.h"
 #include "Store/LibraryPaths.h"
 #include "Store/LibraryRecovery.h"
 #include "Store/PendingCopies.h"
 #include "Util/HeapReserve.h"
 
 class Checkpointer;
-struct ContentFileSweep;
 
 // Which items a listing, search or count covers (ClipStore::Filter).
 struct ClipStoreFilter {
@@ -218,7 +218,7 @@ public:
     // Removes, in short steps on the library's queue without waiting, the files of Blobs/ and
     // Thumbnails/ that no item or site-icon record names (left by a kill between a deletion and the
     // removal of its files): what the application does once it is up.
-    void sweepContentFiles();
+    void sweepContentFiles() { contentFileSweep_.start(); }
     // When the library check runs (checkWhenIdle): once nothing was copied, written or searched for
     // `idleSeconds`, when the last check that found the library sound is `everySeconds` old, or a read
     // of the library failed since; looked at every `pollMilliseconds`.
@@ -284,6 +284,8 @@ private:
     friend struct ClipStoreInternals; // tests and benchmarks that look at the database itself
     friend class DamageRepair;        // the repair of a library found damaged while it is open
     friend class LibraryRecovery;     // the rows beside the items, in the library a repair builds
+    friend class FullTextMerge;       // the merge of the full-text index after a deletion
+    friend class ContentFileSweep;    // the sweep of the content files no row names
 
     ClipStore(const LibraryPaths& paths, const QString& databaseFile, bool interim);
     // The connection searches run on: the read-only one, else `db_`.
@@ -359,27 +361,6 @@ private:
     // Records that the rows are tied under the current schema cookie, inside the caller's transaction.
     void recordFullTextTie();
     bool hasLibraryState(); // the table of the library's own records is there
-    // After a deletion: merges the full-text index, which keeps the deleted rows' words until then, in
-    // short steps on the library's queue, without waiting (ClipStoreFullTextMerge.cpp). The deletion
-    // records inside its transaction that a merge is due; the opening merges when one is recorded.
-    void noteFullTextMergeDue();
-    void noteFullTextMerged(); // the index is one segment again
-    void mergeFullTextSoon();
-    void mergeFullTextWhenDue();
-    bool mergeFullTextStep(); // answers whether there is more to merge
-    // The index's structure record as it stands; none when it cannot be read.
-    std::optional<FullTextStructure> fullTextStructure();
-    // Drops the empty levels every merge of the whole index leaves (ClipStoreFullTextMerge.cpp). Through the
-    // store's connection, outside a transaction.
-    void dropEmptyFullTextLevels();
-    void awaitFullTextMerge() { awaitSteps(merging_); }
-    // Removes the content files of Blobs/ and Thumbnails/ written before now that no row names, a few at
-    // a time on the library's queue (ClipStoreFileSweep.cpp); not on an interim library nor during a
-    // repair, after which it runs again.
-    void sweepContentFilesStep(ContentFileSweep& sweep);
-    // Queues the indexes that step's query looks the files up by, for a library that lacks them.
-    void indexContentPaths();
-    void awaitContentFileSweep() { awaitSteps(sweeping_); }
     // Brings the full-text letters of rows indexed by an earlier build to the current form, a few rows
     // at a time on the library's queue, once per library (ClipStoreLettersRewrite.cpp).
     void rewriteLettersWhenDue();
@@ -434,15 +415,10 @@ private:
     std::atomic<quint64> searches_{0};       // searches asked for: the library is not idle
     std::thread asideReader_;                // readEveryRowAside
     std::atomic<bool> stopAsideRead_{false};
-    std::atomic<bool> merging_{false};   // a merge step is queued or running
-    std::atomic<bool> sweeping_{false};  // a step of the content files' sweep is queued or running
+    FullTextMerge fullTextMerge_{*this};
+    ContentFileSweep contentFileSweep_{*this};
     std::atomic<bool> rewritingLetters_{false}; // a step of the letters' rewrite is queued or running
     std::atomic<bool> storingKeptAside_{false}; // storeKeptAsideSoon's step is queued or running
-    std::atomic<int> holdingMerge_{0};   // deletions in steps under way: they merge once, at their end
-    std::atomic<quint64> fullTextDeletions_{0}; // deletions this session, counted on the queue
-    // The count above when the merge under way gathered its segments; none before its first step.
-    // Only on the queue.
-    std::optional<quint64> mergeGathered_;
     // New rows go above it: the newest row of the clearing under way or cut short, which deletes the
     // rows up to it. Only rises.
     std::atomic<qint64> rowidFloor_{0};

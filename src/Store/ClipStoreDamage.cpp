@@ -355,7 +355,7 @@ void DamageRepair::end(ClipStore& store, const LibraryRecovery::Outcome& outcome
     watch->failedAt = std::chrono::steady_clock::now();
     watch->pending = false;
     if (!outcome.failure) {
-        store.mergeFullTextSoon(); // what was deleted meanwhile left its words in the new index
+        store.fullTextMerge_.soon(); // what was deleted meanwhile left its words in the new index
         store.sweepContentFiles(); // and its files, which the library under repair could still name
         store.storeKeptAsideSoon(); // the copies the damaged library could not take
         store.notify({ClipStore::Change::Bulk{}});

@@ -58,12 +58,12 @@ qint64 ClipStore::deleteInSteps(const QString& condition, const Database::Bindin
     // 100,000 items, reading the 66,000 expired ids took 0.47 s with the file not yet in memory).
     // One merge of the full-text index after the last step, not one beside every step, and none when
     // nothing was deleted (the launch's prune, most days).
-    ++holdingMerge_;
+    fullTextMerge_.hold();
     qint64 deleted = 0;
     const auto mergeAfter = qScopeGuard([this, &deleted] {
-        --holdingMerge_;
+        fullTextMerge_.release();
         if (deleted > 0)
-            mergeFullTextSoon();
+            fullTextMerge_.soon();
     });
     StepSize step;
     qint64 selected = 0;
@@ -169,8 +169,8 @@ qint64 ClipStore::clearHistory(bool includingPinned, const QString& condition, c
     // reads is cut back after it lets go.
     const Checkpointer::WithoutWaiting withoutWaiting(withoutWaiting_);
     // Its 'optimize' below merges the full-text index at once: no merge in steps meanwhile.
-    ++holdingMerge_;
-    const auto mergeHeld = qScopeGuard([this] { --holdingMerge_; });
+    fullTextMerge_.hold();
+    const auto mergeHeld = qScopeGuard([this] { fullTextMerge_.release(); });
     qint64 selected = 0;
     try {
         selected = deleteInSteps(includingPinned ? condition : QStringLiteral("is_saved = 0 AND ") + condition, bindings);
@@ -187,8 +187,8 @@ qint64 ClipStore::clearHistory(bool includingPinned, const QString& condition, c
     };
     try {
         db_.execute(QStringLiteral("INSERT INTO items_fts(items_fts) VALUES('optimize');"));
-        noteFullTextMerged();
-        dropEmptyFullTextLevels(); // the two levels 'optimize' adds
+        fullTextMerge_.noteMerged();
+        fullTextMerge_.dropEmptyLevels(); // the two levels 'optimize' adds
     } catch (const SQLiteError& e) {
         // Still recorded as due: the next deletion or opening merges it.
         Log::warning(Log::store(), "could not merge the full-text index after clearing the history: %s", e.what());

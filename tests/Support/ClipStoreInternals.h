@@ -22,15 +22,15 @@ struct ClipStoreInternals {
     // The copies the library could not take yet.
     static PendingCopies& pendingCopies(ClipStore& store) { return store.pending_; }
     // Waits until the full-text merge that follows a deletion is done.
-    static void awaitFullTextMerge(ClipStore& store) { store.awaitFullTextMerge(); }
+    static void awaitFullTextMerge(ClipStore& store) { store.fullTextMerge_.await(); }
     // The levels of the full-text index's structure record; -1 when it cannot be read.
     static int fullTextLevels(ClipStore& store)
     {
-        const auto structure = store.fullTextStructure();
+        const auto structure = store.fullTextMerge_.structure();
         return structure ? int(structure->levels.size()) : -1;
     }
     // Waits until the sweep of the content files is done.
-    static void awaitContentFileSweep(ClipStore& store) { store.awaitContentFileSweep(); }
+    static void awaitContentFileSweep(ClipStore& store) { store.contentFileSweep_.await(); }
     // Waits until the full-text letters of an earlier build's rows are rewritten.
     static void awaitLettersRewrite(ClipStore& store) { store.awaitLettersRewrite(); }
     // What one step of the content files' sweep does with the files it looked at.

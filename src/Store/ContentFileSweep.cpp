@@ -3,6 +3,8 @@
 // the library under repair, whose rows may name them too. Once the application is up, and again once a
 // repaired library has taken the interim one's place, the files of Blobs/ and Thumbnails/ are checked
 // against the rows a few at a time and those nothing names are removed.
+#include "Store/ContentFileSweep.h"
+
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -31,7 +33,7 @@ const struct {
 } // namespace
 
 // The walk through the two folders, carried from one step to the next on the library's queue.
-struct ContentFileSweep {
+struct ContentFileSweep::Walk {
     QString root;
     QStringList folders; // those still to walk, the current one first
     std::unique_ptr<QDirIterator> files;
@@ -41,28 +43,29 @@ struct ContentFileSweep {
     qint64 removed = 0;
 };
 
-void ClipStore::indexContentPaths()
+void ContentFileSweep::indexPaths()
 {
     // On the library's queue ahead of any sweep, one index a transaction: an earlier build's library
     // gets them beside the user (about a tenth of a second each at 100,000 items), and later openings
     // find them there. A later version's schema is its own.
-    if (db_.userVersion() > schemaVersion)
+    if (store_.db_.userVersion() > ClipStore::schemaVersion)
         return;
     const auto create = [this] {
+        Database& db = store_.db_;
         for (const auto& index : kPathIndexes) {
-            if (closing_)
+            if (store_.closing_)
                 return;
             try {
-                if (db_.scalarInt(QStringLiteral("SELECT COUNT(*) AS count FROM sqlite_master WHERE type = 'index' AND name = ?1"),
+                if (db.scalarInt(QStringLiteral("SELECT COUNT(*) AS count FROM sqlite_master WHERE type = 'index' AND name = ?1"),
                         {QString::fromLatin1(index.name)}).value_or(0) > 0)
                     continue;
-                db_.write([&] {
+                db.write([&] {
                     // The rows stay tied: the record of the tie follows the schema's new cookie.
-                    const bool tied = recordedFullTextTie() == schemaCookie();
-                    db_.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2;")
-                                    .arg(QLatin1String(index.name), QLatin1String(index.definition)));
+                    const bool tied = store_.recordedFullTextTie() == store_.schemaCookie();
+                    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2;")
+                                   .arg(QLatin1String(index.name), QLatin1String(index.definition)));
                     if (tied)
-                        recordFullTextTie();
+                        store_.recordFullTextTie();
                 });
             } catch (const SQLiteError& e) {
                 Log::warning(Log::store(), "could not index the content files' paths: %s", e.what());
@@ -71,30 +74,35 @@ void ClipStore::indexContentPaths()
         }
     };
     // A library with no items yet (a new one) gets them at once, so that it is whole when it opens.
-    if (db_.scalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM items) AS value")).value_or(1) == 0)
+    if (store_.db_.scalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM items) AS value")).value_or(1) == 0)
         create();
     else
-        db_.later(create);
+        store_.db_.later(create);
 }
 
-void ClipStore::sweepContentFiles()
+void ContentFileSweep::start()
 {
-    if (interim_ || sweeping_.exchange(true))
+    if (store_.interim_ || sweeping_.exchange(true))
         return;
-    auto sweep = std::make_shared<ContentFileSweep>();
-    sweep->root = paths_->root;
-    sweep->folders = {QStringLiteral("Blobs"), QStringLiteral("Thumbnails")};
-    sweep->began = QDateTime::currentDateTimeUtc();
-    inSteps(sweeping_, [this, sweep] {
-        sweepContentFilesStep(*sweep);
-        return !sweep->folders.isEmpty();
+    auto walk = std::make_shared<Walk>();
+    walk->root = store_.paths().root;
+    walk->folders = {QStringLiteral("Blobs"), QStringLiteral("Thumbnails")};
+    walk->began = QDateTime::currentDateTimeUtc();
+    store_.inSteps(sweeping_, [this, walk] {
+        step(*walk);
+        return !walk->folders.isEmpty();
     });
 }
 
-void ClipStore::sweepContentFilesStep(ContentFileSweep& sweep)
+void ContentFileSweep::await()
+{
+    store_.awaitSteps(sweeping_);
+}
+
+void ContentFileSweep::step(Walk& sweep)
 {
     // A repair under way sweeps again once it is done (DamageRepair::end).
-    if (isRecovering() || interim_) {
+    if (store_.isRecovering() || store_.interim_) {
         sweep.folders.clear();
         return;
     }
@@ -112,7 +120,7 @@ void ClipStore::sweepContentFilesStep(ContentFileSweep& sweep)
         if (file.lastModified() < sweep.began)
             candidates << file.filePath().mid(sweep.root.size() + 1);
     }
-    sweep.removed += removeUnreferencedFiles(candidates);
+    sweep.removed += store_.removeUnreferencedFiles(candidates);
     if (sweep.folders.isEmpty() && sweep.removed > 0)
         Log::info(Log::store(), "removed %lld content files that no item named", static_cast<long long>(sweep.removed));
 }

@@ -15,13 +15,14 @@
 // secure_delete zeroes the pages the merge lets go, and the log, which still holds their old copies,
 // is cut back once it is done. None of these writes changes an item: none counts as a write
 // (Database::runUncounted), so a page the panel read before still stands.
+#include "Store/FullTextMerge.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
 
 #include "Store/Checkpointer.h"
 #include "Store/ClipStore.h"
-#include "Store/FullTextStructure.h"
 #include "Util/Log.h"
 
 namespace {
@@ -41,110 +42,117 @@ const QString kStructure = QStringLiteral("SELECT block FROM items_fts_data WHER
 
 } // namespace
 
-void ClipStore::noteFullTextMergeDue()
+void FullTextMerge::noteDue()
 {
-    ++fullTextDeletions_; // on the queue, inside the deletion's transaction
+    ++deletions_; // on the queue, inside the deletion's transaction
     // A library of a later version may have no such table; the merge then runs in this session only.
-    if (hasLibraryState())
-        db_.runUncounted(QStringLiteral("INSERT OR REPLACE INTO library_state (key, value) VALUES (?1, 1)"), {kMergeDueKey});
+    if (store_.hasLibraryState())
+        store_.db_.runUncounted(QStringLiteral("INSERT OR REPLACE INTO library_state (key, value) VALUES (?1, 1)"), {kMergeDueKey});
 }
 
-void ClipStore::noteFullTextMerged()
+void FullTextMerge::noteMerged()
 {
-    if (hasLibraryState())
-        db_.runUncounted(QStringLiteral("DELETE FROM library_state WHERE key = ?1"), {kMergeDueKey});
+    if (store_.hasLibraryState())
+        store_.db_.runUncounted(QStringLiteral("DELETE FROM library_state WHERE key = ?1"), {kMergeDueKey});
 }
 
-void ClipStore::mergeFullTextWhenDue()
+void FullTextMerge::whenDue()
 {
     try {
-        if (hasLibraryState() && !db_.query(QStringLiteral("SELECT 1 FROM library_state WHERE key = ?1"), {kMergeDueKey}).empty())
-            mergeFullTextSoon();
+        if (store_.hasLibraryState()
+            && !store_.db_.query(QStringLiteral("SELECT 1 FROM library_state WHERE key = ?1"), {kMergeDueKey}).empty())
+            soon();
     } catch (const SQLiteError& e) {
         Log::warning(Log::store(), "could not read whether the full-text index is to be merged: %s", e.what());
     }
 }
 
-void ClipStore::mergeFullTextSoon()
+void FullTextMerge::soon()
 {
     // A deletion committed before the merge's first step is merged by it; one committed later counts
-    // in fullTextDeletions_ and the merge gathers again, or finds `merging_` false and starts one.
-    if (holdingMerge_ > 0 || merging_.exchange(true))
+    // in deletions_ and the merge gathers again, or finds `merging_` false and starts one.
+    if (holding_ > 0 || merging_.exchange(true))
         return;
-    inSteps(merging_, [this] { return mergeFullTextStep(); });
+    store_.inSteps(merging_, [this] { return step(); });
 }
 
-std::optional<FullTextStructure> ClipStore::fullTextStructure()
+void FullTextMerge::await()
 {
-    for (const Row& row : db_.query(kStructure))
+    store_.awaitSteps(merging_);
+}
+
+std::optional<FullTextStructure> FullTextMerge::structure()
+{
+    for (const Row& row : store_.db_.query(kStructure))
         if (auto block = row.value(QStringLiteral("block")).blobValue())
             return FullTextStructure::decode(*block);
     return std::nullopt;
 }
 
-bool ClipStore::mergeFullTextStep()
+bool FullTextMerge::step()
 {
     // A library under repair is merged once the repaired one has taken its place (DamageRepair::end).
-    if (isRecovering()) {
-        mergeGathered_.reset();
+    if (store_.isRecovering()) {
+        gathered_.reset();
         return false;
     }
+    Database& db = store_.db_;
     try {
-        sqlite3* handle = db_.rawHandle();
+        sqlite3* handle = db.rawHandle();
         const sqlite3_int64 before = sqlite3_total_changes64(handle);
-        const bool gathering = !mergeGathered_;
+        const bool gathering = !gathered_;
         if (gathering) {
             // Deletions that keep coming gather again and again before one merge is done.
-            dropEmptyFullTextLevels();
-            mergeGathered_ = fullTextDeletions_.load();
+            dropEmptyLevels();
+            gathered_ = deletions_.load();
             // A positive count goes on with a merge under way once no lower level holds two segments
             // or more; with FTS5's default of four it could wait behind three.
             // Written once: each write of FTS5's settings makes every connection read them again.
-            if (db_.scalarInt(QStringLiteral("SELECT v AS value FROM items_fts_config WHERE k = 'usermerge'")) != 2)
-                db_.runUncounted(QStringLiteral("INSERT INTO items_fts(items_fts, rank) VALUES('usermerge', 2)"));
+            if (db.scalarInt(QStringLiteral("SELECT v AS value FROM items_fts_config WHERE k = 'usermerge'")) != 2)
+                db.runUncounted(QStringLiteral("INSERT INTO items_fts(items_fts, rank) VALUES('usermerge', 2)"));
         }
-        db_.runUncounted(QStringLiteral("INSERT INTO items_fts(items_fts, rank) VALUES('merge', ?1)"),
+        db.runUncounted(QStringLiteral("INSERT INTO items_fts(items_fts, rank) VALUES('merge', ?1)"),
             {SQLValue::Int{gathering ? -kMergePages : kMergePages}});
         const bool wrote = sqlite3_total_changes64(handle) - before >= 2;
-        const std::optional<FullTextStructure> structure = fullTextStructure();
-        const bool underWay = structure
-            ? std::any_of(structure->levels.begin(), structure->levels.end(), [](const auto& level) { return level.merging > 0; })
+        const std::optional<FullTextStructure> record = structure();
+        const bool underWay = record
+            ? std::any_of(record->levels.begin(), record->levels.end(), [](const auto& level) { return level.merging > 0; })
             : wrote; // a record this build cannot read: until a step finds nothing to merge
         if (underWay) {
             if (!wrote)
-                mergeGathered_.reset(); // a step that could not go on gathers anew
+                gathered_.reset(); // a step that could not go on gathers anew
             return true;
         }
-        if (*mergeGathered_ != fullTextDeletions_.load()) {
-            mergeGathered_.reset(); // deleted after the first step: their words are still in
+        if (*gathered_ != deletions_.load()) {
+            gathered_.reset(); // deleted after the first step: their words are still in
             return true;
         }
-        mergeGathered_.reset();
-        noteFullTextMerged();
-        dropEmptyFullTextLevels();
-        if (checkpointer_)
-            checkpointer_->cutBackUnlessRead();
+        gathered_.reset();
+        noteMerged();
+        dropEmptyLevels();
+        if (store_.checkpointer_)
+            store_.checkpointer_->cutBackUnlessRead();
     } catch (const SQLiteError& e) {
-        mergeGathered_.reset();
+        gathered_.reset();
         Log::warning(Log::store(), "could not merge the full-text index after a deletion: %s", e.what());
     }
     return false;
 }
 
-void ClipStore::dropEmptyFullTextLevels()
+void FullTextMerge::dropEmptyLevels()
 {
     // Nothing in a library of a later version is changed.
-    if (db_.userVersion() > schemaVersion)
+    if (store_.db_.userVersion() > ClipStore::schemaVersion)
         return;
     try {
-        if (!db_.scalarInt(QStringLiteral("SELECT COUNT(*) AS count FROM sqlite_master WHERE name = 'items_fts_data'")).value_or(0))
+        if (!store_.db_.scalarInt(QStringLiteral("SELECT COUNT(*) AS count FROM sqlite_master WHERE name = 'items_fts_data'")).value_or(0))
             return; // a new library, before its schema
-        std::optional<FullTextStructure> structure = fullTextStructure();
-        if (!structure || !structure->dropEmptyLevels(kKeptLevels))
+        std::optional<FullTextStructure> record = structure();
+        if (!record || !record->dropEmptyLevels(kKeptLevels))
             return;
         // Written through a connection of its own: FTS5 keeps the record it read last on each
         // connection and reads it again only once another connection has changed the file.
-        Database other(databaseFile());
+        Database other(store_.databaseFile());
         other.write([&] {
             // Read again under the write lock: another process may have changed it meanwhile.
             for (const Row& row : other.query(kStructure)) {
