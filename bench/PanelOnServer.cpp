@@ -24,7 +24,7 @@
 #include "Panel/Views/PanelView.h"
 #include "Paste/ItemActions.h"
 #include "Paste/Paster.h"
-#include "Platform/XcbSession.h"
+#include "Platform/X11/XcbSession.h"
 #include "Store/ClipStore.h"
 #include "Store/Settings.h"
 #include "Util/LaunchOptions.h"

@@ -9,7 +9,7 @@
 #include "Capture/ClipboardMonitor.h"
 #include "Platform/Accessibility.h"
 #include "Platform/SessionSummary.h"
-#include "Platform/WaylandConnectionKeeper.h"
+#include "Platform/Wayland/WaylandConnectionKeeper.h"
 #include "Store/ClipStore.h"
 #include "Store/ItemCount.h"
 #include "Store/Settings.h"

@@ -14,7 +14,7 @@
 
 #include "Panel/Views/BrandMark.h"
 #include "Panel/Views/GlyphSet.h"
-#include "Platform/XcbSession.h"
+#include "Platform/X11/XcbSession.h"
 #include "Util/Log.h"
 #include "Util/WallClock.h"
 #include "Util/MainQueue.h"

@@ -10,8 +10,8 @@
 #include "App/ShutdownSignals.h"
 #include "App/SingleInstance.h"
 #include "Platform/SessionProbe.h"
-#include "Platform/WaylandConnectionKeeper.h"
-#include "Platform/WaylandSession.h"
+#include "Platform/Wayland/WaylandConnectionKeeper.h"
+#include "Platform/Wayland/WaylandSession.h"
 #include "Util/EnglishPlurals.h"
 #include "Util/LaunchOptions.h"
 

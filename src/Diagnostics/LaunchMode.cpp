@@ -12,7 +12,7 @@
 #include "Diagnostics/ScratchFolder.h"
 #include "Diagnostics/SelfTest.h"
 #include "Platform/SessionProbe.h"
-#include "Platform/WaylandSession.h"
+#include "Platform/Wayland/WaylandSession.h"
 #include "Util/EnglishPlurals.h"
 #include "Util/LaunchOptions.h"
 

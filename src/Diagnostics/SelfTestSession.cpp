@@ -3,10 +3,10 @@
 #include <QElapsedTimer>
 #include <unistd.h>
 
-#include "Platform/PipeTransfer.h"
+#include "Platform/Wayland/PipeTransfer.h"
 #include "Platform/SessionSummary.h"
 #include "Platform/Accessibility.h"
-#include "Platform/WaylandConnection.h"
+#include "Platform/Wayland/WaylandConnection.h"
 
 namespace SelfTest {
 

@@ -2,9 +2,9 @@
 
 #include "Panel/ClipPanelDismissing.h"
 #include "Panel/PanelHostingView.h"
-#include "Platform/CompositedWindow.h"
-#include "Platform/Compositor.h"
-#include "Platform/FloatingWindow.h"
+#include "Platform/X11/CompositedWindow.h"
+#include "Platform/X11/Compositor.h"
+#include "Platform/X11/FloatingWindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>

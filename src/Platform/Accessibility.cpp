@@ -1,7 +1,7 @@
 #include "Platform/Accessibility.h"
 
-#include "Platform/PasteKeymap.h"
-#include "Platform/WaylandKeySynth.h"
+#include "Platform/Wayland/PasteKeymap.h"
+#include "Platform/Wayland/WaylandKeySynth.h"
 
 bool Accessibility::isWaylandSession()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/WaylandSession.h"
+#include "Platform/Wayland/WaylandSession.h"
 
 // Whether Tavrix may type into other applications' windows: in an X11 session whose server offers the
 // XTEST extension, or in a Wayland session whose compositor gives its clients a keyboard of their own,

@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 
-#include "Platform/Compositor.h"
+#include "Platform/X11/Compositor.h"
 #include "Platform/MotionPreference.h"
 
 AppearanceMonitor& AppearanceMonitor::shared()

@@ -1,13 +1,13 @@
 #include "Platform/SessionProbe.h"
 
-#include "Platform/XcbReply.h"
+#include "Platform/X11/XcbReply.h"
 #include <cstdlib>
 #include <memory>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
 #include "Platform/SessionSummary.h"
-#include "Platform/XcbSession.h"
+#include "Platform/X11/XcbSession.h"
 
 namespace SessionProbe {
 

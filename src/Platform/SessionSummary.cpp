@@ -3,12 +3,12 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-#include "Platform/PortalGlobalShortcuts.h"
+#include "Platform/Portal/PortalGlobalShortcuts.h"
 #include "Platform/SummonHelp.h"
-#include "Platform/SwayIpc.h"
-#include "Platform/WaylandConnectionKeeper.h"
-#include "Platform/WaylandKeySynth.h"
-#include "Platform/XcbSession.h"
+#include "Platform/Wayland/SwayIpc.h"
+#include "Platform/Wayland/WaylandConnectionKeeper.h"
+#include "Platform/Wayland/WaylandKeySynth.h"
+#include "Platform/X11/XcbSession.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

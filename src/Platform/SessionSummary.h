@@ -6,10 +6,10 @@
 
 #include "Platform/Accessibility.h"
 #include "Platform/HotKeys.h"
-#include "Platform/KWinActiveWindow.h"
-#include "Platform/PortalRemoteDesktop.h"
-#include "Platform/SwayBindings.h"
-#include "Platform/WaylandSession.h"
+#include "Platform/Wayland/KWinActiveWindow.h"
+#include "Platform/Portal/PortalRemoteDesktop.h"
+#include "Platform/Wayland/SwayBindings.h"
+#include "Platform/Wayland/WaylandSession.h"
 
 // How capture, summon and paste work in the desktop session Tavrix runs in, in words for reports
 // (`--doctor`) and settings. Made from plain facts, so every kind of session can be described in a test.

@@ -1,7 +1,7 @@
 #include "Platform/SystemAccessibility.h"
 
-#include "Platform/PortalRemoteDesktop.h"
-#include "Platform/XcbSession.h"
+#include "Platform/Portal/PortalRemoteDesktop.h"
+#include "Platform/X11/XcbSession.h"
 
 #include <QGuiApplication>
 #include <xcb/xcb.h>

@@ -9,7 +9,7 @@
 #include "App/Onboarding/OnboardingWindow.h"
 #include "App/Onboarding/OnboardingWindowController.h"
 #include "App/Settings/SettingsFixture.h"
-#include "Platform/WaylandSession.h"
+#include "Platform/Wayland/WaylandSession.h"
 #include "Support/OnboardingFixture.h"
 #include "Support/ViewTesting.h"
 #include "Support/WlClipboard.h"

@@ -4,7 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 
-#include "Platform/KWinActiveWindow.h"
+#include "Platform/Wayland/KWinActiveWindow.h"
 #include "Support/TavrixAppFixture.h"
 #include "Support/Xclip.h"
 

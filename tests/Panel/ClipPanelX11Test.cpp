@@ -12,7 +12,7 @@
 #include "Panel/ClipPanelDismissing.h"
 #include "Panel/PanelHostingView.h"
 #include "Panel/PanelModel.h"
-#include "Platform/FloatingWindow.h"
+#include "Platform/X11/FloatingWindow.h"
 #include "Platform/WindowFocus.h"
 #include "Store/ClipStore.h"
 #include "Support/ActiveWindow.h"

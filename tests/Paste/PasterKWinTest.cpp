@@ -9,7 +9,7 @@
 #include "App/PlatformServices.h"
 #include "Paste/Paster.h"
 #include "Platform/Accessibility.h"
-#include "Platform/KWinActiveWindow.h"
+#include "Platform/Wayland/KWinActiveWindow.h"
 #include "Store/ClipStore.h"
 #include "Support/InstalledDesktopEntry.h"
 #include "Support/Xclip.h"

@@ -4,8 +4,8 @@
 
 #include "Platform/Pasteboard.h"
 #include "Platform/SessionSummary.h"
-#include "Platform/WaylandPasteboard.h"
-#include "Platform/WaylandSession.h"
+#include "Platform/Wayland/WaylandPasteboard.h"
+#include "Platform/Wayland/WaylandSession.h"
 #include "Support/ImageBytes.h"
 #include "Support/MutterKeyboard.h"
 #include "Support/WlClipboard.h"

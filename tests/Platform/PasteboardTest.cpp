@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QMimeData>
 
-#include "Platform/SystemPasteboard.h"
+#include "Platform/X11/SystemPasteboard.h"
 #include "Support/FakePasteboard.h"
 
 TEST(Pasteboard, TellsOwnWritesFromOtherApplications)

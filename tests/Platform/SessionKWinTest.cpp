@@ -1,7 +1,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include "Platform/WaylandSession.h"
+#include "Platform/Wayland/WaylandSession.h"
 #include "Support/CpuLoad.h"
 #include "Support/InstalledDesktopEntry.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Platform/WaylandSession.h"
+#include "Platform/Wayland/WaylandSession.h"
 
 // Tavrix in a mutter session (mutter --headless --wayland, XWayland on), as GNOME runs it.
 TEST(SessionMutterTest, TheCompositorIsMutter)

@@ -4,7 +4,7 @@
 #include <xcb/xcb.h>
 
 #include "Platform/SessionProbe.h"
-#include "Platform/XcbSession.h"
+#include "Platform/X11/XcbSession.h"
 
 namespace {
 

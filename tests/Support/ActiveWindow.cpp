@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "Platform/DesktopEntryIndex.h"
-#include "Platform/X11Workspace.h"
+#include "Platform/X11/X11Workspace.h"
 #include "Support/Xclip.h"
 
 bool waitUntilNamedActive(const QWidget& window, int milliseconds)

@@ -1,6 +1,6 @@
 #include "Support/CompositingManager.h"
 
-#include "Platform/Compositor.h"
+#include "Platform/X11/Compositor.h"
 #include "Support/Xclip.h"
 
 CompositingManager::Kind CompositingManager::shadowingXcompmgr()

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "Platform/PortalShortcut.h"
+#include "Platform/Portal/PortalShortcut.h"
 #include "Support/FakePortal.h"
 
 // The portal's GlobalShortcuts interface (CreateSession, ListShortcuts, BindShortcuts, the Activated

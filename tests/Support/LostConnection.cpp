@@ -2,8 +2,8 @@
 
 #include <wayland-client.h>
 
-#include "Platform/WaylandConnection.h"
-#include "Platform/WaylandConnectionKeeper.h"
+#include "Platform/Wayland/WaylandConnection.h"
+#include "Platform/Wayland/WaylandConnectionKeeper.h"
 #include "Support/Xclip.h"
 
 LostConnection LostConnection::lose()

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <xcb/xcb.h>
 
-#include "Platform/XcbReply.h"
-#include "Platform/XcbSession.h"
+#include "Platform/X11/XcbReply.h"
+#include "Platform/X11/XcbSession.h"
 #include "Support/Xclip.h"
 
 namespace {

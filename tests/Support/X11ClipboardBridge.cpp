@@ -1,9 +1,9 @@
 #include "Support/X11ClipboardBridge.h"
 #include "Support/SelectionNotify.h"
 
-#include "Platform/XcbAtoms.h"
-#include "Platform/XcbReply.h"
-#include "Platform/XcbSession.h"
+#include "Platform/X11/XcbAtoms.h"
+#include "Platform/X11/XcbReply.h"
+#include "Platform/X11/XcbSession.h"
 
 #include <xcb/xcb.h>
 

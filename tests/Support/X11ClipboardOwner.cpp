@@ -1,7 +1,7 @@
 #include "Support/X11ClipboardOwner.h"
 
-#include "Platform/WindowManagerMessage.h"
-#include "Platform/XcbAtoms.h"
+#include "Platform/X11/WindowManagerMessage.h"
+#include "Platform/X11/XcbAtoms.h"
 #include "Support/Xclip.h"
 #include "Support/SelectionNotify.h"
 

@@ -5,8 +5,8 @@
 #include <QTest>
 #include <xcb/xcb.h>
 
-#include "Platform/XcbReply.h"
-#include "Platform/XcbSession.h"
+#include "Platform/X11/XcbReply.h"
+#include "Platform/X11/XcbSession.h"
 
 namespace Xclip {
 

@@ -8,7 +8,7 @@
 #include "Panel/PanelPlacement.h"
 #include "Paste/AccessibilityPermission.h"
 #include "Platform/AppearanceMonitor.h"
-#include "Platform/Compositor.h"
+#include "Platform/X11/Compositor.h"
 #include "Util/LaunchOptions.h"
 #include "Util/MainQueue.h"
 

@@ -17,7 +17,7 @@
 #include "Platform/Accessibility.h"
 #include "Platform/SessionWording.h"
 #include "Platform/SummonHelp.h"
-#include "Platform/WaylandConnectionKeeper.h"
+#include "Platform/Wayland/WaylandConnectionKeeper.h"
 
 namespace {
 

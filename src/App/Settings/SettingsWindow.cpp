@@ -21,7 +21,7 @@
 #include "App/Settings/HistorySettings.h"
 #include "App/Settings/PaneLabel.h"
 #include "Platform/SessionSummary.h"
-#include "Platform/WaylandPasteboard.h"
+#include "Platform/Wayland/WaylandPasteboard.h"
 #include "App/Settings/PrivacySettings.h"
 #include "Store/Settings.h"
 #include "App/Settings/SettingsLabel.h"

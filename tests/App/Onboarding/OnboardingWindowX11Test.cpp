@@ -8,7 +8,7 @@
 #include "App/Onboarding/OnboardingView.h"
 #include "App/Onboarding/OnboardingWindow.h"
 #include "App/Onboarding/OnboardingWindowController.h"
-#include "Platform/Compositor.h"
+#include "Platform/X11/Compositor.h"
 #include "Support/OnboardingFixture.h"
 #include "Support/ViewTesting.h"
 
