@@ -52,14 +52,20 @@ ClipStore::Keeping ClipStore::storeOrKeepAside(const PendingCopy& copy)
         followReplacedFile();
     return db_.locked([&] {
         Keeping keeping;
-        if (!pending_.any()) {
+        // Stores the copy now; on failure notes why and answers false.
+        const auto storedNow = [&] {
             try {
                 keeping.stored = storeCopy(copy);
-                return keeping;
+                return true;
             } catch (const std::exception& e) {
                 keeping.failure = reasonOf(e);
                 keeping.contentFile = isContentFileFailure(e);
+                return false;
             }
+        };
+        if (!pending_.any()) {
+            if (storedNow())
+                return keeping;
             keeping.outcome = pending_.keep(copy) == PendingCopies::Kept::lost ? Keeping::Outcome::lost
                                                                                : Keeping::Outcome::keptAside;
             return keeping;
@@ -71,13 +77,8 @@ ClipStore::Keeping ClipStore::storeOrKeepAside(const PendingCopy& copy)
             return keeping;
         if (kept == PendingCopies::Kept::lost && !pending_.any()) {
             // Nothing could keep it, but the library took every copy kept before it.
-            try {
-                keeping.stored = storeCopy(copy);
+            if (storedNow())
                 return keeping;
-            } catch (const std::exception& e) {
-                keeping.failure = reasonOf(e);
-                keeping.contentFile = isContentFileFailure(e);
-            }
         }
         keeping.outcome = kept == PendingCopies::Kept::lost ? Keeping::Outcome::lost : Keeping::Outcome::keptAside;
         return keeping;

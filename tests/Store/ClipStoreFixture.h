@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <memory>
 #include <sqlite3.h>
@@ -122,6 +123,18 @@ protected:
                 },
                 nullptr);
         });
+    }
+
+    // How many of the library's files (the file, its log) hold the word, in any case.
+    int filesHolding(const QString& word) const
+    {
+        int holding = 0;
+        for (const char* suffix : {"", "-wal"}) {
+            QFile file(paths.databaseFile() + suffix);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().toLower().contains(word.toLower().toUtf8()))
+                ++holding;
+        }
+        return holding;
     }
 
     QTemporaryDir dir;

@@ -13,18 +13,6 @@ constexpr int kFewLevels = 16;
 
 class ClipStoreFullTextLevels : public ClipStoreFixture {
 protected:
-    // How many of the library's files (the file, its log) hold the word, in any case.
-    int filesHolding(const QString& word)
-    {
-        int holding = 0;
-        for (const char* suffix : {"", "-wal"}) {
-            QFile file(paths.databaseFile() + suffix);
-            if (file.open(QIODevice::ReadOnly) && file.readAll().toLower().contains(word.toLower().toUtf8()))
-                ++holding;
-        }
-        return holding;
-    }
-
     void expectSound()
     {
         const auto check = db().query("PRAGMA integrity_check;");

@@ -14,18 +14,6 @@ class ClipStoreMergeKill : public ClipStoreFixture {
 protected:
     static QString secretWord(int n) { return QStringLiteral("Qzkilled%1x").arg(n, 3, 10, QLatin1Char('0')); }
 
-    // How many of the library's files (the file, its log) hold the word, in any case.
-    int filesHolding(const QString& word)
-    {
-        int holding = 0;
-        for (const char* suffix : {"", "-wal"}) {
-            QFile file(paths.databaseFile() + suffix);
-            if (file.open(QIODevice::ReadOnly) && file.readAll().toLower().contains(word.toLower().toUtf8()))
-                ++holding;
-        }
-        return holding;
-    }
-
     // Kills the process at the start of the `step`th merge statement on the connection, or, when
     // `inside`, a few thousand instructions into it.
     struct KillPoint {
