@@ -2,6 +2,7 @@
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <algorithm>
 
 namespace {
 
@@ -42,11 +43,17 @@ bool FakeShortcutsPortal::handlePortalMessage(const QDBusMessage& message)
     calls << message.member();
     if (!offersShortcuts)
         return refuseUnknown(message);
+    const QVariantList args = message.arguments();
     if (createSession(message)) {
-        sessionTokens << tokenOf(sessions.back());
+        const QString token = tokenOf(sessions.back());
+        sessionTokens << token;
+        sessionShortcuts = portalShortcuts(qdbus_cast<QVariantMap>(args[0]).value(QStringLiteral("shortcuts")));
+        if (bindsWithTheSession)
+            for (const PortalShortcut& s : answered(sessionShortcuts))
+                if (std::none_of(kept_[token].begin(), kept_[token].end(), [&](const PortalShortcut& k) { return k.id == s.id; }))
+                    kept_[token].push_back(s);
         return true;
     }
-    const QVariantList args = message.arguments();
     if (message.member() == QLatin1String("ListShortcuts") && args.size() == 2) {
         const QString token = tokenOf(qdbus_cast<QDBusObjectPath>(args[0]).path());
         answer(message, qdbus_cast<QVariantMap>(args[1]), 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(kept_[token])}});
@@ -56,19 +63,25 @@ bool FakeShortcutsPortal::handlePortalMessage(const QDBusMessage& message)
         ++bindCalls;
         boundSession = qdbus_cast<QDBusObjectPath>(args[0]).path();
         bound = portalShortcuts(args[1]);
-        PortalShortcutList answered;
-        for (const PortalShortcut& s : bound)
-            answered.push_back({s.id, {{QStringLiteral("description"), s.properties.value("description")},
-                                          {QStringLiteral("trigger_description"), triggerDescription}}});
+        PortalShortcutList list = bindsWithTheSession ? kept_[tokenOf(boundSession)] : answered(bound);
         QVariantMap results;
         if (bindAnswer == 0 && bindLists)
-            kept_[tokenOf(boundSession)] = answered;
+            kept_[tokenOf(boundSession)] = list;
         if (bindAnswer == 0)
-            results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(bindLists ? answered : PortalShortcutList()));
+            results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(bindLists ? list : PortalShortcutList()));
         answer(message, qdbus_cast<QVariantMap>(args[3]), bindAnswer, results);
         return true;
     }
     return false;
+}
+
+PortalShortcutList FakeShortcutsPortal::answered(const PortalShortcutList& asked) const
+{
+    PortalShortcutList list;
+    for (const PortalShortcut& s : asked)
+        list.push_back({s.id, {{QStringLiteral("description"), s.properties.value("description")},
+                                  {QStringLiteral("trigger_description"), triggerDescription}}});
+    return list;
 }
 
 void FakeShortcutsPortal::activate(const QString& session, const QString& id)

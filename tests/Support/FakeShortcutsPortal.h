@@ -20,6 +20,10 @@ public:
     uint bindAnswer = 0;         // 0 bound, 1 the user cancelled
     bool bindLists = true;       // false: a binding answers 0 with an empty list and binds nothing
     QString triggerDescription = QStringLiteral("Meta+Shift+V"); // what a binding answers
+    // true: as KDE's backend 5.27, the shortcuts come with CreateSession's options and are kept there (a
+    // shortcut the session's token already has keeps its keys); BindShortcuts binds nothing and answers
+    // what the session has.
+    bool bindsWithTheSession = false;
 
     // What the client asked.
     QStringList calls;          // every method of the two interfaces called, by name, in order
@@ -27,6 +31,7 @@ public:
     QStringList sessionTokens;  // the token each session was asked under
     int bindCalls = 0;
     PortalShortcutList bound;   // the shortcuts of the last BindShortcuts
+    PortalShortcutList sessionShortcuts; // the shortcuts the last CreateSession's options carried
     QString boundSession;       // and its session
 
     // The desktop reports a press of shortcut `id` in `session`.
@@ -40,6 +45,8 @@ protected:
 private:
     bool handleRegistry(const QDBusMessage& message);
     QString tokenOf(const QString& session) const;
+    // Each shortcut as the desktop answers it, with its trigger.
+    PortalShortcutList answered(const PortalShortcutList& asked) const;
 
     std::map<QString, PortalShortcutList> kept_; // by session token
 };

@@ -121,7 +121,12 @@ void PortalGlobalShortcuts::createSession()
     if (creatingSession_)
         return;
     creatingSession_ = true;
-    QVariantMap options{{QStringLiteral("session_handle_token"), QString::fromLatin1(sessionToken)}};
+    // The shortcut goes with the session too: KDE's backend 5.27 takes it only from there (measured with
+    // portal 1.16: its BindShortcuts binds nothing, and its shortcut service then holds no entry for
+    // Tavrix), and keeps it under the component "Tavrix" (the token, after the program's id where the
+    // portal knows one). Later backends take it from BindShortcuts.
+    QVariantMap options{{QStringLiteral("session_handle_token"), QString::fromLatin1(sessionToken)},
+        {QStringLiteral("shortcuts"), QVariant::fromValue(proposal())}};
     request(QStringLiteral("CreateSession"), {options}, [this](uint code, const QVariantMap& results) {
         creatingSession_ = false;
         const QString session = PortalRequests::pathText(results.value(QStringLiteral("session_handle")));
@@ -170,15 +175,19 @@ void PortalGlobalShortcuts::listShortcuts()
         [this] { bindShortcut(); });
 }
 
+PortalShortcutList PortalGlobalShortcuts::proposal() const
+{
+    return {{QString::fromLatin1(shortcutID),
+        {{QStringLiteral("description"), tr("Open Tavrix")}, {QStringLiteral("preferred_trigger"), trigger_}}}};
+}
+
 void PortalGlobalShortcuts::bindShortcut()
 {
     if (memory_)
         memory_->setValue(QString::fromLatin1(proposedTriggerKey), trigger_);
-    const PortalShortcutList shortcuts{{QString::fromLatin1(shortcutID),
-        {{QStringLiteral("description"), tr("Open Tavrix")}, {QStringLiteral("preferred_trigger"), trigger_}}}};
     const QString session = session_;
     request(QStringLiteral("BindShortcuts"),
-        {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(shortcuts), QString(), QVariantMap()},
+        {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(proposal()), QString(), QVariantMap()},
         [this, session](uint code, const QVariantMap& results) {
             if (session != session_)
                 return; // an older session's answer

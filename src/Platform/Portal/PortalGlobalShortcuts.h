@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Platform/HotKeys.h"
+#include "Platform/Portal/PortalShortcut.h"
 #include "Platform/UserDefaults.h"
 
 class PortalRequests;
@@ -27,8 +28,8 @@ class PortalGlobalShortcuts final : public QObject, public HotKeys {
     Q_OBJECT
 public:
     static constexpr const char* shortcutID = "open-panel";
-    // The session token: the desktop's entry for Tavrix is named after it where the portal cannot tell
-    // the program's id.
+    // The session token. KDE names Tavrix's entry in its shortcut settings after it: "Tavrix" where the
+    // portal cannot tell the program's id, else the id followed by it ("app.tavrix.TavrixTavrix").
     static constexpr const char* sessionToken = "Tavrix";
     static constexpr const char* applicationID = "app.tavrix.Tavrix";
     // The user default that remembers the combination last proposed to the desktop.
@@ -66,6 +67,8 @@ private:
     void createSession();
     void listShortcuts();
     void bindShortcut();
+    // The shortcut as proposed to the desktop: its id, "Open Tavrix", and the grabbed combination.
+    PortalShortcutList proposal() const;
     // The trigger the desktop gave shortcut `shortcutID` in a list of its answer; empty when not listed
     // or listed without one.
     static QString boundTrigger(const QVariant& shortcuts);

@@ -139,6 +139,33 @@ TEST_F(PortalGlobalShortcutsTest, AnAnswerThatListsNoShortcutIsNoBinding)
     EXPECT_EQ(PortalGlobalShortcuts::remembered(*memory), center->binding());
 }
 
+// KDE's backend 5.27 binds only the shortcuts that come with the session (its BindShortcuts binds nothing
+// and answers what the session has): the session carries the one proposed, so the desktop's shortcut
+// settings hold "Open Tavrix" with the keys it gave, and a later start keeps the keys the user gave it.
+TEST_F(PortalGlobalShortcutsTest, ADesktopThatBindsWithTheSessionGetsTheShortcutThere)
+{
+    portal.bindsWithTheSession = true;
+    portal.offersRegistry = false; // as portal 1.16
+    auto center = makeCenter();
+    ASSERT_TRUE(center->registerShortcut(Shortcut::defaultShortcut(), [] {}));
+    ASSERT_TRUE(waitUntil([&] { return center->binding().state != State::asking; }));
+    EXPECT_EQ(center->binding(), (HotKeyBinding{Route::desktop, State::bound, "Meta+Shift+V"}));
+    ASSERT_EQ(portal.sessionShortcuts.size(), 1);
+    EXPECT_EQ(portal.sessionShortcuts[0].id, "open-panel");
+    EXPECT_EQ(portal.sessionShortcuts[0].properties.value("description").toString(), "Open Tavrix");
+    EXPECT_EQ(portal.sessionShortcuts[0].properties.value("preferred_trigger").toString(), "LOGO+SHIFT+v");
+
+    portal.changeShortcuts(portal.sessions.back(),
+        {{"open-panel", {{"description", QString("Open Tavrix")}, {"trigger_description", QString("Meta+Alt+V")}}}});
+    ASSERT_TRUE(waitUntil([&] { return center->binding().trigger == "Meta+Alt+V"; }));
+    center.reset();
+    auto later = makeCenter();
+    ASSERT_TRUE(later->registerShortcut(Shortcut::defaultShortcut(), [] {}));
+    ASSERT_TRUE(waitUntil([&] { return later->binding().state != State::asking; }));
+    EXPECT_EQ(later->binding(), (HotKeyBinding{Route::desktop, State::bound, "Meta+Alt+V"}));
+    EXPECT_EQ(portal.bindCalls, 1);
+}
+
 // The user changes the keys in the desktop's settings, then removes them: the change is taken, and so is
 // the removal, at this start and the next.
 TEST_F(PortalGlobalShortcutsTest, AShortcutRemovedInTheDesktopsSettingsIsNoLongerBound)
