@@ -210,8 +210,8 @@ Summary describe(const Facts& facts)
         if (why) {
             summary.shortcutWorks = false;
             summary.summon = QStringLiteral("no shortcut yet: the desktop's portal (org.freedesktop.portal.GlobalShortcuts) "
-                                            "was asked, but %1; give the entry for Tavrix keys in the desktop's shortcut "
-                                            "settings, or have one run tavrix --open").arg(QString::fromLatin1(why));
+                                            "was asked, but %1; give “%2” keys in the desktop's shortcut "
+                                            "settings, or have one run tavrix --open").arg(QString::fromLatin1(why), SummonHelp::shortcutName());
         } else if (shortcut.state == State::bound && !shortcut.trigger.isEmpty()) {
             summary.summon = QStringLiteral("the shortcut %1, bound by the desktop through its portal "
                                             "(org.freedesktop.portal.GlobalShortcuts)").arg(shortcut.trigger);

@@ -39,9 +39,9 @@ QString shortcut(const Shortcut& facts)
                 : binding.state == State::unset ? tr("Your desktop left this shortcut without keys.")
                                                 : tr("This shortcut was removed in the desktop's settings.");
             if (compositor == QLatin1String("KDE") || compositor == QLatin1String("kwin_wayland"))
-                return what + QLatin1Char(' ') + tr("In System Settings > Shortcuts, give the entry for Tavrix a "
-                          "shortcut, or add a custom shortcut there that runs “%1”.")
-                    .arg(SummonHelp::openCommand());
+                return what + QLatin1Char(' ') + tr("In System Settings > Shortcuts, search for Tavrix and give “%1” a "
+                          "shortcut, or add a custom shortcut there that runs “%2”.")
+                    .arg(SummonHelp::shortcutName(), SummonHelp::openCommand());
             return what + QLatin1Char(' ') + tr("Add one in the desktop's settings that runs “%1”.")
                 .arg(SummonHelp::openCommand());
         }

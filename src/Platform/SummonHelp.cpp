@@ -1,5 +1,7 @@
 #include "Platform/SummonHelp.h"
 
+#include <QCoreApplication>
+
 #include <QStringList>
 
 #include "Platform/KeyCodes.h"
@@ -18,6 +20,11 @@ QStringList modifierWords(ModifierKeys modifiers, std::initializer_list<Modifier
 QString openCommand()
 {
     return QStringLiteral("tavrix --open");
+}
+
+QString shortcutName()
+{
+    return QCoreApplication::translate("SummonHelp", "Open Tavrix");
 }
 
 QString compositorFromEnvironment()

@@ -20,6 +20,9 @@ QStringList modifierWords(ModifierKeys modifiers, std::initializer_list<Modifier
 
 // The command the desktop's shortcut must run.
 QString openCommand();
+// The name Tavrix gives its shortcut where the desktop binds it through its portal: the desktop's
+// shortcut settings list it under this name.
+QString shortcutName();
 // The compositor of the session as its own configuration is named ("sway", "Hyprland"), told by the
 // variables it sets for its clients; empty when unknown.
 QString compositorFromEnvironment();

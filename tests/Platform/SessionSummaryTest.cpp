@@ -159,7 +159,8 @@ TEST(SessionSummary, SaysWhatTheDesktopMadeOfTheShortcut)
     } cases[] = {
         {"never told", {HotKeyBinding::Route::desktop, State::idle, {}}, "the shortcut, bound by the desktop", true},
         {"bound", {HotKeyBinding::Route::desktop, State::bound, "Meta+Shift+V"}, "the shortcut Meta+Shift+V, bound", true},
-        {"no keys", {HotKeyBinding::Route::desktop, State::unset, {}}, "but the desktop left it without keys", false},
+        {"no keys", {HotKeyBinding::Route::desktop, State::unset, {}},
+            "but the desktop left it without keys; give “Open Tavrix” keys in the desktop's shortcut settings", false},
         {"refused", {HotKeyBinding::Route::desktop, State::refused, {}}, "but the desktop did not set it", false},
         {"removed", {HotKeyBinding::Route::desktop, State::removed, {}}, "but it was removed in the desktop's settings", false},
     };

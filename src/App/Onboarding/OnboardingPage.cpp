@@ -75,8 +75,8 @@ std::optional<QString> OnboardingPage::unboundBody(const HotKeyBinding& binding)
     if (binding.route != HotKeyBinding::Route::desktop
         || (binding.state != State::refused && binding.state != State::unset && binding.state != State::removed))
         return std::nullopt;
-    return tr("Your desktop hasn't given Tavrix's shortcut any keys. In its shortcut settings, give the entry for "
-              "Tavrix keys, or add a shortcut that runs “%1”.").arg(SummonHelp::openCommand());
+    return tr("Your desktop hasn't given Tavrix's shortcut any keys. In its shortcut settings, give “%1” keys, "
+              "or add a shortcut that runs “%2”.").arg(SummonHelp::shortcutName(), SummonHelp::openCommand());
 }
 
 OnboardingPage::OnboardingPage(OnboardingStep step, OnboardingModel& model, const Appearance& appearance,

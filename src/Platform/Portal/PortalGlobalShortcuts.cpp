@@ -178,7 +178,7 @@ void PortalGlobalShortcuts::listShortcuts()
 PortalShortcutList PortalGlobalShortcuts::proposal() const
 {
     return {{QString::fromLatin1(shortcutID),
-        {{QStringLiteral("description"), tr("Open Tavrix")}, {QStringLiteral("preferred_trigger"), trigger_}}}};
+        {{QStringLiteral("description"), SummonHelp::shortcutName()}, {QStringLiteral("preferred_trigger"), trigger_}}}};
 }
 
 void PortalGlobalShortcuts::bindShortcut()

@@ -67,7 +67,7 @@ private:
     void createSession();
     void listShortcuts();
     void bindShortcut();
-    // The shortcut as proposed to the desktop: its id, "Open Tavrix", and the grabbed combination.
+    // The shortcut as proposed to the desktop: its id, its name, and the grabbed combination.
     PortalShortcutList proposal() const;
     // The trigger the desktop gave shortcut `shortcutID` in a list of its answer; empty when not listed
     // or listed without one.

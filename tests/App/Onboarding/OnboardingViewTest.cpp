@@ -112,8 +112,8 @@ TEST_F(OnboardingViewTest, TheSummonScreenSaysWhenTheDesktopGaveTheShortcutNoKey
 {
     using State = HotKeyBinding::State;
     const QString usual = OnboardingPage::texts(Step::summon).body;
-    const QString unbound = "Your desktop hasn't given Tavrix's shortcut any keys. In its shortcut settings, give the "
-                            "entry for Tavrix keys, or add a shortcut that runs “tavrix --open”.";
+    const QString unbound = "Your desktop hasn't given Tavrix's shortcut any keys. In its shortcut settings, give "
+                            "“Open Tavrix” keys, or add a shortcut that runs “tavrix --open”.";
     const struct {
         HotKeyBinding binding;
         QString body;

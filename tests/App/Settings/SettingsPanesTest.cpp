@@ -77,14 +77,14 @@ TEST(GeneralSettingsTest, TheShortcutDescriptionSaysHowThisDesktopBindsIt)
         {"the desktop bound it silently", {Route::desktop, State::bound}, "KDE",
             "Your desktop set this shortcut for Tavrix. Change it in the desktop's shortcut settings.", false},
         {"KDE bound nothing", {Route::desktop, State::refused}, "KDE",
-            "Your desktop didn't set this shortcut. In System Settings > Shortcuts, give the entry for Tavrix a "
-            "shortcut, or add a custom shortcut there that runs “tavrix --open”.", true},
+            "Your desktop didn't set this shortcut. In System Settings > Shortcuts, search for Tavrix and give "
+            "“Open Tavrix” a shortcut, or add a custom shortcut there that runs “tavrix --open”.", true},
         {"KWin bound nothing", {Route::desktop, State::refused}, "kwin_wayland",
-            "Your desktop didn't set this shortcut. In System Settings > Shortcuts, give the entry for Tavrix a "
-            "shortcut, or add a custom shortcut there that runs “tavrix --open”.", true},
+            "Your desktop didn't set this shortcut. In System Settings > Shortcuts, search for Tavrix and give "
+            "“Open Tavrix” a shortcut, or add a custom shortcut there that runs “tavrix --open”.", true},
         {"KDE answered with no keys", {Route::desktop, State::unset}, "KDE",
-            "Your desktop left this shortcut without keys. In System Settings > Shortcuts, give the entry for Tavrix "
-            "a shortcut, or add a custom shortcut there that runs “tavrix --open”.", true},
+            "Your desktop left this shortcut without keys. In System Settings > Shortcuts, search for Tavrix and "
+            "give “Open Tavrix” a shortcut, or add a custom shortcut there that runs “tavrix --open”.", true},
         {"removed in the desktop's settings", {Route::desktop, State::removed}, "GNOME",
             "This shortcut was removed in the desktop's settings. Add one in the desktop's settings that runs "
             "“tavrix --open”.", true},
