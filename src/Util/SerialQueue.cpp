@@ -52,6 +52,22 @@ void SerialQueue::async(std::function<void()> block)
     wake_.notify_one();
 }
 
+void SerialQueue::asyncAfter(std::chrono::steady_clock::duration delay, std::function<void()> block)
+{
+    {
+        std::lock_guard guard(mutex_);
+        waiting_.emplace(std::chrono::steady_clock::now() + delay, std::move(block));
+    }
+    wake_.notify_one();
+}
+
+void SerialQueue::dropWaiting()
+{
+    std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> dropped;
+    std::lock_guard guard(mutex_);
+    dropped.swap(waiting_); // their captures go after the lock is let go
+}
+
 void SerialQueue::sync(const std::function<void()>& block)
 {
     if (isCurrent()) {
@@ -77,7 +93,19 @@ void SerialQueue::run()
         std::function<void()> block;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !blocks_.empty(); });
+            for (;;) {
+                const auto now = std::chrono::steady_clock::now();
+                while (!waiting_.empty() && waiting_.begin()->first <= now) {
+                    blocks_.push_back(std::move(waiting_.begin()->second));
+                    waiting_.erase(waiting_.begin());
+                }
+                if (!blocks_.empty() || stopping_)
+                    break;
+                if (waiting_.empty())
+                    wake_.wait(lock);
+                else
+                    wake_.wait_until(lock, waiting_.begin()->first);
+            }
             if (blocks_.empty())
                 return;
             block = std::move(blocks_.front());

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +23,11 @@ public:
     bool isCurrent() const;
 
     void async(std::function<void()> block);
+    // Runs `block` once `delay` has passed, behind the blocks queued by then. A block still waiting for
+    // its time when the queue stops is dropped, never run.
+    void asyncAfter(std::chrono::steady_clock::duration delay, std::function<void()> block);
+    // Drops the blocks still waiting for their time.
+    void dropWaiting();
     // Runs `block` on the queue and waits for it; exceptions thrown by the block reach the caller.
     void sync(const std::function<void()>& block);
 
@@ -44,6 +51,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> blocks_;
+    std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> waiting_; // by their time
     bool stopping_ = false;
     std::thread thread_;
 };

@@ -108,3 +108,37 @@ TEST(SerialQueue, DestroyedWhenItsLastBlockLetsGoOfItsOnlyOwner)
     EXPECT_TRUE(ran);
     queueThreadEnded = nullptr;
 }
+
+TEST(SerialQueue, ABlockForLaterRunsOnceItsTimeHasComeBehindTheOthers)
+{
+    SerialQueue queue("app.tavrix.test");
+    std::vector<int> order;
+    std::promise<std::chrono::steady_clock::time_point> ranAt;
+    const auto start = std::chrono::steady_clock::now();
+    queue.asyncAfter(std::chrono::milliseconds(300), [&] {
+        order.push_back(2);
+        ranAt.set_value(std::chrono::steady_clock::now());
+    });
+    queue.asyncAfter(std::chrono::milliseconds(100), [&] { order.push_back(1); });
+    queue.async([&] { order.push_back(0); });
+    auto future = ranAt.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_GE(future.get() - start, std::chrono::milliseconds(300));
+    queue.sync([] {});
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(SerialQueue, ABlockStillWaitingForItsTimeIsDroppedWhenTheQueueStops)
+{
+    std::atomic<bool> ran{false};
+    std::atomic<bool> queuedRan{false};
+    const auto start = std::chrono::steady_clock::now();
+    {
+        SerialQueue queue("app.tavrix.test");
+        queue.asyncAfter(std::chrono::hours(1), [&] { ran = true; });
+        queue.async([&] { queuedRan = true; });
+    }
+    EXPECT_TRUE(queuedRan); // what was queued still runs
+    EXPECT_FALSE(ran);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1)); // and the stop never waits for it
+}
