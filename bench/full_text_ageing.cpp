@@ -1,11 +1,12 @@
-// A library that ages: full_text_ageing FOLDER [ITEMS [DELETIONS]]. Makes a library of ITEMS items
-// (20,000 unless given) in FOLDER when it has none, then deletes DELETIONS of them (5,000 unless
-// given) one at a time, each holding a word of its own, two copies arriving after each deletion
-// between the steps of the merge it started. Prints the full-text index's levels and the pages the
+// A library that ages: full_text_ageing FOLDER [ITEMS [DELETIONS [APART_MS]]]. Makes a library of ITEMS
+// items (20,000 unless given) in FOLDER when it has none, then deletes DELETIONS of them (5,000 unless
+// given) one at a time, APART_MS milliseconds apart (none unless given), each holding a word of its
+// own, two copies arriving after each deletion between the steps of the merge it started. Prints the full-text index's levels and the pages the
 // library's connection wrote along the way, then checks the file (SQLite's integrity check, FTS5's own),
 // that every copy is kept and that no deleted word is left in the file or its log.
 #include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -44,12 +45,13 @@ qint64 pagesWritten(Database& db)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2 || argc > 4) {
-        std::fprintf(stderr, "usage: full_text_ageing FOLDER [ITEMS [DELETIONS]]\n");
+    if (argc < 2 || argc > 5) {
+        std::fprintf(stderr, "usage: full_text_ageing FOLDER [ITEMS [DELETIONS [APART_MS]]]\n");
         return 2;
     }
     const int items = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20000;
     const int deletions = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5000;
+    const int apart = argc > 4 ? std::max(0, std::atoi(argv[4])) : 0;
     const LibraryPaths paths{QString::fromLocal8Bit(argv[1])};
     auto store = std::make_unique<ClipStore>(paths);
     Database& db = ClipStoreInternals::database(*store);
@@ -86,6 +88,8 @@ int main(int argc, char** argv)
     int copies = 0, most = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int d = 0; d < int(doomed.size()); ++d) {
+        if (apart > 0 && d > 0)
+            QThread::msleep(apart);
         store->deleteItems({doomed[d]});
         for (int c = 0; c < 2; ++c, ++copies)
             store->insert(makeItem(QStringLiteral("copy %1 arriving meanwhile").arg(copies), now + copies));

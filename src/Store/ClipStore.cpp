@@ -128,6 +128,8 @@ ClipStore::~ClipStore()
     contentFileSweep_.await();
     awaitLettersRewrite();
     awaitSteps(storingKeptAside_);
+    // What waits for its time refers to this store; the lock below lets what is queued run first.
+    db_.dropDelayed();
     db_.locked([&] {
         if (checkpointer_)
             Checkpointer::detach(db_);

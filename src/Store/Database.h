@@ -91,6 +91,10 @@ public:
     // Runs `body` on the connection's queue later, without waiting for it; the connection closes only
     // after it.
     void later(std::function<void()> body) { queue_.async(std::move(body)); }
+    // The same once `delay` has passed; dropped when the connection closes before that.
+    void later(std::chrono::steady_clock::duration delay, std::function<void()> body) { queue_.asyncAfter(delay, std::move(body)); }
+    // Drops the bodies still waiting for their delay.
+    void dropDelayed() { queue_.dropWaiting(); }
     // Whether the calling thread is this connection's queue.
     bool isOnQueue() const { return queue_.isCurrent(); }
 

@@ -12,6 +12,9 @@
 // structure record (FullTextStructure), as they are at the opening, so the levels stay a few whatever
 // the number of deletions (at 2,000, FTS5 reads the index as damaged).
 //
+// A merge begins a short pause after the deletion (kPause), so that deletions made one after another
+// share it; one made while a merge runs is merged by the next, right after.
+//
 // secure_delete zeroes the pages the merge lets go, and the log, which still holds their old copies,
 // is cut back once it is done. None of these writes changes an item: none counts as a write
 // (Database::runUncounted), so a page the panel read before still stands.
@@ -73,11 +76,27 @@ void FullTextMerge::soon()
     // in deletions_ and the merge gathers again, or finds `merging_` false and starts one.
     if (holding_ > 0 || merging_.exchange(true))
         return;
-    store_.inSteps(merging_, [this] { return step(); });
+    store_.db_.later(std::chrono::milliseconds(pauseMilliseconds_.load()), [this] { begin(); });
+}
+
+void FullTextMerge::begin()
+{
+    // The pause's end and a wait for the merge may both begin it; the later of the two finds it begun.
+    // (A pause's end that comes after its merge was done and another became due begins that one early.)
+    if (!merging_ || begun_.exchange(true))
+        return;
+    store_.inSteps(merging_, [this] {
+        const bool more = step();
+        if (!more)
+            begun_ = false; // before `merging_` goes false: the next merge due begins anew
+        return more;
+    });
 }
 
 void FullTextMerge::await()
 {
+    if (merging_)
+        store_.db_.later([this] { begin(); });
     store_.awaitSteps(merging_);
 }
 

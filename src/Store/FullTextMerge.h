@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <atomic>
+#include <chrono>
 #include <optional>
 
 #include "Store/FullTextStructure.h"
@@ -21,15 +22,24 @@ public:
     void noteDue();
     // The index is one segment again.
     void noteMerged();
-    // Starts a merge unless one is under way or deletions in steps hold it.
+    // Starts a merge a short pause from now (see kPause), unless one is under way or due, or
+    // deletions in steps hold it.
     void soon();
     // Starts one when the library records one as due (a quit or a kill cut it short).
     void whenDue();
     // Deletions in steps under way hold the merge: it runs once, after their end.
     void hold() { ++holding_; }
     void release() { --holding_; }
-    // Waits until the merge under way, if any, is done (or sees the store closing).
+    // Waits until the merge under way or due, if any, is done (or sees the store closing); one still
+    // in its pause starts at once.
     void await();
+    // How long after a deletion its merge begins.
+    void setPause(std::chrono::milliseconds pause) { pauseMilliseconds_ = pause.count(); }
+
+    // Deletions within the pause share one merge, which rewrites the whole index however little was
+    // deleted: pressing Delete on item after item in the panel is one rewrite, not one a press. Short,
+    // since the deleted words stay in the file until the merge is done.
+    static constexpr std::chrono::milliseconds kPause{2000};
 
     // The index's structure record as it stands; none when it cannot be read.
     std::optional<FullTextStructure> structure();
@@ -38,10 +48,13 @@ public:
     void dropEmptyLevels();
 
 private:
+    void begin(); // on the queue: the merge due begins, unless it already has
     bool step(); // answers whether there is more to merge
 
     ClipStore& store_;
-    std::atomic<bool> merging_{false}; // a merge step is queued or running
+    std::atomic<bool> merging_{false}; // a merge is due, or a step of it queued or running
+    std::atomic<bool> begun_{false};   // the merge due has begun its steps
+    std::atomic<qint64> pauseMilliseconds_{kPause.count()};
     std::atomic<int> holding_{0};      // deletions in steps under way: they merge once, at their end
     std::atomic<quint64> deletions_{0}; // deletions this session, counted on the queue
     // The count above when the merge under way gathered its segments; none before its first step.

@@ -1,6 +1,7 @@
 #include "Store/ClipStoreFixture.h"
 
 #include <QFile>
+#include <QThread>
 #include <algorithm>
 
 #include "Store/FullTextStructure.h"
@@ -21,23 +22,30 @@ protected:
         EXPECT_NO_THROW(db().execute("INSERT INTO items_fts(items_fts) VALUES('integrity-check');"));
     }
 
-    // Counts the full-text merges the store's connection runs.
-    static int tracedMerges(Database& db, const std::function<void()>& body)
+    // Counts the full-text merge statements the store's connection runs; with `gathering`, only those
+    // that begin a merge (a negative count), each of which rewrites the whole index.
+    static int tracedMerges(Database& db, const std::function<void()>& body, bool gathering = false)
     {
-        int merges = 0;
+        struct Count {
+            bool gathering;
+            int merges = 0;
+        } count{gathering};
         db.locked([&] {
             sqlite3_trace_v2(db.rawHandle(), SQLITE_TRACE_STMT,
                 [](unsigned, void* context, void* statement, void*) {
-                    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
-                    if (sql && QByteArray(sql).contains("'merge'"))
-                        ++*static_cast<int*>(context);
+                    auto* c = static_cast<Count*>(context);
+                    char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+                    const QByteArray text(sql ? sql : "");
+                    sqlite3_free(sql);
+                    if (text.contains("'merge'") && (!c->gathering || text.contains("'merge', -")))
+                        ++c->merges;
                     return 0;
                 },
-                &merges);
+                &count);
         });
         body();
         db.locked([&] { sqlite3_trace_v2(db.rawHandle(), 0, nullptr, nullptr); });
-        return merges;
+        return count.merges;
     }
 };
 
@@ -197,4 +205,30 @@ TEST_F(ClipStoreFullTextLevels, TheMergeAfterADeletionLeavesTheWriteCountAsItWas
     });
     EXPECT_GT(merges, 0);
     EXPECT_EQ(store->writeCount(), afterDeletion);
+}
+
+// Pressing Delete on one item after another: the deletions share one rewrite of the index, and the
+// merge still comes on its own a moment later, with no one waiting for it.
+TEST_F(ClipStoreFullTextLevels, DeletionsOneAfterAnotherShareOneMerge)
+{
+    QStringList ids;
+    for (int i = 0; i < 120; ++i)
+        ids << inserted(QString("note %1 %2").arg(i).arg(secretWord(i))).id;
+    ClipStoreInternals::awaitFullTextMerge(*store);
+    ClipStoreInternals::setFullTextMergePause(*store, std::chrono::minutes(1)); // longer than the deletions take
+    const int gathered = tracedMerges(db(), [&] {
+        for (int i = 0; i < 5; ++i)
+            store->deleteItems({ids[i * 10]});
+        ClipStoreInternals::awaitFullTextMerge(*store); // begins the merge at once
+    }, true);
+    EXPECT_EQ(gathered, 1);
+    expectSound();
+
+    ClipStoreInternals::setFullTextMergePause(*store, std::chrono::milliseconds(100));
+    store->deleteItems({ids[1]});
+    const auto due = [&] { return !db().query("SELECT 1 FROM library_state WHERE key = 'fullTextMergeDue'").empty(); };
+    EXPECT_TRUE(due());
+    for (int waited = 0; due() && waited < 600; ++waited)
+        QThread::msleep(100);
+    EXPECT_FALSE(due()) << "the merge did not come after its pause";
 }

@@ -23,6 +23,8 @@ struct ClipStoreInternals {
     static PendingCopies& pendingCopies(ClipStore& store) { return store.pending_; }
     // Waits until the full-text merge that follows a deletion is done.
     static void awaitFullTextMerge(ClipStore& store) { store.fullTextMerge_.await(); }
+    // How long after a deletion its merge begins.
+    static void setFullTextMergePause(ClipStore& store, std::chrono::milliseconds pause) { store.fullTextMerge_.setPause(pause); }
     // The levels of the full-text index's structure record; -1 when it cannot be read.
     static int fullTextLevels(ClipStore& store)
     {
