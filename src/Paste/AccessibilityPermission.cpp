@@ -35,7 +35,7 @@ QString AccessibilityPermission::headline()
 
 QStringList AccessibilityPermission::paragraphs(Accessibility::Access access)
 {
-    const QString how = text("Tavrix pastes the item you pick by typing one Ctrl+V into the window you were using.");
+    const QString how = text("Tavrix pastes the item you pick by typing one Ctrl+V into the window you were using (Ctrl+Shift+V in a terminal).");
     switch (access) {
     case Accessibility::Access::granted:
     case Accessibility::Access::waylandKeyboard:
@@ -47,21 +47,21 @@ QStringList AccessibilityPermission::paragraphs(Accessibility::Access access)
     case Accessibility::Access::wayland:
         return {how,
             text("This Wayland desktop doesn't let apps type into other apps' windows, so here choosing an "
-                 "item copies it and you press Ctrl+V yourself."),
+                 "item copies it and you press Ctrl+V yourself (Ctrl+Shift+V in a terminal)."),
             text("Automatic paste works on Wayland desktops that allow it, such as sway and KDE Plasma, and "
                  "when you log in to an X11 (Xorg) desktop.")};
     case Accessibility::Access::waylandConnecting:
         return {how,
             text("Tavrix isn't connected to this Wayland desktop yet, so for now choosing an item copies it and "
-                 "you press Ctrl+V yourself. It keeps trying, and pastes once the desktop answers.")};
+                 "you press Ctrl+V yourself (Ctrl+Shift+V in a terminal). It keeps trying, and pastes once the desktop answers.")};
     case Accessibility::Access::noXTest:
         return {how,
             text("This needs the X server's XTEST extension, which this display doesn't offer, so "
-                 "choosing an item copies it and you press Ctrl+V yourself.")};
+                 "choosing an item copies it and you press Ctrl+V yourself (Ctrl+Shift+V in a terminal).")};
     case Accessibility::Access::otherDisplay:
         return {how,
             text("This display has no windows Tavrix can type into, so choosing an item copies it and "
-                 "you press Ctrl+V yourself.")};
+                 "you press Ctrl+V yourself (Ctrl+Shift+V in a terminal).")};
     }
     return {};
 }

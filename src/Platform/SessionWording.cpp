@@ -72,20 +72,20 @@ QString paste(Accessibility::Access access, const QString& failure, bool asksAtE
     case Accessibility::Access::portal:
         if (asksAtEachStart)
             return tr("The desktop asks you whether Tavrix may type. Until then, choosing an item copies it "
-                      "and you press Ctrl+V.") + eachStart;
+                      "and you press Ctrl+V (Ctrl+Shift+V in a terminal).") + eachStart;
         return tr("The desktop asks you once whether Tavrix may type. Until then, choosing an item copies it "
-                  "and you press Ctrl+V.");
+                  "and you press Ctrl+V (Ctrl+Shift+V in a terminal).");
     case Accessibility::Access::portalRefused:
-        return tr("You didn't let Tavrix type, so choosing an item copies it and you press Ctrl+V yourself. "
+        return tr("You didn't let Tavrix type, so choosing an item copies it and you press Ctrl+V yourself (Ctrl+Shift+V in a terminal). "
                   "Allow… asks again.");
     case Accessibility::Access::portalFailed:
         return tr("The desktop couldn't start typing for Tavrix (%1), so choosing an item copies it and you "
-                  "press Ctrl+V yourself. Allow… tries again.")
+                  "press Ctrl+V yourself (Ctrl+Shift+V in a terminal). Allow… tries again.")
             .arg(failure.isEmpty() ? tr("its portal gave no reason") : failure);
     default:
         break;
     }
-    return tr("On this display, choosing an item copies it and you press Ctrl+V yourself.");
+    return tr("On this display, choosing an item copies it and you press Ctrl+V yourself (Ctrl+Shift+V in a terminal).");
 }
 
 QString excludedApps(bool desktopTellsSources, const QString& howTold)

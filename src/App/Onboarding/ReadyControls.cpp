@@ -27,25 +27,25 @@ ReadyControls::PasteTexts ReadyControls::pasteTexts(Accessibility::Access access
                            "you had copied."), true};
     case Access::portal:
         return {tr("Let Tavrix paste for you"), tr("The desktop asks you once whether Tavrix may type. Until you "
-                                                   "allow it, choosing an item copies it and you press Ctrl+V."), false};
+                                                   "allow it, choosing an item copies it and you press Ctrl+V (Ctrl+Shift+V in a terminal)."), false};
     case Access::portalRefused:
-        return {copies, tr("You didn't let Tavrix type, so choosing an item copies it and you press Ctrl+V. "
+        return {copies, tr("You didn't let Tavrix type, so choosing an item copies it and you press Ctrl+V (Ctrl+Shift+V in a terminal). "
                            "Allow it here to be asked again."), false};
     case Access::portalFailed:
         return {copies, tr("The desktop couldn't start typing for Tavrix, so choosing an item copies it and you "
-                           "press Ctrl+V. Allow it here to try again."), false};
+                           "press Ctrl+V (Ctrl+Shift+V in a terminal). Allow it here to try again."), false};
     case Access::wayland:
         if (compositor == QLatin1String("kwin_wayland"))
             return {copies, tr("KWin lets Tavrix type only when it is started from its installed app entry. Until "
-                               "then, choosing an item copies it and you press Ctrl+V."), false};
+                               "then, choosing an item copies it and you press Ctrl+V (Ctrl+Shift+V in a terminal)."), false};
         return {copies, tr("This desktop lets no app type into other apps' windows, so choosing an item copies it "
-                           "and you press Ctrl+V."), false};
+                           "and you press Ctrl+V (Ctrl+Shift+V in a terminal)."), false};
     case Access::waylandConnecting:
         return {copies, tr("Tavrix isn't connected to this Wayland desktop yet, so for now choosing an item copies "
-                           "it and you press Ctrl+V. It keeps trying."), false};
+                           "it and you press Ctrl+V (Ctrl+Shift+V in a terminal). It keeps trying."), false};
     case Access::noXTest:
         return {copies, tr("This display can't type for apps (its X server has no XTEST), so choosing an item "
-                           "copies it and you press Ctrl+V."), false};
+                           "copies it and you press Ctrl+V (Ctrl+Shift+V in a terminal)."), false};
     case Access::otherDisplay:
         return {copies, tr("There is no desktop here to type into, so choosing an item copies it and you press "
                            "Ctrl+V."), false};
@@ -64,7 +64,7 @@ ReadyControls::ReadyControls(OnboardingModel& model, const Appearance& appearanc
     : QWidget(parent), model_(model), appearance_(appearance), explainPaste_(std::move(explainPaste))
 {
     const PasteTexts paste = pasteTexts(model.accessibility()->access(), model.compositor());
-    pasteRow_ = new SetupRow(QStringLiteral("command"), paste.title, paste.detail, paste.pastes, appearance, this);
+    pasteRow_ = new SetupRow(QStringLiteral("doc.on.clipboard"), paste.title, paste.detail, paste.pastes, appearance, this);
     loginRow_ = new SetupRow(QStringLiteral("power"), tr("Open Tavrix at login"),
                              loginDetail(model.loginItemNeedsApproval()), false, appearance, this);
     loginSwitch_ = new ToggleSwitch(appearance);

@@ -261,11 +261,11 @@ TEST_F(SettingsPanesTest, PastingShowsAllowedOrTheExplainerButton)
         Accessibility::Access access;
         const char* description;
     } cases[] = {
-        {Accessibility::Access::noXTest, "On this display, choosing an item copies it and you press Ctrl+V yourself."},
+        {Accessibility::Access::noXTest, "On this display, choosing an item copies it and you press Ctrl+V yourself (Ctrl+Shift+V in a terminal)."},
         {Accessibility::Access::portal, "The desktop asks you once whether Tavrix may type. Until then, choosing an "
-                                        "item copies it and you press Ctrl+V."},
+                                        "item copies it and you press Ctrl+V (Ctrl+Shift+V in a terminal)."},
         {Accessibility::Access::portalRefused, "You didn't let Tavrix type, so choosing an item copies it and you press "
-                                               "Ctrl+V yourself. Allow… asks again."},
+                                               "Ctrl+V yourself (Ctrl+Shift+V in a terminal). Allow… asks again."},
     };
     int requests = 0;
     for (const auto& c : cases) {
@@ -294,14 +294,14 @@ TEST_F(SettingsPanesTest, ThePasteRowFollowsTheDesktopsAnswerAndSaysWhatFailed)
     GeneralSettings general(*settings, delegate.get(), accessibility);
     general.show();
     EXPECT_EQ(general.pasteRow()->description(), "The desktop asks you whether Tavrix may type. Until then, choosing an "
-                                                 "item copies it and you press Ctrl+V. This desktop keeps no permission, "
+                                                 "item copies it and you press Ctrl+V (Ctrl+Shift+V in a terminal). This desktop keeps no permission, "
                                                  "so it asks again each time Tavrix starts.");
     accessibility->value = Accessibility::Access::portalFailed;
     accessibility->failed = "the desktop could not start the session";
     Q_EMIT delegate->accessibilityChanged();
     EXPECT_EQ(general.pasteRow()->description(), "The desktop couldn't start typing for Tavrix (the desktop could not "
                                                  "start the session), so choosing an item copies it and you press Ctrl+V "
-                                                 "yourself. Allow… tries again.");
+                                                 "yourself (Ctrl+Shift+V in a terminal). Allow… tries again.");
     EXPECT_TRUE(general.allowButton()->isVisible());
     accessibility->value = Accessibility::Access::portalGranted;
     Q_EMIT delegate->accessibilityChanged();
