@@ -1,5 +1,6 @@
 #include "Support/Mousepad.h"
 
+#include <QDBusMessage>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <cstdlib>
@@ -31,12 +32,16 @@ QByteArray property(xcb_connection_t* c, uint32_t window, uint32_t atom)
 
 } // namespace
 
-Mousepad::Mousepad()
+Mousepad::Mousepad(Display display) : display_(display)
 {
-    const XcbSession::PrivateConnection own = XcbSession::openPrivateConnection();
-    connection_ = own.connection;
-    root_ = own.root;
-    if (!connection_ || !bus_.isValid() || !folder_.isValid())
+    if (display_ == Display::x11) {
+        const XcbSession::PrivateConnection own = XcbSession::openPrivateConnection();
+        connection_ = own.connection;
+        root_ = own.root;
+        if (!connection_)
+            return;
+    }
+    if (!bus_.isValid() || !folder_.isValid())
         return;
     file_ = folder_.filePath(QStringLiteral("pasted.txt"));
     QFile(file_).open(QIODevice::WriteOnly);
@@ -45,13 +50,17 @@ Mousepad::Mousepad()
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address());
     environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
     environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
+    environment.insert(QStringLiteral("GDK_BACKEND"), display_ == Display::x11 ? QStringLiteral("x11") : QStringLiteral("wayland"));
     process_.setProcessEnvironment(environment);
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.setStandardErrorFile(QProcess::nullDevice());
     process_.start(QStringLiteral("mousepad"), {file_});
     if (!process_.waitForStarted())
         return;
+    if (display_ == Display::wayland) {
+        control_ = bus_.connect(QStringLiteral("mousepad control ") + bus_.address());
+        return;
+    }
 
     nameAtom_ = internAtom(connection_, "_NET_WM_NAME");
     const uint32_t active = internAtom(connection_, "_NET_ACTIVE_WINDOW");
@@ -91,8 +100,21 @@ bool Mousepad::isModified() const
 
 QByteArray Mousepad::save()
 {
+    if (display_ == Display::wayland)
+        return saveThroughBus();
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+s")});
     waitUntil([&] { return !isModified(); }, 20000);
+    return savedText();
+}
+
+QByteArray Mousepad::saveThroughBus()
+{
+    // GTK puts each window's actions on the bus, the first window's under window/1.
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.xfce.mousepad"),
+        QStringLiteral("/org/xfce/mousepad/window/1"), QStringLiteral("org.gtk.Actions"), QStringLiteral("Activate"));
+    call << QStringLiteral("file.save") << QVariantList() << QVariantMap();
+    if (control_)
+        control_->call(call, QDBus::Block, 20000);
     return savedText();
 }
 
