@@ -141,27 +141,6 @@ private:
     std::unique_ptr<Paster> paster_;
 };
 
-// A clipboard watcher as clipboard-history users run one: it reads every new selection at once, the item
-// too, and on a busy machine its read comes after the keystroke.
-class ClipboardWatcher {
-public:
-    ClipboardWatcher()
-    {
-        process_.start("sh", {"-c", "exec wl-paste --watch cat > /dev/null"});
-        started_ = process_.waitForStarted();
-    }
-    ~ClipboardWatcher()
-    {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    bool isRunning() const { return started_ && process_.state() == QProcess::Running; }
-
-private:
-    QProcess process_;
-    bool started_ = false;
-};
-
 // A window to paste into, focused, and what was added to its text since the last look.
 class PasteWindow {
 public:
@@ -341,7 +320,7 @@ protected:
             {"a GTK 3 field", [] { return std::make_unique<GtkFieldWindow>(); }},
             {"Mousepad on XWayland", [] { return std::make_unique<XWaylandMousepadWindow>(); }},
         };
-        ClipboardWatcher watcher;
+        WlClipboard::Watcher watcher; // on a busy machine its read of the item comes after the keystroke
         ASSERT_TRUE(watcher.isRunning());
         std::optional<CpuLoad> load;
         if (busy)

@@ -133,6 +133,18 @@ SilentOwner::~SilentOwner()
     process_.waitForFinished(5000);
 }
 
+Watcher::Watcher()
+{
+    process_.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec wl-paste --watch cat > /dev/null")});
+    started_ = process_.waitForStarted();
+}
+
+Watcher::~Watcher()
+{
+    process_.kill();
+    process_.waitForFinished(5000);
+}
+
 NativeWindow::NativeWindow(const QString& appId)
 {
     process_.setStandardOutputFile(QProcess::nullDevice());

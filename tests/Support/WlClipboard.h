@@ -32,6 +32,19 @@ private:
     bool ready_ = false;
 };
 
+// A clipboard watcher as clipboard-history users run one (`wl-paste --watch cat`): it reads every new
+// selection at once. Ended when the object goes.
+class Watcher {
+public:
+    Watcher();
+    ~Watcher();
+    bool isRunning() const { return started_ && process_.state() == QProcess::Running; }
+
+private:
+    QProcess process_;
+    bool started_ = false;
+};
+
 // A foot terminal with the app id given, mapped and focused; closed when the object goes.
 class NativeWindow {
 public:
