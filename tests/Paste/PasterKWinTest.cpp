@@ -5,19 +5,26 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <iostream>
 
 #include "App/PlatformServices.h"
 #include "Paste/Paster.h"
 #include "Platform/Accessibility.h"
+#include "Platform/Pasteboard.h"
 #include "Platform/Wayland/KWinActiveWindow.h"
 #include "Store/ClipStore.h"
+#include "Support/CpuLoad.h"
 #include "Support/InstalledDesktopEntry.h"
+#include "Support/Mousepad.h"
+#include "Support/WlClipboard.h"
 #include "Support/Xclip.h"
 
 // Pasting on KWin, which names no window to Tavrix: the panel (an X11 window on XWayland) goes, KWin gives
 // the keyboard back to the Wayland-native window that had it, and the paste key is typed there through
 // KWin's fake input. Which key that window gets, KWin's scripting tells.
 namespace {
+
+using Outcome = Paster::Outcome;
 
 QByteArray contents(const QString& path)
 {
@@ -27,22 +34,76 @@ QByteArray contents(const QString& path)
 
 } // namespace
 
-// Konsole pastes on Ctrl+Shift+V; Ctrl+V would hand the program inside a ^V (0x16), which it did while
-// nothing named the window.
-TEST(PasterKWinTest, AKonsolePasteGetsTheItem)
-{
+class PasterKWinTest : public ::testing::Test {
+protected:
     // KWin lets a program type only when a desktop entry that asks for its fake input names it: this
     // test program here, installed before its first connection to KWin.
-    const InstalledDesktopEntry entry(QCoreApplication::applicationFilePath());
-    ASSERT_TRUE(entry.isValid());
+    const InstalledDesktopEntry entry{QCoreApplication::applicationFilePath()};
     QTemporaryDir folder;
-    auto store = std::make_shared<ClipStore>(LibraryPaths{folder.path() + "/library"});
+    std::shared_ptr<ClipStore> store = std::make_shared<ClipStore>(LibraryPaths{folder.path() + "/library"});
     Paster::Services services = PlatformServices::pasterServices();
-    ASSERT_TRUE(waitUntil([&] { return services.accessibility->access() == Accessibility::Access::waylandKeyboard; }, 60000))
-        << int(services.accessibility->access());
-    const std::shared_ptr<KWinActiveWindow> kwin = KWinActiveWindow::shared();
-    ASSERT_TRUE(kwin);
+    std::shared_ptr<KWinActiveWindow> kwin = KWinActiveWindow::shared();
+    QWidget panel; // stands in for Tavrix's panel, which has the keyboard when an item is chosen
 
+    void SetUp() override
+    {
+        ASSERT_TRUE(entry.isValid());
+        ASSERT_TRUE(waitUntil([&] { return services.accessibility->access() == Accessibility::Access::waylandKeyboard; }, 60000))
+            << int(services.accessibility->access());
+        ASSERT_TRUE(kwin);
+    }
+
+    // Waits until KWin names a window of the desktop entry `desktopFileName` active (of process `pid`
+    // when given: not one that just went).
+    bool isActive(const QString& desktopFileName, qint64 pid = 0)
+    {
+        return waitUntil([&] {
+            const std::optional<KWinActiveWindow::Window> active = kwin->active();
+            return active && active->desktopFileName == desktopFileName && (!pid || active->pid == pid);
+        }, 60000);
+    }
+
+    // The clipboard's change count right after the last paste wrote the item: the earlier clipboard's
+    // return moves it on, perhaps before the paste's outcome is seen here.
+    qint64 written = 0;
+
+    // Pastes `text` from the panel into the window in front; the outcome, none when the paste did not get
+    // that far. The paster lives on until the next paste, to put the earlier clipboard back.
+    std::optional<Outcome> pasteInto(const QString& text)
+    {
+        ClipItem item;
+        item.id = ClipItem::makeID();
+        item.text = text;
+        item.createdAt = item.updatedAt = 1700000000;
+        store->insert(item);
+        paster_ = std::make_unique<Paster>(ItemActions(store, PlatformServices::opener()), services);
+        // Chosen as the panel does when it is summoned, though X11 sees no Wayland-native window.
+        const std::optional<WindowFocus::WindowId> target = services.focus->frontmostWindow();
+        if (!target)
+            return std::nullopt;
+        panel.setWindowTitle("Tavrix panel");
+        panel.resize(400, 200);
+        panel.show();
+        panel.activateWindow();
+        if (!waitUntil([&] { return panel.isActiveWindow(); }, 30000) || !waitUntil([&] { return !services.focus->hasFocus(*target); }, 30000))
+            return std::nullopt;
+        std::optional<Outcome> outcome;
+        paster_->paste(item, *target, false, [&](Outcome o) { outcome = o; }, [&] {
+            written = services.pasteboard->changeCount();
+            panel.hide();
+        });
+        waitUntil([&] { return outcome.has_value(); }, 30000);
+        return outcome;
+    }
+
+private:
+    std::unique_ptr<Paster> paster_;
+};
+
+// Konsole pastes on Ctrl+Shift+V; Ctrl+V would hand the program inside a ^V (0x16), which it did while
+// nothing named the window.
+TEST_F(PasterKWinTest, AKonsolePasteGetsTheItem)
+{
     const QString typed = folder.path() + "/typed";
     QProcess konsole;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -52,33 +113,59 @@ TEST(PasterKWinTest, AKonsolePasteGetsTheItem)
     konsole.setStandardErrorFile(QProcess::nullDevice());
     konsole.start("konsole", {"-e", "sh", "-c", "stty raw -echo && exec cat > \"$0\"", typed});
     ASSERT_TRUE(konsole.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return kwin->active() && kwin->active()->desktopFileName == "org.kde.konsole"; }, 60000))
-        << kwin->status().problem.toStdString();
+    ASSERT_TRUE(isActive("org.kde.konsole")) << kwin->status().problem.toStdString();
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(typed); }, 30000)); // raw from here on
 
-    ClipItem item;
-    item.id = ClipItem::makeID();
-    item.text = "pasted into Konsole";
-    item.createdAt = item.updatedAt = 1700000000;
-    store->insert(item);
-    Paster paster(ItemActions(store, PlatformServices::opener()), services);
-    // Chosen as the panel does when it is summoned, though X11 sees no Wayland-native window.
-    const std::optional<WindowFocus::WindowId> target = services.focus->frontmostWindow();
-    ASSERT_TRUE(target);
-    QWidget panel; // stands in for Tavrix's panel, which has the keyboard when an item is chosen
-    panel.setWindowTitle("Tavrix panel");
-    panel.resize(400, 200);
-    panel.show();
-    panel.activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return panel.isActiveWindow(); }, 30000));
-    ASSERT_TRUE(waitUntil([&] { return !services.focus->hasFocus(*target); }));
-    std::optional<Paster::Outcome> outcome;
-    paster.paste(item, *target, false, [&](Paster::Outcome o) { outcome = o; }, [&] { panel.hide(); });
-    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 30000));
-    EXPECT_EQ(outcome, Paster::Outcome::pasted);
-    const QByteArray text = item.text->toUtf8();
+    const QByteArray text = "pasted into Konsole";
+    EXPECT_EQ(pasteInto(QString::fromUtf8(text)), Outcome::pasted);
     EXPECT_TRUE(waitUntil([&] { return contents(typed).size() >= text.size(); }, 30000)) << contents(typed).toHex().constData();
     EXPECT_EQ(contents(typed), text) << contents(typed).toHex().constData();
     konsole.kill();
     konsole.waitForFinished(5000);
+}
+
+// Mousepad (GTK 3), a Wayland-native window, gets the item on every paste and never the earlier
+// clipboard, with a clipboard watcher reading each new selection too or without; the earlier clipboard
+// comes back after each paste.
+TEST_F(PasterKWinTest, AMousepadOnWaylandGetsTheItemEveryTime)
+{
+    for (const bool watching : {false, true}) {
+        SCOPED_TRACE(watching ? "with a clipboard watcher" : "without a clipboard watcher");
+        std::optional<WlClipboard::Watcher> watcher;
+        if (watching) {
+            watcher.emplace();
+            ASSERT_TRUE(watcher->isRunning());
+        }
+        Mousepad mousepad(Mousepad::Display::wayland);
+        ASSERT_TRUE(mousepad.isRunning());
+        ASSERT_TRUE(isActive("mousepad", mousepad.processId()))
+            << (kwin->active() ? kwin->active()->desktopFileName.toStdString() : "none");
+        constexpr int rounds = 5;
+        QByteArray all;
+        int landed = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const QByteArray earlier = "earlier " + QByteArray::number(round);
+            ASSERT_TRUE(WlClipboard::copy(earlier));
+            const QByteArray item = "item " + QByteArray::number(round) + ";";
+            ASSERT_EQ(pasteInto(QString::fromUtf8(item)), Outcome::pasted) << "round " << round;
+            // The paste arrives whole; saved until the file holds more than before.
+            QByteArray text;
+            waitUntil([&] { return (text = mousepad.save()).size() > all.size(); }, 30000);
+            const QByteArray added = text.mid(all.size());
+            all = text;
+            std::cout << (watching ? "watched" : "unwatched") << ", round " << round << ": got \"" << added.constData()
+                      << "\"" << std::endl;
+            EXPECT_EQ(added, item) << "round " << round;
+            EXPECT_FALSE(added.contains("earlier")) << "the earlier clipboard was pasted in round " << round;
+            landed += added == item;
+            // Back once the paste is over, for the next round to copy over.
+            EXPECT_TRUE(waitUntil([&] { return services.pasteboard->changeCount() != written; }, 30000)) << "round " << round;
+            // The count moves when Tavrix writes; the compositor has the selection a moment later.
+            EXPECT_TRUE(waitUntil([&] { return WlClipboard::paste() == earlier; }, 10000)) << "round " << round;
+        }
+        // Nothing came after the last paste either (the earlier clipboard pasted late, say).
+        EXPECT_EQ(mousepad.save(), all);
+        std::cout << landed << " of " << rounds << " landed, /proc/loadavg " << CpuLoad::loadAverage().toStdString()
+                  << std::endl;
+    }
 }
