@@ -20,6 +20,7 @@
 #include "Platform/X11/XcbSession.h"
 #include "Store/ClipStore.h"
 #include "Support/CpuLoad.h"
+#include "Support/FirefoxPage.h"
 #include "Support/HelperProcess.h"
 #include "Support/Mousepad.h"
 #include "Support/WlClipboard.h"
@@ -146,6 +147,8 @@ class PasteWindow {
 public:
     virtual ~PasteWindow() = default;
     virtual bool isFocused() const = 0;
+    // Why the window is not there to paste into, where it can say.
+    virtual std::string problem() const { return {}; }
     // What the next paste added, waiting up to `ms` for it; empty when nothing came.
     virtual QByteArray added(int ms) = 0;
 
@@ -219,6 +222,21 @@ public:
 
 private:
     Mousepad mousepad_;
+};
+
+// A textarea on a page in Firefox on Wayland, which reports its text to the test's server.
+class FirefoxWindow : public PasteWindow {
+public:
+    bool isFocused() const override { return page_.problem().isEmpty(); }
+    std::string problem() const override { return page_.problem().toStdString(); }
+    QByteArray added(int ms) override
+    {
+        const std::optional<QByteArray> text = page_.nextText(ms);
+        return text ? addedSinceLastLook(*text) : QByteArray();
+    }
+
+private:
+    FirefoxPage page_;
 };
 
 std::shared_ptr<WindowFocus> windowList()
@@ -311,15 +329,24 @@ TEST_F(PasterWaylandTest, AVteTerminalPastesWithCtrlShiftV)
 // target's), each paste lands the item and never the earlier clipboard, which comes back afterwards.
 class PasterWatcherWaylandTest : public PasterWaylandTest {
 protected:
-    void pasteFiveTimesInEach(bool busy)
+    struct Target {
+        const char* label;
+        std::function<std::unique_ptr<PasteWindow>()> open;
+    };
+    static std::vector<Target> editors()
     {
-        const struct {
-            const char* label;
-            std::function<std::unique_ptr<PasteWindow>()> open;
-        } targets[] = {
+        return {
             {"a GTK 3 field", [] { return std::make_unique<GtkFieldWindow>(); }},
             {"Mousepad on XWayland", [] { return std::make_unique<XWaylandMousepadWindow>(); }},
         };
+    }
+    static std::vector<Target> firefox()
+    {
+        return {{"a Firefox textarea", [] { return std::make_unique<FirefoxWindow>(); }}};
+    }
+
+    void pasteFiveTimesInEach(const std::vector<Target>& targets, bool busy)
+    {
         WlClipboard::Watcher watcher; // on a busy machine its read of the item comes after the keystroke
         ASSERT_TRUE(watcher.isRunning());
         std::optional<CpuLoad> load;
@@ -329,7 +356,7 @@ protected:
         for (const auto& target : targets) {
             SCOPED_TRACE(target.label);
             std::unique_ptr<PasteWindow> window = target.open();
-            ASSERT_TRUE(window->isFocused());
+            ASSERT_TRUE(window->isFocused()) << window->problem();
             int landed = 0;
             for (int round = 0; round < rounds; ++round) {
                 const QByteArray earlier = "earlier " + QByteArray::number(round);
@@ -356,12 +383,19 @@ protected:
 
 TEST_F(PasterWatcherWaylandTest, WithAClipboardWatcherEachPasteLandsTheItem)
 {
-    pasteFiveTimesInEach(false);
+    pasteFiveTimesInEach(editors(), false);
 }
 
 TEST_F(PasterWatcherWaylandTest, WithAClipboardWatcherEachPasteLandsTheItemOnABusyMachine)
 {
-    pasteFiveTimesInEach(true);
+    pasteFiveTimesInEach(editors(), true);
+}
+
+// Firefox on Wayland, a page's textarea. With the earlier clipboard put back at the first read of the
+// item, it pasted the earlier contents in 1 of 25 rounds here.
+TEST_F(PasterWatcherWaylandTest, WithAClipboardWatcherEachPasteLandsTheItemInFirefox)
+{
+    pasteFiveTimesInEach(firefox(), false);
 }
 
 // A GTK 3 field that stalls while it reads the item (its process stopped from its read's start for 1.5 s,
