@@ -98,6 +98,7 @@ QString BlobStore::store(const QByteArray& bytes, const QString& extension, Dire
         throw std::runtime_error("content file extension may not contain '/' or NUL");
     const auto open = whileOpen();
     const QString digest = hash(bytes);
+    hashedBytes_ += quint64(bytes.size());
     const QString folder = kind == Directory::thumbnails ? QStringLiteral("Thumbnails") : QStringLiteral("Blobs");
     const QString relative = folder + QLatin1Char('/') + digest.left(2) + QLatin1Char('/') + digest
         + QLatin1Char('.') + extension;

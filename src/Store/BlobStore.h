@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -56,6 +57,8 @@ public:
 
     // SHA-256 as 64 lower-case hexadecimal digits.
     static QString hash(const QByteArray& bytes);
+    // The bytes `store` has hashed so far, each call's: what writing content files cost (tests).
+    quint64 hashedBytes() const { return hashedBytes_; }
 
 private:
     // Keeps `close` waiting while the caller writes; throws once closed.
@@ -69,4 +72,5 @@ private:
     // Shared by each `store` and `hold`, taken alone by `close`.
     std::shared_mutex use_;
     bool closed_ = false;
+    std::atomic<quint64> hashedBytes_{0};
 };

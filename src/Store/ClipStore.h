@@ -367,11 +367,13 @@ private:
     bool rewriteLettersStep(); // answers whether there are more rows to walk
     void noteLettersCurrent();  // every full-text row was just written in the current form
     void awaitLettersRewrite() { awaitSteps(rewritingLetters_); }
-    // Writes the copy's content file, if it has one, and its row; answers it as stored. Throws.
-    ClipItem storeCopy(const PendingCopy& copy);
-    // storeKeptAside, telling whenKeptCopyStored's hearer of each but `unheard` (the caller's own) and
-    // setting `*failure` to why the library refused one.
-    qint64 storeKeptAside(const QString& unheard, QString* failure);
+    // Writes the copy's row, and its content file, if it has one, unless `writtenFile` names that file
+    // as the caller wrote it, under a lease it still holds; answers it as stored. Throws.
+    ClipItem storeCopy(const PendingCopy& copy, const QString& writtenFile = {});
+    // storeKeptAside, telling whenKeptCopyStored's hearer of each but `unheard` (the caller's own, its
+    // content file `unheardFile` as storeCopy takes it) and setting `*failure` to why the library
+    // refused one.
+    qint64 storeKeptAside(const QString& unheard, const QString& unheardFile, QString* failure);
     // Runs `step` on the library's queue, and again after what was asked for meanwhile, until it answers
     // false or the store closes; `running` stays true until then.
     void inSteps(std::atomic<bool>& running, std::function<bool()> step);

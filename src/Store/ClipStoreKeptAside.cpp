@@ -25,11 +25,13 @@ bool isContentFileFailure(const std::exception& error)
 
 } // namespace
 
-ClipItem ClipStore::storeCopy(const PendingCopy& copy)
+ClipItem ClipStore::storeCopy(const PendingCopy& copy, const QString& writtenFile)
 {
     ClipItem item = copy.item;
     BlobStore::Lease lease; // the content file stays until the row names it
-    if (!copy.content.isEmpty())
+    if (!writtenFile.isEmpty())
+        item.blobPath = writtenFile;
+    else if (!copy.content.isEmpty())
         item.blobPath = blobs_->store(copy.content, copy.extension, BlobStore::Directory::blobs, &lease);
     insert(item);
     return item;
@@ -38,11 +40,14 @@ ClipItem ClipStore::storeCopy(const PendingCopy& copy)
 ClipStore::Keeping ClipStore::storeOrKeepAside(const PendingCopy& copy)
 {
     // An image's content file is written here, off the library's queue, so that reads do not wait
-    // for it; storeCopy then finds it there. One that cannot be written fails again there.
+    // for it nor for its hash; the lease keeps it until the row names it, and storeCopy takes it as
+    // written. One that cannot be written is tried again under the lock, and fails there with the
+    // reason the user is told.
     BlobStore::Lease lease;
+    QString written;
     if (!copy.content.isEmpty()) {
         try {
-            blobs_->store(copy.content, copy.extension, BlobStore::Directory::blobs, &lease);
+            written = blobs_->store(copy.content, copy.extension, BlobStore::Directory::blobs, &lease);
         } catch (const std::exception&) {
         }
     }
@@ -55,7 +60,7 @@ ClipStore::Keeping ClipStore::storeOrKeepAside(const PendingCopy& copy)
         // Stores the copy now; on failure notes why and answers false.
         const auto storedNow = [&] {
             try {
-                keeping.stored = storeCopy(copy);
+                keeping.stored = storeCopy(copy, written);
                 return true;
             } catch (const std::exception& e) {
                 keeping.failure = reasonOf(e);
@@ -72,7 +77,7 @@ ClipStore::Keeping ClipStore::storeOrKeepAside(const PendingCopy& copy)
         }
         // Behind those kept before it, and stored with them when the library takes them now.
         const PendingCopies::Kept kept = pending_.keep(copy);
-        storeKeptAside(copy.item.id, &keeping.failure);
+        storeKeptAside(copy.item.id, written, &keeping.failure);
         if ((keeping.stored = item(copy.item.id)))
             return keeping;
         if (kept == PendingCopies::Kept::lost && !pending_.any()) {
@@ -87,10 +92,10 @@ ClipStore::Keeping ClipStore::storeOrKeepAside(const PendingCopy& copy)
 
 qint64 ClipStore::storeKeptAside()
 {
-    return storeKeptAside({}, nullptr);
+    return storeKeptAside({}, {}, nullptr);
 }
 
-qint64 ClipStore::storeKeptAside(const QString& unheard, QString* failure)
+qint64 ClipStore::storeKeptAside(const QString& unheard, const QString& unheardFile, QString* failure)
 {
     return db_.locked([&] {
         if (!pending_.any())
@@ -100,7 +105,7 @@ qint64 ClipStore::storeKeptAside(const QString& unheard, QString* failure)
                 return; // stored before a kill cut short the journal's rewrite
             ClipItem item;
             try {
-                item = storeCopy(copy);
+                item = storeCopy(copy, copy.item.id == unheard ? unheardFile : QString());
             } catch (const std::exception& e) {
                 if (failure)
                     *failure = reasonOf(e);

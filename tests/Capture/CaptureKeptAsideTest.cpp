@@ -179,3 +179,58 @@ TEST_F(CaptureKeptAside, CopiesKeptAsideOutliveAKill)
     EXPECT_EQ(storedInOrder(), expected);
     EXPECT_FALSE(QFile::exists(journal()));
 }
+
+// An image's bytes used to be hashed twice on their way in: once to write the content file outside the
+// library's lock, then again under it only to find that file. They are hashed once per write of the
+// file now; a copy kept aside keeps its bytes in the journal and is hashed again when it is stored.
+TEST_F(CaptureKeptAside, AnImageIsHashedOncePerWriteOfItsFile)
+{
+    const QByteArray image = ImageBytes::solidBytes(64, 48, Qt::darkMagenta, "PNG", QImage::Format_RGB32);
+    const quint64 once = quint64(image.size());
+    enum class Path { storedAtOnce, behindOneKeptBefore, keptAsideThenStored };
+    const struct {
+        const char* label;
+        Path path;
+        quint64 hashed;
+    } cases[] = {
+        {"stored at once", Path::storedAtOnce, once},
+        {"stored behind a copy kept aside before it", Path::behindOneKeptBefore, once},
+        {"kept aside, then stored from the journal", Path::keptAsideThenStored, 2 * once},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        reopen();
+        store->deleteHistory(true);
+        if (c.path != Path::storedAtOnce)
+            refuseItemInserts(db(), true);
+        if (c.path == Path::behindOneKeptBefore) {
+            EXPECT_EQ(copy(textRequest("kept aside before the image", clock + 1)), std::nullopt);
+            refuseItemInserts(db(), false);
+        }
+        const quint64 before = store->blobs().hashedBytes();
+        CaptureRequest picture;
+        picture.data = image;
+        picture.uti = "image/png";
+        picture.createdAt = clock + 2;
+        const std::optional<ClipItem> stored = copy(picture);
+        if (c.path == Path::keptAsideThenStored) {
+            EXPECT_EQ(stored, std::nullopt);
+            const std::vector<PendingCopy> kept = PendingCopies::readJournal(journal());
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(kept[0].content, image) << "the journal keeps the copy's bytes";
+            refuseItemInserts(db(), false);
+            EXPECT_EQ(store->storeKeptAside(), 1);
+        } else {
+            EXPECT_TRUE(stored);
+        }
+        EXPECT_EQ(store->blobs().hashedBytes() - before, c.hashed);
+        const std::vector<ClipItem> images = store->items([] {
+            ClipStore::Filter filter;
+            filter.kinds = {ItemKind::image};
+            return filter;
+        }());
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(paths.contents(images[0].blobPath), image);
+        EXPECT_FALSE(QFile::exists(journal()));
+    }
+}
