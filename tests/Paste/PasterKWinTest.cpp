@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
+#include <csignal>
 #include <iostream>
 
 #include "App/PlatformServices.h"
@@ -68,8 +70,9 @@ protected:
     qint64 written = 0;
 
     // Pastes `text` from the panel into the window in front; the outcome, none when the paste did not get
-    // that far. The paster lives on until the next paste, to put the earlier clipboard back.
-    std::optional<Outcome> pasteInto(const QString& text)
+    // that far; `written` runs once the item is on the clipboard. The paster lives on until the next
+    // paste, to put the earlier clipboard back.
+    std::optional<Outcome> pasteInto(const QString& text, const std::function<void()>& written = {})
     {
         ClipItem item;
         item.id = ClipItem::makeID();
@@ -89,7 +92,9 @@ protected:
             return std::nullopt;
         std::optional<Outcome> outcome;
         paster_->paste(item, *target, false, [&](Outcome o) { outcome = o; }, [&] {
-            written = services.pasteboard->changeCount();
+            this->written = services.pasteboard->changeCount();
+            if (written)
+                written();
             panel.hide();
         });
         waitUntil([&] { return outcome.has_value(); }, 30000);
@@ -126,14 +131,30 @@ TEST_F(PasterKWinTest, AKonsolePasteGetsTheItem)
 
 // Mousepad (GTK 3), a Wayland-native window, gets the item on every paste and never the earlier
 // clipboard, with a clipboard watcher reading each new selection too or without; the earlier clipboard
-// comes back after each paste.
+// comes back after each paste. Also when another reader lets go of the item only after the keystroke and
+// Mousepad asks later still (as on a busy machine): the earlier clipboard came back at the first read
+// after the keystroke, whoever's, and Mousepad then pasted it.
 TEST_F(PasterKWinTest, AMousepadOnWaylandGetsTheItemEveryTime)
 {
-    for (const bool watching : {false, true}) {
-        SCOPED_TRACE(watching ? "with a clipboard watcher" : "without a clipboard watcher");
+    // While this file is missing the watcher's read holds on to the clipboard's pipe (for 30 s at most, so
+    // that none outlives the test).
+    const QString gate = folder.path() + "/watcher-reads";
+    const struct {
+        const char* label;
+        std::optional<QString> watcher; // the watcher's command for each selection; none runs without
+        bool late; // the watcher lets go only after the keystroke, Mousepad is stopped until after that
+    } cases[] = {
+        {"without a clipboard watcher", std::nullopt, false},
+        {"with a clipboard watcher", QStringLiteral("cat"), false},
+        {"with a watcher that lets go after the keystroke and a Mousepad that asks later",
+            QStringLiteral("i=0; while [ ! -e '%1' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; exec cat").arg(gate), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QFile(gate).open(QIODevice::WriteOnly);
         std::optional<WlClipboard::Watcher> watcher;
-        if (watching) {
-            watcher.emplace();
+        if (c.watcher) {
+            watcher.emplace(*c.watcher);
             ASSERT_TRUE(watcher->isRunning());
         }
         Mousepad mousepad(Mousepad::Display::wayland);
@@ -147,14 +168,25 @@ TEST_F(PasterKWinTest, AMousepadOnWaylandGetsTheItemEveryTime)
             const QByteArray earlier = "earlier " + QByteArray::number(round);
             ASSERT_TRUE(WlClipboard::copy(earlier));
             const QByteArray item = "item " + QByteArray::number(round) + ";";
-            ASSERT_EQ(pasteInto(QString::fromUtf8(item)), Outcome::pasted) << "round " << round;
+            const auto pid = pid_t(mousepad.processId());
+            if (c.late)
+                QFile::remove(gate);
+            const std::optional<Outcome> outcome = pasteInto(QString::fromUtf8(item), [&] {
+                if (c.late)
+                    ::kill(pid, SIGSTOP); // it takes the keyboard all the same, and the keys wait for it
+            });
+            if (c.late) { // the keys are typed: the watcher lets go, Mousepad goes on a while later
+                QFile(gate).open(QIODevice::WriteOnly);
+                QTest::qWait(1500);
+                ::kill(pid, SIGCONT);
+            }
+            ASSERT_EQ(outcome, Outcome::pasted) << "round " << round;
             // The paste arrives whole; saved until the file holds more than before.
             QByteArray text;
             waitUntil([&] { return (text = mousepad.save()).size() > all.size(); }, 30000);
             const QByteArray added = text.mid(all.size());
             all = text;
-            std::cout << (watching ? "watched" : "unwatched") << ", round " << round << ": got \"" << added.constData()
-                      << "\"" << std::endl;
+            std::cout << c.label << ", round " << round << ": got \"" << added.constData() << "\"" << std::endl;
             EXPECT_EQ(added, item) << "round " << round;
             EXPECT_FALSE(added.contains("earlier")) << "the earlier clipboard was pasted in round " << round;
             landed += added == item;
@@ -165,7 +197,7 @@ TEST_F(PasterKWinTest, AMousepadOnWaylandGetsTheItemEveryTime)
         }
         // Nothing came after the last paste either (the earlier clipboard pasted late, say).
         EXPECT_EQ(mousepad.save(), all);
-        std::cout << landed << " of " << rounds << " landed, /proc/loadavg " << CpuLoad::loadAverage().toStdString()
-                  << std::endl;
+        std::cout << c.label << ": " << landed << " of " << rounds << " landed, /proc/loadavg "
+                  << CpuLoad::loadAverage().toStdString() << std::endl;
     }
 }

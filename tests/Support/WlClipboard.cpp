@@ -133,9 +133,9 @@ SilentOwner::~SilentOwner()
     process_.waitForFinished(5000);
 }
 
-Watcher::Watcher()
+Watcher::Watcher(const QString& command)
 {
-    process_.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec wl-paste --watch cat > /dev/null")});
+    process_.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec wl-paste --watch sh -c \"$0\" > /dev/null"), command});
     started_ = process_.waitForStarted();
 }
 

@@ -33,10 +33,11 @@ private:
 };
 
 // A clipboard watcher as clipboard-history users run one (`wl-paste --watch cat`): it reads every new
-// selection at once. Ended when the object goes.
+// selection at once, each through `command` (a shell command that reads its standard input). Ended when
+// the object goes.
 class Watcher {
 public:
-    Watcher();
+    explicit Watcher(const QString& command = QStringLiteral("cat"));
     ~Watcher();
     bool isRunning() const { return started_ && process_.state() == QProcess::Running; }
 
