@@ -167,6 +167,8 @@ bool PendingCopies::append(const QByteArray& bytes)
             readJournal(journal_, &intact);
         intact_ = intact;
     }
+    if (*intact_ + bytes.size() > journalBound_)
+        return false;
     const int fd = openJournal(journal_, 0);
     if (fd < 0)
         return false;
@@ -181,18 +183,15 @@ bool PendingCopies::append(const QByteArray& bytes)
     return written;
 }
 
-bool PendingCopies::rewrite(const std::vector<PendingCopy>& copies)
+bool PendingCopies::rewrite(const QByteArray& bytes)
 {
     const QByteArray name = QFile::encodeName(journal_);
-    if (copies.empty()) {
+    if (bytes.isEmpty()) {
         const bool removed = ::unlink(name.constData()) == 0 || errno == ENOENT;
         journalThere_ = QFileInfo(journal_).isFile();
         intact_.reset();
         return removed;
     }
-    QByteArray bytes;
-    for (const PendingCopy& copy : copies)
-        bytes += frame(copy);
     const QString next = journal_ + QStringLiteral(".new");
     const int fd = openJournal(next, O_TRUNC);
     if (fd < 0)
@@ -246,12 +245,33 @@ qint64 PendingCopies::storeEach(const Store& store)
     }
     if (stored == 0 && !(journalThere_ && held.empty()))
         return 0;
-    std::vector<PendingCopy> left;
-    for (size_t i = stored; i < held.size(); ++i)
-        left.push_back(held[i].copy);
-    if (rewrite(left)) {
-        memory_.clear();
-        memoryBytes_ = 0;
+    // Those left go back to the journal, and those memory held too while it has room beside them; the
+    // others stay in memory.
+    std::vector<QByteArray> framesLeft;
+    qint64 journalBytes = 0;
+    for (size_t i = stored; i < held.size(); ++i) {
+        framesLeft.push_back(frame(held[i].copy));
+        if (!held[i].inMemory)
+            journalBytes += framesLeft.back().size();
+    }
+    QByteArray frames;
+    std::vector<PendingCopy> leftInMemory;
+    qint64 leftInMemoryBytes = 0;
+    for (size_t i = stored; i < held.size(); ++i) {
+        const QByteArray& bytes = framesLeft[i - stored];
+        if (!held[i].inMemory) {
+            frames += bytes;
+        } else if (journalBytes + bytes.size() <= journalBound_) {
+            frames += bytes;
+            journalBytes += bytes.size();
+        } else {
+            leftInMemory.push_back(held[i].copy);
+            leftInMemoryBytes += bytes.size();
+        }
+    }
+    if (rewrite(frames)) {
+        memory_ = std::move(leftInMemory);
+        memoryBytes_ = leftInMemoryBytes;
     } else {
         // The journal still lists those stored: storing one again finds it there (ClipStore) and skips it.
         std::vector<PendingCopy> stillInMemory;

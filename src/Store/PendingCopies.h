@@ -21,16 +21,20 @@ struct PendingCopy {
 };
 
 // The copies kept aside while the library cannot take them (damaged, a full disk, a repair, a write
-// error): each in a journal beside the library ("pending-copies", mode 0600) where it can be written, so
-// a kill loses none, else in memory up to a bound. Each copy is one frame of the journal: its length
+// error): each in a journal beside the library ("pending-copies", mode 0600) where it can be written and
+// while it has room, so a kill loses none, else in memory up to a bound. Each copy is one frame of the journal: its length
 // and a checksum, then the copy, so a write cut short is found and the frames before it kept. Only on
 // the library's queue (ClipStore keeps one).
 class PendingCopies {
 public:
     // The memory kept for copies the journal could not take: a few screenshots' worth.
     static constexpr qint64 kMemoryBytes = 64LL * 1024 * 1024;
-    // Tests make it small.
+    // The journal's room: a few dozen large screenshots. A library that stays unable to take copies
+    // (a repair that keeps failing) while images keep coming would otherwise fill the disk with them.
+    static constexpr qint64 kJournalBytes = 256LL * 1024 * 1024;
+    // Tests make them small.
     void setMemoryBytes(qint64 bytes) { memoryBound_ = bytes; }
+    void setJournalBytes(qint64 bytes) { journalBound_ = bytes; }
 
     // An item's row values, in the order of ClipStore::itemColumnNames (ClipStore::bindings).
     using RowOf = std::function<std::vector<SQLValue>(const ClipItem&)>;
@@ -56,14 +60,15 @@ public:
 private:
     QByteArray frame(const PendingCopy& copy) const;
     bool append(const QByteArray& frame);
-    // Writes the journal anew with `copies` (whole, synced, then put in place), or removes it when none.
-    bool rewrite(const std::vector<PendingCopy>& copies);
+    // Writes the journal anew with `frames` (whole, synced, then put in place), or removes it when none.
+    bool rewrite(const QByteArray& frames);
 
     QString journal_;
     RowOf rowOf_;
     std::vector<PendingCopy> memory_; // oldest first
     qint64 memoryBytes_ = 0;
     qint64 memoryBound_ = kMemoryBytes;
+    qint64 journalBound_ = kJournalBytes;
     std::atomic<qint64> held_{0};
     std::atomic<bool> journalThere_{false};
     std::optional<qint64> intact_; // the journal's bytes up to its last whole frame, once known

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <sys/stat.h>
 
 #include "Store/PendingCopies.h"
@@ -118,4 +119,58 @@ TEST_F(PendingCopiesTest, WithoutItsJournalMemoryKeepsCopiesUpToItsBound)
     ASSERT_TRUE(now.stored.has_value());
     EXPECT_EQ(store->count(), 3);
     ASSERT_TRUE(QDir().rmdir(journal()));
+}
+
+// The journal had no bound: a library that stayed unable to take copies while large images kept coming
+// filled the disk. Past its room a copy is kept in memory, up to memory's bound, then it is lost and the
+// user told; rewriting the journal after some were stored keeps it within its room too.
+TEST_F(PendingCopiesTest, TheJournalKeepsCopiesUpToItsRoomThenMemoryThenTheyAreLost)
+{
+    PendingCopies& pending = ClipStoreInternals::pendingCopies(*store);
+    refuseItemInserts(db(), true);
+    const auto image = [&](int n) {
+        PendingCopy copy = copyMade(QStringLiteral("copy %1").arg(n), clock + n);
+        copy.item.kind = ItemKind::image;
+        copy.content = QByteArray(4000, char('a' + n));
+        copy.extension = "png";
+        return copy;
+    };
+    ASSERT_EQ(store->storeOrKeepAside(image(1)).outcome, ClipStore::Keeping::Outcome::keptAside);
+    const qint64 frame = QFileInfo(journal()).size(); // every copy here takes as much
+    ASSERT_GT(frame, 4000);
+    pending.setJournalBytes(2 * frame + frame / 2);
+    pending.setMemoryBytes(frame + frame / 2);
+    const struct {
+        int copy;
+        ClipStore::Keeping::Outcome outcome;
+        qint64 journalBytes;
+        qint64 inMemory;
+    } steps[] = {
+        {2, ClipStore::Keeping::Outcome::keptAside, 2 * frame, 0},
+        {3, ClipStore::Keeping::Outcome::keptAside, 2 * frame, 1},
+        {4, ClipStore::Keeping::Outcome::lost, 2 * frame, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.copy);
+        const ClipStore::Keeping kept = store->storeOrKeepAside(image(step.copy));
+        EXPECT_EQ(kept.outcome, step.outcome);
+        EXPECT_FALSE(kept.failure.isEmpty());
+        EXPECT_EQ(QFileInfo(journal()).size(), step.journalBytes);
+        EXPECT_EQ(pending.inMemory(), step.inMemory);
+    }
+
+    // Copy 1 is stored, copy 2 refused: the journal is written anew with copy 2, and copy 3 stays in
+    // memory, as the journal has no room beside it.
+    refuseItemInserts(db(), false);
+    db().execute("CREATE TEMP TRIGGER refuse_copy_2 BEFORE INSERT ON items WHEN NEW.text = 'copy 2' "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    pending.setJournalBytes(frame + frame / 2);
+    EXPECT_EQ(store->storeKeptAside(), 1);
+    EXPECT_EQ(texts(PendingCopies::readJournal(journal())), QStringList({"copy 2"}));
+    EXPECT_EQ(pending.inMemory(), 1);
+    db().execute("DROP TRIGGER refuse_copy_2");
+    EXPECT_EQ(store->storeKeptAside(), 2);
+    EXPECT_EQ(storedInOrder(), QStringList({"copy 1", "copy 2", "copy 3"}));
+    EXPECT_FALSE(QFile::exists(journal()));
+    EXPECT_EQ(pending.inMemory(), 0);
 }
