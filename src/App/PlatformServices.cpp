@@ -7,6 +7,7 @@
 
 #include "App/SingleInstance.h"
 #include "Platform/Wayland/ConnectingPasteboard.h"
+#include "Platform/Wayland/ConnectingWindowFocus.h"
 #include "Platform/DesktopEntryIndex.h"
 #include "Util/LaunchOptions.h"
 #include "Platform/GioMemoryPressure.h"
@@ -172,21 +173,26 @@ std::unique_ptr<HotKeys> PlatformServices::hotKeys()
 
 std::unique_ptr<WindowFocus> PlatformServices::windowFocus()
 {
-    // A compositor that lists its windows tells and activates the one to paste into. Only one known to
-    // list them: where the first connection has not come up yet (a compositor slow at login), KWin and
-    // GNOME never will, and the paste goes to the window the keyboard returns to, as below.
-    if (auto toplevels = waylandToplevels(); toplevels && WaylandSession::offers().foreignToplevels)
+    // A compositor that lists its windows tells and activates the one to paste into. KWin and GNOME
+    // never list them, and the paste goes to the window the keyboard returns to, as below.
+    std::shared_ptr<WaylandToplevels> toplevels = waylandToplevels();
+    if (toplevels && WaylandSession::offers().foreignToplevels)
         return std::make_unique<WaylandWindowFocus>(std::move(toplevels));
     std::unique_ptr<WindowFocus> x11;
     if (xcb_connection_t* c = XcbSession::connection())
         x11 = std::make_unique<X11WindowFocus>(c);
     else
         x11 = std::make_unique<NoWindowFocus>();
+    if (!waylandDesktopProcess())
+        return x11;
     // Elsewhere X11 sees no Wayland-native window: the paste goes to the one the compositor returns the
     // keyboard to.
-    if (waylandDesktopProcess())
-        return std::make_unique<WaylandReturnFocus>(std::move(x11), nullptr, KWinActiveWindow::shared());
-    return x11;
+    auto returned = std::make_unique<WaylandReturnFocus>(std::move(x11), nullptr, KWinActiveWindow::shared());
+    // A compositor that has not answered yet (slow at login) may list them once it does.
+    if (toplevels && !WaylandConnectionKeeper::shared().status().up)
+        return std::make_unique<ConnectingWindowFocus>(std::make_unique<WaylandWindowFocus>(std::move(toplevels)),
+            std::move(returned), [] { return WaylandSession::offers().foreignToplevels; });
+    return returned;
 }
 
 std::unique_ptr<KeySynth> PlatformServices::keySynth()
