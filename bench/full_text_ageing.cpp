@@ -1,7 +1,9 @@
-// A library that ages: full_text_ageing FOLDER [ITEMS [DELETIONS [APART_MS]]]. Makes a library of ITEMS
-// items (20,000 unless given) in FOLDER when it has none, then deletes DELETIONS of them (5,000 unless
-// given) one at a time, APART_MS milliseconds apart (none unless given), each holding a word of its
-// own, two copies arriving after each deletion between the steps of the merge it started. Prints the full-text index's levels and the pages the
+// A library that ages: full_text_ageing FOLDER [ITEMS [DELETIONS [APART_MS [PAUSE_MS]]]]. Makes a library
+// of ITEMS items (20,000 unless given) in FOLDER when it has none, then deletes DELETIONS of them (5,000
+// unless given) one at a time, APART_MS milliseconds apart (none unless given), each holding a word of
+// its own, two copies arriving after each deletion between the steps of the merge it started. PAUSE_MS
+// sets how long after a deletion its merge begins (the store's own pause unless given; 0 begins it at
+// once, as builds before the pause did). Prints the full-text index's levels and the pages the
 // library's connection wrote along the way, then checks the file (SQLite's integrity check, FTS5's own),
 // that every copy is kept and that no deleted word is left in the file or its log.
 #include <QCoreApplication>
@@ -45,8 +47,8 @@ qint64 pagesWritten(Database& db)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2 || argc > 5) {
-        std::fprintf(stderr, "usage: full_text_ageing FOLDER [ITEMS [DELETIONS [APART_MS]]]\n");
+    if (argc < 2 || argc > 6) {
+        std::fprintf(stderr, "usage: full_text_ageing FOLDER [ITEMS [DELETIONS [APART_MS [PAUSE_MS]]]]\n");
         return 2;
     }
     const int items = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20000;
@@ -54,6 +56,8 @@ int main(int argc, char** argv)
     const int apart = argc > 4 ? std::max(0, std::atoi(argv[4])) : 0;
     const LibraryPaths paths{QString::fromLocal8Bit(argv[1])};
     auto store = std::make_unique<ClipStore>(paths);
+    if (argc > 5)
+        ClipStoreInternals::setFullTextMergePause(*store, std::chrono::milliseconds(std::max(0, std::atoi(argv[5]))));
     Database& db = ClipStoreInternals::database(*store);
     const double now = store->now();
     const char* const words[] = {"project", "meeting", "invoice", "draft", "review", "budget", "travel", "notes"};

@@ -12,8 +12,9 @@
 // structure record (FullTextStructure), as they are at the opening, so the levels stay a few whatever
 // the number of deletions (at 2,000, FTS5 reads the index as damaged).
 //
-// A merge begins a short pause after the deletion (kPause), so that deletions made one after another
-// share it; one made while a merge runs is merged by the next, right after.
+// A merge begins a short pause after the last deletion (kPause, bounded by kLongestWait), so that
+// deletions made one after another share it; one made while a merge runs is merged by the next, after
+// the same pause.
 //
 // secure_delete zeroes the pages the merge lets go, and the log, which still holds their old copies,
 // is cut back once it is done. None of these writes changes an item: none counts as a write
@@ -48,6 +49,9 @@ const QString kStructure = QStringLiteral("SELECT block FROM items_fts_data WHER
 void FullTextMerge::noteDue()
 {
     ++deletions_; // on the queue, inside the deletion's transaction
+    lastDeletion_ = Clock::now();
+    if (!firstNotGathered_)
+        firstNotGathered_ = lastDeletion_;
     // A library of a later version may have no such table; the merge then runs in this session only.
     if (store_.hasLibraryState())
         store_.db_.runUncounted(QStringLiteral("INSERT OR REPLACE INTO library_state (key, value) VALUES (?1, 1)"), {kMergeDueKey});
@@ -73,30 +77,67 @@ void FullTextMerge::whenDue()
 void FullTextMerge::soon()
 {
     // A deletion committed before the merge's first step is merged by it; one committed later counts
-    // in deletions_ and the merge gathers again, or finds `merging_` false and starts one.
+    // in deletions_ and the merge gathers again after its pause, or finds `merging_` false and makes
+    // one due.
     if (holding_ > 0 || merging_.exchange(true))
         return;
-    store_.db_.later(std::chrono::milliseconds(pauseMilliseconds_.load()), [this] { begin(); });
+    store_.db_.later([this] { waitForPause(++chain_); });
 }
 
-void FullTextMerge::begin()
+bool FullTextMerge::ended(quint64 chain)
 {
-    // The pause's end and a wait for the merge may both begin it; the later of the two finds it begun.
-    // (A pause's end that comes after its merge was done and another became due begins that one early.)
-    if (!merging_ || begun_.exchange(true))
+    if (chain != chain_)
+        return true;
+    if (store_.closing_)
+        merging_ = false;
+    return store_.closing_;
+}
+
+void FullTextMerge::waitForPause(quint64 chain)
+{
+    if (ended(chain))
         return;
-    store_.inSteps(merging_, [this] {
-        const bool more = step();
-        if (!more)
-            begun_ = false; // before `merging_` goes false: the next merge due begins anew
-        return more;
-    });
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point due = std::min(lastDeletion_.value_or(now) + std::chrono::milliseconds(pauseMilliseconds_.load()),
+        firstNotGathered_.value_or(now) + kLongestWait);
+    if (!hurried_ && due > now) {
+        store_.db_.later(due - now, [this, chain] { waitForPause(chain); });
+        return;
+    }
+    stepOn(chain);
+}
+
+void FullTextMerge::stepOn(quint64 chain)
+{
+    if (ended(chain))
+        return;
+    switch (step()) {
+    case Step::more:
+        store_.db_.later([this, chain] { stepOn(chain); }); // behind what was asked for meanwhile
+        return;
+    case Step::afterPause:
+        waitForPause(chain);
+        return;
+    case Step::done:
+        hurried_ = false;
+        merging_ = false;
+        return;
+    }
 }
 
 void FullTextMerge::await()
 {
     if (merging_)
-        store_.db_.later([this] { begin(); });
+        store_.db_.later([this] {
+            if (!merging_)
+                return;
+            hurried_ = true;
+            const quint64 chain = ++chain_;
+            if (gathered_)
+                stepOn(chain); // under way: it goes on
+            else
+                waitForPause(chain);
+        });
     store_.awaitSteps(merging_);
 }
 
@@ -108,12 +149,12 @@ std::optional<FullTextStructure> FullTextMerge::structure()
     return std::nullopt;
 }
 
-bool FullTextMerge::step()
+FullTextMerge::Step FullTextMerge::step()
 {
     // A library under repair is merged once the repaired one has taken its place (DamageRepair::end).
     if (store_.isRecovering()) {
         gathered_.reset();
-        return false;
+        return Step::done;
     }
     Database& db = store_.db_;
     try {
@@ -124,6 +165,7 @@ bool FullTextMerge::step()
             // Deletions that keep coming gather again and again before one merge is done.
             dropEmptyLevels();
             gathered_ = deletions_.load();
+            firstNotGathered_.reset();
             // A positive count goes on with a merge under way once no lower level holds two segments
             // or more; with FTS5's default of four it could wait behind three.
             // Written once: each write of FTS5's settings makes every connection read them again.
@@ -140,11 +182,11 @@ bool FullTextMerge::step()
         if (underWay) {
             if (!wrote)
                 gathered_.reset(); // a step that could not go on gathers anew
-            return true;
+            return Step::more;
         }
         if (*gathered_ != deletions_.load()) {
             gathered_.reset(); // deleted after the first step: their words are still in
-            return true;
+            return Step::afterPause;
         }
         gathered_.reset();
         noteMerged();
@@ -155,7 +197,7 @@ bool FullTextMerge::step()
         gathered_.reset();
         Log::warning(Log::store(), "could not merge the full-text index after a deletion: %s", e.what());
     }
-    return false;
+    return Step::done;
 }
 
 void FullTextMerge::dropEmptyLevels()
