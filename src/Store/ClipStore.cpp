@@ -129,7 +129,8 @@ ClipStore::~ClipStore()
     awaitLettersRewrite();
     awaitSteps(storingKeptAside_);
     // What waits for its time refers to this store; the lock below lets what is queued run first.
-    db_.dropDelayed();
+    // Dropped on the queue: a block there that queues one for later did so before, or sees closing_.
+    db_.locked([&] { db_.dropDelayed(); });
     db_.locked([&] {
         if (checkpointer_)
             Checkpointer::detach(db_);

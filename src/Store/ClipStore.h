@@ -167,6 +167,11 @@ public:
     qint64 storeKeptAside();
     // The same on the library's queue, without waiting: what the launch does.
     void storeKeptAsideSoon();
+    // While any copy is kept aside, storing them is tried again this often, on the library's queue, so
+    // that they wait for no next copy once the library can take them (room made on the disk).
+    static constexpr std::chrono::seconds kKeptAsideRetry{30};
+    // Tests make it short.
+    void setKeptAsideRetry(std::chrono::milliseconds every) { keptAsideRetryMilliseconds_ = every.count(); }
     // Hears each copy kept aside once it is stored later, on the library's queue (the capture hands
     // it on as it does a copy stored at once). None: not heard.
     void whenKeptCopyStored(std::function<void(const ClipItem&)> stored);
@@ -374,6 +379,8 @@ private:
     // content file `unheardFile` as storeCopy takes it) and setting `*failure` to why the library
     // refused one.
     qint64 storeKeptAside(const QString& unheard, const QString& unheardFile, QString* failure);
+    // On the queue: storeKeptAside runs again kKeptAsideRetry from now, unless it is due already.
+    void retryKeptAsideLater();
     // Runs `step` on the library's queue, and again after what was asked for meanwhile, until it answers
     // false or the store closes; `running` stays true until then.
     void inSteps(std::atomic<bool>& running, std::function<bool()> step);
@@ -427,4 +434,6 @@ private:
     // The copies the library could not take yet, and who hears of them once stored. Only on the queue.
     PendingCopies pending_;
     std::function<void(const ClipItem&)> keptCopyStored_;
+    bool keptAsideRetryDue_ = false; // only on the queue
+    std::atomic<qint64> keptAsideRetryMilliseconds_{std::chrono::milliseconds(kKeptAsideRetry).count()};
 };

@@ -3,6 +3,7 @@
 #include "Util/Log.h"
 
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -73,6 +74,8 @@ ClipStore::Keeping ClipStore::storeOrKeepAside(const PendingCopy& copy)
                 return keeping;
             keeping.outcome = pending_.keep(copy) == PendingCopies::Kept::lost ? Keeping::Outcome::lost
                                                                                : Keeping::Outcome::keptAside;
+            if (pending_.any())
+                retryKeptAsideLater();
             return keeping;
         }
         // Behind those kept before it, and stored with them when the library takes them now.
@@ -117,6 +120,8 @@ qint64 ClipStore::storeKeptAside(const QString& unheard, const QString& unheardF
         if (stored > 0)
             Log::info(Log::store(), "stored %lld copies kept aside while the library could not take them",
                 static_cast<long long>(stored));
+        if (pending_.any())
+            retryKeptAsideLater();
         return stored;
     });
 }
@@ -128,6 +133,17 @@ void ClipStore::storeKeptAsideSoon()
     inSteps(storingKeptAside_, [this] {
         storeKeptAside();
         return false;
+    });
+}
+
+void ClipStore::retryKeptAsideLater()
+{
+    if (closing_ || std::exchange(keptAsideRetryDue_, true))
+        return;
+    db_.later(std::chrono::milliseconds(keptAsideRetryMilliseconds_.load()), [this] {
+        keptAsideRetryDue_ = false;
+        if (!closing_)
+            storeKeptAside(); // and again later while some are left
     });
 }
 

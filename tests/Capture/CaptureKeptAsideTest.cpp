@@ -6,9 +6,11 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <chrono>
 #include <csignal>
 #include <mutex>
 #include <sqlite3.h>
+#include <thread>
 
 #include "Capture/CaptureNotifier.h"
 #include "Capture/CaptureService.h"
@@ -233,4 +235,38 @@ TEST_F(CaptureKeptAside, AnImageIsHashedOncePerWriteOfItsFile)
         EXPECT_EQ(paths.contents(images[0].blobPath), image);
         EXPECT_FALSE(QFile::exists(journal()));
     }
+}
+
+// Copies kept aside used to wait for the next copy, a launch or a repair's end: once the library could
+// take them again (room made on the disk) and nothing more was copied, they stayed aside. They are
+// tried again while any is kept aside, and stored, heard and announced as any copy kept aside is.
+TEST_F(CaptureKeptAside, CopiesKeptAsideAreTriedAgainWithoutAnotherCopy)
+{
+    store->setKeptAsideRetry(std::chrono::milliseconds(50));
+    refuseItemInserts(db(), true);
+    EXPECT_EQ(copy(textRequest("kept aside, nothing copied after it", clock + 1)), std::nullopt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // tries refused meanwhile lose nothing
+    EXPECT_EQ(store->count(), 0);
+    EXPECT_TRUE(QFile::exists(journal()));
+    refuseItemInserts(db(), false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (store->count() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::vector<std::pair<QString, double>> expected = {{"kept aside, nothing copied after it", clock + 1}};
+    EXPECT_EQ(storedInOrder(), expected);
+    EXPECT_FALSE(QFile::exists(journal()));
+    store->awaitLater(); // the hearer runs on the queue, after the row is written
+    {
+        std::lock_guard guard(enrichedLock);
+        EXPECT_EQ(enriched, QStringList({"kept aside, nothing copied after it"}));
+    }
+
+    // A store that closes while a try is due does not wait for it.
+    store->setKeptAsideRetry(std::chrono::hours(1));
+    refuseItemInserts(db(), true);
+    EXPECT_EQ(copy(textRequest("kept aside at the close", clock + 2)), std::nullopt);
+    service.reset();
+    store.reset();
+    open();
+    EXPECT_EQ(store->storeKeptAside(), 1);
 }
