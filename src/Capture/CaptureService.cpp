@@ -78,6 +78,10 @@ std::optional<ClipItem> CaptureService::captureSynchronously(const CaptureReques
                 return pin(std::move(*twin));
             return std::nullopt;
         }
+        // One kept aside is a repeat too; when the user asks to pin it, the pinned copy is kept as well.
+        if (std::optional<PendingCopies::Twin> kept = store_.recentKeptAside(*copy.item.contentHash, repeatWindow))
+            if (!request.isExplicit || kept->pinned)
+                return std::nullopt;
     }
 
     copy.item.isSaved = request.isExplicit;

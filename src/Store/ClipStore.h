@@ -175,6 +175,9 @@ public:
     // Hears each copy kept aside once it is stored later, on the library's queue (the capture hands
     // it on as it does a copy stored at once). None: not heard.
     void whenKeptCopyStored(std::function<void(const ClipItem&)> stored);
+    // The newest copy kept aside with this content hash, made `within` seconds ago or later: a repeat
+    // of it is a repeat too, as it is stored later.
+    std::optional<PendingCopies::Twin> recentKeptAside(const QString& contentHash, double within);
     // The item table's columns in the order of `bindings`.
     static QStringList itemColumnNames();
 

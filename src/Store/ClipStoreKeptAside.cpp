@@ -147,6 +147,13 @@ void ClipStore::retryKeptAsideLater()
     });
 }
 
+std::optional<PendingCopies::Twin> ClipStore::recentKeptAside(const QString& contentHash, double within)
+{
+    if (!pending_.any())
+        return std::nullopt;
+    return db_.locked([&] { return pending_.recent(contentHash, now() - within); });
+}
+
 void ClipStore::whenKeptCopyStored(std::function<void(const ClipItem&)> stored)
 {
     db_.locked([&] { keptCopyStored_ = std::move(stored); });

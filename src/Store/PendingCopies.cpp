@@ -207,13 +207,41 @@ bool PendingCopies::rewrite(const QByteArray& bytes)
     return true;
 }
 
+PendingCopies::Seen PendingCopies::seen(const PendingCopy& copy)
+{
+    return Seen{{copy.item.id, copy.item.isSaved}, copy.item.contentHash.value_or(QString()), copy.item.createdAt};
+}
+
+std::optional<PendingCopies::Twin> PendingCopies::recent(const QString& contentHash, double since)
+{
+    if (!seen_) {
+        std::vector<Seen> all;
+        if (journalThere_)
+            for (const PendingCopy& copy : readJournal(journal_))
+                all.push_back(seen(copy));
+        for (const PendingCopy& copy : memory_)
+            all.push_back(seen(copy));
+        seen_ = std::move(all);
+    }
+    const Seen* newest = nullptr;
+    for (const Seen& copy : *seen_)
+        if (copy.contentHash == contentHash && copy.createdAt >= since && (!newest || copy.createdAt > newest->createdAt))
+            newest = &copy;
+    return newest ? std::optional(newest->twin) : std::nullopt;
+}
+
 PendingCopies::Kept PendingCopies::keep(const PendingCopy& copy)
 {
     const QByteArray bytes = frame(copy);
-    if (append(bytes))
+    if (append(bytes)) {
+        if (seen_)
+            seen_->push_back(seen(copy));
         return Kept::inJournal;
+    }
     if (memoryBytes_ + bytes.size() > memoryBound_)
         return Kept::lost;
+    if (seen_)
+        seen_->push_back(seen(copy));
     memory_.push_back(copy);
     memoryBytes_ += bytes.size();
     held_ = qint64(memory_.size());
@@ -284,5 +312,8 @@ qint64 PendingCopies::storeEach(const Store& store)
             memoryBytes_ += frame(copy).size();
     }
     held_ = qint64(memory_.size());
+    seen_.emplace();
+    for (size_t i = stored; i < held.size(); ++i)
+        seen_->push_back(seen(held[i].copy));
     return qint64(stored);
 }

@@ -48,6 +48,14 @@ public:
     using Store = std::function<void(const PendingCopy&)>;
     qint64 storeEach(const Store& store);
 
+    // A copy kept aside as the repeat check sees it (CaptureService): it is stored later.
+    struct Twin {
+        QString id;
+        bool pinned = false;
+    };
+    // The newest copy kept aside with this content hash that was made at `since` or later.
+    std::optional<Twin> recent(const QString& contentHash, double since);
+
     // Whether any copy may be kept aside: a journal file is there or memory holds some. Any thread.
     bool any() const { return held_.load() > 0 || journalThere_.load(); }
     qint64 inMemory() const { return qint64(memory_.size()); }
@@ -72,4 +80,12 @@ private:
     std::atomic<qint64> held_{0};
     std::atomic<bool> journalThere_{false};
     std::optional<qint64> intact_; // the journal's bytes up to its last whole frame, once known
+    // What the repeat check needs of every copy kept aside, once the journal was read for it.
+    struct Seen {
+        Twin twin;
+        QString contentHash;
+        double createdAt = 0;
+    };
+    static Seen seen(const PendingCopy& copy);
+    std::optional<std::vector<Seen>> seen_;
 };

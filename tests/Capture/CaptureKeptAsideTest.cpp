@@ -270,3 +270,46 @@ TEST_F(CaptureKeptAside, CopiesKeptAsideAreTriedAgainWithoutAnotherCopy)
     open();
     EXPECT_EQ(store->storeKeptAside(), 1);
 }
+
+// The 90-second repeat check used to look at the library only: a copy repeated while the library could
+// not take it was kept aside twice and stored twice later. It sees the copies kept aside now, also
+// those a restart finds in the journal; the user's pin of a repeat is kept beside the unpinned one.
+TEST_F(CaptureKeptAside, ARepeatOfACopyKeptAsideIsARepeat)
+{
+    refuseItemInserts(db(), true);
+    const struct {
+        const char* label;
+        QString text;
+        bool isExplicit;
+        bool reopenFirst;
+        double laterBy; // the clock moves on first
+        std::vector<bool> keptPinned; // the journal's copies afterwards
+    } steps[] = {
+        {"the first copy", "copied again", false, false, 0, {false}},
+        {"its repeat", "  copied again\n", false, false, 0, {false}},
+        {"pinned by the user", "copied again", true, false, 0, {false, true}},
+        {"pinned again", "copied again", true, false, 0, {false, true}},
+        {"a repeat after a restart", "copied again", false, true, 0, {false, true}},
+        {"after the window", "copied again", false, false, CaptureService::repeatWindow + 10, {false, true, false}},
+    };
+    int n = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.label);
+        if (step.reopenFirst) {
+            reopen();
+            refuseItemInserts(db(), true);
+        }
+        clock += step.laterBy;
+        CaptureRequest request = textRequest(step.text, clock + ++n);
+        request.isExplicit = step.isExplicit;
+        EXPECT_EQ(copy(request), std::nullopt);
+        std::vector<bool> pinned;
+        for (const PendingCopy& kept : PendingCopies::readJournal(journal()))
+            pinned.push_back(kept.item.isSaved);
+        EXPECT_EQ(pinned, step.keptPinned);
+    }
+    refuseItemInserts(db(), false);
+    EXPECT_EQ(store->storeKeptAside(), 3);
+    EXPECT_EQ(store->count(), 3);
+    EXPECT_FALSE(QFile::exists(journal()));
+}
