@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -136,6 +137,21 @@ protected:
             [&] { panel.hide(); });
         waitUntil([&] { return outcome.has_value(); });
         return outcome;
+    }
+
+    // What a field held back got once it went on: the item, never the earlier clipboard, which comes
+    // back afterwards.
+    void expectTheItemThenTheEarlierBack(TextField& field, const QByteArray& item, const QByteArray& earlier, qint64 written, int round)
+    {
+        const std::optional<QString> text = field.nextText(30000);
+        std::cout << "round " << round << ": got \"" << (text ? text->toStdString() : "(nothing)") << "\", /proc/loadavg "
+                  << CpuLoad::loadAverage().toStdString() << std::endl;
+        ASSERT_TRUE(text.has_value());
+        EXPECT_FALSE(text->contains("earlier")) << "the earlier clipboard was pasted";
+        EXPECT_TRUE(text->endsWith(QString(item))) << text->toStdString();
+        EXPECT_TRUE(waitUntil([&] { return services.pasteboard->changeCount() != written; }, 30000));
+        // The count moves when Tavrix writes; the compositor has the selection a moment later.
+        EXPECT_TRUE(waitUntil([&] { return WlClipboard::paste() == earlier; }, 10000));
     }
 
 private:
@@ -398,6 +414,35 @@ TEST_F(PasterWatcherWaylandTest, WithAClipboardWatcherEachPasteLandsTheItemInFir
     pasteFiveTimesInEach(firefox(), false);
 }
 
+// A field that asks for the item only after another program read it: a one-shot wl-paste, as clipboard
+// watchers run, right after the keystroke, while the field's process is stopped from before the keystroke
+// until 1.5 s after it, as a loaded machine may keep it. That read is not the field's, so the earlier
+// clipboard waits for the field's own, and comes back after it.
+TEST_F(PasterWaylandTest, AFieldThatAsksAfterAClipboardWatcherReadGetsTheItem)
+{
+    TextField field("3", QStringLiteral("tavrix.test.gtk3"));
+    ASSERT_TRUE(field.isFocused());
+    const pid_t pid = pid_t(field.process.processId());
+    constexpr int rounds = 3;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const QByteArray earlier = "earlier " + QByteArray::number(round);
+        ASSERT_TRUE(WlClipboard::copy(earlier));
+        const QByteArray item = "item " + QByteArray::number(round) + ";";
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        auto resumed = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+        const std::optional<Outcome> outcome = pasteInto(windowList(), item);
+        const qint64 written = services.pasteboard->changeCount();
+        const std::optional<QByteArray> watched = WlClipboard::paste(); // just after the keystroke
+        QTest::qWait(1500);
+        resumed.dismiss();
+        ::kill(pid, SIGCONT);
+        ASSERT_EQ(outcome, Outcome::pasted);
+        EXPECT_EQ(watched, item);
+        expectTheItemThenTheEarlierBack(field, item, earlier, written, round);
+    }
+}
+
 // A GTK 3 field that stalls while it reads the item (its process stopped from its read's start for 1.5 s,
 // three times what the paster waits after a read) gets the item all the same: the earlier clipboard
 // comes back only once it has let go of the item, not while it reads, when it would drop the item and
@@ -418,14 +463,6 @@ TEST_F(PasterWaylandTest, AGtkFieldThatStallsWhileItReadsGetsTheItem)
         ASSERT_TRUE(waitUntil([&] { return stall.hasStopped(); }, 30000));
         QTest::qWait(1500);
         stall.resume();
-        const std::optional<QString> text = field.nextText(30000);
-        std::cout << "round " << round << ": got \"" << (text ? text->toStdString() : "(nothing)") << "\", /proc/loadavg "
-                  << CpuLoad::loadAverage().toStdString() << std::endl;
-        ASSERT_TRUE(text.has_value());
-        EXPECT_FALSE(text->contains("earlier")) << "the earlier clipboard was pasted";
-        EXPECT_TRUE(text->endsWith(QString(item))) << text->toStdString();
-        EXPECT_TRUE(waitUntil([&] { return services.pasteboard->changeCount() != written; }, 30000));
-        // The count moves when Tavrix writes; the compositor has the selection a moment later.
-        EXPECT_TRUE(waitUntil([&] { return WlClipboard::paste() == earlier; }, 10000));
+        expectTheItemThenTheEarlierBack(field, item, earlier, written, round);
     }
 }

@@ -1,8 +1,11 @@
 #include "Support/WlClipboard.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <csignal>
 
 #include "Support/Xclip.h"
@@ -86,15 +89,31 @@ bool captureOutput(const QString& path)
     return run("grim", {path}, {});
 }
 
-std::optional<QByteArray> paste(const QString& type)
+static std::optional<QByteArray> pasteThrough(const QString& program, const QString& type)
 {
     QStringList arguments{"--no-newline"};
     if (!type.isEmpty())
         arguments << "--type" << type;
     QByteArray bytes;
-    if (!run("wl-paste", arguments, {}, &bytes))
+    if (!run(program, arguments, {}, &bytes))
         return std::nullopt;
     return bytes;
+}
+
+std::optional<QByteArray> paste(const QString& type)
+{
+    return pasteThrough(QStringLiteral("wl-paste"), type);
+}
+
+std::optional<QByteArray> pasteAsAnApplication(const QString& type)
+{
+    // The process takes its name from the link it is started through.
+    QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("paste-target"));
+    const QString wlPaste = QStandardPaths::findExecutable(QStringLiteral("wl-paste"));
+    if (!folder.isValid() || wlPaste.isEmpty() || !QFile::link(wlPaste, program))
+        return std::nullopt;
+    return pasteThrough(program, type);
 }
 
 bool copy(const QByteArray& bytes, const QString& type)

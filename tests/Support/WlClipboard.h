@@ -17,7 +17,10 @@ bool copy(const QByteArray& bytes, const QString& type = QString());
 // The same on the primary selection.
 bool copyPrimary(const QByteArray& bytes);
 // The clipboard's contents in `type` ("" for text) as another client reads them; none when empty.
+// Tavrix takes wl-paste for a clipboard watcher, not for the window it pastes into.
 std::optional<QByteArray> paste(const QString& type = QString());
+// The same read by a program of another name, as an application's would be.
+std::optional<QByteArray> pasteAsAnApplication(const QString& type = QString());
 
 // A clipboard owner that has offered `bytes` and then stops (SIGSTOP): it never sends them. Woken and
 // ended when the object goes.

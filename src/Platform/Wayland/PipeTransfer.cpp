@@ -1,5 +1,6 @@
 #include "Platform/Wayland/PipeTransfer.h"
 
+#include "Platform/Wayland/ClipboardWatchers.h"
 #include "Platform/Wayland/PipeReader.h"
 
 #include <cerrno>
@@ -69,7 +70,8 @@ PasteboardRead readAll(int fd, qint64 maximumBytes, double silenceSeconds, doubl
 
 namespace {
 
-void writeAll(int fd, const QByteArray& bytes, int wait)
+// `beforeClose` runs once the bytes are written, while a reader that reads to the end still waits for it.
+void writeAll(int fd, const QByteArray& bytes, int wait, const std::function<void()>& beforeClose = {})
 {
     // A reader that closes early makes the write fail with EPIPE; the signal it raises stays with
     // this thread, blocked, and is taken back before the thread ends.
@@ -96,6 +98,8 @@ void writeAll(int fd, const QByteArray& bytes, int wait)
         broken = n < 0 && errno == EPIPE;
         break;
     }
+    if (beforeClose)
+        beforeClose();
     close(fd);
     if (broken) {
         const timespec now{0, 0};
@@ -110,18 +114,24 @@ void writeAllDetached(int fd, QByteArray bytes, double silenceSeconds)
     std::thread([fd, bytes = std::move(bytes), wait = milliseconds(silenceSeconds)] { writeAll(fd, bytes, wait); }).detach();
 }
 
-void writeAllDetached(int fd, QByteArray bytes, double silenceSeconds, std::function<void()> taken)
+void writeAllDetached(int fd, QByteArray bytes, double silenceSeconds, std::function<void(pid_t reader, bool watcher)> taken)
 {
     std::thread([fd, bytes = std::move(bytes), silenceSeconds, taken = std::move(taken)] {
         // Looked for after the write, which it must not hold up (the look takes 0.19 s among 2,000
-        // processes): a reader that let go meanwhile has taken the bytes.
+        // processes), and before the end, which a reader that reads to the end waits for: one quick to
+        // exit after it (a one-shot wl-paste) could no longer be named. A reader that let go meanwhile
+        // has taken the bytes.
         const ino_t pipe = PipeReader::pipeOf(fd);
-        writeAll(fd, bytes, milliseconds(silenceSeconds));
-        const PipeReader reader = PipeReader::of(pipe);
+        PipeReader reader;
+        bool watcher = false;
+        writeAll(fd, bytes, milliseconds(silenceSeconds), [&] {
+            reader = PipeReader::of(pipe);
+            watcher = ClipboardWatchers::isWatcher(reader.pid());
+        });
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds(silenceSeconds));
         while (reader.holdsPipe() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        taken();
+        taken(reader.pid(), watcher);
     }).detach();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <functional>
+#include <sys/types.h>
 #include <future>
 
 #include "Platform/PasteboardContents.h"
@@ -18,8 +19,9 @@ PasteboardRead readAll(int fd, qint64 maximumBytes, double silenceSeconds, doubl
 // `silenceSeconds`, or goes away, ends the write. Takes ownership of `fd`.
 void writeAllDetached(int fd, QByteArray bytes, double silenceSeconds);
 // The same, then `taken` runs on that thread once the reader has let go of the pipe (it has taken the
-// bytes), or at most `silenceSeconds` after the write ended.
-void writeAllDetached(int fd, QByteArray bytes, double silenceSeconds, std::function<void()> taken);
+// bytes), or at most `silenceSeconds` after the write ended; told the reader (0 when none was seen) and
+// whether it is a clipboard watcher (ClipboardWatchers).
+void writeAllDetached(int fd, QByteArray bytes, double silenceSeconds, std::function<void(pid_t reader, bool watcher)> taken);
 // The same for bytes still being made: the thread waits for them first.
 void writeAllDetached(int fd, std::shared_future<QByteArray> bytes, double silenceSeconds);
 

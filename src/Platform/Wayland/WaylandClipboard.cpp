@@ -169,12 +169,12 @@ void WaylandClipboard::Impl::serve(wl_proxy* from, const char* type, int32_t fd)
     const auto it = served.find(from);
     const QString wanted = QString::fromUtf8(type);
     // What the paster waits for before it puts the earlier clipboard back; asking for the marker is no read.
-    const auto noteRead = [&]() -> std::function<void()> {
+    const auto noteRead = [&]() -> std::function<void(pid_t, bool)> {
         if (from == source && wanted != QLatin1String(ownType) && read) {
-            if (std::function<void()> taken = read(wanted))
+            if (std::function<void(pid_t, bool)> taken = read(wanted))
                 return taken;
         }
-        return [] {};
+        return [](pid_t, bool) {};
     };
     if (it != served.end()) {
         for (const auto& [name, bytes] : *it->second.formats) {
@@ -187,9 +187,9 @@ void WaylandClipboard::Impl::serve(wl_proxy* from, const char* type, int32_t fd)
         }
         for (const auto& [name, write] : it->second.later) {
             if (name == wanted) {
-                const std::function<void()> taken = noteRead();
+                const std::function<void(pid_t, bool)> taken = noteRead();
                 write(fd);
-                taken();
+                taken(0, false);
                 return;
             }
         }

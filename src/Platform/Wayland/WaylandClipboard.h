@@ -59,7 +59,8 @@ public:
     // last (its `send` event), in a format it holds: that format's MIME type. What it answers runs, on
     // another thread, once that client has taken the data (it let go of the pipe), or at the latest
     // `serveSilence` after the write.
-    using ReadNotice = std::function<std::function<void()>(const QString& type)>;
+    // It is told the process that read (0 when none could be seen) and whether that is a clipboard watcher.
+    using ReadNotice = std::function<std::function<void(pid_t reader, bool watcher)>(const QString& type)>;
 
     // None when the compositor offers no data-control protocol (or no seat).
     static std::shared_ptr<WaylandClipboard> create(std::shared_ptr<WaylandConnection> connection, SelectionChanged changed,

@@ -34,13 +34,19 @@ std::unique_ptr<WaylandPasteboard> WaylandPasteboard::create(std::shared_ptr<Way
         QMetaObject::invokeMethod(self, [self] { self->applyChanges(); }, Qt::QueuedConnection);
     };
     pasteboard->ownContentsRead_ = [self, open = pasteboard->openReads_, alive = pasteboard->lifetime_.watch()](
-                                       const QString& type) -> std::function<void()> {
+                                       const QString& type) -> std::function<void(pid_t, bool)> {
         // Nobody names the reader on Wayland. The read is told once the reader has taken the data, on the
         // writer's thread, which may outlive this object.
         const qint64 read = self->noteReadBegun();
         ++*open;
-        return [self, read, type, open, alive] {
+        return [self, read, type, open, alive](pid_t reader, bool watcher) {
             --*open;
+            // A clipboard watcher reads each new clipboard at once: its read is not the window's, which
+            // may ask later (a loaded browser did, after the earlier clipboard had come back).
+            if (watcher) {
+                Log::debug(Log::ui(), "a clipboard watcher (process %d) read what Tavrix put on the clipboard, as %s", int(reader), qUtf8Printable(type));
+                return;
+            }
             MainQueue::async(alive, [self, read, type] { Q_EMIT self->ownContentsRead(0, read, type); });
         };
     };

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QProcess>
+#include <QTest>
 #include <QWidget>
 #include <atomic>
 #include <cstring>
@@ -197,9 +198,15 @@ TEST_F(PasteboardWaylandTest, AReadOfItsOwnWriteIsAnnounced)
     ASSERT_TRUE(WaylandConnection::shared()->roundtrip());
     QCoreApplication::processEvents();
     EXPECT_TRUE(readers.empty());
-    EXPECT_EQ(WlClipboard::paste(), "the chosen item");
+    EXPECT_EQ(WlClipboard::pasteAsAnApplication(), "the chosen item");
     EXPECT_TRUE(waitUntil([&] { return !readers.empty(); }));
     EXPECT_EQ(readers, std::vector<uint32_t>{0});
+    // A clipboard watcher's read is not announced: it is never the window's that a paste waits for.
+    readers.clear();
+    EXPECT_EQ(WlClipboard::paste(), "the chosen item");
+    QTest::qWait(500);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(readers.empty());
 }
 
 TEST_F(PasteboardWaylandTest, TheEarlierClipboardComesBackAfterAWrite)

@@ -106,11 +106,17 @@ TEST(PipeReaderTest, AWriteTellsItWasTakenOnceTheReaderLetsGo)
     ReadingProcess reading;
     ASSERT_GT(reading.pid(), 0);
     std::atomic<bool> taken{false};
-    PipeTransfer::writeAllDetached(reading.takeWriteEnd(), "the item", 30.0, [&] { taken = true; });
+    std::atomic<pid_t> reader{0};
+    const pid_t readingPid = reading.pid();
+    PipeTransfer::writeAllDetached(reading.takeWriteEnd(), "the item", 30.0, [&](pid_t by, bool) {
+        reader = by;
+        taken = true;
+    });
     // The reader has the bytes and the end of the pipe soon, but holds on to it.
     EXPECT_FALSE(waitFor(taken, 500));
     reading.end();
     EXPECT_TRUE(waitFor(taken, 30000));
+    EXPECT_EQ(reader, readingPid); // told who read
 }
 
 // A reader that holds on longer than the write's silence is not waited for any further.
@@ -119,6 +125,6 @@ TEST(PipeReaderTest, AWriteTellsItWasTakenAtTheLatestItsSilenceAfterTheWrite)
     ReadingProcess reading;
     ASSERT_GT(reading.pid(), 0);
     std::atomic<bool> taken{false};
-    PipeTransfer::writeAllDetached(reading.takeWriteEnd(), "the item", 0.2, [&] { taken = true; });
+    PipeTransfer::writeAllDetached(reading.takeWriteEnd(), "the item", 0.2, [&](pid_t, bool) { taken = true; });
     EXPECT_TRUE(waitFor(taken, 30000));
 }
