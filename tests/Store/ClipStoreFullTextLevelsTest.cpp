@@ -110,6 +110,8 @@ TEST_F(ClipStoreFullTextLevels, ManySingleDeletionsKeepTheIndexSmallSoundAndFree
         store->insertAll(batch);
     }
     ASSERT_EQ(secretIds.size(), kDeletions);
+    // Each deletion's merge begins at once, as deletions far apart do: hundreds of merges of the whole index.
+    ClipStoreInternals::setFullTextMergePause(*store, std::chrono::milliseconds(0));
     int copies = 0, most = 0;
     for (int d = 0; d < kDeletions; ++d) {
         ASSERT_EQ(store->deleteItems({secretIds[d]}), 1);
