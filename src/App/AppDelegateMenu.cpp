@@ -57,6 +57,8 @@ StatusItem::State AppDelegate::statusState() const
     state.shortcutRegistered = binding.route != HotKeyBinding::Route::keyGrab || shortcutIsRegistered_;
     state.shortcutOpensPanel = binding.opensPanel(shortcutIsRegistered_);
     state.shortcut = settings.panelShortcut();
+    if (binding.route == HotKeyBinding::Route::desktop)
+        state.desktopKeys = binding.trigger;
     state.connectionProblem = SessionSummary::currentConnectionProblem();
     state.connecting = SessionSummary::currentlyConnecting();
     return state;

@@ -129,9 +129,14 @@ void StatusItem::rebuild()
 
 void StatusItem::fill(QMenu& menu, const State& state, const std::function<void(const StatusMenu::Entry&)>& perform)
 {
-    StatusMenu::fill(menu, StatusMenu::entries(state.trusted, state.paused, state.count, state.shortcutRegistered,
-        state.shortcutOpensPanel ? std::optional<Shortcut>(state.shortcut) : std::nullopt,
-        state.connectionProblem, state.connecting), perform);
+    std::vector<StatusMenu::Entry> entries = StatusMenu::entries(state.trusted, state.paused, state.count,
+        state.shortcutRegistered, state.shortcutOpensPanel ? std::optional<Shortcut>(state.shortcut) : std::nullopt,
+        state.connectionProblem, state.connecting);
+    // A desktop that bound the shortcut has the keys that open the panel, which the user may have
+    // changed in its settings since.
+    if (state.shortcutOpensPanel && !state.desktopKeys.isEmpty())
+        entries.front().keyHint = state.desktopKeys;
+    StatusMenu::fill(menu, entries, perform);
 }
 
 QSize StatusItem::glyphSize(const QSizeF& own)

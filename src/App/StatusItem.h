@@ -28,6 +28,7 @@ public:
         bool shortcutRegistered = true; // false: another program holds the keys
         bool shortcutOpensPanel = true; // false: the keys do nothing here (not bound, or held elsewhere)
         Shortcut shortcut;
+        QString desktopKeys; // the keys as the desktop that bound the shortcut names them, if it said
         // The end of a timed pause (seconds since 1970), when one runs.
         std::optional<double> pauseEnds;
         // Why Tavrix's connection to the Wayland compositor is down, while it is.

@@ -103,6 +103,22 @@ TEST(StatusMenuTest, KeysThatDoNotOpenThePanelAreNotNamed)
     EXPECT_TRUE(menu.actions().front()->text().contains("Super+Shift+V")) << menu.actions().front()->text().toStdString();
 }
 
+// Where the desktop bound the shortcut, the menu names the keys it gave, which the user may have changed
+// in its settings: Tavrix's own combination opens nothing there.
+TEST(StatusMenuTest, KeysTheDesktopGaveAreTheOnesNamed)
+{
+    StatusItem::State state;
+    state.shortcut = Shortcut::defaultShortcut();
+    state.desktopKeys = QStringLiteral("Meta+Alt+V");
+    QMenu menu;
+    StatusItem::fill(menu, state, [](const StatusMenu::Entry&) {});
+    ASSERT_FALSE(menu.actions().isEmpty());
+    EXPECT_EQ(menu.actions().front()->text(), "Open Clipboard\tMeta+Alt+V");
+    state.shortcutOpensPanel = false; // removed in the desktop's settings since
+    StatusItem::fill(menu, state, [](const StatusMenu::Entry&) {});
+    EXPECT_EQ(menu.actions().front()->text(), "Open Clipboard");
+}
+
 // While Tavrix's Wayland connection is down, a line under the first item says what does not work, and why;
 // while the compositor has not answered the open connection yet, that Tavrix is connecting.
 TEST(StatusMenuTest, AConnectionThatIsDownIsSaidUnderTheFirstItem)
