@@ -160,7 +160,9 @@ Paster::Outcome Paster::paste(const ClipItem& item, std::optional<WindowFocus::W
     }
     if (!job->copiedOnly) {
         job->window = *target;
-        if (std::shared_ptr<const PasteboardContents> contents = pasteboard.contentsForAnyThread()) {
+        // An owner may pause longer than a capture waits (wl-copy did, 0.3 s and more, on a loaded
+        // machine): the earlier contents would then not come back at all.
+        if (std::shared_ptr<const PasteboardContents> contents = pasteboard.contentsForAnyThread(slowRead)) {
             readEarlierAside(job, std::move(contents));
             return Outcome::pasted;
         }
@@ -387,6 +389,8 @@ void Paster::restoreEarlier(const std::shared_ptr<Job>& job, const char* note)
         Log::info(Log::ui(), "%s", note);
     if (!job->snapshot.complete && !job->snapshot.contents.empty())
         Log::info(Log::ui(), "the earlier clipboard is put back without the formats that were too slow or too large to read");
+    else if (!job->snapshot.complete)
+        Log::info(Log::ui(), "the earlier clipboard could not be read in time; it is not put back");
     job->snapshot.restore(pasteboard);
 }
 

@@ -25,6 +25,8 @@ PasteboardRead ClipboardChangeContents::noted(PasteboardRead answer) const
 
 void ClipboardChangeContents::noteSilence(const char* what) const
 {
-    change_->ownerSilent = true;
+    double seen = change_->silentWithin.load();
+    while (seen < timing_.silenceSeconds && !change_->silentWithin.compare_exchange_weak(seen, timing_.silenceSeconds)) {
+    }
     Log::info(Log::capture(), "clipboard owner did not %s in time", what);
 }

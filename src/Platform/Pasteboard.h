@@ -58,10 +58,14 @@ public:
 
     // True while Tavrix itself holds the clipboard.
     virtual bool ownsContents() const = 0;
-    // The contents of the current change as an object that any thread may read (with the shorter
-    // `captureSilence`), so that a slow owner never holds the main thread; none when they can only be
-    // read here, on the main thread.
-    virtual std::shared_ptr<const PasteboardContents> contentsForAnyThread() const { return nullptr; }
+    // The contents of the current change as an object that any thread may read, waiting at most
+    // `silenceSeconds` for each next piece (the shorter `captureSilence` unless given), so that a slow owner
+    // never holds the main thread; none when they can only be read here, on the main thread.
+    virtual std::shared_ptr<const PasteboardContents> contentsForAnyThread(double silenceSeconds = captureSilence) const
+    {
+        (void)silenceSeconds;
+        return nullptr;
+    }
 
     // Puts `contents` on the clipboard as Tavrix's own write (takes ownership).
     void write(QMimeData* contents);

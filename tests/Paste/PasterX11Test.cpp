@@ -262,6 +262,29 @@ TEST_F(PasterX11Test, TheEarlierClipboardComesBackWithoutTheFormatItsOwnerRefuse
     EXPECT_FALSE(clipboardAs("TARGETS").contains("image/tiff"));
 }
 
+// Fixed: the earlier contents were read with the 0.3 s a capture waits for an owner's answer. An owner
+// that paused longer (wl-copy on a loaded machine) was taken to hang, every format of it was skipped, and
+// nothing came back after the paste, silently.
+TEST_F(PasterX11Test, TheEarlierClipboardOfAnOwnerThatPausesComesBack)
+{
+    const X11ClipboardOwner::Formats formats = {{"text/plain;charset=utf-8", "earlier"}, {"text/html", "<b>earlier</b>"}};
+    std::optional<X11ClipboardOwner> pausing;
+    bool reached = false;
+    for (int i = 0; i < attempts && !reached; ++i) {
+        reached = pasteReachesTarget([&] {
+            earlier.reset();
+            pausing.reset();
+            const qint64 before = Pasteboard::general().changeCount();
+            pausing.emplace(formats, X11ClipboardOwner::Behaviour::pausesOnce);
+            ASSERT_TRUE(pausing->isValid());
+            ASSERT_TRUE(waitFor([&] { return Pasteboard::general().changeCount() != before; }));
+        });
+    }
+    ASSERT_TRUE(reached);
+    EXPECT_TRUE(waitFor([] { return clipboardAs("text/plain;charset=utf-8") == "earlier"; }));
+    EXPECT_EQ(clipboardAs("text/html"), "<b>earlier</b>");
+}
+
 // Fixed: a link went out as text/uri-list, which a browser hands to a web page as files with no text.
 TEST_F(PasterX11Test, APastedLinkIsOfferedAsTextFirst)
 {

@@ -44,7 +44,7 @@ private:
 
 FakePasteboard::FakePasteboard(QObject* parent) : Pasteboard(parent) {}
 
-std::shared_ptr<const PasteboardContents> FakePasteboard::contentsForAnyThread() const
+std::shared_ptr<const PasteboardContents> FakePasteboard::contentsForAnyThread(double) const
 {
     if (!readsAside_ || ownedByUs_)
         return nullptr;

@@ -55,7 +55,7 @@ public:
     QStringList types() const override;
     PasteboardRead read(const QString& type, qint64 maximumBytes = maximumReadBytes) const override;
     bool ownsContents() const override { return ownedByUs_; }
-    std::shared_ptr<const PasteboardContents> contentsForAnyThread() const override;
+    std::shared_ptr<const PasteboardContents> contentsForAnyThread(double silenceSeconds = captureSilence) const override;
 
 protected:
     void setContents(QMimeData* contents) override;

@@ -169,6 +169,8 @@ void X11ClipboardOwner::answer(const void* requestEvent, Transfer& transfer)
         ++contentRequests_;
     if (behaviour_ == Behaviour::silent || (behaviour_ == Behaviour::answersOnlyFormatList && !listing))
         return;
+    if (behaviour_ == Behaviour::pausesOnce && !listing && contentRequests_ == 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     const xcb_atom_t property = request->property == XCB_ATOM_NONE ? request->target : request->property;
     bool answered = false;

@@ -16,14 +16,15 @@ struct xcb_connection_t;
 // Another X client that owns the CLIPBOARD selection with the given targets, served from a thread of
 // its own. Contents above 256 KiB go in pieces (INCR), announcing their size. The behaviours play owners
 // that misbehave: one that never answers, one that lists its formats but never sends one, one that
-// answers text with numbers, one that starts sending in pieces and stops, one that sends a byte a second.
+// answers text with numbers, one that starts sending in pieces and stops, one that sends a byte a second,
+// one that pauses half a second before its first answer of contents (as wl-copy did on a loaded machine).
 // `refused` formats are listed but refused when asked, as a browser does with image/tiff.
 // `vanish` drops the connection at once. Its owner window names no application unless `Window` gives it
 // identity properties; a `shown` one is a top-level window that is made active before it takes the clipboard,
 // as an application's copy from its own window.
 class X11ClipboardOwner {
 public:
-    enum class Behaviour { answers, silent, answersOnlyFormatList, answersAsNumbers, stallsInPieces, trickles };
+    enum class Behaviour { answers, silent, answersOnlyFormatList, answersAsNumbers, stallsInPieces, trickles, pausesOnce };
     using Formats = std::vector<std::pair<QString, QByteArray>>;
     struct Window {
         QByteArray wmInstance;

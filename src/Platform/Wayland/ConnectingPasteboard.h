@@ -32,9 +32,9 @@ public:
     bool ownsContents() const override { return active().ownsContents(); }
     bool announcesChanges() const override { return active().announcesChanges(); }
     bool readsUnderWay() const override { return active().readsUnderWay(); }
-    std::shared_ptr<const PasteboardContents> contentsForAnyThread() const override
+    std::shared_ptr<const PasteboardContents> contentsForAnyThread(double silenceSeconds = captureSilence) const override
     {
-        return active().contentsForAnyThread();
+        return active().contentsForAnyThread(silenceSeconds);
     }
 
 protected:

@@ -18,7 +18,7 @@ PasteboardRead WaylandClipboardContents::read(const QString& type, qint64 maximu
     using Status = PasteboardRead::Status;
     if (!types().contains(type))
         return {Status::absent, {}};
-    if (change_->ownerSilent)
+    if (ownerFoundSilent())
         return {Status::timedOut, {}};
     const int fd = offer_->receive(type);
     if (fd < 0)

@@ -198,13 +198,13 @@ const WaylandClipboardContents& WaylandPasteboard::current() const
     return *current_;
 }
 
-std::shared_ptr<const PasteboardContents> WaylandPasteboard::contentsForAnyThread() const
+std::shared_ptr<const PasteboardContents> WaylandPasteboard::contentsForAnyThread(double silenceSeconds) const
 {
     // Tavrix's own contents are read here, from what it wrote.
     if (ownsContents() || !change_->offer)
         return nullptr;
     return std::make_shared<WaylandClipboardContents>(change_, sharedChangeCount(),
-        WaylandClipboardContents::Timing{captureSilence, transferTimeout});
+        WaylandClipboardContents::Timing{silenceSeconds, transferTimeout, silenceSeconds > captureSilence});
 }
 
 QStringList WaylandPasteboard::types() const

@@ -44,7 +44,7 @@ public:
     bool ownsContents() const override;
     // Every selection is announced as it is made, with its own offer.
     bool announcesChanges() const override { return true; }
-    std::shared_ptr<const PasteboardContents> contentsForAnyThread() const override;
+    std::shared_ptr<const PasteboardContents> contentsForAnyThread(double silenceSeconds = captureSilence) const override;
     bool readsUnderWay() const override { return openReads_->load() > 0; }
 
 protected:

@@ -116,12 +116,12 @@ const X11ClipboardContents& SystemPasteboard::foreign() const
     return *foreign_;
 }
 
-std::shared_ptr<const PasteboardContents> SystemPasteboard::contentsForAnyThread() const
+std::shared_ptr<const PasteboardContents> SystemPasteboard::contentsForAnyThread(double silenceSeconds) const
 {
     if (readsLocally())
         return nullptr;
     return std::make_shared<X11ClipboardContents>(
-        reader_, currentChange(), sharedChangeCount(), X11ClipboardContents::Timing{captureSilence, transferTimeout});
+        reader_, currentChange(), sharedChangeCount(), X11ClipboardContents::Timing{silenceSeconds, transferTimeout, silenceSeconds > captureSilence});
 }
 
 QStringList SystemPasteboard::types() const

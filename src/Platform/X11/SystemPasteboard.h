@@ -23,7 +23,7 @@ public:
     PasteboardRead read(const QString& type, qint64 maximumBytes = maximumReadBytes) const override;
     bool announcesChanges() const override;
     bool ownsContents() const override;
-    std::shared_ptr<const PasteboardContents> contentsForAnyThread() const override;
+    std::shared_ptr<const PasteboardContents> contentsForAnyThread(double silenceSeconds = captureSilence) const override;
 
 protected:
     void setContents(QMimeData* contents) override;

@@ -27,7 +27,7 @@ const X11ClipboardContents::Offer& X11ClipboardContents::offer() const
     if (offer_)
         return *offer_;
     offer_.emplace();
-    if (change_->ownerSilent)
+    if (ownerFoundSilent())
         return *offer_;
     const X11SelectionReader::Targets offered
         = reader_->targets({maximumReadBytes, timing_.silenceSeconds, timing_.totalSeconds});
@@ -70,7 +70,7 @@ PasteboardRead X11ClipboardContents::read(const QString& type, qint64 maximumByt
     const auto it = targets.constFind(type);
     if (it == targets.constEnd())
         return {Status::absent, {}};
-    if (change_->ownerSilent)
+    if (ownerFoundSilent())
         return {Status::timedOut, {}};
     X11SelectionReader::Result result
         = reader_->read(*it, {maximumBytes, timing_.silenceSeconds, timing_.totalSeconds});
