@@ -178,11 +178,14 @@ void Paster::readEarlierAside(const std::shared_ptr<Job>& job, std::shared_ptr<c
     std::shared_ptr<MonotonicClock> clock = services().clock;
     earlierReads_.async([job, contents, clock, stop = job->stopReading, alive = lifetime_.watch(), this] {
         Snapshot snapshot = Snapshot::take(*contents, *clock, stop.get());
+        const bool unread = !snapshot.complete && snapshot.contents.empty();
         if (!contents->isCurrent()) // someone copied meanwhile: what was read may be theirs
             snapshot = Snapshot{{}, false};
-        MainQueue::async(alive, [this, job, snapshot = std::move(snapshot)]() mutable {
+        MainQueue::async(alive, [this, job, unread, snapshot = std::move(snapshot)]() mutable {
             if (job->handedOver)
                 return; // the wait ended first
+            if (unread)
+                Log::info(Log::ui(), "the earlier clipboard could not be read in time; it is not put back after the paste");
             job->snapshot = std::move(snapshot);
             handOver(job);
         });
@@ -389,8 +392,6 @@ void Paster::restoreEarlier(const std::shared_ptr<Job>& job, const char* note)
         Log::info(Log::ui(), "%s", note);
     if (!job->snapshot.complete && !job->snapshot.contents.empty())
         Log::info(Log::ui(), "the earlier clipboard is put back without the formats that were too slow or too large to read");
-    else if (!job->snapshot.complete)
-        Log::info(Log::ui(), "the earlier clipboard could not be read in time; it is not put back");
     job->snapshot.restore(pasteboard);
 }
 

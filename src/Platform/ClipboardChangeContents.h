@@ -20,9 +20,10 @@ public:
     struct Timing {
         double silenceSeconds; // longest wait for the owner's next piece
         double totalSeconds;   // longest read of one format
-        // A reading off the main thread that waits longer than the one that found the owner silent asks it
-        // once more (the earlier contents a paste puts back); any other is not held up by it again.
-        bool askSilentAgain = false;
+        // A reading off the main thread asks an owner found silent once more when it waits longer than
+        // the reading that found it (the earlier contents a paste puts back); the main thread's is never
+        // held up by it again.
+        bool offMainThread = false;
     };
 
     bool isCurrent() const override { return changeCount_->load() == change_->count; }
@@ -41,7 +42,7 @@ protected:
     bool ownerFoundSilent() const
     {
         const double within = change_->silentWithin.load();
-        return within > 0 && (!timing_.askSilentAgain || within >= timing_.silenceSeconds);
+        return within > 0 && (!timing_.offMainThread || within >= timing_.silenceSeconds);
     }
 
     const std::shared_ptr<Change> change_;

@@ -61,9 +61,8 @@ public:
     // The contents of the current change as an object that any thread may read, waiting at most
     // `silenceSeconds` for each next piece (the shorter `captureSilence` unless given), so that a slow owner
     // never holds the main thread; none when they can only be read here, on the main thread.
-    virtual std::shared_ptr<const PasteboardContents> contentsForAnyThread(double silenceSeconds = captureSilence) const
+    virtual std::shared_ptr<const PasteboardContents> contentsForAnyThread(double /*silenceSeconds*/ = captureSilence) const
     {
-        (void)silenceSeconds;
         return nullptr;
     }
 

@@ -204,7 +204,7 @@ std::shared_ptr<const PasteboardContents> WaylandPasteboard::contentsForAnyThrea
     if (ownsContents() || !change_->offer)
         return nullptr;
     return std::make_shared<WaylandClipboardContents>(change_, sharedChangeCount(),
-        WaylandClipboardContents::Timing{silenceSeconds, transferTimeout, silenceSeconds > captureSilence});
+        WaylandClipboardContents::Timing{silenceSeconds, transferTimeout, true});
 }
 
 QStringList WaylandPasteboard::types() const

@@ -121,7 +121,7 @@ std::shared_ptr<const PasteboardContents> SystemPasteboard::contentsForAnyThread
     if (readsLocally())
         return nullptr;
     return std::make_shared<X11ClipboardContents>(
-        reader_, currentChange(), sharedChangeCount(), X11ClipboardContents::Timing{silenceSeconds, transferTimeout, silenceSeconds > captureSilence});
+        reader_, currentChange(), sharedChangeCount(), X11ClipboardContents::Timing{silenceSeconds, transferTimeout, true});
 }
 
 QStringList SystemPasteboard::types() const
