@@ -317,6 +317,11 @@ QString WaylandClipboard::protocolName() const
     return QString::fromLatin1(impl_->protocol->manager->name);
 }
 
+bool WaylandClipboard::isOn(const std::shared_ptr<WaylandConnection>& connection) const
+{
+    return impl_->connection == connection;
+}
+
 bool WaylandClipboard::ownsSelection() const
 {
     std::lock_guard lock(impl_->ownership);

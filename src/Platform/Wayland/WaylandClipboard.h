@@ -71,6 +71,8 @@ public:
 
     // The global bound: "ext_data_control_manager_v1" or "zwlr_data_control_manager_v1".
     QString protocolName() const;
+    // True when the device was made on `connection`.
+    bool isOn(const std::shared_ptr<WaylandConnection>& connection) const;
     // `ended` runs once, on the connection's thread, when the compositor ends the device (its
     // `finished`: the seat went, or the compositor let the device go); nothing more is seen after.
     void onEnded(std::function<void()> ended);

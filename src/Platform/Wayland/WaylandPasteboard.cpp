@@ -60,7 +60,7 @@ std::unique_ptr<WaylandPasteboard> WaylandPasteboard::create(std::shared_ptr<Way
     pasteboard->connectionHandler_ = WaylandConnectionKeeper::shared().addHandler([guarded] {
         QMetaObject::invokeMethod(QCoreApplication::instance(), [guarded] {
             if (guarded)
-                guarded->remake(QStringLiteral("the connection to the compositor was lost"));
+                guarded->remakeIfLost();
         }, Qt::QueuedConnection);
     });
     return pasteboard;
@@ -107,6 +107,18 @@ void WaylandPasteboard::watchEnd()
                 guarded->remake(QStringLiteral("the compositor ended Tavrix's clipboard device"));
         }, Qt::QueuedConnection);
     });
+}
+
+void WaylandPasteboard::remakeIfLost()
+{
+    // The keeper tells of the loss and again of the new connection; the first telling may be handled
+    // here only once the new one is up. A device made on it already is kept: one destroyed while the
+    // compositor may still send it an offer breaks the connection (libwayland drops an event to a
+    // destroyed object without taking the id of the object it makes, so the next offer's id is refused).
+    const auto connection = WaylandConnectionKeeper::shared().status().up ? WaylandConnection::shared() : nullptr;
+    if (connection && clipboard_ && clipboard_->isOn(connection) && watching_)
+        return;
+    remake(QStringLiteral("the connection to the compositor was lost"));
 }
 
 void WaylandPasteboard::remake(const QString& why)

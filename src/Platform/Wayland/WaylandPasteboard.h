@@ -57,6 +57,8 @@ private:
     void apply(std::shared_ptr<const WaylandClipboard::Offer> offer);
     // Makes the device again, on the connection as it is now; `why` names what ended the last one.
     void remake(const QString& why);
+    // Makes the device again unless it is on the live connection already.
+    void remakeIfLost();
     void watchEnd();
     const WaylandClipboardContents& current() const;
 

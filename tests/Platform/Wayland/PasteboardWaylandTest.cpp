@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <wayland-client.h>
 
 #include "Capture/ClipboardMonitorFixture.h"
 #include "Platform/Wayland/WaylandClipboard.h"
@@ -372,6 +373,48 @@ TEST_F(PasteboardWaylandTest, CapturesAgainOnceALostConnectionIsMadeAgain)
         const std::vector<ClipItem> found = items();
         return !found.empty() && found.front().text == "copied once the connection was made again";
     }));
+}
+
+// The main thread is busy through the loss and the new connection: it hears of both only once the new
+// connection is up. The device is made on it once, and the connection is not lost again.
+TEST_F(PasteboardWaylandTest, ALossHeardOfOnlyOnceTheNewConnectionIsUpIsMendedOnce)
+{
+    startMonitor(pasteboard.get());
+    ASSERT_TRUE(copyAndWaitFor("copied before the loss", 1));
+    WaylandConnectionKeeper& keeper = WaylandConnectionKeeper::shared();
+    const std::shared_ptr<WaylandConnection> lost = WaylandConnection::shared();
+    ASSERT_TRUE(lost);
+    const int lossesBefore = keeper.status().losses;
+    // Another client copies again and again meanwhile, so the compositor keeps sending offers.
+    OtherClient other;
+    ASSERT_TRUE(other.clipboard);
+    std::atomic<bool> stop = false;
+    std::thread copier([&] {
+        for (int n = 0; !stop.load(); ++n) {
+            other.clipboard->setSelection(std::make_shared<WaylandClipboard::Formats>(WaylandClipboard::Formats{
+                {"text/plain;charset=utf-8", "copied meanwhile " + QByteArray::number(n)}}));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    lost->post([c = lost.get()] { wl_registry_bind(c->registry(), 0xFFFFFF, &wl_seat_interface, 1); });
+    // No event is handled here until the keeper has the new connection up.
+    for (int waited = 0; !(keeper.status().up && keeper.status().losses > lossesBefore); waited += 10) {
+        ASSERT_LT(waited, 60000) << "no new connection";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        const auto interruption = WaylandPasteboard::interruption();
+        return interruption && interruption->contains("started again");
+    }, 60000));
+    QTest::qWait(500);
+    stop = true;
+    copier.join();
+    ASSERT_TRUE(WlClipboard::copy("copied once the connection was made again"));
+    EXPECT_TRUE(waitUntil([&] {
+        const std::vector<ClipItem> found = items();
+        return !found.empty() && found.front().text == "copied once the connection was made again";
+    }));
+    EXPECT_EQ(keeper.status().losses, lossesBefore + 1);
 }
 
 TEST_F(PasteboardWaylandTest, AWriteWaitsNeitherForTheCompositorNorForAnImagesEncoding)
