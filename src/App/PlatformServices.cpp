@@ -50,6 +50,13 @@ bool waylandDesktopProcess()
     return desktop && Accessibility::isWaylandSession();
 }
 
+// XWayland's own focus, read on an X connection of its own; none for a window not on XWayland.
+WaylandWindowFocus::XWaylandFocus xwaylandFocus()
+{
+    auto x11 = std::make_shared<X11Workspace>(nullptr);
+    return [x11](const QString& appId, const QString& title) { return x11->inputFocusOn(appId, title); };
+}
+
 // KWin lists its windows to no other program; its scripting tells the window in front. Asked at once, so
 // that the first copy has its source; the script goes when the application quits.
 void watchKWinActiveWindow()
@@ -177,7 +184,7 @@ std::unique_ptr<WindowFocus> PlatformServices::windowFocus()
     // never list them, and the paste goes to the window the keyboard returns to, as below.
     std::shared_ptr<WaylandToplevels> toplevels = waylandToplevels();
     if (toplevels && WaylandSession::offers().foreignToplevels)
-        return std::make_unique<WaylandWindowFocus>(std::move(toplevels));
+        return std::make_unique<WaylandWindowFocus>(std::move(toplevels), xwaylandFocus());
     std::unique_ptr<WindowFocus> x11;
     if (xcb_connection_t* c = XcbSession::connection())
         x11 = std::make_unique<X11WindowFocus>(c);
@@ -190,7 +197,7 @@ std::unique_ptr<WindowFocus> PlatformServices::windowFocus()
     auto returned = std::make_unique<WaylandReturnFocus>(std::move(x11), nullptr, KWinActiveWindow::shared());
     // A compositor that has not answered yet (slow at login) may list them once it does.
     if (toplevels && !WaylandConnectionKeeper::shared().status().up)
-        return std::make_unique<ConnectingWindowFocus>(std::make_unique<WaylandWindowFocus>(std::move(toplevels)),
+        return std::make_unique<ConnectingWindowFocus>(std::make_unique<WaylandWindowFocus>(std::move(toplevels), xwaylandFocus()),
             std::move(returned), [] { return WaylandSession::offers().foreignToplevels; });
     return returned;
 }

@@ -5,8 +5,8 @@
 
 #include "Platform/Wayland/WaylandToplevels.h"
 
-WaylandWindowFocus::WaylandWindowFocus(std::shared_ptr<WaylandToplevels> toplevels)
-    : toplevels_(std::move(toplevels))
+WaylandWindowFocus::WaylandWindowFocus(std::shared_ptr<WaylandToplevels> toplevels, XWaylandFocus xwaylandFocus)
+    : toplevels_(std::move(toplevels)), xwaylandFocus_(std::move(xwaylandFocus))
 {
     // Told on the connection's thread; announced on this object's.
     QPointer<WaylandWindowFocus> self(this);
@@ -34,7 +34,9 @@ bool WaylandWindowFocus::exists(WindowId window)
 bool WaylandWindowFocus::hasFocus(WindowId window)
 {
     const auto front = toplevels_->activated();
-    return front && front->id == window;
+    if (!front || front->id != window)
+        return false;
+    return !xwaylandFocus_ || xwaylandFocus_(front->appId, front->title) != false;
 }
 
 void WaylandWindowFocus::activate(WindowId window, uint32_t)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "Platform/WindowFocus.h"
 
@@ -12,7 +15,14 @@ class WaylandToplevels;
 class WaylandWindowFocus final : public WindowFocus {
     Q_OBJECT
 public:
-    explicit WaylandWindowFocus(std::shared_ptr<WaylandToplevels> toplevels);
+    // Whether XWayland's own focus is on the X window of that application id and title; none when no
+    // X window is that one (a Wayland-native window).
+    using XWaylandFocus = std::function<std::optional<bool>(const QString& appId, const QString& title)>;
+
+    // An XWayland window has the focus only once XWayland's own focus is on it too: the compositor
+    // names it active before XWayland has handled the request to focus it, and keys typed meanwhile
+    // are lost (one paste in five into Mousepad on sway with every core busy).
+    explicit WaylandWindowFocus(std::shared_ptr<WaylandToplevels> toplevels, XWaylandFocus xwaylandFocus = {});
     ~WaylandWindowFocus() override;
 
     bool exists(WindowId window) override;
@@ -23,5 +33,6 @@ public:
 
 private:
     std::shared_ptr<WaylandToplevels> toplevels_;
+    XWaylandFocus xwaylandFocus_;
     int handler_ = 0;
 };

@@ -8,8 +8,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
+#include <vector>
 
 X11Workspace::X11Workspace() : X11Workspace(nullptr) {}
 
@@ -92,6 +95,49 @@ std::pair<QString, QString> X11Workspace::classOf(uint32_t window) const
     return {instance, windowClass};
 }
 
+QString X11Workspace::titleOf(uint32_t window) const
+{
+    if (auto netName = property(window, "_NET_WM_NAME", atoms_->existingAtom("UTF8_STRING")))
+        return QString::fromUtf8(*netName);
+    if (auto wmName = property(window, "WM_NAME", XCB_ATOM_STRING))
+        return QString::fromLatin1(*wmName);
+    return {};
+}
+
+std::optional<bool> X11Workspace::inputFocusOn(const QString& windowClass, const QString& title) const
+{
+    std::lock_guard lock(mutex_);
+    if (windowClass.isEmpty() || !connect())
+        return std::nullopt;
+    const auto isThatWindow = [&](uint32_t window) {
+        const auto [instance, className] = classOf(window);
+        return (windowClass == instance || windowClass == className) && titleOf(window) == title && isShown(window);
+    };
+    const XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    const uint32_t focused = focus ? focus->focus : uint32_t(XCB_WINDOW_NONE);
+    const bool focusOnAWindow = focused != XCB_WINDOW_NONE && focused != XCB_INPUT_FOCUS_POINTER_ROOT && focused != root_;
+    // The usual answer first, in a few round trips: the focus is on that window itself.
+    if (focusOnAWindow && isThatWindow(focused))
+        return true;
+    // The windows the window manager lists, else the root's children (XWayland's managers do not reparent).
+    std::vector<uint32_t> windows;
+    if (const auto listed = property(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
+        windows.resize(listed->size() / sizeof(uint32_t));
+        std::memcpy(windows.data(), listed->constData(), windows.size() * sizeof(uint32_t));
+    } else if (const XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr)); tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        windows.assign(children, children + xcb_query_tree_children_length(tree.get()));
+    }
+    std::erase_if(windows, [&](uint32_t window) { return !isThatWindow(window); });
+    if (windows.empty())
+        return std::nullopt;
+    if (!focusOnAWindow)
+        return false;
+    const uint32_t focusedTop = XcbSession::topLevelOf(connection_, focused);
+    return std::any_of(windows.begin(), windows.end(),
+        [&](uint32_t window) { return XcbSession::topLevelOf(connection_, window) == focusedTop; });
+}
+
 bool X11Workspace::hasWindowClass(uint32_t window, const QString& name) const
 {
     std::lock_guard lock(mutex_);
@@ -152,11 +198,7 @@ FrontmostApplication X11Workspace::frontmostApplication() const
     } else {
         identify(window, app);
     }
-    QString title;
-    if (auto netName = property(window, "_NET_WM_NAME", atoms_->existingAtom("UTF8_STRING")))
-        title = QString::fromUtf8(*netName);
-    else if (auto wmName = property(window, "WM_NAME", XCB_ATOM_STRING))
-        title = QString::fromLatin1(*wmName);
+    const QString title = titleOf(window);
     if (!title.isEmpty())
         app.windowTitle = title;
     return app;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "Platform/DesktopEntryIndex.h"
 #include "Platform/Workspace.h"
@@ -27,6 +28,11 @@ public:
     // Whether the window's WM_CLASS instance or class is `name` (how a Wayland compositor names an
     // XWayland window in its list of windows).
     bool hasWindowClass(uint32_t window, const QString& name) const;
+    // Whether the X input focus is on the shown window of that class (instance or class) and title:
+    // none when no shown X window carries both (a window of a Wayland compositor that is not on
+    // XWayland). A compositor names an XWayland window active before XWayland has handled the window
+    // manager's request to focus it; keys typed in between go to the window that had the X focus.
+    std::optional<bool> inputFocusOn(const QString& windowClass, const QString& title) const;
 
 private:
     // The identity and name of another program's window; false when it carries nothing that names it.
@@ -40,6 +46,7 @@ private:
     std::optional<QByteArray> property(uint32_t window, const char* name, uint32_t type) const;
     // WM_CLASS: the instance, then the class (either may be empty).
     std::pair<QString, QString> classOf(uint32_t window) const;
+    QString titleOf(uint32_t window) const;
     bool isOwnWindow(uint32_t window) const;
     bool isShown(uint32_t window) const;
 

@@ -140,3 +140,31 @@ TEST(WorkspaceX11, AHiddenWindowOfItsOwnIsInFrontOfNothing)
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, XcbSession::rootWindow(), active, XCB_ATOM_WINDOW, 32, 1, &none);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
+
+// A compositor names an XWayland window by its class and title only: the X input focus is told on them,
+// and a window that no X window is stays unknown.
+TEST(WorkspaceX11, TellsWhetherTheInputFocusIsOnTheWindowOfAClassAndTitle)
+{
+    const DesktopEntryIndex index(QStringList{});
+    const X11Workspace workspace(&index);
+    X11TestWindow notes({"mousepad", "Mousepad", "", "", "Notes - Mousepad"});
+    X11TestWindow other({"mousepad", "Mousepad", "", "", "Other - Mousepad"});
+    notes.activate();
+    ASSERT_TRUE(waitUntil([&] { return workspace.inputFocusOn("Mousepad", "Notes - Mousepad") == true; }));
+    const struct {
+        const char* windowClass;
+        const char* title;
+        std::optional<bool> focused;
+    } cases[] = {
+        {"mousepad", "Notes - Mousepad", true}, // the instance names it too
+        {"Mousepad", "Other - Mousepad", false},
+        {"Mousepad", "Notes", std::nullopt},    // no X window has that title
+        {"foot", "Notes - Mousepad", std::nullopt},
+        {"", "Notes - Mousepad", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(workspace.inputFocusOn(c.windowClass, c.title), c.focused) << c.windowClass << " " << c.title;
+    other.activate();
+    EXPECT_TRUE(waitUntil([&] { return workspace.inputFocusOn("Mousepad", "Other - Mousepad") == true; }));
+    EXPECT_EQ(workspace.inputFocusOn("Mousepad", "Notes - Mousepad"), false);
+}
