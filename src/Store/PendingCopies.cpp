@@ -267,10 +267,17 @@ qint64 PendingCopies::storeEach(const Store& store)
         try {
             store(held[stored].copy);
         } catch (const std::exception& e) {
-            Log::warning(Log::store(), "%zu copies are still kept aside: %s", held.size() - stored, e.what());
+            // Tried again every half minute while the library cannot take them: one warning per cause.
+            if (lastFailure_ != e.what())
+                Log::warning(Log::store(), "%zu copies are still kept aside: %s", held.size() - stored, e.what());
+            else
+                Log::debug(Log::store(), "%zu copies are still kept aside: %s", held.size() - stored, e.what());
+            lastFailure_ = e.what();
             break;
         }
     }
+    if (stored == held.size())
+        lastFailure_.clear();
     if (stored == 0 && !(journalThere_ && held.empty()))
         return 0;
     // Those left go back to the journal, and those memory held too while it has room beside them; the

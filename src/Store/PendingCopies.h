@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Model/ClipItem.h"
@@ -80,6 +81,7 @@ private:
     std::atomic<qint64> held_{0};
     std::atomic<bool> journalThere_{false};
     std::optional<qint64> intact_; // the journal's bytes up to its last whole frame, once known
+    std::string lastFailure_;       // warned of once; the tries after it that fail alike are not
     // What the repeat check needs of every copy kept aside, once the journal was read for it.
     struct Seen {
         Twin twin;
