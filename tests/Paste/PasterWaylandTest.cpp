@@ -225,6 +225,50 @@ private:
     TextField field_;
 };
 
+// xfce4-terminal (GTK's VTE widget) on the GDK backend given, running `cat` in raw mode into a file: what
+// the terminal was handed, byte for byte.
+class VteTerminalWindow : public PasteWindow {
+public:
+    explicit VteTerminalWindow(const QString& backend) : typed_(folder_.path() + QStringLiteral("/typed"))
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("GDK_BACKEND", backend);
+        environment.insert("NO_AT_BRIDGE", "1");
+        terminal_.setProcessEnvironment(environment);
+        terminal_.setStandardOutputFile(QProcess::nullDevice());
+        terminal_.setStandardErrorFile(QProcess::nullDevice());
+        terminal_.start("xfce4-terminal", {"--disable-server", "-x", "sh", "-c", "stty raw -echo && exec cat > \"$0\"", typed_});
+        // On XWayland sway names it by its class.
+        const QString name = backend == QLatin1String("x11") ? QStringLiteral("Xfce4-terminal") : QStringLiteral("xfce4-terminal");
+        focused_ = terminal_.waitForStarted() && waitUntil([&] { return WlClipboard::focusedApplication() == name; }, 20000)
+            && waitUntil([&] { return QFile::exists(typed_); }, 20000); // raw from here on
+    }
+    ~VteTerminalWindow() override
+    {
+        terminal_.kill();
+        terminal_.waitForFinished(5000);
+    }
+    bool isFocused() const override { return focused_; }
+    QByteArray added(int ms) override
+    {
+        QByteArray now;
+        waitUntil([&] {
+            QFile file(typed_);
+            now = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return now.size() > lookedAt_ && now.endsWith(';');
+        }, ms);
+        lookedAt_ = now.size();
+        return addedSinceLastLook(now);
+    }
+
+private:
+    QTemporaryDir folder_;
+    QString typed_;
+    QProcess terminal_;
+    bool focused_ = false;
+    qsizetype lookedAt_ = 0;
+};
+
 // Mousepad as an X11 client on XWayland: the compositor's bridge reads the clipboard for it.
 class XWaylandMousepadWindow : public PasteWindow {
 public:
@@ -354,6 +398,7 @@ protected:
         return {
             {"a GTK 3 field", [] { return std::make_unique<GtkFieldWindow>(); }},
             {"Mousepad on XWayland", [] { return std::make_unique<XWaylandMousepadWindow>(); }},
+            {"a VTE terminal on XWayland", [] { return std::make_unique<VteTerminalWindow>("x11"); }},
         };
     }
     static std::vector<Target> firefox()
