@@ -225,25 +225,39 @@ private:
     TextField field_;
 };
 
-// xfce4-terminal (GTK's VTE widget) on the GDK backend given, running `cat` in raw mode into a file: what
-// the terminal was handed, byte for byte.
-class VteTerminalWindow : public PasteWindow {
+// A terminal running `cat` in raw mode into a file: what the terminal was handed, byte for byte. `options`
+// end with the one that runs the rest of the command line; `name` is how sway names the window (the
+// class, on XWayland).
+class TerminalWindow : public PasteWindow {
 public:
-    explicit VteTerminalWindow(const QString& backend) : typed_(folder_.path() + QStringLiteral("/typed"))
+    TerminalWindow(const QString& program, const QStringList& options, const QProcessEnvironment& environment,
+        const QString& name)
+        : typed_(folder_.path() + QStringLiteral("/typed"))
+    {
+        terminal_.setProcessEnvironment(environment);
+        terminal_.setStandardOutputFile(QProcess::nullDevice());
+        terminal_.setStandardErrorFile(QProcess::nullDevice());
+        terminal_.start(program, options + QStringList{"sh", "-c", "stty raw -echo && exec cat > \"$0\"", typed_});
+        focused_ = terminal_.waitForStarted() && waitUntil([&] { return WlClipboard::focusedApplication() == name; }, 20000)
+            && waitUntil([&] { return QFile::exists(typed_); }, 20000); // raw from here on
+    }
+    // xfce4-terminal, on GTK's VTE widget, on the GDK backend given.
+    static std::unique_ptr<TerminalWindow> vte(const QString& backend)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("GDK_BACKEND", backend);
         environment.insert("NO_AT_BRIDGE", "1");
-        terminal_.setProcessEnvironment(environment);
-        terminal_.setStandardOutputFile(QProcess::nullDevice());
-        terminal_.setStandardErrorFile(QProcess::nullDevice());
-        terminal_.start("xfce4-terminal", {"--disable-server", "-x", "sh", "-c", "stty raw -echo && exec cat > \"$0\"", typed_});
-        // On XWayland sway names it by its class.
-        const QString name = backend == QLatin1String("x11") ? QStringLiteral("Xfce4-terminal") : QStringLiteral("xfce4-terminal");
-        focused_ = terminal_.waitForStarted() && waitUntil([&] { return WlClipboard::focusedApplication() == name; }, 20000)
-            && waitUntil([&] { return QFile::exists(typed_); }, 20000); // raw from here on
+        return std::make_unique<TerminalWindow>("xfce4-terminal", QStringList{"--disable-server", "-x"}, environment,
+            backend == QLatin1String("x11") ? QStringLiteral("Xfce4-terminal") : QStringLiteral("xfce4-terminal"));
     }
-    ~VteTerminalWindow() override
+    // Konsole (Qt 5) on XWayland.
+    static std::unique_ptr<TerminalWindow> konsoleOnXWayland()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        return std::make_unique<TerminalWindow>("konsole", QStringList{"--nofork", "-e"}, environment, QStringLiteral("konsole"));
+    }
+    ~TerminalWindow() override
     {
         terminal_.kill();
         terminal_.waitForFinished(5000);
@@ -398,7 +412,8 @@ protected:
         return {
             {"a GTK 3 field", [] { return std::make_unique<GtkFieldWindow>(); }},
             {"Mousepad on XWayland", [] { return std::make_unique<XWaylandMousepadWindow>(); }},
-            {"a VTE terminal on XWayland", [] { return std::make_unique<VteTerminalWindow>("x11"); }},
+            {"a VTE terminal on XWayland", [] { return TerminalWindow::vte("x11"); }},
+            {"Konsole on XWayland", [] { return TerminalWindow::konsoleOnXWayland(); }},
         };
     }
     static std::vector<Target> firefox()
