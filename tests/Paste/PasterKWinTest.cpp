@@ -143,11 +143,13 @@ TEST_F(PasterKWinTest, AMousepadOnWaylandGetsTheItemEveryTime)
         const char* label;
         std::optional<QString> watcher; // the watcher's command for each selection; none runs without
         bool late; // the watcher lets go only after the keystroke, Mousepad is stopped until after that
+        Mousepad::Display display = Mousepad::Display::wayland;
     } cases[] = {
         {"without a clipboard watcher", std::nullopt, false},
         {"with a clipboard watcher", QStringLiteral("cat"), false},
         {"with a watcher that lets go after the keystroke and a Mousepad that asks later",
             QStringLiteral("i=0; while [ ! -e '%1' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; exec cat").arg(gate), true},
+        {"on XWayland, with a clipboard watcher", QStringLiteral("cat"), false, Mousepad::Display::x11},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -157,9 +159,11 @@ TEST_F(PasterKWinTest, AMousepadOnWaylandGetsTheItemEveryTime)
             watcher.emplace(*c.watcher);
             ASSERT_TRUE(watcher->isRunning());
         }
-        Mousepad mousepad(Mousepad::Display::wayland);
+        Mousepad mousepad(c.display);
         ASSERT_TRUE(mousepad.isRunning());
-        ASSERT_TRUE(isActive("mousepad", mousepad.processId()))
+        // KWin names the XWayland window by the desktop entry its class matches.
+        const QString desktopFile = c.display == Mousepad::Display::x11 ? "org.xfce.mousepad" : "mousepad";
+        ASSERT_TRUE(isActive(desktopFile, mousepad.processId()))
             << (kwin->active() ? kwin->active()->desktopFileName.toStdString() : "none");
         constexpr int rounds = 5;
         QByteArray all;
