@@ -149,6 +149,9 @@ TEST(WorkspaceX11, TellsWhetherTheInputFocusIsOnTheWindowOfAClassAndTitle)
     const X11Workspace workspace(&index);
     X11TestWindow notes({"mousepad", "Mousepad", "", "", "Notes - Mousepad"});
     X11TestWindow other({"mousepad", "Mousepad", "", "", "Other - Mousepad"});
+    // The window manager may focus the window mapped last when it manages it: that is over first.
+    other.activate();
+    ASSERT_TRUE(waitUntil([&] { return workspace.inputFocusOn("Mousepad", "Other - Mousepad") == true; }));
     notes.activate();
     ASSERT_TRUE(waitUntil([&] { return workspace.inputFocusOn("Mousepad", "Notes - Mousepad") == true; }));
     const struct {
