@@ -110,8 +110,7 @@ std::optional<bool> X11Workspace::inputFocusOn(const QString& windowClass, const
     if (windowClass.isEmpty() || !connect())
         return std::nullopt;
     const auto isThatWindow = [&](uint32_t window) {
-        const auto [instance, className] = classOf(window);
-        return (windowClass == instance || windowClass == className) && titleOf(window) == title && isShown(window);
+        return hasClass(window, windowClass) && titleOf(window) == title && isShown(window);
     };
     const XcbReply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     const uint32_t focused = focus ? focus->focus : uint32_t(XCB_WINDOW_NONE);
@@ -141,8 +140,11 @@ std::optional<bool> X11Workspace::inputFocusOn(const QString& windowClass, const
 bool X11Workspace::hasWindowClass(uint32_t window, const QString& name) const
 {
     std::lock_guard lock(mutex_);
-    if (name.isEmpty() || !connect())
-        return false;
+    return !name.isEmpty() && connect() && hasClass(window, name);
+}
+
+bool X11Workspace::hasClass(uint32_t window, const QString& name) const
+{
     const auto [instance, windowClass] = classOf(window);
     return name == instance || name == windowClass;
 }

@@ -47,6 +47,8 @@ private:
     // WM_CLASS: the instance, then the class (either may be empty).
     std::pair<QString, QString> classOf(uint32_t window) const;
     QString titleOf(uint32_t window) const;
+    // Whether WM_CLASS's instance or class is `name`; the caller holds the lock.
+    bool hasClass(uint32_t window, const QString& name) const;
     bool isOwnWindow(uint32_t window) const;
     bool isShown(uint32_t window) const;
 
